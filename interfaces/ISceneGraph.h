@@ -1,0 +1,78 @@
+// ISceneGraph: the dual interface of Nodara's one SceneGraph object, with its ids, codes and
+// the note font record.
+//
+// The ids are plain constexpr (one copy per translation unit): an inline variable would become
+// a process-unique symbol that pins a server library in memory after dlclose.
+#pragma once
+
+#include "ISceneGraphMethods.h"
+#include "platform/com/Dispatch.h"
+
+constexpr IID IID_ISceneGraph = {
+    0x2AD66DAE, 0x2636, 0x11D2, {0x8D, 0x2E, 0x4C, 0x6D, 0x56, 0x00, 0x00, 0x00}};
+constexpr CLSID CLSID_SceneGraph = {
+    0x2AD66DAF, 0x2636, 0x11D2, {0x8D, 0x2E, 0x4C, 0x6D, 0x56, 0x00, 0x00, 0x00}};
+constexpr GUID LIBID_NODARALib = {
+    0x2AD66DA1, 0x2636, 0x11D2, {0x8D, 0x2E, 0x4C, 0x6D, 0x56, 0x00, 0x00, 0x00}};
+
+// The root assembly's node id.
+constexpr LONG RootNodeID = 0;
+// Every note, for the note calls that accept it.
+constexpr LONG AllNotesID = -1;
+
+// What GetNodeType answers.
+enum ZelNodeType : LONG {
+    ZelAssemblyNode = 0, // also the root
+    ZelPartInstanceNode = 1,
+};
+
+// The `zelcode` of the shade calls; 7 and 8 are chosen inside drawing only.
+enum ZelShadeMode : SHORT {
+    ZelFlatShading = 0,
+    ZelSmoothShading = 1,
+    ZelWireFrame = 2,
+    ZelTriangleMesh = 3,
+    ZelHiddenLines = 4,
+    ZelPointsOnly = 5,
+    ZelSmoothShadingWithEdges = 6,
+    ZelCrossSectionOutline = 7,
+    ZelSelectedHighlight = 8,
+};
+
+// The `zelcode` of SetViewingType: how silhouettes are judged.
+enum ZelViewingType : SHORT {
+    ZelViewFromEye = 0,       // from the eye towards each edge
+    ZelViewAlongDirection = 1 // along the fixed eye-to-target direction
+};
+
+// The note font: the fields of a Windows LOGFONT with an 8-bit face name (60 bytes).
+struct tagZELLOGFONT {
+    LONG lfHeight;
+    LONG lfWidth;
+    LONG lfEscapement;
+    LONG lfOrientation;
+    LONG lfWeight;
+    BYTE lfItalic;
+    BYTE lfUnderline;
+    BYTE lfStrikeOut;
+    BYTE lfCharSet;
+    BYTE lfOutPrecision;
+    BYTE lfClipPrecision;
+    BYTE lfQuality;
+    BYTE lfPitchAndFamily;
+    char lfFaceName[32];
+};
+static_assert(sizeof(tagZELLOGFONT) == 60, "the note font record keeps its 60 bytes");
+
+struct ISceneGraph : IDispatch {
+    KX_DECLARE_PURE_METHODS(KX_ISCENEGRAPH_METHODS)
+
+protected:
+    ~ISceneGraph() = default;
+};
+
+KX_DESCRIBE_INTERFACE(ISceneGraph, KX_ISCENEGRAPH_METHODS)
+
+static_assert(std::size(kx::InterfaceDescription<ISceneGraph>::methods) == 131);
+static_assert(kx::IdsInListOrder(kx::InterfaceDescription<ISceneGraph>::methods),
+              "vtable order must be dispatch-id order");

@@ -1,0 +1,237 @@
+// CArchive: the framework's persistent-object wire format, byte for byte, on a file or a memory
+// buffer. Little-endian scalars; objects and classes share one index counter starting at 1;
+// new classes as 0xFFFF, schema word, name length word, name; class references 0x8000|index
+// (0x7FFF + DWORD 0x80000000|index past 0x7FFE); object references as the index (0x7FFF + DWORD
+// past 0x7FFE); null as 0. Nothing read is trusted: every count, length and index is checked
+// against what remains before anything is allocated, and failures throw CArchiveException.
+#pragma once
+
+#include "../com/Unknown.h"
+#include "../com/WinTypes.h"
+#include "Object.h"
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// Thrown by every archive failure. Defined with its key function in libkxplatform.so and
+// exported, so one type_info serves every module and a catch in any library matches.
+class __attribute__((visibility("default"))) CArchiveException : public std::exception {
+public:
+    enum Cause {
+        none = 0,
+        generic = 1,
+        readOnly = 2,
+        endOfFile = 3,
+        writeOnly = 4,
+        badIndex = 5,
+        badClass = 6,
+        badSchema = 7,
+    };
+    CArchiveException(Cause cause, std::string detail = {});
+    ~CArchiveException() override;
+    Cause m_cause;
+    // The cause in words, then the detail when there is one.
+    const char* what() const noexcept override { return m_text.c_str(); }
+    // The words for a cause ("unexpected end of file", "bad class", ...).
+    static const char* CauseText(Cause cause);
+
+private:
+    std::string m_text;
+};
+
+// Where the bytes go or come from.
+class CArchiveStream {
+public:
+    virtual ~CArchiveStream() = default;
+    // Reads up to n bytes; returns how many were read.
+    virtual size_t Read(void* dst, size_t n) = 0;
+    // Writes n bytes or throws CArchiveException(generic).
+    virtual void Write(const void* src, size_t n) = 0;
+    // Bytes left to read from the current position.
+    virtual uint64_t Remaining() const = 0;
+    virtual void Flush() {}
+};
+
+// A growable memory buffer (CMemFile's role).
+class CMemoryStream : public CArchiveStream {
+public:
+    CMemoryStream() = default;
+    explicit CMemoryStream(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
+    size_t Read(void* dst, size_t n) override;
+    void Write(const void* src, size_t n) override;
+    uint64_t Remaining() const override { return m_bytes.size() - m_pos; }
+    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+    void Rewind() { m_pos = 0; }
+
+private:
+    std::vector<uint8_t> m_bytes;
+    size_t m_pos = 0;
+};
+
+// A file opened for reading or writing; throws CArchiveException(generic) naming the file when
+// it cannot be opened.
+class CFileStream : public CArchiveStream {
+public:
+    enum Mode { modeRead, modeWrite };
+    CFileStream(const std::string& path, Mode mode);
+    ~CFileStream() override;
+    size_t Read(void* dst, size_t n) override;
+    void Write(const void* src, size_t n) override;
+    uint64_t Remaining() const override;
+    void Flush() override;
+    void Close();
+
+private:
+    std::FILE* m_file = nullptr;
+    std::string m_path;
+    uint64_t m_size = 0;
+    uint64_t m_pos = 0;
+};
+
+extern const IID IID_IKxArchive;
+
+class CArchive {
+public:
+    enum Mode { store = 0, load = 1 };
+
+    CArchive(CArchiveStream* stream, Mode mode);
+    ~CArchive();
+    CArchive(const CArchive&) = delete;
+    CArchive& operator=(const CArchive&) = delete;
+
+    bool IsLoading() const { return m_mode == load; }
+    bool IsStoring() const { return m_mode == store; }
+    CArchiveStream* GetStream() const { return m_stream; }
+
+    // Raw bytes. Read throws endOfFile when fewer than n bytes remain.
+    void Write(const void* src, size_t n);
+    void Read(void* dst, size_t n);
+    uint64_t Remaining() const { return m_stream->Remaining(); }
+    // Throws endOfFile unless count * elementSize bytes remain (computed without overflow).
+    void EnsureRemaining(uint64_t count, uint64_t elementSize = 1) const;
+    void Flush() { m_stream->Flush(); }
+
+    // Scalars, little-endian.
+    CArchive& operator<<(BYTE v);
+    CArchive& operator<<(WORD v);
+    CArchive& operator<<(int16_t v);
+    CArchive& operator<<(int32_t v);
+    CArchive& operator<<(uint32_t v);
+    CArchive& operator<<(float v);
+    CArchive& operator<<(double v);
+    CArchive& operator>>(BYTE& v);
+    CArchive& operator>>(WORD& v);
+    CArchive& operator>>(int16_t& v);
+    CArchive& operator>>(int32_t& v);
+    CArchive& operator>>(uint32_t& v);
+    CArchive& operator>>(float& v);
+    CArchive& operator>>(double& v);
+
+    // The string record (8-bit characters, no terminator): BYTE length below 255; 0xFF + WORD
+    // below 0xFFFE; 0xFF 0xFFFF + DWORD beyond. Reading also accepts the wide-string marker
+    // (0xFF 0xFFFE) and converts its UTF-16 text to Windows-1252.
+    CArchive& operator<<(const std::string& s);
+    CArchive& operator>>(std::string& s);
+
+    // Counts: WORD below 0xFFFF, else 0xFFFF + DWORD.
+    void WriteCount(DWORD n);
+    DWORD ReadCount();
+
+    // 32-bit time value (seconds since 1970-01-01 UTC).
+    void WriteTime(int64_t t);
+    int64_t ReadTime();
+
+    // Objects. WriteObject(nullptr) writes the null tag. ReadObject checks the class against
+    // `required` (null: any CObject) and throws badClass / badSchema / badIndex. When a new
+    // object's Serialize throws, that object is deleted (with whatever it owns) and the indices
+    // read inside it are forgotten; objects an earlier ReadObject returned stay the caller's to
+    // delete, so a failed load is cleaned up by whoever linked what it had received.
+    void WriteObject(const CObject* ob);
+    CObject* ReadObject(const CRuntimeClass* required);
+    template <class T> T* ReadObjectAs() { return static_cast<T*>(ReadObject(T::GetThisClass())); }
+    // Class records alone (the framework's WriteClass / ReadClass).
+    void WriteClass(const CRuntimeClass* cls);
+    const CRuntimeClass* ReadClass(const CRuntimeClass* required, UINT* schema = nullptr);
+
+    // Loading: the index the next class or object will take, and whether `ob` is the object
+    // created by the read that started at that mark (so a caller can tell a new object from a
+    // reference to one that something else already holds).
+    DWORD GetMapCount() const { return m_mapCount; }
+    bool IsLoadedSince(const CObject* ob, DWORD mark) const;
+
+    // Schema number of the object whose class record was read last (for versioned Serialize).
+    UINT GetObjectSchema() const { return m_schema; }
+
+    // The archive as the IUnknown that crosses ISceneGraph Save/Load/Import; FromUnknown gives
+    // the archive back, or null when the pointer is not an archive.
+    IUnknown* AsUnknown();
+    static CArchive* FromUnknown(IUnknown* unk);
+
+    // The highest index the map may reach (the framework's limit).
+    static constexpr DWORD kMaxMapCount = 0x3FFFFFFE;
+
+private:
+    void CheckCount();
+    // Reads a class record or class reference; when the tag is an object reference instead, stores
+    // it in *obTag and returns null (throws badIndex when obTag is null).
+    const CRuntimeClass* ReadClassOrTag(const CRuntimeClass* required, UINT* schema, DWORD* obTag);
+    class Handle;
+
+    CArchiveStream* m_stream;
+    Mode m_mode;
+    UINT m_schema = 0xFFFF;
+    DWORD m_mapCount = 1;
+    std::unordered_map<const void*, DWORD> m_storeMap; // class or object -> index
+    std::vector<const void*> m_loadArray;              // index -> class or object
+    std::vector<bool> m_loadIsClass;
+    std::unique_ptr<Handle> m_handle;
+};
+
+// `ar << pOb` writes an object as WriteObject does (the `ar >> pOb` that reads one comes with
+// DECLARE_SERIAL).
+CArchive& operator<<(CArchive& ar, const CObject* ob);
+
+// CObList: a doubly linked list of object pointers (not owned) with the framework's POSITION
+// walk and Serialize (the count, then each object; loading appends).
+struct CObListNode;
+using POSITION = CObListNode*;
+
+class CObList : public CObject {
+    DECLARE_SERIAL(CObList)
+public:
+    explicit CObList(int blockSize = 10);
+    ~CObList() override;
+    CObList(const CObList&) = delete;
+    CObList& operator=(const CObList&) = delete;
+
+    int GetCount() const { return m_count; }
+    bool IsEmpty() const { return m_count == 0; }
+    CObject* GetHead() const;
+    CObject* GetTail() const;
+    POSITION AddHead(CObject* ob);
+    POSITION AddTail(CObject* ob);
+    CObject* RemoveHead();
+    CObject* RemoveTail();
+    void RemoveAt(POSITION pos);
+    void RemoveAll();
+    POSITION GetHeadPosition() const;
+    POSITION GetTailPosition() const;
+    // Returns the object at pos and moves pos to the next entry (null after the tail).
+    CObject* GetNext(POSITION& pos) const;
+    CObject* GetPrev(POSITION& pos) const;
+    CObject* GetAt(POSITION pos) const;
+    void SetAt(POSITION pos, CObject* ob);
+    POSITION Find(CObject* ob, POSITION startAfter = nullptr) const;
+    POSITION FindIndex(int index) const;
+
+    void Serialize(CArchive& ar) override;
+
+private:
+    CObListNode* m_head = nullptr;
+    CObListNode* m_tail = nullptr;
+    int m_count = 0;
+};

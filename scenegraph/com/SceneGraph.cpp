@@ -1,0 +1,329 @@
+#include "SceneGraph.h"
+
+#include "NodaraModule.h"
+#include "ZelPart.h"
+#include "ZelPartInstance.h"
+
+#include <cstdlib>
+
+SceneGraph::SceneGraph() : m_root(new ZelAssembly) { m_root->id = RootNodeID; }
+
+SceneGraph::~SceneGraph() {
+    DeleteAllNotes();
+    if (m_pendingAssembly != nullptr && m_pendingAssembly->parent == nullptr) {
+        delete m_pendingAssembly;
+    }
+    if (m_pendingInstance != nullptr && m_pendingInstance->parent == nullptr) {
+        delete m_pendingInstance;
+    }
+    if (m_pendingPart != nullptr && m_pendingPart->useCount == 0) {
+        delete m_pendingPart;
+    }
+    delete m_root;
+    if (m_userNames != nullptr) {
+        for (char** p = m_userNames; *p != nullptr; ++p) {
+            std::free(*p);
+        }
+        std::free(m_userNames);
+    }
+}
+
+HRESULT SceneGraph::QueryInterface(REFIID riid, void** ppv) {
+    if (ppv == nullptr) {
+        return E_POINTER;
+    }
+    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_ISceneGraph) {
+        *ppv = static_cast<ISceneGraph*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG SceneGraph::AddRef() { return NodaraLock(); }
+
+ULONG SceneGraph::Release() { return NodaraUnlock(); }
+
+ZelAssemblyEntity* SceneGraph::FindNode(LONG nodeID) {
+    return nodeID == m_root->id ? m_root : m_root->FindNode(nodeID);
+}
+
+void SceneGraph::DeleteAllNotes() {
+    while (!m_notes.IsEmpty()) {
+        delete m_notes.RemoveHead();
+    }
+    m_noteCursor = nullptr;
+}
+
+// --- creating --------------------------------------------------------------------------------
+
+HRESULT SceneGraph::CreateAssembly(LONG* newID) {
+    if (newID == nullptr) {
+        return E_POINTER;
+    }
+    if (m_pendingAssembly != nullptr && m_pendingAssembly->parent == nullptr) {
+        delete m_pendingAssembly;
+    }
+    m_pendingAssembly = new ZelAssembly;
+    m_pendingAssembly->id = ++m_idCounter;
+    *newID = m_pendingAssembly->id;
+    return S_OK;
+}
+
+HRESULT SceneGraph::CreatePartInstance(LONG* newID) {
+    if (newID == nullptr) {
+        return E_POINTER;
+    }
+    if (m_pendingInstance != nullptr && m_pendingInstance->parent == nullptr) {
+        delete m_pendingInstance;
+    }
+    m_pendingInstance = new ZelPartInstance;
+    m_pendingInstance->id = ++m_idCounter;
+    *newID = m_pendingInstance->id;
+    return S_OK;
+}
+
+HRESULT SceneGraph::CreatePart(LONG* newID) {
+    if (newID == nullptr) {
+        return E_POINTER;
+    }
+    if (m_pendingPart != nullptr && m_pendingPart->useCount == 0) {
+        delete m_pendingPart;
+    }
+    m_pendingPart = new ZelPart;
+    m_pendingPart->partId = ++m_idCounter;
+    *newID = m_pendingPart->partId;
+    return S_OK;
+}
+
+// --- linking ---------------------------------------------------------------------------------
+
+HRESULT SceneGraph::SetPart(LONG partInstanceID, LONG partID, LONG* errCode) {
+    if (errCode == nullptr) {
+        return E_POINTER;
+    }
+    ZelAssemblyEntity* instance = nullptr;
+    if (m_pendingInstance != nullptr && m_pendingInstance->id == partInstanceID) {
+        instance = m_pendingInstance;
+    } else {
+        instance = m_root->FindNode(partInstanceID);
+    }
+    if (instance == nullptr || instance->GetNodeType() != 1) {
+        *errCode = -1;
+        return E_FAIL;
+    }
+    ZelPart* part = nullptr;
+    if (m_pendingPart != nullptr && m_pendingPart->partId == partID) {
+        part = m_pendingPart;
+        m_pendingPart = nullptr;
+    } else {
+        part = m_root->FindPart(partID);
+    }
+    if (part == nullptr) {
+        *errCode = 0;
+        return E_FAIL;
+    }
+    static_cast<ZelPartInstance*>(instance)->SetPart(part);
+    *errCode = 1;
+    return S_OK;
+}
+
+HRESULT SceneGraph::SetParent(LONG sonID, LONG parentID, LONG* errCode) {
+    if (errCode == nullptr) {
+        return E_POINTER;
+    }
+    if (sonID == parentID) {
+        *errCode = -3;
+        return E_FAIL;
+    }
+    ZelAssemblyEntity* parentNode = nullptr;
+    if (m_pendingAssembly != nullptr && m_pendingAssembly->id == parentID) {
+        parentNode = m_pendingAssembly;
+    } else {
+        parentNode = FindNode(parentID);
+        if (parentNode == nullptr) {
+            *errCode = 0;
+            return E_FAIL;
+        }
+        if (parentNode->GetNodeType() == 1) {
+            *errCode = -2;
+            return E_FAIL;
+        }
+    }
+    auto* parent = static_cast<ZelAssembly*>(parentNode);
+
+    ZelAssemblyEntity* son = nullptr;
+    bool sonPendingInstance = false;
+    bool sonPendingAssembly = false;
+    if (m_pendingInstance != nullptr && m_pendingInstance->id == sonID) {
+        son = m_pendingInstance;
+        sonPendingInstance = true;
+    } else if (m_pendingAssembly != nullptr && m_pendingAssembly->id == sonID) {
+        son = m_pendingAssembly;
+        sonPendingAssembly = true;
+    } else {
+        son = FindNode(sonID);
+    }
+    if (son == nullptr) {
+        *errCode = -1;
+        return E_FAIL;
+    }
+    // The root never hangs below anything, and a node never below itself or its own subtree:
+    // either would make a cycle that the walks and the destructors could not end.
+    if (son == m_root || (son->GetNodeType() == 0 && static_cast<ZelAssembly*>(son)->Contains(parent))) {
+        *errCode = -3;
+        return E_FAIL;
+    }
+    if (sonPendingInstance) {
+        m_pendingInstance = nullptr;
+    }
+    if (sonPendingAssembly) {
+        m_pendingAssembly = nullptr;
+    }
+    if (son->parent != nullptr) {
+        son->parent->DetachChild(son->id);
+    }
+    parent->AddChild(son);
+    *errCode = 1;
+    return S_OK;
+}
+
+HRESULT SceneGraph::Remove(LONG nodeID, LONG* errCode) {
+    if (errCode == nullptr) {
+        return E_POINTER;
+    }
+    if (nodeID == m_root->id) {
+        m_root->ClearTree();
+        *errCode = 1;
+        return S_OK;
+    }
+    if (m_root->FindNode(nodeID) == nullptr) {
+        *errCode = 0;
+        return E_FAIL;
+    }
+    m_root->RemoveById(nodeID);
+    *errCode = 1;
+    return S_OK;
+}
+
+// --- walking ---------------------------------------------------------------------------------
+
+HRESULT SceneGraph::GetIdRoot(LONG* idroot) {
+    if (idroot == nullptr) {
+        return E_POINTER;
+    }
+    *idroot = m_root->id;
+    return S_OK;
+}
+
+HRESULT SceneGraph::GetParent(LONG idNode, LONG* parentID) {
+    if (parentID == nullptr) {
+        return E_POINTER;
+    }
+    if (idNode == m_root->id ||
+        (m_pendingAssembly != nullptr && m_pendingAssembly->id == idNode) ||
+        (m_pendingInstance != nullptr && m_pendingInstance->id == idNode)) {
+        *parentID = -1;
+        return E_FAIL;
+    }
+    ZelAssemblyEntity* node = m_root->FindNode(idNode);
+    if (node == nullptr) {
+        *parentID = -2;
+        return E_FAIL;
+    }
+    if (node->parent == nullptr) {
+        *parentID = -1;
+        return E_FAIL;
+    }
+    *parentID = node->parent->id;
+    return S_OK;
+}
+
+HRESULT SceneGraph::GetFirstChild(LONG nodeID, LONG* childID, LONG* errCode) {
+    if (childID == nullptr || errCode == nullptr) {
+        return E_POINTER;
+    }
+    ZelAssemblyEntity* node = FindNode(nodeID);
+    if (node == nullptr) {
+        *errCode = 0;
+        return E_FAIL;
+    }
+    if (node->GetNodeType() == 1) {
+        *errCode = -2;
+        return E_FAIL;
+    }
+    if (node->FirstChild() != 1) {
+        *errCode = -1;
+        return E_FAIL;
+    }
+    ZelAssemblyEntity* child = node->NextChild();
+    *childID = child->id;
+    *errCode = 1;
+    return S_OK;
+}
+
+HRESULT SceneGraph::GetNextChild(LONG nodeID, LONG* childID, LONG* errCode) {
+    if (childID == nullptr || errCode == nullptr) {
+        return E_POINTER;
+    }
+    ZelAssemblyEntity* node = FindNode(nodeID);
+    if (node == nullptr) {
+        *errCode = 0;
+        return E_FAIL;
+    }
+    if (node->GetNodeType() == 1) {
+        *errCode = -2;
+        return E_FAIL;
+    }
+    ZelAssemblyEntity* child = node->NextChild();
+    if (child == nullptr) {
+        *errCode = -1;
+        return E_FAIL;
+    }
+    *childID = child->id;
+    *errCode = 1;
+    return S_OK;
+}
+
+HRESULT SceneGraph::GetNodeType(LONG nodeID, LONG* nodeType, LONG* errCode) {
+    if (nodeType == nullptr || errCode == nullptr) {
+        return E_POINTER;
+    }
+    if (nodeID == m_root->id) {
+        *nodeType = 0;
+        *errCode = 1;
+        return S_OK;
+    }
+    ZelAssemblyEntity* node = m_root->FindNode(nodeID);
+    if (node == nullptr) {
+        *errCode = 0;
+        return E_FAIL;
+    }
+    *nodeType = node->GetNodeType() == 1 ? 1 : 0;
+    *errCode = 1;
+    return S_OK;
+}
+
+HRESULT SceneGraph::IsEmpty(LONG* retVal) {
+    if (retVal == nullptr) {
+        return E_POINTER;
+    }
+    const bool hasChild = m_root->FirstChild() == 1;
+    *retVal = (hasChild || !m_notes.IsEmpty()) ? 0 : 1;
+    return S_OK;
+}
+
+HRESULT SceneGraph::ResetSceneGraph() {
+    m_root->ClearTree();
+    DeleteAllNotes();
+    return S_OK;
+}
+
+HRESULT SceneGraph::GetVersion(LONG* versionNum) {
+    if (versionNum == nullptr) {
+        return E_POINTER;
+    }
+    *versionNum = 5;
+    return S_OK;
+}

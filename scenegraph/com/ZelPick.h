@@ -1,0 +1,26 @@
+// What a pick asks and what it answers, passed unchanged from the root down to the elements.
+#pragma once
+
+#include "ZelCartesianTriplette.h"
+#include "ZelTransform.h"
+
+struct ZelPickRequest {
+    ZelPoint eye;                 // the eye point
+    ZelVector direction;          // the view direction (unused by the point pick)
+    ZelTransform worldToScreen;   // projection x model-view, with its perspective column
+    float cursorX = 0.0f;         // -1..1 screen coordinates
+    float cursorY = 0.0f;
+    float diagonal = 1.0f;        // the view diagonal: tolerance is 9 / diagonal per axis
+};
+
+// Outputs: a node writes them only when it reports a hit, except where a kind says otherwise.
+struct ZelPickResult {
+    float x = 0.0f, y = 0.0f, z = 0.0f; // the picked point, world coordinates
+    int32_t nodeId = 0;                  // the part instance that was hit
+    float start[3] = {0, 0, 0};          // segment picks: the run's two ends
+    float end[3] = {0, 0, 0};
+    float center[3] = {0, 0, 0};         // arc picks: the centre
+    float* arcPoints = nullptr;          // arc picks: count block in task memory, caller frees
+};
+
+enum class ZelPickKind { Point, Edge, PartInstance, CrossSectionPoint, CrossSectionEdge, Segment, Arc };

@@ -1,0 +1,155 @@
+#include "ZelAssembly.h"
+#include "ZelPartInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Bytes {
+    std::vector<uint8_t> b;
+    Bytes& u8(uint8_t v) {
+        b.push_back(v);
+        return *this;
+    }
+    Bytes& u16(uint16_t v) { return u8(v & 0xFF).u8(v >> 8); }
+    Bytes& i32(int32_t v) {
+        const auto u = static_cast<uint32_t>(v);
+        return u16(u & 0xFFFF).u16(u >> 16);
+    }
+    Bytes& str(const std::string& s) {
+        u8(static_cast<uint8_t>(s.size()));
+        b.insert(b.end(), s.begin(), s.end());
+        return *this;
+    }
+    Bytes& identity() {
+        for (int k = 0; k < 2; ++k) {
+            for (int i = 0; i < 16; ++i) {
+                const double d = i % 5 == 0 ? 1.0 : 0.0;
+                const auto* p = reinterpret_cast<const uint8_t*>(&d);
+                b.insert(b.end(), p, p + 8);
+            }
+        }
+        return *this;
+    }
+    Bytes& node(const std::string& name, int32_t hasParent, int32_t time, int parentRef) {
+        identity().identity().str(name).i32(hasParent).i32(0).i32(1).i32(0).i32(0).str("Unset");
+        i32(time).str("").str("prop");
+        if (parentRef == 0) {
+            return i32(0);
+        }
+        return i32(1).u16(static_cast<uint16_t>(parentRef));
+    }
+};
+
+std::vector<uint8_t> Save(ZelAssembly& root) {
+    CMemoryStream stream;
+    CArchive ar(&stream, CArchive::store);
+    ar.WriteObject(&root);
+    return stream.Bytes();
+}
+
+std::unique_ptr<ZelAssembly> Load(std::vector<uint8_t> bytes) {
+    CMemoryStream stream(std::move(bytes));
+    CArchive ar(&stream, CArchive::load);
+    return std::unique_ptr<ZelAssembly>(ar.ReadObjectAs<ZelAssembly>());
+}
+
+ZelAssembly* Named(const char* name) {
+    auto* a = new ZelAssembly;
+    a->name = name;
+    a->lastModified = 1000;
+    a->propertyString = "prop";
+    return a;
+}
+
+TEST(NodeArchive, SmallTreeHasItsExactBytes) {
+    std::unique_ptr<ZelAssembly> root(Named("root"));
+    root->AddChild(Named("A"));
+
+    Bytes expected;
+    expected.u16(0xFFFF).u16(0).u16(11);
+    for (char c : std::string("ZelAssembly")) expected.u8(static_cast<uint8_t>(c));
+    // root: class 1, object 2
+    expected.node("root", 0, 1000, 0).u16(1);
+    // child: class reference 0x8001, object 3, parent is object 2
+    expected.u16(0x8001).node("A", 1, 1000, 2).u16(0);
+    EXPECT_EQ(Save(*root), expected.b);
+}
+
+TEST(NodeArchive, TreeRoundTripsWithOrderParentsAndDefaultFlags) {
+    std::unique_ptr<ZelAssembly> root(Named("root"));
+    ZelAssembly* a = Named("A");
+    ZelAssembly* b = Named("B");
+    root->AddChild(a);
+    root->AddChild(b);
+    b->AddChild(Named("B1"));
+    auto* inst = new ZelPartInstance;
+    inst->name = "P";
+    b->AddChild(inst);
+    a->nodeTransform.Translate(1, 2, 3);
+    a->mirrored = 1;
+    a->sectionFlag = 0; // not saved: comes back as 1
+    b->selected = 1;
+
+    const auto bytes = Save(*root);
+    auto loaded = Load(bytes);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(Save(*loaded), bytes);
+
+    ASSERT_EQ(loaded->FirstChild(), 1);
+    ZelAssemblyEntity* lb = loaded->NextChild();
+    ZelAssemblyEntity* la = loaded->NextChild();
+    ASSERT_TRUE(lb && la);
+    EXPECT_EQ(lb->name, "B");
+    EXPECT_EQ(la->name, "A");
+    EXPECT_EQ(la->parent, loaded.get());
+    EXPECT_EQ(la->nodeTransform.matrix[13], 2.0);
+    EXPECT_EQ(la->mirrored, 1);
+    EXPECT_EQ(la->sectionFlag, 1);
+    EXPECT_EQ(lb->selected, 1);
+    ASSERT_EQ(lb->FirstChild(), 1);
+    EXPECT_EQ(lb->NextChild()->name, "B1");
+    ZelAssemblyEntity* lp = lb->NextChild();
+    ASSERT_NE(lp, nullptr);
+    EXPECT_EQ(lp->GetNodeType(), 1);
+    EXPECT_EQ(lp->parent, lb);
+}
+
+TEST(NodeArchive, DamagedTreesEndInTheArchivesError) {
+    std::unique_ptr<ZelAssembly> root(Named("root"));
+    root->AddChild(Named("A"));
+    const auto good = Save(*root);
+
+    // Every cut is an end of data, never a crash or a leak.
+    for (size_t n = 0; n < good.size(); n += 7) {
+        std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<long>(n));
+        EXPECT_THROW(Load(cut), CArchiveException) << n;
+    }
+
+    // A child that names another parent than the assembly holding it.
+    Bytes wrongParent;
+    wrongParent.u16(0xFFFF).u16(0).u16(11);
+    for (char c : std::string("ZelAssembly")) wrongParent.u8(static_cast<uint8_t>(c));
+    wrongParent.node("root", 0, 1000, 0).u16(1).u16(0x8001).node("A", 1, 1000, 0).u16(0);
+    EXPECT_THROW(Load(wrongParent.b), CArchiveException);
+
+    // A root that is not an assembly.
+    auto inst = std::make_unique<ZelPartInstance>();
+    CMemoryStream stream;
+    {
+        CArchive ar(&stream, CArchive::store);
+        ar.WriteObject(inst.get());
+    }
+    try {
+        Load(stream.Bytes());
+        FAIL();
+    } catch (const CArchiveException& e) {
+        EXPECT_EQ(e.m_cause, CArchiveException::badClass);
+    }
+}
+
+} // namespace
