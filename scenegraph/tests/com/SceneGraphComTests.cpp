@@ -1,6 +1,7 @@
 // The server as its clients see it: registered by the tool, created by class id, one object.
 #include "interfaces/ISceneGraph.h"
 #include "platform/com/ComRuntime.h"
+#include "platform/com/ModuleVersion.h"
 #include "platform/com/Variant.h"
 #include "platform/registry/Registry.h"
 
@@ -420,6 +421,21 @@ TEST_F(SceneGraphCom, TreeMethodsThroughIDispatch) {
     EXPECT_EQ(result.lVal, RootNodeID);
     EXPECT_EQ(Children(RootNodeID), std::vector<LONG>{a});
     disp->Release();
+}
+
+TEST_F(SceneGraphCom, VersionRecordCanBeQueried) {
+    void* h = dlopen(kNodara.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(h, nullptr);
+    auto get = reinterpret_cast<KxGetModuleVersionFn>(dlsym(h, kKxGetModuleVersionName));
+    ASSERT_NE(get, nullptr);
+    const KxModuleVersion* v = get();
+    EXPECT_STREQ(v->productName, "Nodara Module");
+    EXPECT_STREQ(v->internalName, "NODARA");
+    EXPECT_STREQ(v->originalFilename, "NODARA.DLL");
+    EXPECT_STREQ(v->fileVersion, "1, 0, 0, 1");
+    EXPECT_STREQ(v->companyName, "");
+    EXPECT_TRUE(v->oleSelfRegister);
+    dlclose(h);
 }
 
 } // namespace
