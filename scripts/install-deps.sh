@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libopengl-dev libgl-dev libglu1-mesa-dev
+  libegl-dev libegl-mesa0 libgl1-mesa-dri
 )
 
 missing=()

@@ -10,9 +10,9 @@ struct KxModuleVersion {
     const char* fileVersion;
     const char* productVersion;
     const char* companyName;
-    const char* language;     // "US English"
-    const char* codePage;     // "Unicode"
-    bool oleSelfRegister;     // a self-registering COM server
+    const char* language; // "US English"
+    const char* codePage; // "Unicode"
+    bool oleSelfRegister; // a self-registering COM server
 };
 
 using KxGetModuleVersionFn = const KxModuleVersion* (*)();

@@ -87,16 +87,24 @@ const TypeLibDescription kTypeLib = {LIBID_NODARALib, "1.0", "Nodara 1.0 Type Li
 
 const KxModuleVersion kVersion = {
     "Nodara Module", "Nodara Module", "NODARA", "NODARA.DLL", "1, 0, 0, 1", "1, 0, 0, 1", "",
-    "US English", "Unicode", true,
+    "US English",    "Unicode",       true,
 };
 
-std::string ThisModulePath() { return ModulePathOf(reinterpret_cast<const void*>(&NodaraLock)); }
+std::string ThisModulePath() {
+    return ModulePathOf(reinterpret_cast<const void*>(&NodaraLock));
+}
 
 } // namespace
 
-ULONG NodaraLock() { return static_cast<ULONG>(++g_locks); }
-ULONG NodaraUnlock() { return static_cast<ULONG>(--g_locks); }
-LONG NodaraLockCount() { return g_locks.load(); }
+ULONG NodaraLock() {
+    return static_cast<ULONG>(++g_locks);
+}
+ULONG NodaraUnlock() {
+    return static_cast<ULONG>(--g_locks);
+}
+LONG NodaraLockCount() {
+    return g_locks.load();
+}
 
 NODARA_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
     if (ppv == nullptr) {
@@ -117,7 +125,9 @@ NODARA_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv)
     return object->QueryInterface(riid, ppv);
 }
 
-NODARA_EXPORT HRESULT DllCanUnloadNow() { return g_locks.load() == 0 ? S_OK : S_FALSE; }
+NODARA_EXPORT HRESULT DllCanUnloadNow() {
+    return g_locks.load() == 0 ? S_OK : S_FALSE;
+}
 
 NODARA_EXPORT HRESULT DllRegisterServer() {
     const std::string module = ThisModulePath();
@@ -133,4 +143,6 @@ NODARA_EXPORT HRESULT DllUnregisterServer() {
     return S_OK;
 }
 
-NODARA_EXPORT const KxModuleVersion* KxGetModuleVersion() { return &kVersion; }
+NODARA_EXPORT const KxModuleVersion* KxGetModuleVersion() {
+    return &kVersion;
+}

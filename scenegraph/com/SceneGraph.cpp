@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 
-SceneGraph::SceneGraph() : m_root(new ZelAssembly) { m_root->id = RootNodeID; }
+SceneGraph::SceneGraph() : m_root(new ZelAssembly) {
+    m_root->id = RootNodeID;
+}
 
 SceneGraph::~SceneGraph() {
     DeleteAllNotes();
@@ -20,12 +22,7 @@ SceneGraph::~SceneGraph() {
         delete m_pendingPart;
     }
     delete m_root;
-    if (m_userNames != nullptr) {
-        for (char** p = m_userNames; *p != nullptr; ++p) {
-            std::free(*p);
-        }
-        std::free(m_userNames);
-    }
+    FreeUserNames();
 }
 
 HRESULT SceneGraph::QueryInterface(REFIID riid, void** ppv) {
@@ -41,9 +38,13 @@ HRESULT SceneGraph::QueryInterface(REFIID riid, void** ppv) {
     return E_NOINTERFACE;
 }
 
-ULONG SceneGraph::AddRef() { return NodaraLock(); }
+ULONG SceneGraph::AddRef() {
+    return NodaraLock();
+}
 
-ULONG SceneGraph::Release() { return NodaraUnlock(); }
+ULONG SceneGraph::Release() {
+    return NodaraUnlock();
+}
 
 ZelAssemblyEntity* SceneGraph::FindNode(LONG nodeID) {
     return nodeID == m_root->id ? m_root : m_root->FindNode(nodeID);
@@ -171,7 +172,8 @@ HRESULT SceneGraph::SetParent(LONG sonID, LONG parentID, LONG* errCode) {
     }
     // The root never hangs below anything, and a node never below itself or its own subtree:
     // either would make a cycle that the walks and the destructors could not end.
-    if (son == m_root || (son->GetNodeType() == 0 && static_cast<ZelAssembly*>(son)->Contains(parent))) {
+    if (son == m_root ||
+        (son->GetNodeType() == 0 && static_cast<ZelAssembly*>(son)->Contains(parent))) {
         *errCode = -3;
         return E_FAIL;
     }
@@ -221,8 +223,7 @@ HRESULT SceneGraph::GetParent(LONG idNode, LONG* parentID) {
     if (parentID == nullptr) {
         return E_POINTER;
     }
-    if (idNode == m_root->id ||
-        (m_pendingAssembly != nullptr && m_pendingAssembly->id == idNode) ||
+    if (idNode == m_root->id || (m_pendingAssembly != nullptr && m_pendingAssembly->id == idNode) ||
         (m_pendingInstance != nullptr && m_pendingInstance->id == idNode)) {
         *parentID = -1;
         return E_FAIL;

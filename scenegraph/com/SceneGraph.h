@@ -47,10 +47,137 @@ public:
     HRESULT ResetSceneGraph() override;
     HRESULT GetVersion(LONG* versionNum) override;
 
+    // Building, settings and queries.
+    HRESULT BeginTriMesh(LONG partID, LONG* errCode) override;
+    HRESULT AddTriangle3P(LONG partID, FLOAT* p, LONG* errCode) override;
+    HRESULT EndTriMesh(LONG partID, LONG* errCode) override;
+    HRESULT AddTriangle3P3N(LONG partID, FLOAT* points, FLOAT* normals, LONG* errCode) override;
+    HRESULT AddTriangle3P4N(LONG partID, FLOAT* points, FLOAT* normals, FLOAT* triNorm,
+                            LONG* errCode) override;
+    HRESULT BeginPolyLine(LONG partID, LONG* errCode) override;
+    HRESULT AddPolyLinePoint(LONG partID, FLOAT* point, LONG* errCode) override;
+    HRESULT EndPolyLine(LONG partID, LONG* errCode) override;
+    HRESULT SetExternalColor(LONG nodeID, FLOAT r, FLOAT g, FLOAT b, LONG* errCode) override;
+    HRESULT SetInternalColor(LONG nodeID, FLOAT r, FLOAT g, FLOAT b, LONG* errCode) override;
+    HRESULT SetBackgroundColor(LONG nodeID, FLOAT r, FLOAT g, FLOAT b, LONG* errCode) override;
+    HRESULT SetBorderColor(LONG nodeID, FLOAT r, FLOAT g, FLOAT b, LONG* errCode) override;
+    HRESULT SetEdgeColor(LONG nodeID, FLOAT r, FLOAT g, FLOAT b, LONG* errCode) override;
+    HRESULT SetPointTolerance(LONG nodeID, FLOAT tolerance, LONG* errCode) override;
+    HRESULT SetThresholdAngle(LONG nodeID, FLOAT tolerance, LONG* errCode) override;
+    HRESULT SetShadeMode(LONG nodeID, SHORT zelcode, LONG* errCode) override;
+    HRESULT SetOptionsShadeMode(LONG nodeID, SHORT zelcode, LONG* errCode) override;
+    HRESULT SetViewingType(LONG nodeID, SHORT zelcode, LONG* errCode) override;
+    HRESULT SetCamera(FLOAT* camPoint, FLOAT* targetPoint, LONG* errCode) override;
+    HRESULT RotateX(LONG nodeID, FLOAT val, LONG* errCode) override;
+    HRESULT RotateY(LONG nodeID, FLOAT val, LONG* errCode) override;
+    HRESULT RotateZ(LONG nodeID, FLOAT val, LONG* errCode) override;
+    HRESULT Scale(LONG nodeID, FLOAT sx, FLOAT sy, FLOAT sz, LONG* errCode) override;
+    HRESULT Translate(LONG nodeID, FLOAT tx, FLOAT ty, FLOAT tz, LONG* errCode) override;
+    HRESULT GetBoundBox(LONG nodeID, FLOAT* minPoint, FLOAT* maxPoint, LONG* errCode) override;
+    HRESULT SetCrossSectionPlane(LONG nodeID, FLOAT* point, FLOAT* normal, LONG* errCode) override;
+    HRESULT EnableCrossSection(LONG nodeID, LONG status, LONG* errCode) override;
+    HRESULT EnableDrawBoundBox(LONG nodeID, LONG status, LONG* errCode) override;
+    HRESULT SetNodeName(LONG nodeID, BSTR name, LONG* errCode) override;
+    HRESULT GetNodeName(LONG nodeID, BSTR* name, LONG* errCode) override;
+    HRESULT SetSimpleShadeMode(LONG nodeID, SHORT zelcode, LONG* errCode) override;
+    HRESULT GetShadeMode(LONG nodeID, SHORT* zelcode, LONG* errCode) override;
+    HRESULT SetLineStipple(LONG partID, LONG code, LONG* errCode) override;
+    HRESULT SetTransparency(LONG nodeID, FLOAT level, LONG* errCode) override;
+    HRESULT GetExternalColor(LONG nodeID, FLOAT* red, FLOAT* green, FLOAT* blu,
+                             LONG* errCode) override;
+    HRESULT GetInternalColor(LONG nodeID, FLOAT* red, FLOAT* green, FLOAT* blu,
+                             LONG* errCode) override;
+    HRESULT GetBackgroundColor(LONG nodeID, FLOAT* red, FLOAT* green, FLOAT* blu,
+                               LONG* errCode) override;
+    HRESULT GetBorderColor(LONG nodeID, FLOAT* red, FLOAT* green, FLOAT* blu,
+                           LONG* errCode) override;
+    HRESULT GetEdgeColor(LONG nodeID, FLOAT* red, FLOAT* green, FLOAT* blu, LONG* errCode) override;
+    HRESULT GetPointTolerance(LONG nodeID, FLOAT* pt, LONG* errCode) override;
+    HRESULT GetThresholdAngle(LONG nodeID, FLOAT* pt, LONG* errCode) override;
+    HRESULT GetTransparency(LONG nodeID, FLOAT* tl, LONG* errCode) override;
+    HRESULT EnableDrawing(LONG nodeID, LONG status, LONG* errCode) override;
+    HRESULT IsDrawingEnable(LONG nodeID, LONG* status, LONG* errCode) override;
+    HRESULT SetTriMeshExternalColor(LONG partID, FLOAT red, FLOAT green, FLOAT blue,
+                                    LONG* errCode) override;
+    HRESULT SetTriMeshInternalColor(LONG partID, FLOAT red, FLOAT green, FLOAT blue,
+                                    LONG* errCode) override;
+    HRESULT SetTriMeshEdgeColor(LONG partID, FLOAT red, FLOAT green, FLOAT blue,
+                                LONG* errCode) override;
+    HRESULT SetTriMeshBorderColor(LONG partID, FLOAT red, FLOAT green, FLOAT blue,
+                                  LONG* errCode) override;
+    HRESULT SetSelected(LONG nodeID, LONG status, LONG* errCode) override;
+    HRESULT IsSelected(LONG nodeID, LONG* status, LONG* errCode) override;
+    HRESULT MirrorXY(LONG nodeID, LONG* errCode) override;
+    HRESULT MirrorXZ(LONG nodeID, LONG* errCode) override;
+    HRESULT MirrorYZ(LONG nodeID, LONG* errCode) override;
+    HRESULT SetZoomFactor(FLOAT zoomFactor, LONG* errCode) override;
+    HRESULT SetPickTolerance(FLOAT pickTol, LONG* errCode) override;
+    HRESULT SetUserName(LONG nodeID, BSTR name, LONG* errCode) override;
+    HRESULT GetNodeUserName(LONG nodeID, BSTR* name, LONG* errCode) override;
+    HRESULT SetDateAsNow(LONG nodeID, LONG* errCode) override;
+    HRESULT GetLastModifiedDate(LONG nodeID, LONG* sec, LONG* min, LONG* hour, LONG* day,
+                                LONG* month, LONG* year, LONG* errCode) override;
+    HRESULT GetNodeIDFromName(LONG nodeIDIN, BSTR nodeName, LONG* nodeID, LONG* errCode) override;
+    HRESULT GetFirstUsername(LONG nodeID, BSTR* username, LONG* errCode) override;
+    HRESULT GetNextUsername(BSTR* username, LONG* errCode) override;
+    HRESULT GetNumberOfPartInstance(LONG nodeID, LONG* num, LONG* errCode) override;
+    HRESULT SwitchCrossSectionPlane(LONG nodeID, LONG status, LONG* errCode) override;
+    HRESULT SwitchWireFrameVisibility(LONG nodeID, LONG status, LONG* errCode) override;
+    HRESULT SwitchTriMeshVisibility(LONG nodeID, LONG status, LONG* errCode) override;
+    HRESULT GetNodeCrossSectionStatus(LONG nodeID, LONG* status, LONG* errCode) override;
+    HRESULT GetNodeWireFrameVisibility(LONG nodeID, LONG* status, LONG* errCode) override;
+    HRESULT GetNodeSurfaceVisibility(LONG nodeID, LONG* status, LONG* errCode) override;
+    HRESULT EnableTransparentXSection(LONG nodeID, LONG status, LONG* errCode) override;
+    HRESULT SetPolyLineColor(LONG partID, FLOAT red, FLOAT green, FLOAT blue,
+                             LONG* errCode) override;
+    HRESULT GetOptionsShadeMode(LONG nodeID, LONG* mode, LONG* errCode) override;
+    HRESULT SetVertexVisible(LONG nodeID, LONG status, LONG* errCode) override;
+    HRESULT GetVertexVisibility(LONG nodeID, LONG* status, LONG* errCode) override;
+    HRESULT SetPropertyString(LONG nodeID, BSTR text, LONG* errCode) override;
+    HRESULT GetPropertyString(LONG nodeID, BSTR* text, LONG* errCode) override;
+    HRESULT BeginPointSet(LONG partID, LONG* errCode) override;
+    HRESULT AddPointSetPoint(LONG partID, FLOAT* point, LONG* errCode) override;
+    HRESULT EndPointSet(LONG partID, LONG* errCode) override;
+
+    // Notes.
+    HRESULT AddNote(FLOAT* arrow, FLOAT* textPos, BSTR message, BSTR Note, BSTR URL, BSTR username,
+                    LONG* noteID) override;
+    HRESULT GetNoteData(LONG noteID, FLOAT* arrow, FLOAT* txtPos, BSTR* msg, BSTR* Note, BSTR* URL,
+                        ULONG* color, tagZELLOGFONT* font, BSTR* username, BSTR* lastModDate,
+                        LONG* XSectStatus, LONG* visibility, LONG* isSectioned,
+                        LONG* errCode) override;
+    HRESULT SetNoteVisibility(LONG noteID, LONG status, LONG* errCode) override;
+    HRESULT GetFirstNoteID(LONG* noteID, LONG* errCode) override;
+    HRESULT GetNextNoteID(LONG* noteID, LONG* errCode) override;
+    HRESULT DeleteNote(LONG noteID, LONG* errCode) override;
+    HRESULT PickNote(FLOAT* pOfView, DOUBLE* trans2Screen, FLOAT xScreen, FLOAT yScreen,
+                     FLOAT diagonal, LONG resY, LONG intXScreen, LONG intYScreen, LONG* picked,
+                     FLOAT* pPicked, LONG* notePicked, LONG* pickedCode, LONG* errCode) override;
+    HRESULT SetNoteMessage(LONG noteID, BSTR msg, LONG* errCode) override;
+    HRESULT SetNoteText(LONG noteID, BSTR text, LONG* errCode) override;
+    HRESULT SetNoteURL(LONG noteID, BSTR URL, LONG* errCode) override;
+    HRESULT SetNoteArrowPosition(LONG noteID, FLOAT* arrowCoord, LONG* errCode) override;
+    HRESULT SetNoteTextPosition(LONG noteID, FLOAT* txtCoord, LONG* errCode) override;
+    HRESULT SetNoteTextColor(LONG noteID, ULONG color, LONG* errCode) override;
+    HRESULT SetNoteFont(LONG noteID, tagZELLOGFONT font, LONG* errCode) override;
+    HRESULT SetNoteUsername(LONG noteID, BSTR usrName, LONG* errCode) override;
+    HRESULT SetNoteLastModifiedToNow(LONG noteID, LONG* errCode) override;
+    HRESULT SetNoteDimXDimY(LONG noteID, LONG dimX, LONG dimY, LONG* errCode) override;
+    HRESULT EnableNoteCrossSection(LONG noteID, LONG status, LONG* errCode) override;
+
 protected:
     // The root for the root's id, else the node the tree holds with that id.
     ZelAssemblyEntity* FindNode(LONG nodeID);
     void DeleteAllNotes();
+
+    // The lookups and answers shared by the building, settings and query methods.
+    enum class Needs { Nothing, Mesh, PolyLine, PointSet };
+    template <class F> HRESULT OnPart(LONG partID, LONG* errCode, Needs state, F f);
+    template <class F> HRESULT OnNode(LONG nodeID, LONG* errCode, F f);
+    template <class F> HRESULT OnPartInstance(LONG nodeID, LONG* errCode, F f);
+    template <class F> HRESULT OnTransform(LONG nodeID, LONG* errCode, F f);
+    void FreeUserNames();
+    void SetNotesPlane(const ZelPoint& point, const ZelVector& normal);
 
     ZelAssembly* m_root;
     LONG m_idCounter = 0;

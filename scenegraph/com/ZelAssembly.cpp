@@ -1,7 +1,5 @@
 #include "ZelAssembly.h"
 
-#include "ZelCoTaskMem.h"
-
 #include <GL/gl.h>
 
 #include <cmath>
@@ -47,7 +45,8 @@ void ZelAssembly::Serialize(CArchive& ar) {
         }
         if (child->parent != this) {
             delete child;
-            throw CArchiveException(CArchiveException::badIndex, "assembly child names another parent");
+            throw CArchiveException(CArchiveException::badIndex,
+                                    "assembly child names another parent");
         }
         m_children.AddTail(child);
     }
@@ -163,7 +162,9 @@ ZelAssemblyEntity* ZelAssembly::DetachChild(int childId) {
     return nullptr;
 }
 
-int ZelAssembly::GetNodeType() { return 0; }
+int ZelAssembly::GetNodeType() {
+    return 0;
+}
 
 ZelAssemblyEntity* ZelAssembly::AccumulateTransform(int nodeId, ZelTransform& t) {
     if (nodeId == id) {
@@ -520,34 +521,11 @@ int ZelAssembly::PickNearest(ZelPickKind kind, const ZelPickRequest& req, ZelPic
     }
     ZelTransform w(nodeTransform);
     w.Multiply(t);
-    const ZelPoint& eye = req.eye;
-    float best = -10.0f;
-    int hit = 0;
-    ZelPickResult kept;
+    ZelNearestHit nearest(req, out);
     ForEachChild([&](ZelAssemblyEntity* c) {
-        ZelPickResult r = out;
-        r.arcPoints = nullptr;
-        if (c->Pick(kind, req, r, w) != 1) {
-            ZelCoTaskMemFree(r.arcPoints);
-            return;
-        }
-        const float d = eye.Distance(ZelPoint(r.x, r.y, r.z));
-        // Only a strictly nearer hit replaces the kept one, so the first wins ties.
-        if (best < 0.0f || d < best) {
-            if (hit != 0) {
-                ZelCoTaskMemFree(kept.arcPoints);
-            }
-            kept = r;
-            best = d;
-        } else {
-            ZelCoTaskMemFree(r.arcPoints);
-        }
-        hit = 1;
+        nearest.Offer([&](ZelPickResult& r) { return c->Pick(kind, req, r, w); });
     });
-    if (hit != 0) {
-        out = kept;
-    }
-    return hit;
+    return nearest.Finish(out);
 }
 
 int ZelAssembly::PickPoint(const ZelPickRequest& req, ZelPickResult& out, const ZelTransform& t) {

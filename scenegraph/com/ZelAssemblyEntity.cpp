@@ -31,7 +31,9 @@ void ZelAssemblyEntity::Serialize(CArchive& ar) {
     }
 }
 
-ZelAssemblyEntity* ZelAssemblyEntity::Scale(float, float, float) { return this; }
+ZelAssemblyEntity* ZelAssemblyEntity::Scale(float, float, float) {
+    return this;
+}
 void ZelAssemblyEntity::Draw(const ZelTransform&, int, int, int) {}
 void ZelAssemblyEntity::DrawNode(const ZelTransform&, int, int, int) {}
 void ZelAssemblyEntity::DrawSimple(const ZelTransform&) {}
@@ -43,7 +45,9 @@ ZelAssemblyEntity* ZelAssemblyEntity::SetSelected(int flag) {
     return this;
 }
 
-int ZelAssemblyEntity::IsSelected() { return selected; }
+int ZelAssemblyEntity::IsSelected() {
+    return selected;
+}
 
 ZelAssemblyEntity* ZelAssemblyEntity::SetUserName(const std::string& n) {
     userName = n;
@@ -56,33 +60,87 @@ ZelAssemblyEntity* ZelAssemblyEntity::SetDateAsNow() {
 }
 
 void ZelAssemblyEntity::DrawExplode() {}
-int ZelAssemblyEntity::FindIdByName(std::string n) { return n == name ? id : -1; }
-int ZelAssemblyEntity::RemoveById(int) { return 0; }
-ZelAssemblyEntity* ZelAssemblyEntity::FindNode(int) { return nullptr; }
-ZelPart* ZelAssemblyEntity::FindPart(int) { return nullptr; }
-ZelAssemblyEntity* ZelAssemblyEntity::DetachChild(int) { return nullptr; }
-int ZelAssemblyEntity::GetNodeType() { return -1; }
-ZelAssemblyEntity* ZelAssemblyEntity::AccumulateTransform(int, ZelTransform&) { return this; }
-int ZelAssemblyEntity::FirstChild() { return -1; }
-ZelAssemblyEntity* ZelAssemblyEntity::NextChild() { return nullptr; }
-ZelAssemblyEntity* ZelAssemblyEntity::SetExternalColor(float, float, float) { return this; }
-ZelAssemblyEntity* ZelAssemblyEntity::GetExternalColor(float*, float*, float*) { return this; }
-ZelAssemblyEntity* ZelAssemblyEntity::SetInternalColor(float, float, float) { return this; }
-ZelAssemblyEntity* ZelAssemblyEntity::GetInternalColor(float*, float*, float*) { return this; }
-ZelAssemblyEntity* ZelAssemblyEntity::SetBackgroundColor(float, float, float) { return this; }
-ZelAssemblyEntity* ZelAssemblyEntity::GetBackgroundColor(float*, float*, float*) { return this; }
-ZelAssemblyEntity* ZelAssemblyEntity::SetBorderColor(float, float, float) { return this; }
-ZelAssemblyEntity* ZelAssemblyEntity::GetBorderColor(float*, float*, float*) { return this; }
-ZelAssemblyEntity* ZelAssemblyEntity::SetEdgeColor(float, float, float) { return this; }
-ZelAssemblyEntity* ZelAssemblyEntity::GetEdgeColor(float*, float*, float*) { return this; }
-ZelAssemblyEntity* ZelAssemblyEntity::SetPointTolerance(float) { return this; }
-float ZelAssemblyEntity::GetPointTolerance() { return 0.0f; }
-ZelAssemblyEntity* ZelAssemblyEntity::SetThresholdAngle(float) { return this; }
-float ZelAssemblyEntity::GetThresholdAngle() { return 0.0f; }
-ZelAssemblyEntity* ZelAssemblyEntity::SetShadeMode(short) { return this; }
-short ZelAssemblyEntity::GetShadeMode() { return 0; }
-short ZelAssemblyEntity::GetOptionsShadeMode() { return 0; }
-ZelAssemblyEntity* ZelAssemblyEntity::SetSimpleShadeMode(short) { return this; }
+int ZelAssemblyEntity::FindIdByName(std::string n) {
+    return n == name ? id : -1;
+}
+int ZelAssemblyEntity::RemoveById(int) {
+    return 0;
+}
+ZelAssemblyEntity* ZelAssemblyEntity::FindNode(int) {
+    return nullptr;
+}
+ZelPart* ZelAssemblyEntity::FindPart(int) {
+    return nullptr;
+}
+ZelAssemblyEntity* ZelAssemblyEntity::DetachChild(int) {
+    return nullptr;
+}
+int ZelAssemblyEntity::GetNodeType() {
+    return -1;
+}
+ZelAssemblyEntity* ZelAssemblyEntity::AccumulateTransform(int, ZelTransform&) {
+    return this;
+}
+int ZelAssemblyEntity::FirstChild() {
+    return -1;
+}
+ZelAssemblyEntity* ZelAssemblyEntity::NextChild() {
+    return nullptr;
+}
+ZelAssemblyEntity* ZelAssemblyEntity::SetExternalColor(float, float, float) {
+    return this;
+}
+ZelAssemblyEntity* ZelAssemblyEntity::GetExternalColor(float*, float*, float*) {
+    return this;
+}
+ZelAssemblyEntity* ZelAssemblyEntity::SetInternalColor(float, float, float) {
+    return this;
+}
+ZelAssemblyEntity* ZelAssemblyEntity::GetInternalColor(float*, float*, float*) {
+    return this;
+}
+ZelAssemblyEntity* ZelAssemblyEntity::SetBackgroundColor(float, float, float) {
+    return this;
+}
+ZelAssemblyEntity* ZelAssemblyEntity::GetBackgroundColor(float*, float*, float*) {
+    return this;
+}
+ZelAssemblyEntity* ZelAssemblyEntity::SetBorderColor(float, float, float) {
+    return this;
+}
+ZelAssemblyEntity* ZelAssemblyEntity::GetBorderColor(float*, float*, float*) {
+    return this;
+}
+ZelAssemblyEntity* ZelAssemblyEntity::SetEdgeColor(float, float, float) {
+    return this;
+}
+ZelAssemblyEntity* ZelAssemblyEntity::GetEdgeColor(float*, float*, float*) {
+    return this;
+}
+ZelAssemblyEntity* ZelAssemblyEntity::SetPointTolerance(float) {
+    return this;
+}
+float ZelAssemblyEntity::GetPointTolerance() {
+    return 0.0f;
+}
+ZelAssemblyEntity* ZelAssemblyEntity::SetThresholdAngle(float) {
+    return this;
+}
+float ZelAssemblyEntity::GetThresholdAngle() {
+    return 0.0f;
+}
+ZelAssemblyEntity* ZelAssemblyEntity::SetShadeMode(short) {
+    return this;
+}
+short ZelAssemblyEntity::GetShadeMode() {
+    return 0;
+}
+short ZelAssemblyEntity::GetOptionsShadeMode() {
+    return 0;
+}
+ZelAssemblyEntity* ZelAssemblyEntity::SetSimpleShadeMode(short) {
+    return this;
+}
 
 ZelAssemblyEntity* ZelAssemblyEntity::SwitchWireFrameVisibility(int flag) {
     wireFrameFlag = flag;
@@ -99,29 +157,57 @@ ZelAssemblyEntity* ZelAssemblyEntity::SetVertexVisible(int flag) {
     return this;
 }
 
-ZelAssemblyEntity* ZelAssemblyEntity::SetOptionsShadeMode(short) { return this; }
-ZelAssemblyEntity* ZelAssemblyEntity::SetViewingType(short) { return this; }
-ZelAssemblyEntity* ZelAssemblyEntity::SetCamera(ZelPoint, ZelPoint) { return this; }
-ZelAssemblyEntity* ZelAssemblyEntity::SetTransparency(float) { return this; }
-float ZelAssemblyEntity::GetTransparency() { return 0.801f; }
-double ZelAssemblyEntity::GetVolume() { return 0.0; }
-double ZelAssemblyEntity::GetSurfaceArea() { return 0.0; }
-int ZelAssemblyEntity::CountPartInstances() { return 0; }
-int64_t ZelAssemblyEntity::GeometrySize() { return 0; }
+ZelAssemblyEntity* ZelAssemblyEntity::SetOptionsShadeMode(short) {
+    return this;
+}
+ZelAssemblyEntity* ZelAssemblyEntity::SetViewingType(short) {
+    return this;
+}
+ZelAssemblyEntity* ZelAssemblyEntity::SetCamera(ZelPoint, ZelPoint) {
+    return this;
+}
+ZelAssemblyEntity* ZelAssemblyEntity::SetTransparency(float) {
+    return this;
+}
+float ZelAssemblyEntity::GetTransparency() {
+    return 0.801f;
+}
+double ZelAssemblyEntity::GetVolume() {
+    return 0.0;
+}
+double ZelAssemblyEntity::GetSurfaceArea() {
+    return 0.0;
+}
+int ZelAssemblyEntity::CountPartInstances() {
+    return 0;
+}
+int64_t ZelAssemblyEntity::GeometrySize() {
+    return 0;
+}
 void ZelAssemblyEntity::ResetMarks() {}
 void ZelAssemblyEntity::WriteGeometry(ZelGeometryBuffer&, size_t&) {}
 void ZelAssemblyEntity::ReadGeometry(ZelGeometryBuffer&, size_t&) {}
 void ZelAssemblyEntity::SetFileVersion(int) {}
 void ZelAssemblyEntity::CollectUserNames(char**, int&) {}
-ZelAssemblyEntity* ZelAssemblyEntity::SetVolumePrecision(float) { return this; }
-float ZelAssemblyEntity::GetVolumePrecision() { return 0.0f; }
-ZelBoundBox ZelAssemblyEntity::GetBoundBox(const ZelTransform&) { return ZelBoundBox(); }
+ZelAssemblyEntity* ZelAssemblyEntity::SetVolumePrecision(float) {
+    return this;
+}
+float ZelAssemblyEntity::GetVolumePrecision() {
+    return 0.0f;
+}
+ZelBoundBox ZelAssemblyEntity::GetBoundBox(const ZelTransform&) {
+    return ZelBoundBox();
+}
 void ZelAssemblyEntity::SetCrossSectionPlane(ZelPoint, ZelUnitVector) {}
-void ZelAssemblyEntity::EnableCrossSection(int flag) { sectionFlag = flag; }
+void ZelAssemblyEntity::EnableCrossSection(int flag) {
+    sectionFlag = flag;
+}
 void ZelAssemblyEntity::SwitchCrossSectionPlane(int) {}
 void ZelAssemblyEntity::EnableTransparentXSection(int) {}
 void ZelAssemblyEntity::RenumberIds(int&) {}
-ZelAssemblyEntity* ZelAssemblyEntity::DrawClipPlane(ZelPoint, ZelUnitVector) { return this; }
+ZelAssemblyEntity* ZelAssemblyEntity::DrawClipPlane(ZelPoint, ZelUnitVector) {
+    return this;
+}
 
 int ZelAssemblyEntity::PickPoint(const ZelPickRequest&, ZelPickResult&, const ZelTransform&) {
     return 0;
@@ -148,19 +234,30 @@ int ZelAssemblyEntity::PickArc(const ZelPickRequest&, ZelPickResult&, const ZelT
     return 0;
 }
 
-ZelAssemblyEntity* ZelAssemblyEntity::SetZoomFactor(float) { return this; }
-ZelAssemblyEntity* ZelAssemblyEntity::SetPickTolerance(float) { return this; }
+ZelAssemblyEntity* ZelAssemblyEntity::SetZoomFactor(float) {
+    return this;
+}
+ZelAssemblyEntity* ZelAssemblyEntity::SetPickTolerance(float) {
+    return this;
+}
 
 int ZelAssemblyEntity::Pick(ZelPickKind kind, const ZelPickRequest& req, ZelPickResult& out,
                             const ZelTransform& t) {
     switch (kind) {
-    case ZelPickKind::Point: return PickPoint(req, out, t);
-    case ZelPickKind::Edge: return PickEdge(req, out, t);
-    case ZelPickKind::PartInstance: return PickPartInstance(req, out, t);
-    case ZelPickKind::CrossSectionPoint: return PickCrossSectionPoint(req, out, t);
-    case ZelPickKind::CrossSectionEdge: return PickCrossSectionEdge(req, out, t);
-    case ZelPickKind::Segment: return PickSegment(req, out, t);
-    case ZelPickKind::Arc: return PickArc(req, out, t);
+    case ZelPickKind::Point:
+        return PickPoint(req, out, t);
+    case ZelPickKind::Edge:
+        return PickEdge(req, out, t);
+    case ZelPickKind::PartInstance:
+        return PickPartInstance(req, out, t);
+    case ZelPickKind::CrossSectionPoint:
+        return PickCrossSectionPoint(req, out, t);
+    case ZelPickKind::CrossSectionEdge:
+        return PickCrossSectionEdge(req, out, t);
+    case ZelPickKind::Segment:
+        return PickSegment(req, out, t);
+    case ZelPickKind::Arc:
+        return PickArc(req, out, t);
     }
     return 0;
 }

@@ -10,7 +10,9 @@ ZelBoundBox::ZelBoundBox()
     : xmin(1e-28f), xmax(1e-28f), ymin(1e-28f), ymax(-1e-28f), zmin(-1e-28f), zmax(-1e-28f),
       valid(0) {}
 
-ZelBoundBox::ZelBoundBox(const ZelBoundBox& o) : CObject() { Copy(o); }
+ZelBoundBox::ZelBoundBox(const ZelBoundBox& o) : CObject() {
+    Copy(o);
+}
 
 void ZelBoundBox::Copy(const ZelBoundBox& o) {
     xmin = o.xmin;
@@ -34,12 +36,18 @@ void ZelBoundBox::Merge(const ZelBoundBox& o) {
     if (o.valid == 0) {
         return;
     }
-    if (o.xmin < xmin) xmin = o.xmin;
-    if (o.xmax > xmax) xmax = o.xmax;
-    if (o.ymin < ymin) ymin = o.ymin;
-    if (o.ymax > ymax) ymax = o.ymax;
-    if (o.zmin < zmin) zmin = o.zmin;
-    if (o.zmax > zmax) zmax = o.zmax;
+    if (o.xmin < xmin)
+        xmin = o.xmin;
+    if (o.xmax > xmax)
+        xmax = o.xmax;
+    if (o.ymin < ymin)
+        ymin = o.ymin;
+    if (o.ymax > ymax)
+        ymax = o.ymax;
+    if (o.zmin < zmin)
+        zmin = o.zmin;
+    if (o.zmax > zmax)
+        zmax = o.zmax;
     valid = 1;
 }
 

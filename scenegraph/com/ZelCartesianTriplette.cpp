@@ -91,11 +91,17 @@ ZelVector& ZelVector::InverseTransform(const ZelTransform& t) {
     return *this;
 }
 
-ZelUnitVector::ZelUnitVector(const ZelCartesianTriplette& o) : ZelVector(o) { Normalize(); }
+ZelUnitVector::ZelUnitVector(const ZelCartesianTriplette& o) : ZelVector(o) {
+    Normalize();
+}
 
-ZelUnitVector::ZelUnitVector(const ZelUnitVector& o) : ZelVector(o) { Normalize(); }
+ZelUnitVector::ZelUnitVector(const ZelUnitVector& o) : ZelVector(o) {
+    Normalize();
+}
 
-ZelUnitVector::ZelUnitVector(float x, float y, float z) : ZelVector(x, y, z) { Normalize(); }
+ZelUnitVector::ZelUnitVector(float x, float y, float z) : ZelVector(x, y, z) {
+    Normalize();
+}
 
 ZelUnitVector& ZelUnitVector::operator=(const ZelCartesianTriplette& o) {
     ZelCartesianTriplette::operator=(o);

@@ -2,4 +2,6 @@
 
 #include "platform/com/ComRuntime.h"
 
-void ZelCoTaskMemFree(void* p) { CoTaskMemFree(p); }
+void ZelCoTaskMemFree(void* p) {
+    CoTaskMemFree(p);
+}

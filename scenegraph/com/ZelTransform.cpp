@@ -28,7 +28,9 @@ void Product(const double a[16], const double b[16], double out[16]) {
 }
 } // namespace
 
-ZelTransform::ZelTransform() { Reset(); }
+ZelTransform::ZelTransform() {
+    Reset();
+}
 
 ZelTransform::ZelTransform(const ZelTransform& o) : CObject() {
     std::memcpy(matrix, o.matrix, sizeof matrix);
@@ -43,11 +45,15 @@ ZelTransform& ZelTransform::operator=(const ZelTransform& o) {
 
 void ZelTransform::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
-        for (double v : matrix) ar << v;
-        for (double v : inverse) ar << v;
+        for (double v : matrix)
+            ar << v;
+        for (double v : inverse)
+            ar << v;
     } else {
-        for (double& v : matrix) ar >> v;
-        for (double& v : inverse) ar >> v;
+        for (double& v : matrix)
+            ar >> v;
+        for (double& v : inverse)
+            ar >> v;
     }
 }
 
@@ -61,7 +67,9 @@ void ZelTransform::Compose(const double e[16], const double eInv[16]) {
     Product(eInv, inverse, inverse);
 }
 
-void ZelTransform::Multiply(const ZelTransform& o) { Compose(o.matrix, o.inverse); }
+void ZelTransform::Multiply(const ZelTransform& o) {
+    Compose(o.matrix, o.inverse);
+}
 
 namespace {
 void RotationX(double a, double m[16]) {
@@ -155,7 +163,9 @@ void ZelTransform::MirrorYZ() {
     Compose(e, e);
 }
 
-void ZelTransform::SetMatrix(const double m[16]) { std::memcpy(matrix, m, sizeof matrix); }
+void ZelTransform::SetMatrix(const double m[16]) {
+    std::memcpy(matrix, m, sizeof matrix);
+}
 
 void ZelTransform::ToFloats(float out[16]) const {
     for (int i = 0; i < 16; ++i) {

@@ -1,127 +1,10 @@
 // The server as its clients see it: registered by the tool, created by class id, one object.
-#include "interfaces/ISceneGraph.h"
-#include "platform/com/ComRuntime.h"
+#include "ComFixture.h"
+
 #include "platform/com/ModuleVersion.h"
 #include "platform/com/Variant.h"
-#include "platform/registry/Registry.h"
-
-#include <gtest/gtest.h>
-
-#include <dlfcn.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
-
-extern char** environ;
 
 namespace {
-
-const std::string kBin = KX_BIN_DIR;
-const std::string kNodara = kBin + "/libnodara.so";
-
-int RunProgram(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        return -1;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool NodaraLoaded() {
-    void* h = dlopen(kNodara.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (h != nullptr) {
-        dlclose(h);
-        return true;
-    }
-    return false;
-}
-
-class SceneGraphCom : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const char* old = std::getenv("KALVEX_REGISTRY_DIR");
-        m_oldDir = old != nullptr ? old : "";
-        m_hadDir = old != nullptr;
-        char tmpl[] = "/tmp/kx-nodara-XXXXXX";
-        m_dir = mkdtemp(tmpl);
-        setenv("KALVEX_REGISTRY_DIR", m_dir.c_str(), 1);
-        ASSERT_EQ(RunProgram({kBin + "/kalvex-regsvr", "-s", kNodara}), 0);
-        // Every test starts from a fresh object: the library left by the previous test unloads.
-        CoFreeUnusedLibraries();
-        ASSERT_FALSE(NodaraLoaded());
-        ASSERT_EQ(Create(&m_sg), S_OK);
-    }
-    void TearDown() override {
-        for (ISceneGraph* p : m_extra) p->Release();
-        if (m_sg != nullptr) m_sg->Release();
-        CoFreeUnusedLibraries();
-        if (m_hadDir) {
-            setenv("KALVEX_REGISTRY_DIR", m_oldDir.c_str(), 1);
-        } else {
-            unsetenv("KALVEX_REGISTRY_DIR");
-        }
-        std::filesystem::remove_all(m_dir);
-    }
-    HRESULT Create(ISceneGraph** out) {
-        return CoCreateInstance(CLSID_SceneGraph, nullptr, CLSCTX_INPROC_SERVER, IID_ISceneGraph,
-                                reinterpret_cast<void**>(out));
-    }
-    LONG NewAssembly() {
-        LONG id = 0;
-        EXPECT_EQ(m_sg->CreateAssembly(&id), S_OK);
-        return id;
-    }
-    LONG NewInstance() {
-        LONG id = 0;
-        EXPECT_EQ(m_sg->CreatePartInstance(&id), S_OK);
-        return id;
-    }
-    // (errCode, hr) of SetParent
-    std::pair<LONG, HRESULT> Attach(LONG son, LONG parent) {
-        LONG err = 99;
-        const HRESULT hr = m_sg->SetParent(son, parent, &err);
-        return {err, hr};
-    }
-    std::vector<LONG> Children(LONG node) {
-        std::vector<LONG> ids;
-        LONG child = 0, err = 0;
-        if (m_sg->GetFirstChild(node, &child, &err) != S_OK) return ids;
-        do {
-            ids.push_back(child);
-        } while (m_sg->GetNextChild(node, &child, &err) == S_OK);
-        EXPECT_EQ(err, -1);
-        return ids;
-    }
-    LONG Parent(LONG node, HRESULT* hr = nullptr) {
-        LONG parent = 99;
-        const HRESULT r = m_sg->GetParent(node, &parent);
-        if (hr) *hr = r;
-        return parent;
-    }
-
-    ISceneGraph* m_sg = nullptr;
-    std::vector<ISceneGraph*> m_extra;
-    std::string m_dir, m_oldDir;
-    bool m_hadDir = false;
-};
 
 TEST_F(SceneGraphCom, RegistrationWritesAndRemovesItsKeys) {
     const std::string hive = ReadFile(m_dir + "/HKEY_CLASSES_ROOT.reg");
@@ -147,14 +30,16 @@ TEST_F(SceneGraphCom, RegistrationWritesAndRemovesItsKeys) {
     EXPECT_EQ(std::filesystem::canonical(path), std::filesystem::canonical(kNodara));
 
     ASSERT_EQ(RunProgram({kBin + "/kalvex-regsvr", "-s", "-u", kNodara}), 0);
-    EXPECT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, "CLSID\\{2AD66DAF-2636-11D2-8D2E-4C6D56000000}", &key),
-              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(
+        RegOpenKeyEx(HKEY_CLASSES_ROOT, "CLSID\\{2AD66DAF-2636-11D2-8D2E-4C6D56000000}", &key),
+        ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, "Velquor.SceneGraph", &key), ERROR_FILE_NOT_FOUND);
     ASSERT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, "CLSID", &key), ERROR_SUCCESS);
     RegCloseKey(key);
     // The type library registration stays.
-    ASSERT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, "TypeLib\\{2AD66DA1-2636-11D2-8D2E-4C6D56000000}", &key),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegOpenKeyEx(HKEY_CLASSES_ROOT, "TypeLib\\{2AD66DA1-2636-11D2-8D2E-4C6D56000000}", &key),
+        ERROR_SUCCESS);
     RegCloseKey(key);
 }
 
@@ -294,7 +179,7 @@ TEST_F(SceneGraphCom, PendingNodesAndParents) {
     EXPECT_EQ(Parent(first, &hr), -1);
     EXPECT_EQ(hr, E_FAIL);
     EXPECT_EQ(Parent(below, &hr), -2); // below a pending node: not in the tree
-    const LONG second = NewAssembly();  // the unattached first one is gone, with its son
+    const LONG second = NewAssembly(); // the unattached first one is gone, with its son
     EXPECT_EQ(Parent(first, &hr), -2);
     EXPECT_EQ(hr, E_FAIL);
     ASSERT_EQ(Attach(second, RootNodeID).first, 1);

@@ -199,9 +199,9 @@ TEST(Assembly, CompositeSettingsReachEveryNode) {
     root.SetUserName("ann");
     root.SwitchWireFrameVisibility(0);
     root.EnableCrossSection(0);
-    for (ZelAssemblyEntity* n : {static_cast<ZelAssemblyEntity*>(&root),
-                                 static_cast<ZelAssemblyEntity*>(a),
-                                 static_cast<ZelAssemblyEntity*>(p)}) {
+    for (ZelAssemblyEntity* n :
+         {static_cast<ZelAssemblyEntity*>(&root), static_cast<ZelAssemblyEntity*>(a),
+          static_cast<ZelAssemblyEntity*>(p)}) {
         EXPECT_EQ(n->selected, 1);
         EXPECT_EQ(n->userName, "ann");
         EXPECT_EQ(n->wireFrameFlag, 0);

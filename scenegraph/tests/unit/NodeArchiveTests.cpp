@@ -72,7 +72,8 @@ TEST(NodeArchive, SmallTreeHasItsExactBytes) {
 
     Bytes expected;
     expected.u16(0xFFFF).u16(0).u16(11);
-    for (char c : std::string("ZelAssembly")) expected.u8(static_cast<uint8_t>(c));
+    for (char c : std::string("ZelAssembly"))
+        expected.u8(static_cast<uint8_t>(c));
     // root: class 1, object 2
     expected.node("root", 0, 1000, 0).u16(1);
     // child: class reference 0x8001, object 3, parent is object 2
@@ -133,7 +134,8 @@ TEST(NodeArchive, DamagedTreesEndInTheArchivesError) {
     // A child that names another parent than the assembly holding it.
     Bytes wrongParent;
     wrongParent.u16(0xFFFF).u16(0).u16(11);
-    for (char c : std::string("ZelAssembly")) wrongParent.u8(static_cast<uint8_t>(c));
+    for (char c : std::string("ZelAssembly"))
+        wrongParent.u8(static_cast<uint8_t>(c));
     wrongParent.node("root", 0, 1000, 0).u16(1).u16(0x8001).node("A", 1, 1000, 0).u16(0);
     EXPECT_THROW(Load(wrongParent.b), CArchiveException);
 

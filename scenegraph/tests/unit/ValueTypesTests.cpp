@@ -53,11 +53,13 @@ TEST_F(ValueTypes, EqualityWithinToleranceIsInclusivePerAxis) {
         int equal;
     };
     const Case cases[] = {
-        {{1.25f, 2, 3}, 1}, {{0.75f, 2, 3}, 1}, {{1, 2.25f, 3}, 1},       {{1, 2, 2.75f}, 1},
-        {{1.2500001f, 2, 3}, 0}, {{1, 1.7499999f, 3}, 0}, {{1, 2, 3.2500002f}, 0},
+        {{1.25f, 2, 3}, 1},      {{0.75f, 2, 3}, 1},      {{1, 2.25f, 3}, 1},
+        {{1, 2, 2.75f}, 1},      {{1.2500001f, 2, 3}, 0}, {{1, 1.7499999f, 3}, 0},
+        {{1, 2, 3.2500002f}, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(origin.IsEqual(c.other), c.equal) << c.other.x << " " << c.other.y << " " << c.other.z;
+        EXPECT_EQ(origin.IsEqual(c.other), c.equal)
+            << c.other.x << " " << c.other.y << " " << c.other.z;
     }
 }
 
@@ -143,7 +145,8 @@ TEST_F(ValueTypes, MirrorTwiceIsIdentityAndSetMatrixKeepsInverse) {
     double inverseBefore[16];
     std::memcpy(inverseBefore, s.inverse, sizeof inverseBefore);
     double m[16];
-    for (int i = 0; i < 16; ++i) m[i] = i;
+    for (int i = 0; i < 16; ++i)
+        m[i] = i;
     s.SetMatrix(m);
     EXPECT_EQ(std::memcmp(s.matrix, m, sizeof m), 0);
     EXPECT_EQ(std::memcmp(s.inverse, inverseBefore, sizeof inverseBefore), 0);

@@ -1,0 +1,142 @@
+// How fast triangle soup becomes a finished mesh: Begin, the adds, End (weld, link, orient)
+// and the threshold-angle step (smoothed normals, edge flags), for a finely tessellated sphere
+// and for a tall thin cylinder whose points pile up in a few x-y cells of the weld grid, at
+// about 10 thousand, 100 thousand and 1 million triangles. The cost should grow linearly:
+// the 1-million build within 12 times the 100-thousand one. Each figure is the best of three
+// builds of the same soup.
+#include "elements/ZelTriMesh.h"
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using Soup = std::vector<std::array<float, 9>>;
+
+void Quad(Soup& soup, const float a[3], const float b[3], const float c[3], const float d[3]) {
+    soup.push_back({a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]});
+    soup.push_back({a[0], a[1], a[2], c[0], c[1], c[2], d[0], d[1], d[2]});
+}
+
+// Latitude-longitude sphere of radius 100 with about `triangles` faces; the quads at the poles
+// lose one corner, and the add drops their degenerate half.
+Soup Sphere(int triangles) {
+    const int rings = static_cast<int>(std::sqrt(triangles / 4.0));
+    const int segments = 2 * rings;
+    auto point = [&](int i, int j, float out[3]) {
+        const double theta = M_PI * i / rings, phi = 2 * M_PI * j / segments;
+        out[0] = static_cast<float>(100 * std::sin(theta) * std::cos(phi));
+        out[1] = static_cast<float>(100 * std::sin(theta) * std::sin(phi));
+        out[2] = static_cast<float>(100 * std::cos(theta));
+    };
+    Soup soup;
+    soup.reserve(static_cast<size_t>(2 * rings * segments));
+    for (int i = 0; i < rings; ++i) {
+        for (int j = 0; j < segments; ++j) {
+            float a[3], b[3], c[3], d[3];
+            point(i, j, a);
+            point(i + 1, j, b);
+            point(i + 1, j + 1, c);
+            point(i, j + 1, d);
+            Quad(soup, a, b, c, d);
+        }
+    }
+    return soup;
+}
+
+// A closed tube of radius 1 and height 1000 with 64 sides: every point lies above one of 64
+// x-y positions.
+Soup Cylinder(int triangles) {
+    const int sides = 64;
+    const int rings = triangles / (2 * sides);
+    auto point = [&](int ring, int side, float out[3]) {
+        const double a = 2 * M_PI * side / sides;
+        out[0] = static_cast<float>(std::cos(a));
+        out[1] = static_cast<float>(std::sin(a));
+        out[2] = static_cast<float>(1000.0 * ring / rings);
+    };
+    Soup soup;
+    soup.reserve(static_cast<size_t>(2 * sides * rings + 2 * sides));
+    for (int r = 0; r < rings; ++r) {
+        for (int s = 0; s < sides; ++s) {
+            float a[3], b[3], c[3], d[3];
+            point(r, s, a);
+            point(r, s + 1, b);
+            point(r + 1, s + 1, c);
+            point(r + 1, s, d);
+            Quad(soup, a, b, c, d);
+        }
+    }
+    for (const int r : {0, rings}) {
+        const float centre[3] = {0, 0, static_cast<float>(1000.0 * r / rings)};
+        for (int s = 0; s < sides; ++s) {
+            float a[3], b[3];
+            point(r, s, a);
+            point(r, s + 1, b);
+            soup.push_back({centre[0], centre[1], centre[2], a[0], a[1], a[2], b[0], b[1], b[2]});
+        }
+    }
+    return soup;
+}
+
+struct Result {
+    size_t triangles;
+    int vertices;
+    double seconds;
+};
+
+Result Build(const Soup& soup) {
+    const auto start = std::chrono::steady_clock::now();
+    Result result{};
+    {
+        ZelTriMesh mesh;
+        mesh.SetThresholdAngle(40.0f);
+        mesh.SetPointTolerance(1e-4f);
+        mesh.BeginTriMesh();
+        for (const auto& t : soup) {
+            mesh.AddTriangle3P(t.data());
+        }
+        mesh.EndTriMesh();
+        mesh.SetThresholdAngle(40.0f);
+        result.triangles = static_cast<size_t>(mesh.triangleCount);
+        result.vertices = mesh.vertexCount;
+        result.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    return result;
+}
+
+} // namespace
+
+int main() {
+    struct Shape {
+        const char* name;
+        Soup (*make)(int);
+    };
+    const Shape shapes[] = {{"sphere", Sphere}, {"tall cylinder", Cylinder}};
+    const int sizes[] = {10'000, 100'000, 1'000'000};
+    int failures = 0;
+    for (const Shape& shape : shapes) {
+        double seconds[3] = {};
+        for (int k = 0; k < 3; ++k) {
+            const Soup soup = shape.make(sizes[k]);
+            // The best of three builds, so that a busy machine or a cold allocator does not
+            // decide the ratio.
+            Result r = Build(soup);
+            for (int repeat = 1; repeat < 3; ++repeat) {
+                const Result again = Build(soup);
+                r = again.seconds < r.seconds ? again : r;
+            }
+            seconds[k] = r.seconds;
+            std::printf("%-14s %8zu triangles %8d vertices %8.3f s %12.0f triangles/s\n",
+                        shape.name, r.triangles, r.vertices, r.seconds, r.triangles / r.seconds);
+        }
+        const double ratio = seconds[2] / seconds[1];
+        std::printf("%-14s 1M / 100k time ratio: %.2f (limit 12)\n\n", shape.name, ratio);
+        failures += ratio > 12.0 ? 1 : 0;
+    }
+    return failures == 0 ? 0 : 1;
+}

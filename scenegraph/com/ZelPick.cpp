@@ -1,0 +1,33 @@
+#include "ZelPick.h"
+
+#include "ZelCoTaskMem.h"
+
+ZelNearestHit::~ZelNearestHit() {
+    Discard(m_kept);
+}
+
+void ZelNearestHit::Discard(ZelPickResult& r) {
+    ZelCoTaskMemFree(r.arcPoints);
+    r.arcPoints = nullptr;
+}
+
+void ZelNearestHit::Consider(ZelPickResult& r) {
+    const float d = m_eye.Distance(ZelPoint(r.x, r.y, r.z));
+    if (m_best < 0.0f || d < m_best) {
+        Discard(m_kept);
+        m_kept = r;
+        m_best = d;
+    } else {
+        Discard(r);
+    }
+    m_hit = true;
+}
+
+int ZelNearestHit::Finish(ZelPickResult& out) {
+    if (!m_hit) {
+        return 0;
+    }
+    out = m_kept;
+    m_kept.arcPoints = nullptr;
+    return 1;
+}

@@ -1,0 +1,108 @@
+#include "WeldGrid.h"
+
+#include <cmath>
+
+void WeldGrid::Build(int32_t nx, int32_t ny, double zMin, double sliceHeight) {
+    Free();
+    m_nx = nx > 0 ? nx : 1;
+    m_ny = ny > 0 ? ny : 1;
+    m_zMin = zMin;
+    m_sliceHeight = sliceHeight > 0.0 && std::isfinite(sliceHeight) ? sliceHeight : 1.0;
+    Rehash(1024);
+    m_built = true;
+}
+
+void WeldGrid::Free() {
+    m_built = false;
+    m_table.clear();
+    m_table.shrink_to_fit();
+    m_next.clear();
+    m_next.shrink_to_fit();
+    m_used = 0;
+}
+
+int64_t WeldGrid::SliceOf(double z) const {
+    const double s = std::floor((z - m_zMin) / m_sliceHeight);
+    // Queries may reach past the extent; keep every slice number well inside int64.
+    constexpr double kLimit = 4.0e18;
+    if (!(s > 0.0)) {
+        return 0;
+    }
+    return s < kLimit ? static_cast<int64_t>(s) : static_cast<int64_t>(kLimit);
+}
+
+uint64_t WeldGrid::Hash(int64_t cell, int64_t slice) {
+    uint64_t h = static_cast<uint64_t>(cell) * 0x9E3779B97F4A7C15ull ^
+                 (static_cast<uint64_t>(slice) + 0x632BE59BD9B4E019ull);
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 29;
+    return h;
+}
+
+const WeldGrid::Entry* WeldGrid::Find(int64_t cell, int64_t slice) const {
+    const size_t mask = m_table.size() - 1;
+    for (size_t i = Hash(cell, slice) & mask;; i = (i + 1) & mask) {
+        const Entry& e = m_table[i];
+        if (e.cell < 0) {
+            return nullptr;
+        }
+        if (e.cell == cell && e.slice == slice) {
+            return &e;
+        }
+    }
+}
+
+WeldGrid::Entry& WeldGrid::FindOrInsert(int64_t cell, int64_t slice) {
+    if ((m_used + 1) * 2 > m_table.size()) {
+        Rehash(m_table.size() * 2);
+    }
+    const size_t mask = m_table.size() - 1;
+    for (size_t i = Hash(cell, slice) & mask;; i = (i + 1) & mask) {
+        Entry& e = m_table[i];
+        if (e.cell < 0) {
+            e.cell = cell;
+            e.slice = slice;
+            ++m_used;
+            return e;
+        }
+        if (e.cell == cell && e.slice == slice) {
+            return e;
+        }
+    }
+}
+
+void WeldGrid::Rehash(size_t capacity) {
+    std::vector<Entry> old;
+    old.swap(m_table);
+    m_table.assign(capacity, Entry());
+    const size_t mask = capacity - 1;
+    for (const Entry& e : old) {
+        if (e.cell < 0) {
+            continue;
+        }
+        size_t i = Hash(e.cell, e.slice) & mask;
+        while (m_table[i].cell >= 0) {
+            i = (i + 1) & mask;
+        }
+        m_table[i] = e;
+    }
+}
+
+void WeldGrid::Add(int32_t x, int32_t y, double z, int32_t index) {
+    if (!m_built || x < 0 || y < 0 || x >= m_nx || y >= m_ny || index < 0) {
+        return;
+    }
+    const size_t at = static_cast<size_t>(index);
+    if (at >= m_next.size()) {
+        m_next.resize(at + 1 > m_next.size() * 2 ? at + 1 : m_next.size() * 2, -1);
+    }
+    m_next[at] = -1;
+    Entry& e = FindOrInsert(static_cast<int64_t>(y) * m_nx + x, SliceOf(z));
+    if (e.tail >= 0) {
+        m_next[static_cast<size_t>(e.tail)] = index;
+    } else {
+        e.head = index;
+    }
+    e.tail = index;
+}

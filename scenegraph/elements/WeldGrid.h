@@ -1,0 +1,75 @@
+// The cell grid that welding looks corner points up in. The x-y cells are the mesh's (about one
+// cell per ten triangles, shaped to the x-y extent); inside a cell the vertex indices are kept
+// in slices of z, so that a lookup reads only the slices its tolerance reaches instead of every
+// vertex of a tall column. Within a slice the indices stay in the order they were added, which
+// is increasing, so the first match of a slice is its earliest.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class WeldGrid {
+public:
+    // nx by ny cells, the z axis cut into slices of the given height from zMin. The grid is
+    // sparse: only cells and slices that receive an index take memory.
+    void Build(int32_t nx, int32_t ny, double zMin, double sliceHeight);
+    // Appends a vertex index to the cell and the slice of z; nothing when not built or outside.
+    void Add(int32_t x, int32_t y, double z, int32_t index);
+    // The smallest index in cell (x, y) whose slice lies between those of zLow and zHigh and
+    // for which match(index) holds; -1 when there is none.
+    template <class Match>
+    int32_t FindFirst(int32_t x, int32_t y, double zLow, double zHigh, Match&& match) const;
+    // Releases everything; not built.
+    void Free();
+    bool IsBuilt() const { return m_built; }
+    int32_t Nx() const { return m_nx; }
+    int32_t Ny() const { return m_ny; }
+    int64_t SliceOf(double z) const;
+
+private:
+    struct Entry {
+        int64_t cell = -1; // -1: empty slot
+        int64_t slice = 0;
+        int32_t head = -1;
+        int32_t tail = -1;
+    };
+    static uint64_t Hash(int64_t cell, int64_t slice);
+    const Entry* Find(int64_t cell, int64_t slice) const;
+    Entry& FindOrInsert(int64_t cell, int64_t slice);
+    void Rehash(std::size_t capacity);
+
+    bool m_built = false;
+    int32_t m_nx = 0;
+    int32_t m_ny = 0;
+    double m_zMin = 0.0;
+    double m_sliceHeight = 1.0;
+    std::vector<Entry> m_table; // open addressing, power-of-two size
+    std::size_t m_used = 0;
+    std::vector<int32_t> m_next; // index -> next index of the same slice, or -1
+};
+
+template <class Match>
+int32_t WeldGrid::FindFirst(int32_t x, int32_t y, double zLow, double zHigh, Match&& match) const {
+    if (!m_built || x < 0 || y < 0 || x >= m_nx || y >= m_ny) {
+        return -1;
+    }
+    const int64_t cell = static_cast<int64_t>(y) * m_nx + x;
+    int32_t best = -1;
+    for (int64_t s = SliceOf(zLow), last = SliceOf(zHigh); s <= last; ++s) {
+        const Entry* e = Find(cell, s);
+        if (!e) {
+            continue;
+        }
+        for (int32_t i = e->head; i >= 0; i = m_next[static_cast<std::size_t>(i)]) {
+            if (best >= 0 && i >= best) {
+                break;
+            }
+            if (match(i)) {
+                best = i;
+                break;
+            }
+        }
+    }
+    return best;
+}

@@ -1,0 +1,130 @@
+// The triangle-mesh element: shared vertices, the triangle faces and, per vertex, the triangles
+// that use it. Callers hand it triangle soup between BeginTriMesh and EndTriMesh; EndTriMesh
+// welds equal points into shared vertices, links neighbouring triangles and gives each
+// connected patch one orientation. The part's following SetThresholdAngle gives it smoothed
+// normals and feature edges.
+#pragma once
+
+#include "WeldGrid.h"
+#include "ZelTriangle.h"
+#include "com/ZelBasicElement.h"
+
+#include <cstdint>
+#include <vector>
+
+// The triangles that use one vertex, head first. Kept reversed, because adding at the head is
+// what building does most, and inline up to a handful, which is what most vertices have: the
+// lists of a large mesh then lie side by side instead of in a heap block each.
+class ZelVertexTriangles {
+public:
+    ZelVertexTriangles() = default;
+    ~ZelVertexTriangles();
+    ZelVertexTriangles(ZelVertexTriangles&& o) noexcept;
+    ZelVertexTriangles& operator=(ZelVertexTriangles&& o) noexcept;
+    ZelVertexTriangles(const ZelVertexTriangles&) = delete;
+    ZelVertexTriangles& operator=(const ZelVertexTriangles&) = delete;
+
+    void AddHead(ZelTriangle* t);
+    void AddTail(ZelTriangle* t);
+    // Takes out the occurrence nearest the head; false when t is not in the list.
+    bool RemoveFirst(const ZelTriangle* t);
+    // Appends all of this list at the tail of dest, in order, and leaves this one empty.
+    void MoveAllToTailOf(ZelVertexTriangles& dest);
+    bool IsEmpty() const { return m_size == 0; }
+    size_t GetCount() const { return m_size; }
+    // The i-th triangle from the head.
+    ZelTriangle* At(size_t i) const { return m_data[m_size - 1 - i]; }
+    template <class F> void ForEach(F&& f) const {
+        for (uint32_t i = m_size; i-- > 0;) {
+            f(m_data[i]);
+        }
+    }
+
+private:
+    static constexpr uint32_t kInline = 6;
+    void Reserve(uint32_t capacity);
+    void Release();
+
+    ZelTriangle** m_data = m_inline; // reversed: the head is the last entry
+    uint32_t m_size = 0;
+    uint32_t m_capacity = kInline;
+    ZelTriangle* m_inline[kInline];
+};
+
+class ZelTriMesh : public ZelBasicElement {
+    DECLARE_SERIAL(ZelTriMesh)
+public:
+    ZelTriMesh();
+    ~ZelTriMesh() override;
+
+    // The archive record: simple shade mode, counts, the triangle list (one archived object per
+    // triangle), the surface-visible, normals-valid and building flags and the cached area.
+    void Serialize(CArchive& ar) override;
+
+    // Element interface (the slots the mesh overrides so far).
+    void SetSimpleShadeMode(ZelShadeMode mode) override;
+    void Transform(const ZelTransform& t) override;
+    void SetThresholdAngle(float degrees) override;
+    void SetPointTolerance(float tolerance) override;
+    ZelBoundBox GetBoundBox(const ZelTransform& t) override;
+    void SwitchTriMeshVisibility(int flag) override;
+    void Clear() override;
+    double GetSurfaceArea() override;
+    int64_t GeometrySize() override;
+    void WriteGeometry(ZelGeometryBuffer& buffer, size_t& offset) override;
+    void ReadGeometry(ZelGeometryBuffer& buffer, size_t& offset) override;
+
+    // Building.
+    void BeginTriMesh();
+    void AddTriangle3P(const float p[9]);
+    void AddTriangle3P3N(const float points[9], const float normals[9]);
+    void AddTriangle3P4N(const float points[9], const float normals[9], const float triNorm[3]);
+    void EndTriMesh();
+    // Unlinks a triangle from its neighbours and vertices and deletes it.
+    void RemoveTriangle(ZelTriangle* t);
+
+    // Normals and edges.
+    void ComputeSmoothNormals();
+    void ComputeEdgeFlags();
+    void ComputeBoundBox();
+
+    // Clears the bits on every triangle of the list.
+    void ClearTriangleFlags(uint8_t bits);
+    // Vertices in use that the vertex array actually holds.
+    size_t UsedVertexCount() const;
+    template <class F> void ForEachTriangle(F&& f) const {
+        for (POSITION pos = triangleList.GetHeadPosition(); pos;) {
+            f(static_cast<ZelTriangle*>(triangleList.GetNext(pos)));
+        }
+    }
+
+    std::vector<ZelPoint> vertexArray; // may be longer than the vertex count
+    int32_t triangleCount = 0;
+    CObList triangleList{10}; // owns its triangles, in insertion order
+    int32_t vertexCount = 0;
+    std::vector<ZelVertexTriangles> vertexTriangles;
+    std::vector<float> stripBuffer; // empty: none built
+    int32_t stripsValid = 0;
+    float cachedArea = 0.0f;
+    ZelShadeMode simpleShadeMode = 5;
+    int32_t surfaceVisible = 1;
+    std::vector<ZelPoint> rawPoints; // three corners per added triangle, list order
+    WeldGrid weldGrid;
+    int32_t normalsValid = 0;
+    int32_t building = 0;
+
+private:
+    // The equal-corner and no-plane test shared by the three add forms.
+    static bool IsDegenerate(const ZelPoint& p0, const ZelPoint& p1, const ZelPoint& p2);
+    void AppendTriangle(ZelTriangle* t, const ZelPoint& p0, const ZelPoint& p1, const ZelPoint& p2);
+    void AddWithNormals(const float points[9], const float normals[9], const float* triNorm);
+    void Weld();
+    void LinkNeighbours();
+    void Orient();
+    void ResetVertexTriangles(size_t count);
+    void DeleteTriangles();
+    // Refuses, before anything is written, a mesh whose counts or size the format's 32-bit
+    // fields cannot carry.
+    void CheckStorable();
+    void RemoveTriangleAt(POSITION pos, ZelTriangle* t);
+};

@@ -1,0 +1,236 @@
+#include "ZelTriangle.h"
+
+#include "com/ZelBasicElement.h"
+#include "com/ZelGlobals.h"
+
+#include <cmath>
+#include <utility>
+
+IMPLEMENT_SERIAL(ZelTriangle, CObject, 0)
+
+namespace {
+
+constexpr double kDegreesPerRadian = 57.29577951308232;
+// Face normals further apart than this never make a smooth edge, whatever the threshold.
+constexpr float kMaxSmoothFaceAngle = 50.0f;
+
+// Divides by the length rounded to single precision; a zero vector stays zero.
+void NormalizeRaw(ZelCartesianTriplette& n) {
+    const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    if (length > 0.0f) {
+        n.Set(n.x / length, n.y / length, n.z / length);
+    }
+}
+
+ZelUnitVector Negated(const ZelCartesianTriplette& n) {
+    return ZelUnitVector(-n.x, -n.y, -n.z);
+}
+
+} // namespace
+
+ZelTriangle::ZelTriangle() {
+    for (ZelUnitVector& n : cn) {
+        n.Set(0, 0, 1);
+    }
+}
+
+ZelTriangle::ZelTriangle(int32_t i0, int32_t i1, int32_t i2, const ZelUnitVector& n0,
+                         const ZelUnitVector& n1, const ZelUnitVector& n2)
+    : v{i0, i1, i2} {
+    cn[0].Set(n0.x, n0.y, n0.z);
+    cn[1].Set(n1.x, n1.y, n1.z);
+    cn[2].Set(n2.x, n2.y, n2.z);
+}
+
+ZelTriangle::ZelTriangle(int32_t i0, int32_t i1, int32_t i2, const float normals[9])
+    : v{i0, i1, i2} {
+    for (int i = 0; i < 3; ++i) {
+        cn[i].Set(normals[3 * i], normals[3 * i + 1], normals[3 * i + 2]);
+        NormalizeRaw(cn[i]);
+    }
+}
+
+void ZelTriangle::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) {
+        ar << static_cast<BYTE>(flags) << static_cast<BYTE>(normalSource) << zelThresholdAngle;
+    } else {
+        BYTE f = 0, source = 0;
+        float angle = 0.0f;
+        ar >> f >> source >> angle;
+        flags = f;
+        normalSource = source;
+        zelThresholdAngle = angle;
+    }
+}
+
+double ZelTriangle::AngleBetween(const ZelCartesianTriplette& a, const ZelCartesianTriplette& b) {
+    const float dot = a.x * b.x + a.y * b.y + a.z * b.z;
+    return std::acos(static_cast<double>(dot)) * kDegreesPerRadian;
+}
+
+int ZelTriangle::NeighbourIndexOf(const ZelTriangle* t) const {
+    for (int j = 0; j < 3; ++j) {
+        if (nb[j] == t) {
+            return j;
+        }
+    }
+    return -1;
+}
+
+namespace {
+// The edge two corners make: {0, 1} is edge 0, {1, 2} edge 1, any other pair edge 2.
+int EdgeOfCorners(int a, int b) {
+    if ((a == 0 && b == 1) || (a == 1 && b == 0)) {
+        return 0;
+    }
+    if ((a == 1 && b == 2) || (a == 2 && b == 1)) {
+        return 1;
+    }
+    return 2;
+}
+} // namespace
+
+int ZelTriangle::LinkTriangles(ZelTriangle* other) {
+    int mine[2], theirs[2];
+    int pairs = 0;
+    for (int i = 0; i < 3 && pairs < 2; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            if (other->v[k] == v[i]) {
+                mine[pairs] = i;
+                theirs[pairs] = k;
+                ++pairs;
+                break;
+            }
+        }
+    }
+    if (pairs < 2) {
+        return 0;
+    }
+    const int e = EdgeOfCorners(mine[0], mine[1]);
+    const int f = EdgeOfCorners(theirs[0], theirs[1]);
+    if (nb[e] || other->nb[f]) {
+        return 0;
+    }
+    nb[e] = other;
+    other->nb[f] = this;
+    return 1;
+}
+
+int ZelTriangle::IsSmoothEdge(int e) const {
+    if (e < 0 || e > 2 || !nb[e]) {
+        return 0;
+    }
+    return (flags & (kSmoothEdge0 << e)) ? 1 : 0;
+}
+
+void ZelTriangle::ComputeEdgeFlags() {
+    for (int e = 0; e < 3; ++e) {
+        ZelTriangle* n = nb[e];
+        if (!n || n->IsVisited()) {
+            continue;
+        }
+        const int j = n->NeighbourIndexOf(this);
+        if (j < 0) {
+            ZelShowMessage("WARNING SOME TRIANGLES ARE NOT WELL LINKED!!!");
+            return;
+        }
+        const ZelUnitVector mineEdge(cn[e] + cn[(e + 1) % 3]);
+        const ZelUnitVector theirEdge(n->cn[j] + n->cn[(j + 1) % 3]);
+        // Negated comparisons: an undefined angle counts as within.
+        const bool smooth = !(AngleBetween(mineEdge, theirEdge) >= zelThresholdAngle) &&
+                            !(AngleBetween(faceNormal, n->faceNormal) > kMaxSmoothFaceAngle);
+        if (smooth) {
+            SetFlag(static_cast<uint8_t>(kSmoothEdge0 << e));
+            n->SetFlag(static_cast<uint8_t>(kSmoothEdge0 << j));
+        } else {
+            ClearFlag(static_cast<uint8_t>(kSmoothEdge0 << e));
+            n->ClearFlag(static_cast<uint8_t>(kSmoothEdge0 << j));
+        }
+    }
+}
+
+namespace {
+
+// Marks t visited and flips every unvisited neighbour that runs a shared edge the same way as t.
+// After a flip the scan goes on from edge 1.
+void OrientNeighbours(ZelTriangle* t) {
+    t->SetFlag(ZelTriangle::kVisited);
+    for (int e = 0; e < 3; ++e) {
+        ZelTriangle* n = t->nb[e];
+        if (!n || n->IsVisited()) {
+            continue;
+        }
+        const int j = n->NeighbourIndexOf(t);
+        if (j < 0) {
+            continue;
+        }
+        if (t->v[e] == n->v[j] && t->v[(e + 1) % 3] == n->v[(j + 1) % 3]) {
+            n->Flip();
+            e = 0; // the loop's increment makes it edge 1
+        }
+    }
+}
+
+} // namespace
+
+// A depth-first flood with an explicit stack: each frame is a triangle and the next neighbour
+// to enter, so the order of visits and flips is that of the plain recursion, for any size.
+int ZelTriangle::PropagateOrientation() {
+    struct Frame {
+        ZelTriangle* triangle;
+        int next;
+    };
+    std::vector<Frame> stack;
+    OrientNeighbours(this);
+    stack.push_back({this, 0});
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next > 2) {
+            stack.pop_back();
+            continue;
+        }
+        ZelTriangle* n = top.triangle->nb[top.next++];
+        if (n && !n->IsVisited()) {
+            OrientNeighbours(n);
+            stack.push_back({n, 0});
+        }
+    }
+    return 1;
+}
+
+ZelPoint ZelTriangle::GetVertex(int32_t index) const {
+    if (!vertices || index < 0 || static_cast<size_t>(index) >= vertices->size()) {
+        return ZelPoint();
+    }
+    return (*vertices)[static_cast<size_t>(index)];
+}
+
+bool ZelTriangle::IsOnPositiveSide(const ZelCartesianTriplette& w) const {
+    const ZelPoint p0 = GetVertex(v[0]);
+    const ZelUnitVector& n = faceNormal;
+    const float d = -(n.x * p0.x + n.y * p0.y + n.z * p0.z);
+    return n.x * (p0.x + w.x) + n.y * (p0.y + w.y) + n.z * (p0.z + w.z) + d > 0.0f;
+}
+
+ZelTriangle& ZelTriangle::Flip() {
+    const int s0 = IsSmoothEdge(0);
+    const int s2 = IsSmoothEdge(2);
+    std::swap(v[1], v[2]);
+    const ZelCartesianTriplette old1(cn[1]);
+    const ZelCartesianTriplette old2(cn[2]);
+    cn[2] = old1; // ZelUnitVector assignment renormalises
+    cn[1] = old2;
+    std::swap(nb[0], nb[2]);
+    ClearFlag(kSmoothEdge0 | (kSmoothEdge0 << 2));
+    if (s0) {
+        SetFlag(kSmoothEdge0 << 2);
+    }
+    if (s2) {
+        SetFlag(kSmoothEdge0);
+    }
+    for (ZelUnitVector& n : cn) {
+        n = Negated(n);
+    }
+    faceNormal = Negated(faceNormal);
+    return *this;
+}

@@ -1,0 +1,79 @@
+// One face of a triangle mesh: three indices into the mesh's vertex array, a normal at each
+// corner, the face normal, the neighbours across the three edges and two bytes of flags.
+// Edge e joins corner e and corner (e + 1) mod 3; neighbour e lies across edge e.
+#pragma once
+
+#include "com/ZelCartesianTriplette.h"
+
+#include <cstdint>
+#include <vector>
+
+class ZelTriangle : public CObject {
+    DECLARE_SERIAL(ZelTriangle)
+public:
+    // Flag byte.
+    static constexpr uint8_t kVisited = 1;          // walk mark, clear whenever no walk runs
+    static constexpr uint8_t kSmoothEdge0 = 2;      // edge e: kSmoothEdge0 << e
+    static constexpr uint8_t kLinkMark = 16;        // centre of a link scan; strip walk mark
+    static constexpr uint8_t kSmoothedCorner0 = 32; // corner i: kSmoothedCorner0 << i
+    static constexpr uint8_t kSmoothedCorners = 32 | 64 | 128;
+    // Normal-source byte: the caller gave the corner normals. The other bits are kept as read.
+    static constexpr uint8_t kExplicitNormals = 1;
+
+    // Indices 0, 1, 2; corner normals (0, 0, 1); face normal (0, 0, 0).
+    ZelTriangle();
+    // Corner normals copied as given.
+    ZelTriangle(int32_t i0, int32_t i1, int32_t i2, const ZelUnitVector& n0,
+                const ZelUnitVector& n1, const ZelUnitVector& n2);
+    // Corner normals from nine raw floats, each divided by its length; a zero-length one stays
+    // (0, 0, 0).
+    ZelTriangle(int32_t i0, int32_t i1, int32_t i2, const float normals[9]);
+    ZelTriangle(const ZelTriangle&) = delete;
+    ZelTriangle& operator=(const ZelTriangle&) = delete;
+
+    // Flag byte, normal-source byte, then the process-wide threshold angle; reading makes the
+    // stored angle the process-wide one.
+    void Serialize(CArchive& ar) override;
+
+    // Makes this triangle and the other neighbours across their common edge: 1 linked, 0 not
+    // (fewer than two shared vertices, or that edge already linked on either side).
+    int LinkTriangles(ZelTriangle* other);
+    // 1 when neighbour e exists and its smooth bit is set.
+    int IsSmoothEdge(int e) const;
+    // Decides smooth or feature for each edge shared with an unvisited neighbour, on both sides,
+    // against the process-wide threshold angle.
+    void ComputeEdgeFlags();
+    // Gives every triangle connected to this one that is not yet visited this triangle's
+    // orientation, flipping the neighbours that run a shared edge the same way, depth first in
+    // edge order. Leaves the visited bit set on every triangle it reached; returns 1.
+    int PropagateOrientation();
+    // The vector points strictly to the positive side of the face.
+    bool IsOnPositiveSide(const ZelCartesianTriplette& w) const;
+    // Reverses the orientation: corners 1 and 2, neighbours 0 and 2 and the smooth bits of
+    // edges 0 and 2 exchanged, all normals negated.
+    ZelTriangle& Flip();
+    // The position of the vertex with the given index, from the linked vertex array.
+    ZelPoint GetVertex(int32_t index) const;
+
+    // Which neighbour of this triangle refers to `t`, or -1.
+    int NeighbourIndexOf(const ZelTriangle* t) const;
+    bool IsVisited() const { return (flags & kVisited) != 0; }
+    void SetFlag(uint8_t bit) { flags = static_cast<uint8_t>(flags | bit); }
+    void ClearFlag(uint8_t bit) { flags = static_cast<uint8_t>(flags & ~bit); }
+    bool HasAllNeighbours() const { return nb[0] && nb[1] && nb[2]; }
+
+    // The angle between two unit vectors in degrees, acos of the dot product, not clamped: a dot
+    // that rounding pushed past 1 gives an undefined angle, which the callers count as within.
+    static double AngleBetween(const ZelCartesianTriplette& a, const ZelCartesianTriplette& b);
+
+    int32_t v[3] = {0, 1, 2};
+    ZelUnitVector cn[3];
+    ZelUnitVector faceNormal;
+    ZelTriangle* nb[3] = {nullptr, nullptr, nullptr};
+    uint8_t flags = 0;
+    uint8_t normalSource = 0;
+    const std::vector<ZelPoint>* vertices = nullptr;
+    // Set while a mesh's triangle list holds this triangle, so a damaged archive that names one
+    // triangle twice is refused instead of owned twice.
+    bool ownedByMesh = false;
+};

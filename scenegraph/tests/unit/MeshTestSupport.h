@@ -1,0 +1,147 @@
+// What the element and mesh tests share: a fixture that puts the process-wide tolerance and
+// angle back and records every message box, and helpers that build meshes from triangle soup
+// the way a part does and look at their topology.
+#pragma once
+
+#include "com/ZelGlobals.h"
+#include "elements/ZelTriMesh.h"
+#include "platform/ui/MessageBox.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+using Soup = std::vector<std::array<float, 9>>;
+
+class ElementTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_tolerance = zelPointTolerance;
+        m_angle = zelThresholdAngle;
+        m_previousHook =
+            kx::SetMessageBoxHook([this](const std::string& text, const std::string&, UINT type) {
+                messages.push_back(text);
+                EXPECT_EQ(type & 0xF, kx::MB_OK);
+                return kx::IDOK;
+            });
+    }
+    void TearDown() override {
+        kx::SetMessageBoxHook(m_previousHook);
+        zelPointTolerance = m_tolerance;
+        zelThresholdAngle = m_angle;
+    }
+
+    std::vector<std::string> messages;
+
+private:
+    float m_tolerance = 0;
+    float m_angle = 0;
+    kx::MessageBoxHook m_previousHook;
+};
+
+// A part's way of building: angle and tolerance first, the adds, End, then the angle again.
+inline std::unique_ptr<ZelTriMesh> BuildMesh(const Soup& soup, float angle = 40.0f,
+                                             float tolerance = 1e-4f) {
+    auto mesh = std::make_unique<ZelTriMesh>();
+    mesh->SetThresholdAngle(angle);
+    mesh->SetPointTolerance(tolerance);
+    mesh->BeginTriMesh();
+    for (const auto& t : soup) {
+        mesh->AddTriangle3P(t.data());
+    }
+    mesh->EndTriMesh();
+    mesh->SetThresholdAngle(angle);
+    return mesh;
+}
+
+inline std::vector<ZelTriangle*> Triangles(const ZelTriMesh& mesh) {
+    std::vector<ZelTriangle*> list;
+    mesh.ForEachTriangle([&list](ZelTriangle* t) { list.push_back(t); });
+    return list;
+}
+
+struct Topology {
+    int sharedEdges = 0;
+    int smoothEdges = 0;
+    int asymmetricLinks = 0; // a neighbour that does not refer back across the same two vertices
+    int sameWayEdges = 0;    // linked neighbours that run their shared edge the same way
+};
+
+inline Topology Inspect(const ZelTriMesh& mesh) {
+    Topology top;
+    for (ZelTriangle* t : Triangles(mesh)) {
+        for (int e = 0; e < 3; ++e) {
+            ZelTriangle* n = t->nb[e];
+            if (!n) {
+                continue;
+            }
+            const int j = n->NeighbourIndexOf(t);
+            const int a = t->v[e], b = t->v[(e + 1) % 3];
+            if (j < 0) {
+                ++top.asymmetricLinks;
+                continue;
+            }
+            const int c = n->v[j], d = n->v[(j + 1) % 3];
+            if (!((a == c && b == d) || (a == d && b == c))) {
+                ++top.asymmetricLinks;
+            }
+            if (a == c && b == d) {
+                ++top.sameWayEdges;
+            }
+            if (t < n) { // each edge once
+                ++top.sharedEdges;
+                top.smoothEdges += t->IsSmoothEdge(e);
+            }
+        }
+    }
+    return top;
+}
+
+inline std::array<float, 9> Tri(float ax, float ay, float az, float bx, float by, float bz,
+                                float cx, float cy, float cz) {
+    return {ax, ay, az, bx, by, bz, cx, cy, cz};
+}
+
+// A closed box of 12 triangles; `flip` reverses every triangle whose bit is set.
+inline Soup Cube(unsigned flip = 0) {
+    const float c[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                           {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    const int faces[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                              {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
+    Soup soup;
+    for (int f = 0; f < 12; ++f) {
+        int a = faces[f][0], b = faces[f][1], d = faces[f][2];
+        if (flip & (1u << f)) {
+            std::swap(b, d);
+        }
+        soup.push_back(
+            Tri(c[a][0], c[a][1], c[a][2], c[b][0], c[b][1], c[b][2], c[d][0], c[d][1], c[d][2]));
+    }
+    return soup;
+}
+
+// A flat rows x cols grid of unit quads, two triangles each, in the plane z = 0; `wound(k)`
+// decides whether triangle k keeps its counter-clockwise winding.
+template <class Wound> Soup Grid(int rows, int cols, Wound wound) {
+    Soup soup;
+    int k = 0;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            const float x = static_cast<float>(c), y = static_cast<float>(r);
+            auto add = [&](std::array<float, 9> t) {
+                if (!wound(k++)) {
+                    for (int i = 0; i < 3; ++i) {
+                        std::swap(t[3 + i], t[6 + i]);
+                    }
+                }
+                soup.push_back(t);
+            };
+            add(Tri(x, y, 0, x + 1, y, 0, x, y + 1, 0));
+            add(Tri(x + 1, y, 0, x + 1, y + 1, 0, x, y + 1, 0));
+        }
+    }
+    return soup;
+}

@@ -1,0 +1,417 @@
+#include "MeshTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace {
+
+using TriMesh = ElementTest;
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+struct MeshCase {
+    const char* name;
+    Soup soup;
+    int vertices;
+    int triangles;
+    int sharedEdges;
+    int smoothEdges; // at 40 degrees
+    double area;
+};
+
+Soup Fan(int n) {
+    Soup soup;
+    for (int k = 0; k < n; ++k) {
+        const double a0 = 2 * M_PI * k / n, a1 = 2 * M_PI * (k + 1) / n;
+        auto t = Tri(0, 0, 0, static_cast<float>(std::cos(a0)), static_cast<float>(std::sin(a0)), 0,
+                     static_cast<float>(std::cos(a1)), static_cast<float>(std::sin(a1)), 0);
+        if (k % 3 == 1) { // some against the others
+            for (int i = 0; i < 3; ++i) {
+                std::swap(t[3 + i], t[6 + i]);
+            }
+        }
+        soup.push_back(t);
+    }
+    return soup;
+}
+
+// Two triangles whose shared edge lies on the boundary between the two weld cells in x, each
+// with its own copy of the edge 3e-5 to its side (well within the tolerance of 1e-4).
+Soup AcrossCellBoundary() {
+    const float right = 18.0f;
+    const double boundary = (right + std::fabs(right * 0.001f)) / 2.0; // two cells across x
+    const float l = static_cast<float>(boundary - 3e-5), r = static_cast<float>(boundary + 3e-5);
+    return {Tri(0, 0, 0, l, 0, 0, l, 1, 0), Tri(r, 0, 0, right, 0, 0, r, 1, 0)};
+}
+
+std::vector<MeshCase> Cases() {
+    const auto a = Tri(0, 0, 0, 1, 0, 0, 0, 1, 0);
+    return {
+        {"two triangles sharing an edge, run the same way",
+         {a, Tri(0, 0, 0, 1, 0, 0, 0.5f, -1, 0)},
+         4,
+         2,
+         1,
+         1,
+         1.0},
+        {"cube of 12 triangles with mixed winding", Cube(0b101001100101), 8, 12, 18, 6, 6.0},
+        {"strip of 600 triangles with alternating winding",
+         Grid(1, 300, [](int k) { return k % 2 == 0; }), 602, 600, 599, 599, 300.0},
+        {"fan of 12 around one vertex", Fan(12), 13, 12, 12, 12, 3.0},
+        {"duplicate and degenerate triangles",
+         {a, a, Tri(0, 0, 0, 0, 0, 0, 1, 1, 0), Tri(0, 0, 0, 1, 0, 0, 2, 0, 0),
+          Tri(0, 0, 0, 5e-5f, 0, 0, 0, 1, 0), Tri(0, 0, 0, 1, kNaN, 0, 0, 1, 0)},
+         3,
+         2,
+         1,
+         0,
+         1.0},
+        {"points within tolerance across a weld-cell boundary", AcrossCellBoundary(), 4, 2, 1, 1,
+         9.0},
+    };
+}
+
+ZelUnitVector WindingNormal(const ZelTriMesh& mesh, const ZelTriangle* t) {
+    const ZelPoint& p0 = mesh.vertexArray[t->v[0]];
+    const ZelPoint& p1 = mesh.vertexArray[t->v[1]];
+    const ZelPoint& p2 = mesh.vertexArray[t->v[2]];
+    return UnitCross(ZelVector(p1.x - p0.x, p1.y - p0.y, p1.z - p0.z),
+                     ZelVector(p2.x - p0.x, p2.y - p0.y, p2.z - p0.z));
+}
+
+float Dot(const ZelCartesianTriplette& a, const ZelCartesianTriplette& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+TEST_F(TriMesh, SmallMeshesWeldLinkOrientAndSmooth) {
+    for (const MeshCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        auto mesh = BuildMesh(c.soup);
+        EXPECT_EQ(mesh->vertexCount, c.vertices);
+        EXPECT_EQ(mesh->triangleCount, c.triangles);
+        EXPECT_EQ(mesh->triangleList.GetCount(), c.triangles);
+        const Topology top = Inspect(*mesh);
+        EXPECT_EQ(top.sharedEdges, c.sharedEdges);
+        EXPECT_EQ(top.smoothEdges, c.smoothEdges);
+        EXPECT_EQ(top.asymmetricLinks, 0);
+        EXPECT_EQ(top.sameWayEdges, 0) << "one orientation for the whole connected mesh";
+        EXPECT_NEAR(mesh->GetSurfaceArea(), c.area, 1e-4 * c.area);
+        EXPECT_TRUE(messages.empty());
+
+        for (ZelTriangle* t : Triangles(*mesh)) {
+            EXPECT_EQ(t->flags & ZelTriangle::kVisited, 0);
+            EXPECT_GT(Dot(t->faceNormal, WindingNormal(*mesh, t)), 0.999f);
+            for (int i = 0; i < 3; ++i) {
+                ASSERT_GE(t->v[i], 0);
+                ASSERT_LT(t->v[i], mesh->vertexCount);
+                int listed = 0;
+                mesh->vertexTriangles[t->v[i]].ForEach([&](ZelTriangle* u) { listed += u == t; });
+                EXPECT_EQ(listed, 1);
+                // Every face here is flat or meets its neighbours at 90 degrees or more, so the
+                // smoothed corner normal is the face normal.
+                EXPECT_NEAR(Dot(t->cn[i], t->faceNormal), 1.0f, 1e-5);
+            }
+        }
+        EXPECT_EQ(zelPointTolerance, 1e-4f);
+        EXPECT_EQ(zelThresholdAngle, 40.0f);
+    }
+}
+
+TEST_F(TriMesh, SecondOfTwoSameWayTrianglesIsFlipped) {
+    auto mesh = BuildMesh({Tri(0, 0, 0, 1, 0, 0, 0, 1, 0), Tri(0, 0, 0, 1, 0, 0, 0.5f, -1, 0)});
+    const auto list = Triangles(*mesh);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]->v[0], 0);
+    EXPECT_EQ(list[0]->v[1], 1);
+    EXPECT_EQ(list[0]->v[2], 2);
+    EXPECT_EQ(list[1]->v[0], 0);
+    EXPECT_EQ(list[1]->v[1], 3);
+    EXPECT_EQ(list[1]->v[2], 1);
+    EXPECT_NEAR(list[1]->faceNormal.z, 1.0f, 1e-6);
+    EXPECT_EQ(list[0]->nb[0], list[1]);
+    EXPECT_EQ(list[1]->nb[2], list[0]);
+}
+
+// A region far larger than one bounded run, with random winding: one orientation throughout,
+// and the first triangle keeps its own.
+TEST_F(TriMesh, LargeMixedWindingGridIsOrientedThroughout) {
+    std::mt19937 random(7);
+    std::vector<bool> keep;
+    const Soup soup = Grid(60, 60, [&](int) {
+        keep.push_back(random() % 2 == 0);
+        return keep.back();
+    });
+    auto mesh = BuildMesh(soup);
+    EXPECT_EQ(mesh->vertexCount, 61 * 61);
+    const Topology top = Inspect(*mesh);
+    EXPECT_EQ(top.sharedEdges, 60 * 59 * 2 + 3600);
+    EXPECT_EQ(top.sameWayEdges, 0);
+    const float headZ = Triangles(*mesh)[0]->faceNormal.z;
+    EXPECT_NEAR(headZ, keep[0] ? 1.0f : -1.0f, 1e-6);
+    for (ZelTriangle* t : Triangles(*mesh)) {
+        EXPECT_NEAR(t->faceNormal.z, headZ, 1e-6);
+    }
+}
+
+TEST_F(TriMesh, DegenerateCornersFollowTheElementTolerance) {
+    struct Case {
+        float gap;
+        int triangles;
+    };
+    for (const Case c : {Case{5e-5f, 0}, Case{2e-4f, 1}}) {
+        auto mesh = BuildMesh({Tri(0, 0, 0, c.gap, 0, 0, 0, 1, 0)});
+        EXPECT_EQ(mesh->triangleCount, c.triangles) << c.gap;
+    }
+}
+
+TEST_F(TriMesh, FlatAxesAreWidenedBeforeTheMargin) {
+    // All in z = 0, and all on one line parallel to x except the corners' y spread.
+    auto mesh = BuildMesh(Grid(2, 3, [](int) { return true; }));
+    EXPECT_NEAR(mesh->boxMin.z, -0.5005f, 1e-6);
+    EXPECT_NEAR(mesh->boxMax.z, 0.5005f, 1e-6);
+    EXPECT_NEAR(mesh->boxMax.x, 3.003f, 1e-6);
+    EXPECT_EQ(mesh->boxMin.x, 0.0f);
+    EXPECT_EQ(mesh->vertexCount, 12);
+}
+
+TEST_F(TriMesh, GivenNormalsVoteOnTheWinding) {
+    const float points[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0}; // winding normal +z
+    struct Case {
+        const char* name;
+        float normals[9];
+        bool reversed;
+        float cornerZ[3]; // z of the stored corner normals
+        bool explicitNormals;
+    };
+    const Case cases[] = {
+        {"all agree", {0, 0, 1, 0, 0, 1, 0, 0, 1}, false, {1, 1, 1}, true},
+        {"one reversed", {0, 0, 1, 0, 0, -1, 0, 0, 1}, false, {1, 1, 1}, true},
+        {"two reversed", {0, 0, 1, 0, 0, -1, 0, 0, -1}, true, {-1, -1, -1}, true},
+        {"all reversed", {0, 0, -1, 0, 0, -1, 0, 0, -1}, true, {-1, -1, -1}, true},
+        {"a zero normal", {0, 0, -1, 0, 0, 0, 0, 0, -1}, false, {1, 1, 1}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZelTriMesh mesh;
+        mesh.BeginTriMesh();
+        mesh.AddTriangle3P3N(points, c.normals);
+        mesh.EndTriMesh();
+        const auto list = Triangles(mesh);
+        ASSERT_EQ(list.size(), 1u);
+        const ZelTriangle* t = list[0];
+        // The second stored corner is vertex 1: P2 when the winding was reversed.
+        EXPECT_TRUE(
+            mesh.vertexArray[1].IsEqual(c.reversed ? ZelPoint(0, 1, 0) : ZelPoint(1, 0, 0)));
+        EXPECT_NEAR(t->faceNormal.z, c.reversed ? -1.0f : 1.0f, 1e-6);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(t->cn[i].z, c.cornerZ[i], 1e-6) << i;
+        }
+        EXPECT_EQ((t->normalSource & ZelTriangle::kExplicitNormals) != 0, c.explicitNormals);
+        EXPECT_EQ((t->flags & ZelTriangle::kSmoothedCorners) == ZelTriangle::kSmoothedCorners,
+                  c.explicitNormals);
+    }
+}
+
+TEST_F(TriMesh, GivenTriangleNormalIsTheFaceNormalAndZeroNormalsStayFinite) {
+    const float points[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const float normals[9] = {0, 0.6f, 0.8f, 0, 0, 0, 0, 0, 1};
+    ZelTriMesh mesh;
+    mesh.BeginTriMesh();
+    const float given[3] = {0, 0, 2};
+    mesh.AddTriangle3P4N(points, normals, given);
+    const float zero[3] = {0, 0, 0};
+    const float moved[9] = {5, 0, 0, 6, 0, 0, 5, 1, 0};
+    mesh.AddTriangle3P4N(moved, normals, zero);
+    mesh.EndTriMesh();
+    for (const ZelTriangle* t : Triangles(mesh)) {
+        EXPECT_NEAR(t->faceNormal.z, 1.0f, 1e-6);
+        EXPECT_NEAR(t->cn[0].y, 0.6f, 1e-6);
+        EXPECT_NEAR(t->cn[1].z, 1.0f, 1e-6); // the zero one took the face normal
+    }
+}
+
+TEST_F(TriMesh, ProcessWideValuesAreTheElementsOnlyDuringEachOperation) {
+    zelPointTolerance = 0.5f; // would weld the whole cube into few vertices
+    zelThresholdAngle = 1.0f;
+    ZelTriMesh mesh;
+    mesh.pointTolerance = 1e-4f;
+    mesh.thresholdAngle = 40.0f;
+    mesh.BeginTriMesh();
+    for (const auto& t : Cube()) {
+        mesh.AddTriangle3P(t.data());
+        EXPECT_EQ(zelPointTolerance, 0.5f);
+        EXPECT_EQ(zelThresholdAngle, 1.0f);
+    }
+    mesh.EndTriMesh();
+    EXPECT_EQ(mesh.vertexCount, 8);
+    EXPECT_EQ(zelPointTolerance, 0.5f);
+    EXPECT_EQ(zelThresholdAngle, 1.0f);
+    mesh.SetThresholdAngle(40.0f);
+    EXPECT_EQ(Inspect(mesh).smoothEdges, 6); // decided at 40, not at the process-wide 1
+    EXPECT_EQ(zelThresholdAngle, 1.0f);
+    mesh.SetPointTolerance(0.01f);
+    EXPECT_EQ(mesh.pointTolerance, 0.01f);
+    EXPECT_EQ(mesh.triangleCount, 12);
+    EXPECT_EQ(zelPointTolerance, 0.5f);
+    EXPECT_EQ(zelThresholdAngle, 1.0f);
+}
+
+TEST_F(TriMesh, CoarserToleranceReweldsAndFinerChangesNothing) {
+    // Two triangles with a gap of 0.005 between their common edge's copies, and a third
+    // triangle only 0.003 across.
+    const Soup soup = {Tri(0, 0, 0, 1, 0, 0, 0, 1, 0), Tri(1.005f, 0, 0, 1, 1, 0, 0.005f, 1, 0),
+                       Tri(5, 5, 0, 5.003f, 5, 0, 5, 5.003f, 0)};
+    auto mesh = BuildMesh(soup);
+    ASSERT_EQ(mesh->vertexCount, 9);
+    EXPECT_EQ(Inspect(*mesh).sharedEdges, 0);
+
+    mesh->SetPointTolerance(1e-5f);
+    EXPECT_EQ(mesh->pointTolerance, 1e-4f);
+
+    mesh->SetPointTolerance(0.01f);
+    EXPECT_EQ(mesh->pointTolerance, 0.01f);
+    EXPECT_EQ(mesh->triangleCount, 2); // the small one became degenerate
+    EXPECT_EQ(mesh->vertexCount, 9);   // merged vertices stay in the array, unused
+    const auto list = Triangles(*mesh);
+    EXPECT_EQ(list[1]->v[0], 1); // moved to the earlier vertex
+    EXPECT_EQ(list[1]->v[2], 2);
+    const Topology top = Inspect(*mesh);
+    EXPECT_EQ(top.sharedEdges, 1);
+    EXPECT_EQ(top.smoothEdges, 1);
+    EXPECT_EQ(top.asymmetricLinks, 0);
+    EXPECT_TRUE(mesh->vertexTriangles[3].IsEmpty());
+    EXPECT_EQ(mesh->vertexTriangles[1].GetCount(), 2u);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(TriMesh, RemovingATriangleUnlinksIt) {
+    auto mesh = BuildMesh(Grid(1, 1, [](int) { return true; }));
+    auto list = Triangles(*mesh);
+    ZelTriangle* keep = list[1];
+    ASSERT_EQ(Inspect(*mesh).smoothEdges, 1);
+    mesh->RemoveTriangle(list[0]);
+    EXPECT_EQ(mesh->triangleCount, 1);
+    EXPECT_EQ(Triangles(*mesh).size(), 1u);
+    EXPECT_FALSE(keep->nb[0] || keep->nb[1] || keep->nb[2]);
+    EXPECT_EQ(keep->flags & (ZelTriangle::kSmoothEdge0 * 7), 0);
+    EXPECT_TRUE(mesh->vertexTriangles[0].IsEmpty()); // used only by the removed one
+    EXPECT_EQ(mesh->vertexTriangles[1].GetCount(), 1u);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(TriMesh, RemovingBesideANeighbourWithoutBackLinkIsReported) {
+    auto mesh = BuildMesh(Grid(1, 2, [](int) { return true; }));
+    auto list = Triangles(*mesh);
+    const int e = list[0]->NeighbourIndexOf(list[1]);
+    ASSERT_GE(e, 0);
+    list[1]->nb[list[1]->NeighbourIndexOf(list[0])] = nullptr; // the damage
+    mesh->RemoveTriangle(list[0]);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Cazzo!");
+    EXPECT_EQ(mesh->triangleCount, 3);
+}
+
+TEST_F(TriMesh, CylinderSidesAreSmoothAndCapsAreFeatures) {
+    const int sides = 64;
+    Soup soup;
+    for (int k = 0; k < sides; ++k) {
+        const double a0 = 2 * M_PI * k / sides, a1 = 2 * M_PI * (k + 1) / sides;
+        const float x0 = static_cast<float>(std::cos(a0)), y0 = static_cast<float>(std::sin(a0));
+        const float x1 = static_cast<float>(std::cos(a1)), y1 = static_cast<float>(std::sin(a1));
+        soup.push_back(Tri(x0, y0, 0, x1, y1, 0, x1, y1, 3));
+        soup.push_back(Tri(x0, y0, 0, x1, y1, 3, x0, y0, 3));
+        soup.push_back(Tri(0, 0, 0, x1, y1, 0, x0, y0, 0));
+        soup.push_back(Tri(0, 0, 3, x0, y0, 3, x1, y1, 3));
+    }
+    auto mesh = BuildMesh(soup);
+    EXPECT_EQ(mesh->vertexCount, 2 * sides + 2);
+    const Topology top = Inspect(*mesh);
+    EXPECT_EQ(top.sameWayEdges, 0);
+    EXPECT_EQ(top.sharedEdges, 6 * sides); // sides, rims and cap spokes: 2 * sides each
+    int rimFeatures = 0, sideSmooth = 0;
+    for (ZelTriangle* t : Triangles(*mesh)) {
+        const bool side = std::fabs(t->faceNormal.z) < 0.5f;
+        for (int e = 0; e < 3; ++e) {
+            ZelTriangle* n = t->nb[e];
+            if (!n || n < t) {
+                continue;
+            }
+            const bool otherSide = std::fabs(n->faceNormal.z) < 0.5f;
+            if (side && otherSide) {
+                sideSmooth += t->IsSmoothEdge(e);
+            } else if (side != otherSide) {
+                rimFeatures += 1 - t->IsSmoothEdge(e);
+            }
+        }
+        if (side) {
+            for (const ZelUnitVector& n : t->cn) {
+                EXPECT_NEAR(n.z, 0.0f, 1e-6);
+            }
+        }
+    }
+    EXPECT_EQ(sideSmooth, 2 * sides);
+    EXPECT_EQ(rimFeatures, 2 * sides);
+}
+
+TEST_F(TriMesh, GivenNormalsSurviveTheThresholdAngle) {
+    const float points[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const float normals[9] = {0, 0.6f, 0.8f, 0.6f, 0, 0.8f, 0, 0, 1};
+    ZelTriMesh mesh;
+    mesh.BeginTriMesh();
+    mesh.AddTriangle3P3N(points, normals);
+    mesh.EndTriMesh();
+    mesh.SetThresholdAngle(40.0f);
+    const ZelTriangle* t = Triangles(mesh)[0];
+    EXPECT_NEAR(t->cn[0].y, 0.6f, 1e-6);
+    EXPECT_NEAR(t->cn[1].x, 0.6f, 1e-6);
+    EXPECT_EQ(mesh.normalsValid, 1);
+}
+
+TEST_F(TriMesh, TransformMovesVerticesTurnsNormalsAndRefitsTheBox) {
+    auto mesh = BuildMesh(Cube());
+    ZelTransform t;
+    t.Scale(2, 1, 1);
+    t.Translate(-5, 0, 0);
+    t.RotateX(M_PI / 2); // (x, y, z) -> (x, z, -y)
+    mesh->Transform(t);
+    EXPECT_NEAR(mesh->boxMin.x, -5, 1e-5);
+    EXPECT_NEAR(mesh->boxMax.x, -3, 1e-5);
+    EXPECT_NEAR(mesh->boxMin.z, -1, 1e-5);
+    EXPECT_NEAR(mesh->boxMax.y, 1, 1e-5);
+    for (ZelTriangle* tri : Triangles(*mesh)) {
+        EXPECT_GT(Dot(tri->faceNormal, WindingNormal(*mesh, tri)), 0.999f);
+    }
+    EXPECT_NEAR(mesh->GetSurfaceArea(), 10.0, 1e-4);
+
+    const ZelBoundBox box = mesh->GetBoundBox(t); // the vertices once more through t
+    EXPECT_EQ(box.valid, 1);
+    EXPECT_NEAR(box.xmin, -15, 1e-4);
+    EXPECT_NEAR(box.xmax, -11, 1e-4);
+    mesh->SwitchTriMeshVisibility(0);
+    EXPECT_EQ(mesh->GetBoundBox(t).valid, 0);
+}
+
+TEST_F(TriMesh, SurfaceAreaOfOneTriangleAndTheCachedValue) {
+    auto mesh = BuildMesh({Tri(0, 0, 0, 1, 0, 0, 0, 1, 0)});
+    EXPECT_NEAR(mesh->GetSurfaceArea(), 0.5, 1e-7);
+    mesh->cachedArea = 7.0f;
+    EXPECT_EQ(mesh->GetSurfaceArea(), 7.0);
+}
+
+TEST_F(TriMesh, AddsOutsideBuildingAndEmptyEndsDoNothing) {
+    ZelTriMesh mesh;
+    const auto t = Tri(0, 0, 0, 1, 0, 0, 0, 1, 0);
+    mesh.AddTriangle3P(t.data());
+    EXPECT_EQ(mesh.triangleCount, 0);
+    mesh.BeginTriMesh();
+    mesh.EndTriMesh();
+    EXPECT_EQ(mesh.building, 0);
+    EXPECT_EQ(mesh.vertexCount, 0);
+    mesh.AddTriangle3P(t.data());
+    EXPECT_EQ(mesh.triangleCount, 0);
+}
+
+} // namespace

@@ -1,0 +1,197 @@
+#include "MeshTestSupport.h"
+
+#include "elements/ZelTriangle.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using Triangle = ElementTest;
+
+ZelTriangle* Make(std::vector<std::unique_ptr<ZelTriangle>>& keep, int a, int b, int c) {
+    keep.push_back(std::make_unique<ZelTriangle>());
+    ZelTriangle* t = keep.back().get();
+    t->v[0] = a;
+    t->v[1] = b;
+    t->v[2] = c;
+    return t;
+}
+
+TEST_F(Triangle, LinksAcrossTheCommonEdgeOnly) {
+    std::vector<std::unique_ptr<ZelTriangle>> keep;
+    // One shared vertex: no link.
+    ZelTriangle* a = Make(keep, 1, 2, 3);
+    ZelTriangle* b = Make(keep, 3, 4, 5);
+    EXPECT_EQ(a->LinkTriangles(b), 0);
+    EXPECT_EQ(a->nb[0], nullptr);
+    EXPECT_EQ(b->nb[0], nullptr);
+
+    // Vertices 5 and 9 are A's corners 1 and 2 and B's corners 0 and 2.
+    ZelTriangle* c = Make(keep, 1, 5, 9);
+    ZelTriangle* d = Make(keep, 5, 7, 9);
+    EXPECT_EQ(c->LinkTriangles(d), 1);
+    EXPECT_EQ(c->nb[1], d);
+    EXPECT_EQ(d->nb[2], c);
+
+    // The edge is linked already on one side: nothing changes.
+    ZelTriangle* e = Make(keep, 9, 5, 8);
+    EXPECT_EQ(e->LinkTriangles(c), 0);
+    EXPECT_EQ(e->nb[0], nullptr);
+    EXPECT_EQ(c->nb[1], d);
+}
+
+TEST_F(Triangle, SmoothEdgeNeedsANeighbourAndAValidIndex) {
+    std::vector<std::unique_ptr<ZelTriangle>> keep;
+    ZelTriangle* a = Make(keep, 0, 1, 2);
+    ZelTriangle* b = Make(keep, 1, 0, 3);
+    a->flags = 0xFF;
+    EXPECT_EQ(a->IsSmoothEdge(0), 0);
+    ASSERT_EQ(a->LinkTriangles(b), 1);
+    EXPECT_EQ(a->IsSmoothEdge(0), 1);
+    EXPECT_EQ(a->IsSmoothEdge(-1), 0);
+    EXPECT_EQ(a->IsSmoothEdge(3), 0);
+}
+
+// Two triangles across edge 0 of the first, with given face normals and corner normals.
+struct EdgeCase {
+    const char* name;
+    ZelUnitVector faceA, faceB, cornersA, cornersB;
+    float threshold;
+    int smooth;
+};
+
+TEST_F(Triangle, EdgeIsSmoothOnlyWithinBothAngles) {
+    const ZelUnitVector up(0, 0, 1);
+    const ZelUnitVector tilted60(0, std::sin(1.0471976f), std::cos(1.0471976f));
+    const ZelUnitVector tilted30(0, std::sin(0.5235988f), std::cos(0.5235988f));
+    const std::vector<EdgeCase> cases = {
+        {"coplanar, equal normals, tiny threshold", up, up, up, up, 0.01f, 1},
+        {"faces 60 apart, equal corner normals", up, tilted60, up, up, 170.0f, 0},
+        {"faces 30 apart, corners 30 apart, threshold 40", up, tilted30, up, tilted30, 40.0f, 1},
+        {"faces 30 apart, corners 30 apart, threshold 20", up, tilted30, up, tilted30, 20.0f, 0},
+    };
+    for (const EdgeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<ZelTriangle>> keep;
+        ZelTriangle* a = Make(keep, 0, 1, 2);
+        ZelTriangle* b = Make(keep, 1, 0, 3);
+        ASSERT_EQ(a->LinkTriangles(b), 1);
+        a->faceNormal = c.faceA;
+        b->faceNormal = c.faceB;
+        for (int i = 0; i < 3; ++i) {
+            a->cn[i] = c.cornersA;
+            b->cn[i] = c.cornersB;
+        }
+        b->flags = ZelTriangle::kSmoothEdge0; // stale: must be decided again
+        zelThresholdAngle = c.threshold;
+        a->ComputeEdgeFlags();
+        EXPECT_EQ(a->IsSmoothEdge(0), c.smooth);
+        EXPECT_EQ(b->IsSmoothEdge(0), c.smooth);
+    }
+}
+
+TEST_F(Triangle, NeighbourWithoutBackLinkIsReportedAndStopsTheTriangle) {
+    std::vector<std::unique_ptr<ZelTriangle>> keep;
+    ZelTriangle* a = Make(keep, 0, 1, 2);
+    ZelTriangle* stranger = Make(keep, 1, 0, 3);
+    ZelTriangle* b = Make(keep, 2, 1, 4);
+    a->nb[0] = stranger; // refers nowhere back
+    ASSERT_EQ(a->LinkTriangles(b), 1);
+    for (ZelTriangle* t : {a, b}) {
+        t->faceNormal = ZelUnitVector(0, 0, 1);
+    }
+    a->ComputeEdgeFlags();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "WARNING SOME TRIANGLES ARE NOT WELL LINKED!!!");
+    EXPECT_EQ(a->IsSmoothEdge(1), 0); // edge 1 was never decided
+}
+
+TEST_F(Triangle, FlipReversesAndTwiceRestores) {
+    std::vector<std::unique_ptr<ZelTriangle>> keep;
+    ZelTriangle* t = Make(keep, 10, 11, 12);
+    ZelTriangle* n0 = Make(keep, 11, 10, 20);
+    ZelTriangle* n1 = Make(keep, 12, 11, 21);
+    ASSERT_EQ(t->LinkTriangles(n0), 1);
+    ASSERT_EQ(t->LinkTriangles(n1), 1);
+    t->cn[0] = ZelVector(0, 0, 1);
+    t->cn[1] = ZelVector(0, 1, 1);
+    t->cn[2] = ZelVector(1, 0, 1);
+    t->faceNormal = ZelVector(0, 0, 1);
+    t->flags =
+        ZelTriangle::kSmoothEdge0 | ZelTriangle::kLinkMark | (ZelTriangle::kSmoothEdge0 << 2);
+    const uint8_t before = t->flags;
+
+    t->Flip();
+    EXPECT_EQ(t->v[0], 10);
+    EXPECT_EQ(t->v[1], 12);
+    EXPECT_EQ(t->v[2], 11);
+    EXPECT_EQ(t->nb[0], nullptr);
+    EXPECT_EQ(t->nb[1], n1);
+    EXPECT_EQ(t->nb[2], n0);
+    // Edge 0 had a neighbour and its bit: edge 2 gets it; edge 2 had no neighbour: edge 0 none.
+    EXPECT_EQ(t->IsSmoothEdge(2), 1);
+    EXPECT_EQ(t->flags & ZelTriangle::kSmoothEdge0, 0);
+    EXPECT_NEAR(t->faceNormal.z, -1.0f, 1e-6);
+    EXPECT_NEAR(t->cn[1].x, -std::sqrt(0.5f), 1e-6); // old corner 2, negated
+    EXPECT_NEAR(t->cn[2].y, -std::sqrt(0.5f), 1e-6);
+
+    t->Flip();
+    EXPECT_EQ(t->v[1], 11);
+    EXPECT_EQ(t->v[2], 12);
+    EXPECT_EQ(t->nb[0], n0);
+    EXPECT_EQ(t->nb[2], nullptr);
+    // The bit of edge 2, which had no neighbour, was dropped by the first flip.
+    EXPECT_EQ(t->flags, before & ~(ZelTriangle::kSmoothEdge0 << 2));
+    EXPECT_NEAR(t->cn[1].y, std::sqrt(0.5f), 1e-6);
+    EXPECT_NEAR(t->faceNormal.z, 1.0f, 1e-6);
+}
+
+TEST_F(Triangle, PositiveSideIsStrict) {
+    std::vector<ZelPoint> vertices = {{5, 5, 3}, {6, 5, 3}, {5, 6, 3}};
+    ZelTriangle t;
+    t.vertices = &vertices;
+    t.faceNormal = ZelVector(0, 0, 1);
+    EXPECT_TRUE(t.IsOnPositiveSide(ZelVector(0, 0, 1)));
+    EXPECT_TRUE(t.IsOnPositiveSide(ZelVector(0.5f, 0, 0.1f)));
+    EXPECT_FALSE(t.IsOnPositiveSide(ZelVector(0, 0, -1)));
+    EXPECT_FALSE(t.IsOnPositiveSide(ZelVector(1, 1, 0)));
+}
+
+TEST_F(Triangle, ArchiveRecordCarriesBothBytesAndTheAngle) {
+    ZelTriangle written;
+    written.flags = 0xA5;
+    written.normalSource = 0xF1;
+    zelThresholdAngle = 33.0f;
+    CMemoryStream stream;
+    {
+        CArchive ar(&stream, CArchive::store);
+        written.Serialize(ar);
+    }
+    ASSERT_EQ(stream.Bytes().size(), 6u);
+    zelThresholdAngle = 40.0f;
+    stream.Rewind();
+    ZelTriangle read;
+    {
+        CArchive ar(&stream, CArchive::load);
+        read.Serialize(ar);
+    }
+    EXPECT_EQ(read.flags, 0xA5);
+    EXPECT_EQ(read.normalSource, 0xF1);
+    EXPECT_EQ(zelThresholdAngle, 33.0f); // stays in force after the read
+}
+
+TEST_F(Triangle, NineFloatConstructorNormalisesAndKeepsZeroFinite) {
+    const float normals[9] = {0, 0, 2, 3, 0, 4, 0, 0, 0};
+    ZelTriangle t(4, 5, 6, normals);
+    EXPECT_EQ(t.v[2], 6);
+    EXPECT_FLOAT_EQ(t.cn[0].z, 1.0f);
+    EXPECT_FLOAT_EQ(t.cn[1].x, 0.6f);
+    EXPECT_FLOAT_EQ(t.cn[1].z, 0.8f);
+    EXPECT_EQ(t.cn[2].x, 0.0f);
+    EXPECT_EQ(t.cn[2].z, 0.0f);
+}
+
+} // namespace
