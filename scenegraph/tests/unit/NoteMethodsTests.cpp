@@ -501,4 +501,19 @@ TEST_F(Notes, NullPointersAnswerEPointer) {
     EXPECT_EQ(Add(), id + 1);
 }
 
+TEST_F(Notes, SectionPlaneOfANodeAlsoReachesEveryNoteAsAUnitNormal) {
+    const LONG a = Add(), b = Add();
+    LONG inst = 0, err = 0;
+    sg.CreatePartInstance(&inst);
+    ASSERT_EQ(sg.SetParent(inst, RootNodeID, &err), S_OK);
+    float point[3] = {1, 2, 3}, normal[3] = {0, 0, 2};
+    EXPECT_EQ(sg.SetCrossSectionPlane(999, point, normal, &err), E_FAIL);
+    EXPECT_EQ(sg.Note(a)->planeNormal.z, 0.0f); // an unknown node changes nothing
+    EXPECT_EQ(sg.SetCrossSectionPlane(inst, point, normal, &err), S_OK);
+    for (LONG id : {a, b}) {
+        EXPECT_EQ(sg.Note(id)->planePoint.z, 3.0f);
+        EXPECT_EQ(sg.Note(id)->planeNormal.z, 1.0f);
+    }
+}
+
 } // namespace
