@@ -623,8 +623,49 @@ struct CObListNode {
 
 IMPLEMENT_SERIAL(CObList, CObject, 0)
 
-// The block size only tuned the framework's node allocation; nodes are allocated one by one here.
-CObList::CObList(int /*blockSize*/) {}
+CObList::CObList(int blockSize) : m_blockSize(blockSize > 0 ? blockSize : 10) {}
+
+// Under AddressSanitizer every node is its own allocation, so a use after removal is caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kNodesInBlocks = false;
+#else
+constexpr bool kNodesInBlocks = true;
+#endif
+
+CObListNode* CObList::NewNode(CObListNode* next, CObListNode* prev, CObject* ob) {
+    if (!kNodesInBlocks) {
+        return new CObListNode{next, prev, ob};
+    }
+    if (m_free == nullptr) {
+        auto* block = new CObListNode[static_cast<size_t>(m_blockSize)];
+        m_blocks.push_back(block);
+        for (int i = m_blockSize; i-- > 0;) {
+            block[i].next = m_free;
+            m_free = &block[i];
+        }
+    }
+    CObListNode* node = m_free;
+    m_free = node->next;
+    *node = CObListNode{next, prev, ob};
+    return node;
+}
+
+void CObList::FreeNode(CObListNode* node) {
+    if (!kNodesInBlocks) {
+        delete node;
+        return;
+    }
+    node->next = m_free;
+    m_free = node;
+}
+
+void CObList::FreeBlocks() {
+    for (CObListNode* block : m_blocks) {
+        delete[] block;
+    }
+    m_blocks.clear();
+    m_free = nullptr;
+}
 
 CObList::~CObList() {
     RemoveAll();
@@ -639,7 +680,7 @@ CObject* CObList::GetTail() const {
 }
 
 POSITION CObList::AddHead(CObject* ob) {
-    auto* node = new CObListNode{m_head, nullptr, ob};
+    auto* node = NewNode(m_head, nullptr, ob);
     if (m_head)
         m_head->prev = node;
     else
@@ -650,7 +691,7 @@ POSITION CObList::AddHead(CObject* ob) {
 }
 
 POSITION CObList::AddTail(CObject* ob) {
-    auto* node = new CObListNode{nullptr, m_tail, ob};
+    auto* node = NewNode(nullptr, m_tail, ob);
     if (m_tail)
         m_tail->next = node;
     else
@@ -687,17 +728,22 @@ void CObList::RemoveAt(POSITION pos) {
         pos->next->prev = pos->prev;
     else
         m_tail = pos->prev;
-    delete pos;
-    --m_count;
+    FreeNode(pos);
+    // An emptied list gives its blocks back, as clearing it would.
+    if (--m_count == 0) {
+        FreeBlocks();
+    }
 }
 
 void CObList::RemoveAll() {
-    CObListNode* node = m_head;
-    while (node) {
-        CObListNode* next = node->next;
-        delete node;
-        node = next;
+    if (!kNodesInBlocks) {
+        for (CObListNode* node = m_head; node != nullptr;) {
+            CObListNode* next = node->next;
+            delete node;
+            node = next;
+        }
     }
+    FreeBlocks();
     m_head = m_tail = nullptr;
     m_count = 0;
 }

@@ -231,7 +231,15 @@ public:
     void Serialize(CArchive& ar) override;
 
 private:
+    CObListNode* NewNode(CObListNode* next, CObListNode* prev, CObject* ob);
+    void FreeNode(CObListNode* node);
+    void FreeBlocks();
+
     CObListNode* m_head = nullptr;
     CObListNode* m_tail = nullptr;
     int m_count = 0;
+    // Nodes come from blocks of m_blockSize, so a long list lies side by side in memory.
+    int m_blockSize;
+    CObListNode* m_free = nullptr;
+    std::vector<CObListNode*> m_blocks;
 };

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <chrono>
+#include <malloc.h>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -112,6 +113,12 @@ Result Build(const Soup& soup) {
 } // namespace
 
 int main() {
+    // The allocator would hand large blocks back to the system and fault them in again on each
+    // build only above a size that the 1M build crosses and the 100k build does not; keeping
+    // every block in the heap makes all sizes reuse their memory alike, so the ratio measures
+    // the building and not the allocator's threshold.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     struct Shape {
         const char* name;
         Soup (*make)(int);

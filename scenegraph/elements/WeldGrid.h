@@ -16,10 +16,12 @@ public:
     void Build(int32_t nx, int32_t ny, double zMin, double sliceHeight);
     // Appends a vertex index to the cell and the slice of z; nothing when not built or outside.
     void Add(int32_t x, int32_t y, double z, int32_t index);
-    // The smallest index in cell (x, y) whose slice lies between those of zLow and zHigh and
-    // for which match(index) holds; -1 when there is none.
+    // The smallest index in cell (x, y) whose slice lies between sliceLow and sliceHigh (from
+    // SliceOf, which callers work out once for all the cells they read) and for which
+    // match(index) holds; -1 when there is none.
     template <class Match>
-    int32_t FindFirst(int32_t x, int32_t y, double zLow, double zHigh, Match&& match) const;
+    int32_t FindFirst(int32_t x, int32_t y, int64_t sliceLow, int64_t sliceHigh,
+                      Match&& match) const;
     // Releases everything; not built.
     void Free();
     bool IsBuilt() const { return m_built; }
@@ -50,13 +52,14 @@ private:
 };
 
 template <class Match>
-int32_t WeldGrid::FindFirst(int32_t x, int32_t y, double zLow, double zHigh, Match&& match) const {
+int32_t WeldGrid::FindFirst(int32_t x, int32_t y, int64_t sliceLow, int64_t sliceHigh,
+                            Match&& match) const {
     if (!m_built || x < 0 || y < 0 || x >= m_nx || y >= m_ny) {
         return -1;
     }
     const int64_t cell = static_cast<int64_t>(y) * m_nx + x;
     int32_t best = -1;
-    for (int64_t s = SliceOf(zLow), last = SliceOf(zHigh); s <= last; ++s) {
+    for (int64_t s = sliceLow; s <= sliceHigh; ++s) {
         const Entry* e = Find(cell, s);
         if (!e) {
             continue;

@@ -8,10 +8,6 @@
 #include <limits>
 #include <string>
 #include <utility>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-namespace { struct ProfT { const char* n; std::chrono::steady_clock::time_point s=std::chrono::steady_clock::now(); ~ProfT(){ if(getenv("KX_PROF")) fprintf(stderr,"  %s %.3f\n",n,std::chrono::duration<double>(std::chrono::steady_clock::now()-s).count()); } }; }
 
 IMPLEMENT_SERIAL(ZelTriMesh, ZelBasicElement, 0)
 
@@ -105,8 +101,20 @@ constexpr size_t kReadVertexSpare = 10; // vertex array beyond the vertex count 
 constexpr float kFlatAxis = 1e-5f;
 constexpr float kMargin = 0.001f;
 constexpr double kCellsPerTriangle = 10.0; // about one weld cell per ten triangles
+constexpr double kSliceCells = 8.0;        // slice height in cell widths
 constexpr float kZeroNormalSquared = 1e-10f;
 constexpr int64_t kMaxStoredSize = std::numeric_limits<int32_t>::max();
+
+// ZelCartesianTriplette::IsEqual (mine against other) with the tolerance passed in, so that
+// callers neither install the process-wide tolerance nor copy a point per test.
+bool WithinTolerance(float mine, float other, double tol) {
+    return static_cast<double>(other) - tol <= mine && mine <= static_cast<double>(other) + tol;
+}
+
+template <class A, class B> bool SamePoint(const A& mine, const B& other, double tol) {
+    return WithinTolerance(mine.x, other.x, tol) && WithinTolerance(mine.y, other.y, tol) &&
+           WithinTolerance(mine.z, other.z, tol);
+}
 
 bool IsFinite(const ZelCartesianTriplette& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -170,6 +178,7 @@ ZelTriMesh::~ZelTriMesh() {
 }
 
 void ZelTriMesh::Clear() {
+    InvalidateNormals();
     ZelBasicElement::Clear();
     DeleteTriangles();
     vertexArray.clear();
@@ -194,8 +203,24 @@ void ZelTriMesh::ResetVertexTriangles(size_t count) {
 }
 
 void ZelTriMesh::ClearTriangleFlags(uint8_t bits) {
+    InvalidateNormals();
     ForEachTriangle([bits](ZelTriangle* t) { t->ClearFlag(bits); });
 }
+
+std::vector<ZelTriangle*> ZelTriMesh::TriangleArray() const {
+    std::vector<ZelTriangle*> triangles;
+    triangles.reserve(static_cast<size_t>(std::max(triangleList.GetCount(), 0)));
+    ForEachTriangle([&triangles](ZelTriangle* t) { triangles.push_back(t); });
+    return triangles;
+}
+
+namespace {
+void ClearFlags(const std::vector<ZelTriangle*>& triangles, uint8_t bits) {
+    for (ZelTriangle* t : triangles) {
+        t->ClearFlag(bits);
+    }
+}
+} // namespace
 
 size_t ZelTriMesh::UsedVertexCount() const {
     return std::min(static_cast<size_t>(std::max(vertexCount, 0)), vertexArray.size());
@@ -205,6 +230,7 @@ size_t ZelTriMesh::UsedVertexCount() const {
 // Building
 
 void ZelTriMesh::BeginTriMesh() {
+    InvalidateNormals();
     building = 1;
     rawPoints.clear();
     rawPoints.reserve(kRawPointsReserve);
@@ -215,18 +241,24 @@ void ZelTriMesh::BeginTriMesh() {
 
 // Two corners at one point, or three corners on one line (whose normal would be 0/0 and spoil
 // the smoothing around it), make no face.
-bool ZelTriMesh::IsDegenerate(const ZelPoint& p0, const ZelPoint& p1, const ZelPoint& p2) {
-    if (p0.IsEqual(p1) || p0.IsEqual(p2) || p1.IsEqual(p2)) {
+bool ZelTriMesh::IsDegenerate(const ZelPoint& p0, const ZelPoint& p1, const ZelPoint& p2,
+                              ZelUnitVector& faceNormal) const {
+    const double tol = pointTolerance;
+    if (SamePoint(p0, p1, tol) || SamePoint(p0, p2, tol) || SamePoint(p1, p2, tol)) {
         return true;
     }
-    return !IsFinite(FaceNormalOf(p0, p1, p2));
+    // Set, not assigned: a unit vector's assignment normalises again, which can move a bit.
+    const ZelUnitVector n = FaceNormalOf(p0, p1, p2);
+    faceNormal.Set(n.x, n.y, n.z);
+    return !IsFinite(n);
 }
 
 void ZelTriMesh::AppendTriangle(ZelTriangle* t, const ZelPoint& p0, const ZelPoint& p1,
                                 const ZelPoint& p2) {
-    rawPoints.push_back(p0);
-    rawPoints.push_back(p1);
-    rawPoints.push_back(p2);
+    InvalidateNormals();
+    rawPoints.push_back({p0.x, p0.y, p0.z});
+    rawPoints.push_back({p1.x, p1.y, p1.z});
+    rawPoints.push_back({p2.x, p2.y, p2.z});
     t->ownedByMesh = true;
     triangleList.AddTail(t);
     ++triangleCount;
@@ -236,12 +268,11 @@ void ZelTriMesh::AddTriangle3P(const float p[9]) {
     if (!building) {
         return;
     }
-    ZelScopedTolerances scope(pointTolerance, thresholdAngle);
     const ZelPoint p0(p[0], p[1], p[2]), p1(p[3], p[4], p[5]), p2(p[6], p[7], p[8]);
-    if (IsDegenerate(p0, p1, p2)) {
+    ZelUnitVector f;
+    if (IsDegenerate(p0, p1, p2, f)) {
         return;
     }
-    const ZelUnitVector f = FaceNormalOf(p0, p1, p2);
     auto* t = new ZelTriangle(0, 1, 2, f, f, f);
     t->faceNormal = f;
     AppendTriangle(t, p0, p1, p2);
@@ -261,10 +292,10 @@ void ZelTriMesh::AddWithNormals(const float points[9], const float normals[9],
     if (!building) {
         return;
     }
-    ZelScopedTolerances scope(pointTolerance, thresholdAngle);
     ZelPoint p0(points[0], points[1], points[2]), p1(points[3], points[4], points[5]),
         p2(points[6], points[7], points[8]);
-    if (IsDegenerate(p0, p1, p2)) {
+    ZelUnitVector computed;
+    if (IsDegenerate(p0, p1, p2, computed)) {
         return;
     }
     float given[9];
@@ -277,11 +308,10 @@ void ZelTriMesh::AddWithNormals(const float points[9], const float normals[9],
                 return;
             }
         }
-        f = FaceNormalOf(p0, p1, p2);
+        f = computed;
     } else {
         // With a given triangle normal, a zero normal (triangle or corner) would become 0/0:
         // the one computed from the corners stands in for it.
-        const ZelUnitVector computed = FaceNormalOf(p0, p1, p2);
         f.Set(triNorm[0], triNorm[1], triNorm[2]);
         if (SquaredLength(triNorm) < kZeroNormalSquared) {
             f = computed;
@@ -330,15 +360,15 @@ void ZelTriMesh::AddWithNormals(const float points[9], const float normals[9],
 }
 
 void ZelTriMesh::EndTriMesh() {
-    ProfT prof_{"EndTriMesh"};
+    InvalidateNormals();
     building = 0;
     if (rawPoints.empty()) {
         return;
     }
     ZelScopedTolerances scope(pointTolerance, thresholdAngle);
 
-    ZelPoint lo = rawPoints[0], hi = rawPoints[0];
-    for (const ZelPoint& p : rawPoints) {
+    ZelPoint lo(rawPoints[0].x, rawPoints[0].y, rawPoints[0].z), hi = lo;
+    for (const RawPoint& p : rawPoints) {
         lo.Set(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
         hi.Set(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
     }
@@ -355,54 +385,57 @@ void ZelTriMesh::EndTriMesh() {
     boxMin = lo;
     boxMax = hi;
 
-    Weld();
-    LinkNeighbours();
-    ClearTriangleFlags(ZelTriangle::kVisited);
-    Orient();
+    const std::vector<ZelTriangle*> triangles = TriangleArray();
+    Weld(triangles);
+    LinkNeighbours(triangles); // leaves no triangle visited
+    Orient(triangles);
 }
 
 // Each raw point becomes the earliest vertex it equals in its own grid cell; when its cell has
 // none, the earliest it equals in the cells its tolerance reaches (a point just across a cell
 // boundary from its twin), else a new vertex.
-void ZelTriMesh::Weld() {
-    ProfT prof_{"Weld"};
-    const size_t triangles = static_cast<size_t>(triangleList.GetCount());
+void ZelTriMesh::Weld(const std::vector<ZelTriangle*>& triangles) {
+    const size_t count = triangles.size();
     const double dx = static_cast<double>(boxMax.x) - boxMin.x;
     const double dy = static_cast<double>(boxMax.y) - boxMin.y;
     const double dz = static_cast<double>(boxMax.z) - boxMin.z;
-    const int32_t nx = CellCount(static_cast<double>(triangles), dx, dy);
-    const int32_t ny = CellCount(static_cast<double>(triangles), dy, dx);
+    const int32_t nx = CellCount(static_cast<double>(count), dx, dy);
+    const int32_t ny = CellCount(static_cast<double>(count), dy, dx);
     const int32_t width = nx + 1, height = ny + 1;
     const double scaleX = nx / std::fabs(dx), scaleY = ny / std::fabs(dy);
     const double tol = zelPointTolerance;
     // Slices about as high as a cell is wide, so a cell's slice holds a handful of vertices
     // whatever the height of the column; never thinner than twice the tolerance, so a lookup
     // reads at most two of them.
-    double slice = std::min(std::fabs(dx) / nx, std::fabs(dy) / ny);
+    double slice = kSliceCells * std::min(std::fabs(dx) / nx, std::fabs(dy) / ny);
     if (!(2.0 * tol <= slice)) {
-        slice = std::max(2.0 * tol,
-                         std::fabs(dz) / static_cast<double>(std::max<size_t>(triangles, 1)));
+        slice = std::max(2.0 * tol, std::fabs(dz) / static_cast<double>(std::max<size_t>(count, 1)));
     }
     weldGrid.Build(width, height, boxMin.z, slice);
 
-    vertexArray.assign(triangles + kVertexSpare, ZelPoint());
-    ResetVertexTriangles(triangles + kVertexSpare);
+    // Room for as many vertices as corners could need, but only the vertices made are
+    // touched: a closed mesh has about half as many vertices as triangles.
+    vertexArray.clear();
+    vertexArray.reserve(count + kVertexSpare);
+    vertexTriangles.clear();
+    vertexTriangles.reserve(count + kVertexSpare);
 
+    // The bounds the equality test accepts, P -/+ tolerance in double, widened a hair.
+    auto low = [tol](float v) { return (v - tol) - (std::fabs(v) * 1e-12 + 1e-30); };
+    auto high = [tol](float v) { return (v + tol) + (std::fabs(v) * 1e-12 + 1e-30); };
     int32_t next = 0;
     size_t raw = 0;
-    for (POSITION pos = triangleList.GetHeadPosition(); pos && raw + 3 <= rawPoints.size();) {
-        auto* t = static_cast<ZelTriangle*>(triangleList.GetNext(pos));
+    for (size_t n = 0; n < count && raw + 3 <= rawPoints.size(); ++n) {
+        ZelTriangle* t = triangles[n];
         for (int c = 0; c < 3; ++c) {
-            const ZelPoint& p = rawPoints[raw++];
+            const RawPoint& p = rawPoints[raw++];
             auto equals = [&](int32_t k) {
-                return vertexArray[static_cast<size_t>(k)].IsEqual(p) != 0;
+                return SamePoint(vertexArray[static_cast<size_t>(k)], p, tol);
             };
-            // The bounds IsEqual accepts, P -/+ tolerance in double, widened a hair.
-            auto low = [tol](float v) { return (v - tol) - (std::fabs(v) * 1e-12 + 1e-30); };
-            auto high = [tol](float v) { return (v + tol) + (std::fabs(v) * 1e-12 + 1e-30); };
+            const int64_t s0 = weldGrid.SliceOf(low(p.z)), s1 = weldGrid.SliceOf(high(p.z));
             const int32_t cx = CellOf(p.x, boxMin.x, scaleX, width);
             const int32_t cy = CellOf(p.y, boxMin.y, scaleY, height);
-            int32_t k = weldGrid.FindFirst(cx, cy, low(p.z), high(p.z), equals);
+            int32_t k = weldGrid.FindFirst(cx, cy, s0, s1, equals);
             if (k < 0) {
                 const int32_t x0 = CellOf(low(p.x), boxMin.x, scaleX, width);
                 const int32_t x1 = CellOf(high(p.x), boxMin.x, scaleX, width);
@@ -413,7 +446,7 @@ void ZelTriMesh::Weld() {
                         if (x == cx && y == cy) {
                             continue;
                         }
-                        const int32_t found = weldGrid.FindFirst(x, y, low(p.z), high(p.z), equals);
+                        const int32_t found = weldGrid.FindFirst(x, y, s0, s1, equals);
                         if (found >= 0 && (k < 0 || found < k)) {
                             k = found;
                         }
@@ -423,13 +456,9 @@ void ZelTriMesh::Weld() {
             if (k < 0) {
                 k = next++;
                 const size_t at = static_cast<size_t>(k);
-                if (at >= vertexArray.size()) {
-                    vertexArray.resize(vertexArray.size() + kVertexGrowBy);
-                }
-                if (at >= vertexTriangles.size()) {
-                    vertexTriangles.resize(at + 1);
-                }
-                vertexArray[at] = p;
+                vertexArray.resize(at + 1);
+                vertexTriangles.resize(at + 1);
+                vertexArray[at].Set(p.x, p.y, p.z);
                 weldGrid.Add(cx, cy, p.z, k);
             }
             t->v[c] = k;
@@ -442,15 +471,16 @@ void ZelTriMesh::Weld() {
     rawPoints.shrink_to_fit();
 }
 
-// Each triangle, in list order, links with the later triangles around its three vertices; the
-// link mark keeps a triangle that was already a centre from being scanned again.
-void ZelTriMesh::LinkNeighbours() {
-    ProfT prof_{"LinkNeighbours"};
-    ForEachTriangle([this](ZelTriangle* a) {
+// Each triangle, in array order, links with the later triangles around its three vertices; the
+// link mark keeps a triangle that was already a centre from being scanned again. A centre's own
+// visited bit is cleared at the end of its turn: with its link mark set no later centre reads it.
+void ZelTriMesh::LinkNeighbours(const std::vector<ZelTriangle*>& triangles) {
+    for (ZelTriangle* a : triangles) {
         a->vertices = &vertexArray;
         a->SetFlag(ZelTriangle::kLinkMark);
         if (a->HasAllNeighbours()) {
-            return;
+            a->ClearFlag(ZelTriangle::kVisited);
+            continue;
         }
         for (int c = 0; c < 3; ++c) {
             const size_t k = static_cast<size_t>(a->v[c]);
@@ -474,17 +504,17 @@ void ZelTriMesh::LinkNeighbours() {
                     [](ZelTriangle* b) { b->ClearFlag(ZelTriangle::kVisited); });
             }
         }
-    });
+        a->ClearFlag(ZelTriangle::kVisited);
+    }
 }
 
-void ZelTriMesh::Orient() {
-    ProfT prof_{"Orient"};
-    ForEachTriangle([](ZelTriangle* t) {
+void ZelTriMesh::Orient(const std::vector<ZelTriangle*>& triangles) {
+    for (ZelTriangle* t : triangles) {
         if (!t->IsVisited()) {
             t->PropagateOrientation();
         }
-    });
-    ClearTriangleFlags(ZelTriangle::kVisited);
+    }
+    ClearFlags(triangles, ZelTriangle::kVisited);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -501,6 +531,7 @@ void ZelTriMesh::SetPointTolerance(float tolerance) {
     if (tolerance == pointTolerance) {
         return;
     }
+    InvalidateNormals();
     pointTolerance = tolerance;
     ZelScopedTolerances scope(tolerance, thresholdAngle);
 
@@ -559,6 +590,7 @@ void ZelTriMesh::RemoveTriangle(ZelTriangle* t) {
 }
 
 void ZelTriMesh::RemoveTriangleAt(POSITION pos, ZelTriangle* t) {
+    InvalidateNormals();
     for (int e = 0; e < 3; ++e) {
         if (ZelTriangle* n = t->nb[e]) {
             const int j = n->NeighbourIndexOf(t);
@@ -584,18 +616,25 @@ void ZelTriMesh::RemoveTriangleAt(POSITION pos, ZelTriangle* t) {
 // Normals, edges, transforms, bounds, area
 
 void ZelTriMesh::ComputeSmoothNormals() {
-    ProfT prof_{"ComputeSmoothNormals"};
+    InvalidateNormals();
     if (normalsValid) {
         return;
     }
+    SmoothNormals(TriangleArray());
+}
+
+void ZelTriMesh::SmoothNormals(const std::vector<ZelTriangle*>& triangles) {
     const float limit = thresholdAngle;
     auto within = [limit](const ZelTriangle* a, const ZelTriangle* b) {
         return !(ZelTriangle::AngleBetween(a->faceNormal, b->faceNormal) >= limit);
     };
-    ForEachTriangle([&](ZelTriangle* t) {
+    // Whether each triangle around the corner lies within the angle, worked out once for the
+    // sum and reused for the corners the sum is given to.
+    std::vector<uint8_t> near;
+    for (ZelTriangle* t : triangles) {
         if ((t->flags & ZelTriangle::kSmoothedCorners) == ZelTriangle::kSmoothedCorners ||
             (t->normalSource & ZelTriangle::kExplicitNormals)) {
-            return;
+            continue;
         }
         for (int i = 0; i < 3; ++i) {
             const uint8_t bit = static_cast<uint8_t>(ZelTriangle::kSmoothedCorner0 << i);
@@ -604,51 +643,78 @@ void ZelTriMesh::ComputeSmoothNormals() {
                 continue;
             }
             const ZelVertexTriangles& around = vertexTriangles[k];
+            const size_t count = around.GetCount();
+            near.resize(count);
             ZelVector sum(t->faceNormal);
-            around.ForEach([&](const ZelTriangle* u) {
-                if (u != t && within(u, t)) {
+            for (size_t j = 0; j < count; ++j) {
+                const ZelTriangle* u = around.At(j);
+                near[j] = u != t && within(u, t);
+                if (near[j]) {
                     sum = sum + u->faceNormal;
                 }
-            });
+            }
             const ZelUnitVector n(sum);
             if (t->IsOnPositiveSide(n)) {
                 t->cn[i].Set(n.x, n.y, n.z);
                 t->SetFlag(bit);
             }
-            around.ForEach([&](ZelTriangle* u) {
-                if (u == t || !within(u, t) || !u->IsOnPositiveSide(n)) {
-                    return;
+            for (size_t j = 0; j < count; ++j) {
+                ZelTriangle* u = around.At(j);
+                if (!near[j] || !u->IsOnPositiveSide(n)) {
+                    continue;
                 }
                 const int c = u->v[0] == t->v[i] ? 0 : (u->v[1] == t->v[i] ? 1 : 2);
                 u->cn[c] = sum;
                 u->SetFlag(static_cast<uint8_t>(ZelTriangle::kSmoothedCorner0 << c));
-            });
+            }
         }
-    });
+    }
     normalsValid = 1;
 }
 
 void ZelTriMesh::ComputeEdgeFlags() {
-    ProfT prof_{"ComputeEdgeFlags"};
-    ForEachTriangle([](ZelTriangle* t) {
-        t->SetFlag(ZelTriangle::kVisited);
-        t->ComputeEdgeFlags();
-    });
-    ClearTriangleFlags(ZelTriangle::kVisited);
+    InvalidateNormals();
+    EdgeFlags(TriangleArray());
 }
 
+void ZelTriMesh::EdgeFlags(const std::vector<ZelTriangle*>& triangles) {
+    for (ZelTriangle* t : triangles) {
+        t->SetFlag(ZelTriangle::kVisited);
+        t->ComputeEdgeFlags();
+    }
+    ClearFlags(triangles, ZelTriangle::kVisited);
+}
+
+// A part gives every mesh its angle after each mesh is ended; a mesh whose normals and flags
+// already follow that angle is left as it is, which is what computing them again would give.
 void ZelTriMesh::SetThresholdAngle(float degrees) {
-    ProfT prof_{"SetThresholdAngle"};
+    if (NormalsValidFor(degrees)) {
+        thresholdAngle = degrees;
+        normalsValid = 1;
+        stripsValid = 0;
+        return;
+    }
     ZelScopedTolerances scope(zelPointTolerance, degrees);
     thresholdAngle = degrees;
     normalsValid = 0;
-    ClearTriangleFlags(ZelTriangle::kSmoothedCorners);
-    ComputeSmoothNormals();
-    ComputeEdgeFlags();
+    // One walk over the list both makes the array and clears the smoothed corners.
+    std::vector<ZelTriangle*> triangles;
+    triangles.reserve(static_cast<size_t>(std::max(triangleList.GetCount(), 0)));
+    ForEachTriangle([&triangles](ZelTriangle* t) {
+        t->ClearFlag(ZelTriangle::kSmoothedCorners);
+        triangles.push_back(t);
+    });
+    SmoothNormals(triangles);
+    EdgeFlags(triangles);
     stripsValid = 0;
+    m_anglesValid = true;
+    m_validAngle = degrees;
 }
 
+// A transform that does not keep angles changes what smoothing gives, so the normals no longer
+// count as smoothed for any angle.
 void ZelTriMesh::Transform(const ZelTransform& t) {
+    InvalidateNormals();
     const size_t used = UsedVertexCount();
     for (size_t i = 0; i < used; ++i) {
         vertexArray[i].Transform(t);
@@ -824,16 +890,18 @@ void ZelTriMesh::ReadGeometry(ZelGeometryBuffer& buffer, size_t& offset) {
         t->faceNormal = UnitCross(ZelUnitVector(Minus(p1, p0)), ZelUnitVector(Minus(p2, p0)));
     });
     ResetVertexTriangles(vertices + kReadVertexSpare);
-    ForEachTriangle([this](ZelTriangle* t) {
+    const std::vector<ZelTriangle*> list = TriangleArray();
+    for (ZelTriangle* t : list) {
         for (int c = 0; c < 3; ++c) {
             vertexTriangles[static_cast<size_t>(t->v[c])].AddHead(t);
         }
-    });
-    ClearTriangleFlags(ZelTriangle::kVisited | ZelTriangle::kLinkMark);
-    LinkNeighbours();
-    ClearTriangleFlags(ZelTriangle::kVisited);
-    ComputeEdgeFlags();
-    ClearTriangleFlags(ZelTriangle::kVisited | ZelTriangle::kLinkMark);
+    }
+    // The edge flags follow the process-wide angle, not one SetThresholdAngle was given.
+    InvalidateNormals();
+    ClearFlags(list, ZelTriangle::kVisited | ZelTriangle::kLinkMark);
+    LinkNeighbours(list);
+    EdgeFlags(list);
+    ClearFlags(list, ZelTriangle::kVisited | ZelTriangle::kLinkMark);
 }
 
 void ZelTriMesh::Serialize(CArchive& ar) {
@@ -860,6 +928,7 @@ void ZelTriMesh::Serialize(CArchive& ar) {
     }
     // Each triangle takes at least its two-byte tag.
     ar.EnsureRemaining(listed, 2);
+    InvalidateNormals();
     DeleteTriangles();
     vertexArray.clear();
     vertexTriangles.clear();

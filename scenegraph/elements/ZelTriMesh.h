@@ -90,6 +90,8 @@ public:
 
     // Clears the bits on every triangle of the list.
     void ClearTriangleFlags(uint8_t bits);
+    // The smoothed normals and edge flags are those SetThresholdAngle(degrees) would give now.
+    bool NormalsValidFor(float degrees) const { return m_anglesValid && m_validAngle == degrees; }
     // Vertices in use that the vertex array actually holds.
     size_t UsedVertexCount() const;
     template <class F> void ForEachTriangle(F&& f) const {
@@ -108,23 +110,41 @@ public:
     float cachedArea = 0.0f;
     ZelShadeMode simpleShadeMode = 5;
     int32_t surfaceVisible = 1;
-    std::vector<ZelPoint> rawPoints; // three corners per added triangle, list order
+    // A corner as added, without the vtable of a ZelPoint: the soup of a large mesh is most of
+    // its building memory.
+    struct RawPoint {
+        float x, y, z;
+    };
+    std::vector<RawPoint> rawPoints; // three corners per added triangle, list order
     WeldGrid weldGrid;
     int32_t normalsValid = 0;
     int32_t building = 0;
 
 private:
-    // The equal-corner and no-plane test shared by the three add forms.
-    static bool IsDegenerate(const ZelPoint& p0, const ZelPoint& p1, const ZelPoint& p2);
+    // The equal-corner and no-plane test shared by the three add forms; gives the face normal
+    // it computed, so the add need not compute it again.
+    bool IsDegenerate(const ZelPoint& p0, const ZelPoint& p1, const ZelPoint& p2,
+                      ZelUnitVector& faceNormal) const;
     void AppendTriangle(ZelTriangle* t, const ZelPoint& p0, const ZelPoint& p1, const ZelPoint& p2);
     void AddWithNormals(const float points[9], const float normals[9], const float* triNorm);
-    void Weld();
-    void LinkNeighbours();
-    void Orient();
+    // The triangle list as an array: the building and smoothing steps each walk every
+    // triangle, and an array walk does not chase list nodes.
+    std::vector<ZelTriangle*> TriangleArray() const;
+    void Weld(const std::vector<ZelTriangle*>& triangles);
+    void LinkNeighbours(const std::vector<ZelTriangle*>& triangles);
+    void Orient(const std::vector<ZelTriangle*>& triangles);
+    void SmoothNormals(const std::vector<ZelTriangle*>& triangles);
+    void EdgeFlags(const std::vector<ZelTriangle*>& triangles);
+    void InvalidateNormals() { m_anglesValid = false; }
     void ResetVertexTriangles(size_t count);
     void DeleteTriangles();
     // Refuses, before anything is written, a mesh whose counts or size the format's 32-bit
     // fields cannot carry.
     void CheckStorable();
     void RemoveTriangleAt(POSITION pos, ZelTriangle* t);
+
+    // Set by SetThresholdAngle after it computed the normals and edge flags for m_validAngle;
+    // cleared by everything that changes triangles, vertices, normals or flags.
+    bool m_anglesValid = false;
+    float m_validAngle = 0.0f;
 };

@@ -234,3 +234,80 @@ ZelTriangle& ZelTriangle::Flip() {
     faceNormal = Negated(faceNormal);
     return *this;
 }
+
+// --- allocation ------------------------------------------------------------------------------
+
+// Under AddressSanitizer every triangle is its own allocation, so a use after deletion is caught.
+#if defined(__SANITIZE_ADDRESS__)
+void* ZelTriangle::operator new(std::size_t size) {
+    return ::operator new(size);
+}
+void ZelTriangle::operator delete(void* p) noexcept {
+    ::operator delete(p);
+}
+#else
+namespace {
+
+// Blocks of triangle-sized slots with a free list through the released ones. Everything runs on
+// the scene graph's one thread. When the last triangle goes, the blocks go back to the system,
+// so a scene that is cleared does not keep its memory. The state is plain data with no
+// destructor, so triangles deleted while the library unloads still find it.
+union TriangleSlot {
+    TriangleSlot* next;
+    alignas(ZelTriangle) unsigned char bytes[sizeof(ZelTriangle)];
+};
+
+constexpr std::size_t kBlockSlots = 4096;
+
+struct TrianglePool {
+    TriangleSlot* blocks; // slot 0 of each block links to the next block
+    TriangleSlot* free;
+    std::size_t live;
+};
+
+TrianglePool pool = {nullptr, nullptr, 0};
+
+void GrowPool() {
+    auto* block = new TriangleSlot[kBlockSlots + 1];
+    block[0].next = pool.blocks;
+    pool.blocks = block;
+    // Handed out in address order.
+    for (std::size_t i = kBlockSlots; i > 0; --i) {
+        block[i].next = pool.free;
+        pool.free = &block[i];
+    }
+}
+
+void ReleasePool() {
+    while (pool.blocks != nullptr) {
+        TriangleSlot* next = pool.blocks[0].next;
+        delete[] pool.blocks;
+        pool.blocks = next;
+    }
+    pool.free = nullptr;
+}
+
+} // namespace
+
+void* ZelTriangle::operator new(std::size_t) {
+    if (pool.free == nullptr) {
+        GrowPool();
+    }
+    TriangleSlot* s = pool.free;
+    pool.free = s->next;
+    ++pool.live;
+    return s;
+}
+
+void ZelTriangle::operator delete(void* p) noexcept {
+    if (p == nullptr) {
+        return;
+    }
+    auto* s = static_cast<TriangleSlot*>(p);
+    s->next = pool.free;
+    pool.free = s;
+    if (--pool.live == 0) {
+        ReleasePool();
+    }
+}
+#endif

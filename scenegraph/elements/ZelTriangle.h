@@ -31,6 +31,11 @@ public:
     ZelTriangle(const ZelTriangle&) = delete;
     ZelTriangle& operator=(const ZelTriangle&) = delete;
 
+    // Triangles come from blocks of their own, so a mesh's triangles lie side by side in the
+    // order they were made: the walks over a large mesh read memory in sequence.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p) noexcept;
+
     // Flag byte, normal-source byte, then the process-wide threshold angle; reading makes the
     // stored angle the process-wide one.
     void Serialize(CArchive& ar) override;
@@ -66,14 +71,16 @@ public:
     // that rounding pushed past 1 gives an undefined angle, which the callers count as within.
     static double AngleBetween(const ZelCartesianTriplette& a, const ZelCartesianTriplette& b);
 
+    // The small fields first, packed beside the indices: a large mesh's building time goes
+    // mostly into reading its triangles, so their size counts.
     int32_t v[3] = {0, 1, 2};
-    ZelUnitVector cn[3];
-    ZelUnitVector faceNormal;
-    ZelTriangle* nb[3] = {nullptr, nullptr, nullptr};
     uint8_t flags = 0;
     uint8_t normalSource = 0;
-    const std::vector<ZelPoint>* vertices = nullptr;
     // Set while a mesh's triangle list holds this triangle, so a damaged archive that names one
     // triangle twice is refused instead of owned twice.
     bool ownedByMesh = false;
+    ZelUnitVector cn[3];
+    ZelUnitVector faceNormal;
+    ZelTriangle* nb[3] = {nullptr, nullptr, nullptr};
+    const std::vector<ZelPoint>* vertices = nullptr;
 };

@@ -1,0 +1,244 @@
+#include "MeshTestSupport.h"
+
+#include "com/ZelTransform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <map>
+#include <vector>
+
+namespace {
+
+using TriMeshAngle = ElementTest;
+
+constexpr float kAngle = 40.0f;
+
+// Every bit of the state the angle step gives or reads: corners, normals, face normals, flags
+// and neighbours (as list positions), and the vertices.
+std::vector<uint32_t> Snapshot(const ZelTriMesh& mesh) {
+    std::vector<uint32_t> out;
+    auto bits = [&out](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        out.push_back(u);
+    };
+    const auto list = Triangles(mesh);
+    std::map<const ZelTriangle*, uint32_t> index{{nullptr, 0xFFFFFFFFu}};
+    for (size_t i = 0; i < list.size(); ++i) {
+        index[list[i]] = static_cast<uint32_t>(i);
+    }
+    for (const ZelTriangle* t : list) {
+        for (int c = 0; c < 3; ++c) {
+            out.push_back(static_cast<uint32_t>(t->v[c]));
+            bits(t->cn[c].x);
+            bits(t->cn[c].y);
+            bits(t->cn[c].z);
+            out.push_back(index.at(t->nb[c]));
+        }
+        bits(t->faceNormal.x);
+        bits(t->faceNormal.y);
+        bits(t->faceNormal.z);
+        out.push_back(t->flags);
+    }
+    for (size_t i = 0; i < mesh.UsedVertexCount(); ++i) {
+        bits(mesh.vertexArray[i].x);
+        bits(mesh.vertexArray[i].y);
+        bits(mesh.vertexArray[i].z);
+    }
+    return out;
+}
+
+// A cube: every corner normal is written by the smoothing, whatever the winding of its faces.
+std::unique_ptr<ZelTriMesh> CubeMesh() {
+    return BuildMesh(Cube(0b100101), kAngle);
+}
+
+// Puts a value no smoothing gives into a corner normal and takes one edge's smooth bit away.
+ZelTriangle* Spoil(ZelTriMesh& mesh) {
+    ZelTriangle* t = Triangles(mesh).front();
+    t->cn[0].Set(9, 9, 9);
+    t->flags = static_cast<uint8_t>(t->flags ^ ZelTriangle::kSmoothEdge0);
+    return t;
+}
+
+bool IsSpoiled(const ZelTriangle* t) {
+    return t->cn[0].x == 9 && t->cn[0].y == 9 && t->cn[0].z == 9;
+}
+
+TEST_F(TriMeshAngle, SameAngleAgainIsIdenticalAndValid) {
+    auto mesh = CubeMesh();
+    EXPECT_TRUE(mesh->NormalsValidFor(kAngle));
+    EXPECT_FALSE(mesh->NormalsValidFor(kAngle + 1e-5f));
+    const auto first = Snapshot(*mesh);
+    // The angle step installs its own angle, so the process-wide one changes nothing.
+    zelThresholdAngle = 5.0f;
+    mesh->SetThresholdAngle(kAngle);
+    EXPECT_EQ(Snapshot(*mesh), first);
+    EXPECT_EQ(mesh->thresholdAngle, kAngle);
+    EXPECT_EQ(mesh->normalsValid, 1);
+    EXPECT_EQ(zelThresholdAngle, 5.0f);
+
+    // The same as a mesh whose second step was computed in full.
+    auto other = CubeMesh();
+    other->ComputeEdgeFlags(); // loses the validity
+    other->SetThresholdAngle(kAngle);
+    EXPECT_EQ(Snapshot(*other), first);
+}
+
+TEST_F(TriMeshAngle, ValidNormalsAreNotComputedAgain) {
+    auto mesh = CubeMesh();
+    const auto computed = Snapshot(*mesh);
+    ZelTriangle* t = Spoil(*mesh);
+    const auto spoiled = Snapshot(*mesh);
+    mesh->SetThresholdAngle(kAngle);
+    EXPECT_TRUE(IsSpoiled(t));
+    EXPECT_EQ(Snapshot(*mesh), spoiled);
+
+    // Another angle computes; back at the first angle computes again.
+    mesh->SetThresholdAngle(kAngle + 10.0f);
+    EXPECT_FALSE(IsSpoiled(t));
+    EXPECT_TRUE(mesh->NormalsValidFor(kAngle + 10.0f));
+    EXPECT_FALSE(mesh->NormalsValidFor(kAngle));
+    mesh->SetThresholdAngle(kAngle);
+    EXPECT_EQ(Snapshot(*mesh), computed);
+}
+
+TEST_F(TriMeshAngle, NaNAngleIsNeverValid) {
+    auto mesh = CubeMesh();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    mesh->SetThresholdAngle(nan);
+    EXPECT_FALSE(mesh->NormalsValidFor(nan));
+}
+
+struct Operation {
+    const char* name;
+    std::function<void(ZelTriMesh&)> apply;
+    bool leavesTriangles; // a spoiled normal can then show that the next step computes
+};
+
+std::vector<uint8_t> StoreRecord(ZelTriMesh& mesh) {
+    CMemoryStream stream;
+    {
+        CArchive ar(&stream, CArchive::store);
+        mesh.Serialize(ar);
+    }
+    return stream.Bytes();
+}
+
+std::vector<uint8_t> StoreGeometry(ZelTriMesh& mesh) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(mesh.GeometrySize()));
+    ZelGeometryBuffer buffer{bytes.data(), bytes.size()};
+    size_t offset = 0;
+    mesh.WriteGeometry(buffer, offset);
+    return bytes;
+}
+
+void LoadGeometry(ZelTriMesh& mesh, std::vector<uint8_t> bytes) {
+    ZelGeometryBuffer buffer{bytes.data(), bytes.size()};
+    size_t offset = 0;
+    mesh.ReadGeometry(buffer, offset);
+}
+
+const float kPoints[9] = {3, 0, 0, 4, 0, 0, 3, 1, 0};
+const float kNormals[9] = {0, 0.6f, 0.8f, 0, 0, 1, 0, 0, 1};
+const float kFaceNormal[3] = {0, 0, 1};
+
+std::vector<Operation> Operations() {
+    return {
+        {"BeginTriMesh", [](ZelTriMesh& m) { m.BeginTriMesh(); }, false},
+        {"AddTriangle3P",
+         [](ZelTriMesh& m) {
+             m.building = 1;
+             m.AddTriangle3P(kPoints);
+         },
+         false},
+        {"AddTriangle3P3N",
+         [](ZelTriMesh& m) {
+             m.building = 1;
+             m.AddTriangle3P3N(kPoints, kNormals);
+         },
+         false},
+        {"AddTriangle3P4N",
+         [](ZelTriMesh& m) {
+             m.building = 1;
+             m.AddTriangle3P4N(kPoints, kNormals, kFaceNormal);
+         },
+         false},
+        {"Clear", [](ZelTriMesh& m) { m.Clear(); }, false},
+        {"Clear and build again",
+         [](ZelTriMesh& m) {
+             m.Clear();
+             m.BeginTriMesh();
+             for (const auto& t : Cube()) {
+                 m.AddTriangle3P(t.data());
+             }
+             m.AddTriangle3P3N(kPoints, kNormals);
+             m.EndTriMesh();
+         },
+         true},
+        {"SetPointTolerance coarser", [](ZelTriMesh& m) { m.SetPointTolerance(0.01f); }, true},
+        {"RemoveTriangle", [](ZelTriMesh& m) { m.RemoveTriangle(Triangles(m).back()); }, true},
+        {"Transform",
+         [](ZelTriMesh& m) {
+             ZelTransform t;
+             t.matrix[0] = 3.0;
+             t.matrix[12] = 1.0;
+             m.Transform(t);
+         },
+         true},
+        {"ReadGeometry", [](ZelTriMesh& m) { LoadGeometry(m, StoreGeometry(m)); }, true},
+        {"Serialize loading",
+         [](ZelTriMesh& m) {
+             CMemoryStream stream(StoreRecord(m));
+             CArchive ar(&stream, CArchive::load);
+             m.Serialize(ar);
+         },
+         false},
+        {"ComputeEdgeFlags under another process-wide angle",
+         [](ZelTriMesh& m) {
+             ZelScopedTolerances scope(zelPointTolerance, 1.0f);
+             m.ComputeEdgeFlags();
+         },
+         true},
+        {"ComputeSmoothNormals", [](ZelTriMesh& m) { m.ComputeSmoothNormals(); }, true},
+        {"ClearTriangleFlags",
+         [](ZelTriMesh& m) { m.ClearTriangleFlags(ZelTriangle::kSmoothedCorners); }, true},
+    };
+}
+
+TEST_F(TriMeshAngle, EveryChangeMakesTheNextAngleStepCompute) {
+    for (const Operation& op : Operations()) {
+        SCOPED_TRACE(op.name);
+        auto mesh = CubeMesh();
+        ASSERT_TRUE(mesh->NormalsValidFor(kAngle));
+        op.apply(*mesh);
+        EXPECT_FALSE(mesh->NormalsValidFor(kAngle));
+        if (!op.leavesTriangles) {
+            continue;
+        }
+        ZelTriangle* t = Spoil(*mesh);
+        mesh->SetThresholdAngle(kAngle);
+        EXPECT_FALSE(IsSpoiled(t));
+        EXPECT_TRUE(mesh->NormalsValidFor(kAngle));
+        // Computed, so the same as computing once more.
+        const auto once = Snapshot(*mesh);
+        mesh->ClearTriangleFlags(0);
+        mesh->SetThresholdAngle(kAngle);
+        EXPECT_EQ(Snapshot(*mesh), once);
+    }
+}
+
+TEST_F(TriMeshAngle, ChangesThatLeaveTheGeometryAloneKeepTheNormalsValid) {
+    auto mesh = CubeMesh();
+    mesh->SetSimpleShadeMode(3);
+    mesh->SwitchTriMeshVisibility(0);
+    mesh->GetBoundBox(ZelTransform());
+    mesh->GetSurfaceArea();
+    mesh->SetPointTolerance(1e-6f); // finer: never splits vertices
+    EXPECT_TRUE(mesh->NormalsValidFor(kAngle));
+}
+
+} // namespace
