@@ -96,12 +96,10 @@ namespace {
 
 constexpr size_t kRawPointsReserve = 8000;
 constexpr size_t kVertexSpare = 300; // vertex array beyond the triangle count when welding
-constexpr size_t kVertexGrowBy = 500;
 constexpr size_t kReadVertexSpare = 10; // vertex array beyond the vertex count when reading
 constexpr float kFlatAxis = 1e-5f;
 constexpr float kMargin = 0.001f;
 constexpr double kCellsPerTriangle = 10.0; // about one weld cell per ten triangles
-constexpr double kSliceCells = 8.0;        // slice height in cell widths
 constexpr float kZeroNormalSquared = 1e-10f;
 constexpr int64_t kMaxStoredSize = std::numeric_limits<int32_t>::max();
 
@@ -407,7 +405,7 @@ void ZelTriMesh::Weld(const std::vector<ZelTriangle*>& triangles) {
     // Slices about as high as a cell is wide, so a cell's slice holds a handful of vertices
     // whatever the height of the column; never thinner than twice the tolerance, so a lookup
     // reads at most two of them.
-    double slice = kSliceCells * std::min(std::fabs(dx) / nx, std::fabs(dy) / ny);
+    double slice = std::min(std::fabs(dx) / nx, std::fabs(dy) / ny);
     if (!(2.0 * tol <= slice)) {
         slice = std::max(2.0 * tol, std::fabs(dz) / static_cast<double>(std::max<size_t>(count, 1)));
     }
