@@ -1,6 +1,8 @@
 // The note class: its record in the archive, its date text and its clip test.
 #include "ZelCallOutGO.h"
 
+#include "ByteBuilder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,27 +13,7 @@
 
 namespace {
 
-struct Bytes {
-    std::vector<uint8_t> b;
-    Bytes& u8(uint8_t v) {
-        b.push_back(v);
-        return *this;
-    }
-    Bytes& u16(uint16_t v) { return u8(v & 0xFF).u8(v >> 8); }
-    Bytes& i32(int32_t v) {
-        const auto u = static_cast<uint32_t>(v);
-        return u16(u & 0xFFFF).u16(u >> 16);
-    }
-    Bytes& f32(float f) {
-        uint32_t u;
-        std::memcpy(&u, &f, 4);
-        return i32(static_cast<int32_t>(u));
-    }
-    Bytes& str(const std::string& s) {
-        u8(static_cast<uint8_t>(s.size()));
-        b.insert(b.end(), s.begin(), s.end());
-        return *this;
-    }
+struct Bytes : ByteBuilder<Bytes> {
     Bytes& classHeader() {
         u16(0xFFFF).u16(0).u16(12);
         for (char c : std::string("ZelCallOutGO"))

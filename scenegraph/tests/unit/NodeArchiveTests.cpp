@@ -1,6 +1,8 @@
 #include "ZelAssembly.h"
 #include "ZelPartInstance.h"
 
+#include "ByteBuilder.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,28 +11,11 @@
 
 namespace {
 
-struct Bytes {
-    std::vector<uint8_t> b;
-    Bytes& u8(uint8_t v) {
-        b.push_back(v);
-        return *this;
-    }
-    Bytes& u16(uint16_t v) { return u8(v & 0xFF).u8(v >> 8); }
-    Bytes& i32(int32_t v) {
-        const auto u = static_cast<uint32_t>(v);
-        return u16(u & 0xFFFF).u16(u >> 16);
-    }
-    Bytes& str(const std::string& s) {
-        u8(static_cast<uint8_t>(s.size()));
-        b.insert(b.end(), s.begin(), s.end());
-        return *this;
-    }
+struct Bytes : ByteBuilder<Bytes> {
     Bytes& identity() {
         for (int k = 0; k < 2; ++k) {
             for (int i = 0; i < 16; ++i) {
-                const double d = i % 5 == 0 ? 1.0 : 0.0;
-                const auto* p = reinterpret_cast<const uint8_t*>(&d);
-                b.insert(b.end(), p, p + 8);
+                f64(i % 5 == 0 ? 1.0 : 0.0);
             }
         }
         return *this;

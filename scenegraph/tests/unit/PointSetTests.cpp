@@ -2,6 +2,8 @@
 #include "elements/ZelPointSet.h"
 #include "elements/ZelPolyLine.h"
 
+#include "PickTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -236,18 +238,7 @@ TEST_P(PointSetPick, PickPoint) {
     set.sectionOn = c.sectionOn;
     set.sectionPlaneSwitch = c.planeSwitch;
 
-    ZelPickRequest req;
-    req.eye.Set(c.cursorX, c.cursorY, 100);
-    req.direction.Set(0, 0, -1);
-    double m[16] = {};
-    m[0] = 0.1;
-    m[5] = 0.1;
-    m[10] = 1;
-    m[15] = 1;
-    req.worldToScreen.SetMatrix(m);
-    req.cursorX = c.cursorX / 10;
-    req.cursorY = c.cursorY / 10;
-    req.diagonal = 900;
+    const ZelPickRequest req = TopViewPickRequest(c.cursorX, c.cursorY);
 
     ZelPickResult out;
     out.x = out.y = out.z = 777;
