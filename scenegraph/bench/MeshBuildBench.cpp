@@ -2,8 +2,8 @@
 // and the threshold-angle step (smoothed normals, edge flags), for a finely tessellated sphere
 // and for a tall thin cylinder whose points pile up in a few x-y cells of the weld grid, at
 // about 10 thousand, 100 thousand and 1 million triangles. The cost should grow linearly:
-// the 1-million build within 12 times the 100-thousand one. Each figure is the best of three
-// builds of the same soup.
+// the 1-million build within 12 times the 100-thousand one. Each figure is the best of five
+// builds of the same soup, the sizes taking turns.
 #include "elements/ZelTriMesh.h"
 
 #include <array>
@@ -127,21 +127,26 @@ int main() {
     const int sizes[] = {10'000, 100'000, 1'000'000};
     int failures = 0;
     for (const Shape& shape : shapes) {
-        double seconds[3] = {};
-        for (int k = 0; k < 3; ++k) {
-            const Soup soup = shape.make(sizes[k]);
-            // The best of three builds, so that a busy machine or a cold allocator does not
-            // decide the ratio.
-            Result r = Build(soup);
-            for (int repeat = 1; repeat < 3; ++repeat) {
-                const Result again = Build(soup);
-                r = again.seconds < r.seconds ? again : r;
+        std::vector<Soup> soups;
+        for (const int size : sizes) {
+            soups.push_back(shape.make(size));
+        }
+        // The sizes take turns and each keeps its best of five builds, so that a busy moment
+        // of the machine does not fall on one size only and decide the ratio.
+        Result best[3] = {};
+        for (int repeat = 0; repeat < 5; ++repeat) {
+            for (int k = 0; k < 3; ++k) {
+                const Result r = Build(soups[static_cast<size_t>(k)]);
+                if (repeat == 0 || r.seconds < best[k].seconds) {
+                    best[k] = r;
+                }
             }
-            seconds[k] = r.seconds;
+        }
+        for (const Result& r : best) {
             std::printf("%-14s %8zu triangles %8d vertices %8.3f s %12.0f triangles/s\n",
                         shape.name, r.triangles, r.vertices, r.seconds, r.triangles / r.seconds);
         }
-        const double ratio = seconds[2] / seconds[1];
+        const double ratio = best[2].seconds / best[1].seconds;
         std::printf("%-14s 1M / 100k time ratio: %.2f (limit 12)\n\n", shape.name, ratio);
         failures += ratio > 12.0 ? 1 : 0;
     }
