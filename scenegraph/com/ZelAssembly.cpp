@@ -168,9 +168,7 @@ int ZelAssembly::GetNodeType() {
 
 ZelAssemblyEntity* ZelAssembly::AccumulateTransform(int nodeId, ZelTransform& t) {
     if (nodeId == id) {
-        for (ZelAssemblyEntity* a = parent; a != nullptr; a = a->parent) {
-            t.Multiply(a->nodeTransform);
-        }
+        ComposeAncestors(t);
         return this;
     }
     ForEachChild([&](ZelAssemblyEntity* c) { c->AccumulateTransform(nodeId, t); });

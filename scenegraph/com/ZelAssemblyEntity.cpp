@@ -241,6 +241,12 @@ ZelAssemblyEntity* ZelAssemblyEntity::SetPickTolerance(float) {
     return this;
 }
 
+void ZelAssemblyEntity::ComposeAncestors(ZelTransform& t) const {
+    for (const ZelAssemblyEntity* a = parent; a != nullptr; a = a->parent) {
+        t.Multiply(a->nodeTransform);
+    }
+}
+
 int ZelAssemblyEntity::Pick(ZelPickKind kind, const ZelPickRequest& req, ZelPickResult& out,
                             const ZelTransform& t) {
     switch (kind) {

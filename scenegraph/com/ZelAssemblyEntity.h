@@ -102,6 +102,10 @@ public:
     virtual ZelAssemblyEntity* SetZoomFactor(float factor);
     virtual ZelAssemblyEntity* SetPickTolerance(float tolerance);
 
+    // t <- t x the node transform of the parent, then of each further ancestor up to the root:
+    // the placement of this node's parent frame in the world.
+    void ComposeAncestors(ZelTransform& t) const;
+
     // The pick of the given kind, for code that forwards all seven alike.
     int Pick(ZelPickKind kind, const ZelPickRequest& req, ZelPickResult& out,
              const ZelTransform& t);

@@ -228,6 +228,14 @@ void ZelBasicElement::SetCrossSectionPlane(const ZelPoint& point, const ZelUnitV
     sectionNormal.Set(normal.x, normal.y, normal.z);
 }
 
+void ZelBasicElement::KeepBox(const ZelBoundBox& box) {
+    if (box.valid == 0) {
+        return;
+    }
+    boxMin.Set(box.xmin, box.ymin, box.zmin);
+    boxMax.Set(box.xmax, box.ymax, box.zmax);
+}
+
 void ZelBasicElement::SetCamera(const ZelPoint& eyePoint, const ZelPoint& targetPoint) {
     eye = eyePoint;
     target = targetPoint;

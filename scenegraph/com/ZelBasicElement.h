@@ -83,6 +83,8 @@ public:
     // Setters for the part's loops.
     void SetCrossSectionPlane(const ZelPoint& point, const ZelUnitVector& normal);
     void SetCamera(const ZelPoint& eyePoint, const ZelPoint& targetPoint);
+    // Keeps the corners of a valid box as the element's own; an empty one leaves them as they are.
+    void KeepBox(const ZelBoundBox& box);
 
     // Pick conventions shared by the kinds' picks.
     // The projection of a world point through the request's world-to-screen matrix.

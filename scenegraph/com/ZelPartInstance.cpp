@@ -78,9 +78,7 @@ int ZelPartInstance::GetNodeType() {
 
 ZelAssemblyEntity* ZelPartInstance::AccumulateTransform(int nodeId, ZelTransform& t) {
     if (nodeId == id) {
-        for (ZelAssemblyEntity* a = parent; a != nullptr; a = a->parent) {
-            t.Multiply(a->nodeTransform);
-        }
+        ComposeAncestors(t);
     }
     return this;
 }

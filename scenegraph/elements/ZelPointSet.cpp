@@ -50,12 +50,7 @@ void ZelPointSet::EndPointSet() {
 }
 
 void ZelPointSet::ComputeBoundBox() {
-    const ZelBoundBox box = ZelBoxOfPoints(pointArray, nullptr);
-    if (box.valid == 0) {
-        return;
-    }
-    boxMin.Set(box.xmin, box.ymin, box.zmin);
-    boxMax.Set(box.xmax, box.ymax, box.zmax);
+    KeepBox(ZelBoxOfPoints(pointArray, nullptr));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -111,12 +111,7 @@ void ZelPolyLine::EndPolyLine() {
 }
 
 void ZelPolyLine::ComputeBoundBox() {
-    const ZelBoundBox box = ZelBoxOfPoints(pointArray, nullptr);
-    if (box.valid == 0) {
-        return;
-    }
-    boxMin.Set(box.xmin, box.ymin, box.zmin);
-    boxMax.Set(box.xmax, box.ymax, box.zmax);
+    KeepBox(ZelBoxOfPoints(pointArray, nullptr));
 }
 
 // ---------------------------------------------------------------------------------------------
