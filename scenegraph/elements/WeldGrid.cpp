@@ -2,23 +2,32 @@
 
 #include <cmath>
 
-void WeldGrid::Build(int32_t nx, int32_t ny, double zMin, double sliceHeight) {
+void WeldGrid::Build(int32_t nx, int32_t ny, double zMin, double sliceHeight,
+                     std::size_t expectedVertices) {
     Free();
     m_nx = nx > 0 ? nx : 1;
     m_ny = ny > 0 ? ny : 1;
     m_zMin = zMin;
     m_sliceHeight = sliceHeight > 0.0 && std::isfinite(sliceHeight) ? sliceHeight : 1.0;
-    Rehash(1024);
+    // A slot table twice the expected slices; there are never more slices than vertices.
+    std::size_t capacity = 1024;
+    while (capacity < 2 * expectedVertices && capacity < (std::size_t{1} << 31)) {
+        capacity *= 2;
+    }
+    Rehash(capacity);
+    m_entries.reserve(expectedVertices);
+    m_next.reserve(expectedVertices);
     m_built = true;
 }
 
 void WeldGrid::Free() {
     m_built = false;
-    m_table.clear();
-    m_table.shrink_to_fit();
+    m_entries.clear();
+    m_entries.shrink_to_fit();
+    m_slots.clear();
+    m_slots.shrink_to_fit();
     m_next.clear();
     m_next.shrink_to_fit();
-    m_used = 0;
 }
 
 int64_t WeldGrid::SliceOf(double z) const {
@@ -41,12 +50,13 @@ uint64_t WeldGrid::Hash(int64_t cell, int64_t slice) {
 }
 
 const WeldGrid::Entry* WeldGrid::Find(int64_t cell, int64_t slice) const {
-    const size_t mask = m_table.size() - 1;
+    const size_t mask = m_slots.size() - 1;
     for (size_t i = Hash(cell, slice) & mask;; i = (i + 1) & mask) {
-        const Entry& e = m_table[i];
-        if (e.cell < 0) {
+        const uint32_t at = m_slots[i];
+        if (at == kEmpty) {
             return nullptr;
         }
+        const Entry& e = m_entries[at];
         if (e.cell == cell && e.slice == slice) {
             return &e;
         }
@@ -54,18 +64,18 @@ const WeldGrid::Entry* WeldGrid::Find(int64_t cell, int64_t slice) const {
 }
 
 WeldGrid::Entry& WeldGrid::FindOrInsert(int64_t cell, int64_t slice) {
-    if ((m_used + 1) * 2 > m_table.size()) {
-        Rehash(m_table.size() * 2);
+    if ((m_entries.size() + 1) * 2 > m_slots.size()) {
+        Rehash(m_slots.size() * 2);
     }
-    const size_t mask = m_table.size() - 1;
+    const size_t mask = m_slots.size() - 1;
     for (size_t i = Hash(cell, slice) & mask;; i = (i + 1) & mask) {
-        Entry& e = m_table[i];
-        if (e.cell < 0) {
-            e.cell = cell;
-            e.slice = slice;
-            ++m_used;
-            return e;
+        const uint32_t at = m_slots[i];
+        if (at == kEmpty) {
+            m_slots[i] = static_cast<uint32_t>(m_entries.size());
+            m_entries.push_back({cell, slice, -1, -1});
+            return m_entries.back();
         }
+        Entry& e = m_entries[at];
         if (e.cell == cell && e.slice == slice) {
             return e;
         }
@@ -73,19 +83,15 @@ WeldGrid::Entry& WeldGrid::FindOrInsert(int64_t cell, int64_t slice) {
 }
 
 void WeldGrid::Rehash(size_t capacity) {
-    std::vector<Entry> old;
-    old.swap(m_table);
-    m_table.assign(capacity, Entry());
+    m_slots.assign(capacity, kEmpty);
     const size_t mask = capacity - 1;
-    for (const Entry& e : old) {
-        if (e.cell < 0) {
-            continue;
-        }
+    for (size_t k = 0; k < m_entries.size(); ++k) {
+        const Entry& e = m_entries[k];
         size_t i = Hash(e.cell, e.slice) & mask;
-        while (m_table[i].cell >= 0) {
+        while (m_slots[i] != kEmpty) {
             i = (i + 1) & mask;
         }
-        m_table[i] = e;
+        m_slots[i] = static_cast<uint32_t>(k);
     }
 }
 

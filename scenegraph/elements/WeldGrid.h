@@ -3,6 +3,11 @@
 // in slices of z, so that a lookup reads only the slices its tolerance reaches instead of every
 // vertex of a tall column. Within a slice the indices stay in the order they were added, which
 // is increasing, so the first match of a slice is its earliest.
+//
+// The occupied slices are kept in the order they were first used, and the hash table holds only
+// their positions, four bytes a slot: soup arrives in spatial order, so the slices a lookup needs
+// were mostly made a moment ago and are still in cache, and the part that is read at random
+// stays small for a large mesh.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +18,8 @@ class WeldGrid {
 public:
     // nx by ny cells, the z axis cut into slices of the given height from zMin. The grid is
     // sparse: only cells and slices that receive an index take memory.
-    void Build(int32_t nx, int32_t ny, double zMin, double sliceHeight);
+    // expectedVertices sizes the tables once, so a large mesh does not grow them step by step.
+    void Build(int32_t nx, int32_t ny, double zMin, double sliceHeight, std::size_t expectedVertices);
     // Appends a vertex index to the cell and the slice of z; nothing when not built or outside.
     void Add(int32_t x, int32_t y, double z, int32_t index);
     // The smallest index in cell (x, y) whose slice lies between sliceLow and sliceHigh (from
@@ -22,6 +28,13 @@ public:
     template <class Match>
     int32_t FindFirst(int32_t x, int32_t y, int64_t sliceLow, int64_t sliceHigh,
                       Match&& match) const;
+    // Starts fetching the table slot where a lookup of the cell and slice begins.
+    void Prefetch(int32_t x, int32_t y, int64_t slice) const {
+        if (!m_slots.empty()) {
+            const int64_t cell = static_cast<int64_t>(y) * m_nx + x;
+            __builtin_prefetch(&m_slots[Hash(cell, slice) & (m_slots.size() - 1)]);
+        }
+    }
     // Releases everything; not built.
     void Free();
     bool IsBuilt() const { return m_built; }
@@ -31,11 +44,12 @@ public:
 
 private:
     struct Entry {
-        int64_t cell = -1; // -1: empty slot
-        int64_t slice = 0;
-        int32_t head = -1;
-        int32_t tail = -1;
+        int64_t cell;
+        int64_t slice;
+        int32_t head;
+        int32_t tail;
     };
+    static constexpr uint32_t kEmpty = UINT32_MAX;
     static uint64_t Hash(int64_t cell, int64_t slice);
     const Entry* Find(int64_t cell, int64_t slice) const;
     Entry& FindOrInsert(int64_t cell, int64_t slice);
@@ -46,9 +60,9 @@ private:
     int32_t m_ny = 0;
     double m_zMin = 0.0;
     double m_sliceHeight = 1.0;
-    std::vector<Entry> m_table; // open addressing, power-of-two size
-    std::size_t m_used = 0;
-    std::vector<int32_t> m_next; // index -> next index of the same slice, or -1
+    std::vector<Entry> m_entries; // occupied slices, in the order they were first used
+    std::vector<uint32_t> m_slots; // open addressing into m_entries, power-of-two size
+    std::vector<int32_t> m_next;   // index -> next index of the same slice, or -1
 };
 
 template <class Match>

@@ -409,7 +409,8 @@ void ZelTriMesh::Weld(const std::vector<ZelTriangle*>& triangles) {
     if (!(2.0 * tol <= slice)) {
         slice = std::max(2.0 * tol, std::fabs(dz) / static_cast<double>(std::max<size_t>(count, 1)));
     }
-    weldGrid.Build(width, height, boxMin.z, slice);
+    // A closed mesh has about half as many vertices as triangles.
+    weldGrid.Build(width, height, boxMin.z, slice, count / 2 + 1);
 
     // Room for as many vertices as corners could need, but only the vertices made are
     // touched: a closed mesh has about half as many vertices as triangles.
@@ -421,18 +422,40 @@ void ZelTriMesh::Weld(const std::vector<ZelTriangle*>& triangles) {
     // The bounds the equality test accepts, P -/+ tolerance in double, widened a hair.
     auto low = [tol](float v) { return (v - tol) - (std::fabs(v) * 1e-12 + 1e-30); };
     auto high = [tol](float v) { return (v + tol) + (std::fabs(v) * 1e-12 + 1e-30); };
+    // Where each point is looked up is worked out a few points ahead and its slot in the grid
+    // fetched meanwhile: the slices of a large mesh do not stay in cache between the points
+    // that share them.
+    struct Lookup {
+        int32_t cx, cy;
+        int64_t s0, s1;
+    };
+    constexpr size_t kAhead = 16; // a power of two
+    Lookup ahead[kAhead];
+    auto lookupOf = [&](const RawPoint& p) {
+        const Lookup l{CellOf(p.x, boxMin.x, scaleX, width), CellOf(p.y, boxMin.y, scaleY, height),
+                       weldGrid.SliceOf(low(p.z)), weldGrid.SliceOf(high(p.z))};
+        weldGrid.Prefetch(l.cx, l.cy, l.s0);
+        return l;
+    };
+    const size_t corners = std::min(3 * count, rawPoints.size() / 3 * 3);
+    for (size_t r = 0; r < kAhead && r < corners; ++r) {
+        ahead[r] = lookupOf(rawPoints[r]);
+    }
     int32_t next = 0;
-    size_t raw = 0;
-    for (size_t n = 0; n < count && raw + 3 <= rawPoints.size(); ++n) {
-        ZelTriangle* t = triangles[n];
-        for (int c = 0; c < 3; ++c) {
-            const RawPoint& p = rawPoints[raw++];
+    for (size_t raw = 0; raw < corners; ++raw) {
+        ZelTriangle* t = triangles[raw / 3];
+        const int c = static_cast<int>(raw % 3);
+        {
+            const RawPoint& p = rawPoints[raw];
+            const Lookup here = ahead[raw % kAhead];
+            if (raw + kAhead < corners) {
+                ahead[raw % kAhead] = lookupOf(rawPoints[raw + kAhead]);
+            }
+            const int32_t cx = here.cx, cy = here.cy;
+            const int64_t s0 = here.s0, s1 = here.s1;
             auto equals = [&](int32_t k) {
                 return SamePoint(vertexArray[static_cast<size_t>(k)], p, tol);
             };
-            const int64_t s0 = weldGrid.SliceOf(low(p.z)), s1 = weldGrid.SliceOf(high(p.z));
-            const int32_t cx = CellOf(p.x, boxMin.x, scaleX, width);
-            const int32_t cy = CellOf(p.y, boxMin.y, scaleY, height);
             int32_t k = weldGrid.FindFirst(cx, cy, s0, s1, equals);
             if (k < 0) {
                 const int32_t x0 = CellOf(low(p.x), boxMin.x, scaleX, width);

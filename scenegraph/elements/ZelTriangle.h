@@ -71,16 +71,17 @@ public:
     // that rounding pushed past 1 gives an undefined angle, which the callers count as within.
     static double AngleBetween(const ZelCartesianTriplette& a, const ZelCartesianTriplette& b);
 
-    // The small fields first, packed beside the indices: a large mesh's building time goes
-    // mostly into reading its triangles, so their size counts.
+    // What the walks over a mesh read (indices, flags, neighbours) comes first and together,
+    // so that a step of a walk reads one cache line of a triangle rather than two; the normals
+    // follow.
     int32_t v[3] = {0, 1, 2};
     uint8_t flags = 0;
     uint8_t normalSource = 0;
     // Set while a mesh's triangle list holds this triangle, so a damaged archive that names one
     // triangle twice is refused instead of owned twice.
     bool ownedByMesh = false;
-    ZelUnitVector cn[3];
-    ZelUnitVector faceNormal;
     ZelTriangle* nb[3] = {nullptr, nullptr, nullptr};
     const std::vector<ZelPoint>* vertices = nullptr;
+    ZelUnitVector cn[3];
+    ZelUnitVector faceNormal;
 };
