@@ -95,7 +95,7 @@ void ZelVertexTriangles::MoveAllToTailOf(ZelVertexTriangles& dest) {
 namespace {
 
 constexpr size_t kRawPointsReserve = 8000;
-constexpr size_t kVertexSpare = 300; // vertex array beyond the triangle count when welding
+constexpr size_t kVertexSpare = 300;    // vertex array beyond the triangle count when welding
 constexpr size_t kReadVertexSpare = 10; // vertex array beyond the vertex count when reading
 constexpr float kFlatAxis = 1e-5f;
 constexpr float kMargin = 0.001f;
@@ -407,7 +407,8 @@ void ZelTriMesh::Weld(const std::vector<ZelTriangle*>& triangles) {
     // reads at most two of them.
     double slice = std::min(std::fabs(dx) / nx, std::fabs(dy) / ny);
     if (!(2.0 * tol <= slice)) {
-        slice = std::max(2.0 * tol, std::fabs(dz) / static_cast<double>(std::max<size_t>(count, 1)));
+        slice =
+            std::max(2.0 * tol, std::fabs(dz) / static_cast<double>(std::max<size_t>(count, 1)));
     }
     // A closed mesh has about half as many vertices as triangles.
     weldGrid.Build(width, height, boxMin.z, slice, count / 2 + 1);
@@ -445,46 +446,44 @@ void ZelTriMesh::Weld(const std::vector<ZelTriangle*>& triangles) {
     for (size_t raw = 0; raw < corners; ++raw) {
         ZelTriangle* t = triangles[raw / 3];
         const int c = static_cast<int>(raw % 3);
-        {
-            const RawPoint& p = rawPoints[raw];
-            const Lookup here = ahead[raw % kAhead];
-            if (raw + kAhead < corners) {
-                ahead[raw % kAhead] = lookupOf(rawPoints[raw + kAhead]);
-            }
-            const int32_t cx = here.cx, cy = here.cy;
-            const int64_t s0 = here.s0, s1 = here.s1;
-            auto equals = [&](int32_t k) {
-                return SamePoint(vertexArray[static_cast<size_t>(k)], p, tol);
-            };
-            int32_t k = weldGrid.FindFirst(cx, cy, s0, s1, equals);
-            if (k < 0) {
-                const int32_t x0 = CellOf(low(p.x), boxMin.x, scaleX, width);
-                const int32_t x1 = CellOf(high(p.x), boxMin.x, scaleX, width);
-                const int32_t y0 = CellOf(low(p.y), boxMin.y, scaleY, height);
-                const int32_t y1 = CellOf(high(p.y), boxMin.y, scaleY, height);
-                for (int32_t y = y0; y <= y1; ++y) {
-                    for (int32_t x = x0; x <= x1; ++x) {
-                        if (x == cx && y == cy) {
-                            continue;
-                        }
-                        const int32_t found = weldGrid.FindFirst(x, y, s0, s1, equals);
-                        if (found >= 0 && (k < 0 || found < k)) {
-                            k = found;
-                        }
+        const RawPoint& p = rawPoints[raw];
+        const Lookup here = ahead[raw % kAhead];
+        if (raw + kAhead < corners) {
+            ahead[raw % kAhead] = lookupOf(rawPoints[raw + kAhead]);
+        }
+        const int32_t cx = here.cx, cy = here.cy;
+        const int64_t s0 = here.s0, s1 = here.s1;
+        auto equals = [&](int32_t k) {
+            return SamePoint(vertexArray[static_cast<size_t>(k)], p, tol);
+        };
+        int32_t k = weldGrid.FindFirst(cx, cy, s0, s1, equals);
+        if (k < 0) {
+            const int32_t x0 = CellOf(low(p.x), boxMin.x, scaleX, width);
+            const int32_t x1 = CellOf(high(p.x), boxMin.x, scaleX, width);
+            const int32_t y0 = CellOf(low(p.y), boxMin.y, scaleY, height);
+            const int32_t y1 = CellOf(high(p.y), boxMin.y, scaleY, height);
+            for (int32_t y = y0; y <= y1; ++y) {
+                for (int32_t x = x0; x <= x1; ++x) {
+                    if (x == cx && y == cy) {
+                        continue;
+                    }
+                    const int32_t found = weldGrid.FindFirst(x, y, s0, s1, equals);
+                    if (found >= 0 && (k < 0 || found < k)) {
+                        k = found;
                     }
                 }
             }
-            if (k < 0) {
-                k = next++;
-                const size_t at = static_cast<size_t>(k);
-                vertexArray.resize(at + 1);
-                vertexTriangles.resize(at + 1);
-                vertexArray[at].Set(p.x, p.y, p.z);
-                weldGrid.Add(cx, cy, p.z, k);
-            }
-            t->v[c] = k;
-            vertexTriangles[static_cast<size_t>(k)].AddHead(t);
         }
+        if (k < 0) {
+            k = next++;
+            const size_t at = static_cast<size_t>(k);
+            vertexArray.resize(at + 1);
+            vertexTriangles.resize(at + 1);
+            vertexArray[at].Set(p.x, p.y, p.z);
+            weldGrid.Add(cx, cy, p.z, k);
+        }
+        t->v[c] = k;
+        vertexTriangles[static_cast<size_t>(k)].AddHead(t);
     }
     vertexCount = next;
     weldGrid.Free();
