@@ -68,7 +68,8 @@ public:
     ZelVector& InverseTransform(const ZelTransform& t);
 };
 
-class ZelUnitVector : public ZelVector {
+// Final: arrays and vectors of unit vectors are then destroyed without a call per element.
+class ZelUnitVector final : public ZelVector {
     DECLARE_SERIAL(ZelUnitVector)
 public:
     // Not normalised: (0, 0, 0).

@@ -51,14 +51,18 @@ uint64_t WeldGrid::Hash(int64_t cell, int64_t slice) {
 
 const WeldGrid::Entry* WeldGrid::Find(int64_t cell, int64_t slice) const {
     const size_t mask = m_slots.size() - 1;
-    for (size_t i = Hash(cell, slice) & mask;; i = (i + 1) & mask) {
-        const uint32_t at = m_slots[i];
-        if (at == kEmpty) {
+    const uint64_t h = Hash(cell, slice);
+    const uint32_t tag = static_cast<uint32_t>(h >> 32);
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        const Slot slot = m_slots[i];
+        if (slot.entry == kEmpty) {
             return nullptr;
         }
-        const Entry& e = m_entries[at];
-        if (e.cell == cell && e.slice == slice) {
-            return &e;
+        if (slot.tag == tag) {
+            const Entry& e = m_entries[slot.entry];
+            if (e.cell == cell && e.slice == slice) {
+                return &e;
+            }
         }
     }
 }
@@ -68,30 +72,35 @@ WeldGrid::Entry& WeldGrid::FindOrInsert(int64_t cell, int64_t slice) {
         Rehash(m_slots.size() * 2);
     }
     const size_t mask = m_slots.size() - 1;
-    for (size_t i = Hash(cell, slice) & mask;; i = (i + 1) & mask) {
-        const uint32_t at = m_slots[i];
-        if (at == kEmpty) {
-            m_slots[i] = static_cast<uint32_t>(m_entries.size());
+    const uint64_t h = Hash(cell, slice);
+    const uint32_t tag = static_cast<uint32_t>(h >> 32);
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        const Slot slot = m_slots[i];
+        if (slot.entry == kEmpty) {
+            m_slots[i] = {static_cast<uint32_t>(m_entries.size()), tag};
             m_entries.push_back({cell, slice, -1, -1});
             return m_entries.back();
         }
-        Entry& e = m_entries[at];
-        if (e.cell == cell && e.slice == slice) {
-            return e;
+        if (slot.tag == tag) {
+            Entry& e = m_entries[slot.entry];
+            if (e.cell == cell && e.slice == slice) {
+                return e;
+            }
         }
     }
 }
 
 void WeldGrid::Rehash(size_t capacity) {
-    m_slots.assign(capacity, kEmpty);
+    m_slots.assign(capacity, Slot{kEmpty, 0});
     const size_t mask = capacity - 1;
     for (size_t k = 0; k < m_entries.size(); ++k) {
         const Entry& e = m_entries[k];
-        size_t i = Hash(e.cell, e.slice) & mask;
-        while (m_slots[i] != kEmpty) {
+        const uint64_t h = Hash(e.cell, e.slice);
+        size_t i = h & mask;
+        while (m_slots[i].entry != kEmpty) {
             i = (i + 1) & mask;
         }
-        m_slots[i] = static_cast<uint32_t>(k);
+        m_slots[i] = {static_cast<uint32_t>(k), static_cast<uint32_t>(h >> 32)};
     }
 }
 

@@ -5,9 +5,10 @@
 // is increasing, so the first match of a slice is its earliest.
 //
 // The occupied slices are kept in the order they were first used, and the hash table holds only
-// their positions, four bytes a slot: soup arrives in spatial order, so the slices a lookup needs
-// were mostly made a moment ago and are still in cache, and the part that is read at random
-// stays small for a large mesh.
+// their positions and a few bits of their hash, eight bytes a slot: soup arrives in spatial
+// order, so the slices a lookup needs were mostly made a moment ago and are still in cache, the
+// part that is read at random stays small for a large mesh, and a probe that passes another
+// slice's slot does not read that slice.
 #pragma once
 
 #include <cstddef>
@@ -49,6 +50,10 @@ private:
         int32_t head;
         int32_t tail;
     };
+    struct Slot {
+        uint32_t entry; // kEmpty: free
+        uint32_t tag;   // the upper half of the entry's hash
+    };
     static constexpr uint32_t kEmpty = UINT32_MAX;
     static uint64_t Hash(int64_t cell, int64_t slice);
     const Entry* Find(int64_t cell, int64_t slice) const;
@@ -61,7 +66,7 @@ private:
     double m_zMin = 0.0;
     double m_sliceHeight = 1.0;
     std::vector<Entry> m_entries; // occupied slices, in the order they were first used
-    std::vector<uint32_t> m_slots; // open addressing into m_entries, power-of-two size
+    std::vector<Slot> m_slots;    // open addressing into m_entries, power-of-two size
     std::vector<int32_t> m_next;   // index -> next index of the same slice, or -1
 };
 

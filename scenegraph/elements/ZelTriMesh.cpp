@@ -529,9 +529,11 @@ void ZelTriMesh::LinkNeighbours(const std::vector<ZelTriangle*>& triangles) {
 }
 
 void ZelTriMesh::Orient(const std::vector<ZelTriangle*>& triangles) {
+    std::vector<ZelTriangle::OrientFrame> stack;
+    stack.reserve(triangles.size());
     for (ZelTriangle* t : triangles) {
         if (!t->IsVisited()) {
-            t->PropagateOrientation();
+            t->PropagateOrientation(stack);
         }
     }
     ClearFlags(triangles, ZelTriangle::kVisited);

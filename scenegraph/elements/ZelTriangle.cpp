@@ -176,20 +176,22 @@ void OrientNeighbours(ZelTriangle* t) {
 // A depth-first flood with an explicit stack: each frame is a triangle and the next neighbour
 // to enter, so the order of visits and flips is that of the plain recursion, for any size.
 int ZelTriangle::PropagateOrientation() {
-    struct Frame {
-        ZelTriangle* triangle;
-        int next;
-    };
-    std::vector<Frame> stack;
+    std::vector<OrientFrame> stack;
+    return PropagateOrientation(stack);
+}
+
+int ZelTriangle::PropagateOrientation(std::vector<OrientFrame>& stack) {
+    stack.clear();
     OrientNeighbours(this);
     stack.push_back({this, 0});
     while (!stack.empty()) {
-        Frame& top = stack.back();
+        OrientFrame& top = stack.back();
+        ZelTriangle* n = top.triangle->nb[top.next++];
+        // A frame whose last neighbour this is has nothing left to do once that neighbour's
+        // flood returns, so it goes now and the stack stays shorter.
         if (top.next > 2) {
             stack.pop_back();
-            continue;
         }
-        ZelTriangle* n = top.triangle->nb[top.next++];
         if (n && !n->IsVisited()) {
             OrientNeighbours(n);
             stack.push_back({n, 0});

@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-class ZelTriangle : public CObject {
+// Final: deleting a triangle then needs no call through its table, which would read it again.
+class ZelTriangle final : public CObject {
     DECLARE_SERIAL(ZelTriangle)
 public:
     // Flag byte.
@@ -52,6 +53,13 @@ public:
     // orientation, flipping the neighbours that run a shared edge the same way, depth first in
     // edge order. Leaves the visited bit set on every triangle it reached; returns 1.
     int PropagateOrientation();
+    // The same with a stack the caller keeps, so that a mesh orienting many patches, or one
+    // large one, grows it once instead of once per patch and per doubling.
+    struct OrientFrame {
+        ZelTriangle* triangle;
+        int next; // the neighbour to enter next
+    };
+    int PropagateOrientation(std::vector<OrientFrame>& stack);
     // The vector points strictly to the positive side of the face.
     bool IsOnPositiveSide(const ZelCartesianTriplette& w) const;
     // Reverses the orientation: corners 1 and 2, neighbours 0 and 2 and the smooth bits of
