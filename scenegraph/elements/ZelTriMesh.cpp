@@ -94,7 +94,6 @@ void ZelVertexTriangles::MoveAllToTailOf(ZelVertexTriangles& dest) {
 
 namespace {
 
-constexpr size_t kRawPointsReserve = 8000;
 constexpr size_t kVertexSpare = 300;    // vertex array beyond the triangle count when welding
 constexpr size_t kReadVertexSpare = 10; // vertex array beyond the vertex count when reading
 constexpr float kFlatAxis = 1e-5f;
@@ -230,8 +229,7 @@ size_t ZelTriMesh::UsedVertexCount() const {
 void ZelTriMesh::BeginTriMesh() {
     InvalidateNormals();
     building = 1;
-    rawPoints.clear();
-    rawPoints.reserve(kRawPointsReserve);
+    rawPoints.Clear();
     boxMin.Set(0, 0, 0);
     boxMax.Set(0, 0, 0);
     cachedArea = 0.0f;
@@ -254,9 +252,9 @@ bool ZelTriMesh::IsDegenerate(const ZelPoint& p0, const ZelPoint& p1, const ZelP
 void ZelTriMesh::AppendTriangle(ZelTriangle* t, const ZelPoint& p0, const ZelPoint& p1,
                                 const ZelPoint& p2) {
     InvalidateNormals();
-    rawPoints.push_back({p0.x, p0.y, p0.z});
-    rawPoints.push_back({p1.x, p1.y, p1.z});
-    rawPoints.push_back({p2.x, p2.y, p2.z});
+    rawPoints.PushBack({p0.x, p0.y, p0.z});
+    rawPoints.PushBack({p1.x, p1.y, p1.z});
+    rawPoints.PushBack({p2.x, p2.y, p2.z});
     t->ownedByMesh = true;
     triangleList.AddTail(t);
     ++triangleCount;
@@ -360,13 +358,14 @@ void ZelTriMesh::AddWithNormals(const float points[9], const float normals[9],
 void ZelTriMesh::EndTriMesh() {
     InvalidateNormals();
     building = 0;
-    if (rawPoints.empty()) {
+    if (rawPoints.Empty()) {
         return;
     }
     ZelScopedTolerances scope(pointTolerance, thresholdAngle);
 
     ZelPoint lo(rawPoints[0].x, rawPoints[0].y, rawPoints[0].z), hi = lo;
-    for (const RawPoint& p : rawPoints) {
+    for (size_t i = 0; i < rawPoints.Size(); ++i) {
+        const RawPoint& p = rawPoints[i];
         lo.Set(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
         hi.Set(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
     }
@@ -438,7 +437,7 @@ void ZelTriMesh::Weld(const std::vector<ZelTriangle*>& triangles) {
         weldGrid.Prefetch(l.cx, l.cy, l.s0);
         return l;
     };
-    const size_t corners = std::min(3 * count, rawPoints.size() / 3 * 3);
+    const size_t corners = std::min(3 * count, rawPoints.Size() / 3 * 3);
     for (size_t r = 0; r < kAhead && r < corners; ++r) {
         ahead[r] = lookupOf(rawPoints[r]);
     }
@@ -487,8 +486,7 @@ void ZelTriMesh::Weld(const std::vector<ZelTriangle*>& triangles) {
     }
     vertexCount = next;
     weldGrid.Free();
-    rawPoints.clear();
-    rawPoints.shrink_to_fit();
+    rawPoints.Clear();
 }
 
 // Each triangle, in array order, links with the later triangles around its three vertices; the

@@ -10,6 +10,7 @@
 #include "com/ZelBasicElement.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // The triangles that use one vertex, head first. Kept reversed, because adding at the head is
@@ -115,7 +116,34 @@ public:
     struct RawPoint {
         float x, y, z;
     };
-    std::vector<RawPoint> rawPoints; // three corners per added triangle, list order
+    // The corners added since BeginTriMesh, three per triangle in list order, kept in blocks
+    // that never move: a large soup is written once instead of again at every growth of one
+    // array.
+    class RawPoints {
+    public:
+        void Clear() {
+            m_blocks.clear();
+            m_size = 0;
+        }
+        void PushBack(const RawPoint& p) {
+            if ((m_size & kMask) == 0 && (m_size >> kShift) == m_blocks.size()) {
+                m_blocks.push_back(std::make_unique_for_overwrite<RawPoint[]>(kBlock));
+            }
+            m_blocks[m_size >> kShift][m_size & kMask] = p;
+            ++m_size;
+        }
+        size_t Size() const { return m_size; }
+        bool Empty() const { return m_size == 0; }
+        const RawPoint& operator[](size_t i) const { return m_blocks[i >> kShift][i & kMask]; }
+
+    private:
+        static constexpr size_t kShift = 13; // 8192 points a block
+        static constexpr size_t kBlock = size_t{1} << kShift;
+        static constexpr size_t kMask = kBlock - 1;
+        std::vector<std::unique_ptr<RawPoint[]>> m_blocks;
+        size_t m_size = 0;
+    };
+    RawPoints rawPoints;
     WeldGrid weldGrid;
     int32_t normalsValid = 0;
     int32_t building = 0;

@@ -250,53 +250,89 @@ void ZelTriangle::operator delete(void* p) noexcept {
 #else
 namespace {
 
-// Blocks of triangle-sized slots with a free list through the released ones. Everything runs on
-// the scene graph's one thread. When the last triangle goes, the blocks go back to the system,
-// so a scene that is cleared does not keep its memory. The state is plain data with no
-// destructor, so triangles deleted while the library unloads still find it.
+// Blocks of triangle-sized slots. Fresh slots are handed out in address order, so a mesh's
+// triangles lie side by side in the order they were made and the walks over a large mesh read
+// memory in sequence. Released slots are kept in chunks, each chunk itself a released slot that
+// lists others: releasing a large mesh then writes to one slot in eighteen instead of to every
+// one. Everything runs on the scene graph's one thread. When the last triangle goes, the blocks
+// go back to the system, so a scene that is cleared does not keep its memory. The state is
+// plain data with no destructor, so triangles deleted while the library unloads still find it.
+union TriangleSlot;
+
+constexpr std::size_t kChunkSlots = (sizeof(ZelTriangle) - 2 * sizeof(void*)) / sizeof(void*);
+
+struct FreeChunk {
+    FreeChunk* previous;
+    std::size_t count;
+    TriangleSlot* slots[kChunkSlots];
+};
+
 union TriangleSlot {
-    TriangleSlot* next;
+    TriangleSlot* nextBlock; // slot 0 of each block
+    FreeChunk chunk;
     alignas(ZelTriangle) unsigned char bytes[sizeof(ZelTriangle)];
 };
+static_assert(sizeof(TriangleSlot) == sizeof(ZelTriangle));
 
 constexpr std::size_t kBlockSlots = 4096;
 
 struct TrianglePool {
-    TriangleSlot* blocks; // slot 0 of each block links to the next block
-    TriangleSlot* free;
+    TriangleSlot* blocks; // the newest block
+    TriangleSlot* fresh;  // next slot of the newest block never handed out
+    TriangleSlot* freshEnd;
+    FreeChunk* chunks; // the newest chunk of released slots
     std::size_t live;
 };
 
-TrianglePool pool = {nullptr, nullptr, 0};
+TrianglePool pool = {nullptr, nullptr, nullptr, nullptr, 0};
 
 void GrowPool() {
     auto* block = new TriangleSlot[kBlockSlots + 1];
-    block[0].next = pool.blocks;
+    block[0].nextBlock = pool.blocks;
     pool.blocks = block;
-    // Handed out in address order.
-    for (std::size_t i = kBlockSlots; i > 0; --i) {
-        block[i].next = pool.free;
-        pool.free = &block[i];
-    }
+    pool.fresh = block + 1;
+    pool.freshEnd = block + 1 + kBlockSlots;
 }
 
 void ReleasePool() {
     while (pool.blocks != nullptr) {
-        TriangleSlot* next = pool.blocks[0].next;
+        TriangleSlot* next = pool.blocks[0].nextBlock;
         delete[] pool.blocks;
         pool.blocks = next;
     }
-    pool.free = nullptr;
+    pool.fresh = pool.freshEnd = nullptr;
+    pool.chunks = nullptr;
+}
+
+TriangleSlot* TakeSlot() {
+    if (FreeChunk* chunk = pool.chunks) {
+        if (chunk->count > 0) {
+            return chunk->slots[--chunk->count];
+        }
+        pool.chunks = chunk->previous;
+        return reinterpret_cast<TriangleSlot*>(chunk);
+    }
+    if (pool.fresh == pool.freshEnd) {
+        GrowPool();
+    }
+    return pool.fresh++;
+}
+
+void GiveSlot(TriangleSlot* s) {
+    FreeChunk* chunk = pool.chunks;
+    if (chunk != nullptr && chunk->count < kChunkSlots) {
+        chunk->slots[chunk->count++] = s;
+        return;
+    }
+    s->chunk.previous = chunk;
+    s->chunk.count = 0;
+    pool.chunks = &s->chunk;
 }
 
 } // namespace
 
 void* ZelTriangle::operator new(std::size_t) {
-    if (pool.free == nullptr) {
-        GrowPool();
-    }
-    TriangleSlot* s = pool.free;
-    pool.free = s->next;
+    TriangleSlot* s = TakeSlot();
     ++pool.live;
     return s;
 }
@@ -305,11 +341,10 @@ void ZelTriangle::operator delete(void* p) noexcept {
     if (p == nullptr) {
         return;
     }
-    auto* s = static_cast<TriangleSlot*>(p);
-    s->next = pool.free;
-    pool.free = s;
     if (--pool.live == 0) {
         ReleasePool();
+        return;
     }
+    GiveSlot(static_cast<TriangleSlot*>(p));
 }
 #endif

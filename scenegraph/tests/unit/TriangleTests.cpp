@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <set>
 #include <vector>
 
 namespace {
@@ -192,6 +195,44 @@ TEST_F(Triangle, NineFloatConstructorNormalisesAndKeepsZeroFinite) {
     EXPECT_FLOAT_EQ(t.cn[1].z, 0.8f);
     EXPECT_EQ(t.cn[2].x, 0.0f);
     EXPECT_EQ(t.cn[2].z, 0.0f);
+}
+
+// Triangles released in any order are reused without two live triangles ever sharing memory,
+// across several blocks and many chunks of released slots, and after everything was released.
+TEST_F(Triangle, ReleasedTrianglesAreReusedWithoutOverlap) {
+    std::mt19937 random(11);
+    std::vector<ZelTriangle*> live;
+    int32_t stamp = 0;
+    auto make = [&] {
+        auto* t = new ZelTriangle();
+        t->v[0] = t->v[1] = t->v[2] = ++stamp;
+        live.push_back(t);
+    };
+    auto releaseSome = [&](size_t count) {
+        std::shuffle(live.begin(), live.end(), random);
+        for (size_t i = 0; i < count && !live.empty(); ++i) {
+            delete live.back();
+            live.pop_back();
+        }
+    };
+    auto check = [&] {
+        std::set<const ZelTriangle*> distinct(live.begin(), live.end());
+        ASSERT_EQ(distinct.size(), live.size());
+        for (const ZelTriangle* t : live) {
+            ASSERT_EQ(t->v[0], t->v[2]); // nothing else wrote into it
+        }
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 9000; ++i) {
+            make();
+        }
+        releaseSome(7000);
+        for (int i = 0; i < 3000; ++i) {
+            make();
+        }
+        check();
+        releaseSome(live.size()); // every triangle: the pool starts afresh
+    }
 }
 
 } // namespace
