@@ -699,10 +699,8 @@ void ZelTriMesh::ComputeEdgeFlags() {
 
 void ZelTriMesh::EdgeFlags(const std::vector<ZelTriangle*>& triangles) {
     for (ZelTriangle* t : triangles) {
-        t->SetFlag(ZelTriangle::kVisited);
-        t->ComputeEdgeFlags();
+        t->ComputeEdgeFlagsOnce();
     }
-    ClearFlags(triangles, ZelTriangle::kVisited);
 }
 
 // A part gives every mesh its angle after each mesh is ended; a mesh whose normals and flags

@@ -4,6 +4,7 @@
 #include "com/ZelGlobals.h"
 
 #include <cmath>
+#include <functional>
 #include <utility>
 
 IMPLEMENT_SERIAL(ZelTriangle, CObject, 0)
@@ -129,24 +130,43 @@ void ZelTriangle::ComputeEdgeFlags() {
         if (!n || n->IsVisited()) {
             continue;
         }
-        const int j = n->NeighbourIndexOf(this);
-        if (j < 0) {
-            ZelShowMessage("WARNING SOME TRIANGLES ARE NOT WELL LINKED!!!");
+        if (!DecideEdge(e, n)) {
             return;
         }
-        const ZelUnitVector mineEdge(cn[e] + cn[(e + 1) % 3]);
-        const ZelUnitVector theirEdge(n->cn[j] + n->cn[(j + 1) % 3]);
-        // Negated comparisons: an undefined angle counts as within.
-        const bool smooth = !(AngleBetween(mineEdge, theirEdge) >= zelThresholdAngle) &&
-                            !(AngleBetween(faceNormal, n->faceNormal) > kMaxSmoothFaceAngle);
-        if (smooth) {
-            SetFlag(static_cast<uint8_t>(kSmoothEdge0 << e));
-            n->SetFlag(static_cast<uint8_t>(kSmoothEdge0 << j));
-        } else {
-            ClearFlag(static_cast<uint8_t>(kSmoothEdge0 << e));
-            n->ClearFlag(static_cast<uint8_t>(kSmoothEdge0 << j));
+    }
+}
+
+void ZelTriangle::ComputeEdgeFlagsOnce() {
+    for (int e = 0; e < 3; ++e) {
+        ZelTriangle* n = nb[e];
+        if (!n || !std::less<const ZelTriangle*>()(this, n)) {
+            continue;
+        }
+        if (!DecideEdge(e, n)) {
+            return;
         }
     }
+}
+
+bool ZelTriangle::DecideEdge(int e, ZelTriangle* n) {
+    const int j = n->NeighbourIndexOf(this);
+    if (j < 0) {
+        ZelShowMessage("WARNING SOME TRIANGLES ARE NOT WELL LINKED!!!");
+        return false;
+    }
+    const ZelUnitVector mineEdge(cn[e] + cn[(e + 1) % 3]);
+    const ZelUnitVector theirEdge(n->cn[j] + n->cn[(j + 1) % 3]);
+    // Negated comparisons: an undefined angle counts as within.
+    const bool smooth = !(AngleBetween(mineEdge, theirEdge) >= zelThresholdAngle) &&
+                        !(AngleBetween(faceNormal, n->faceNormal) > kMaxSmoothFaceAngle);
+    if (smooth) {
+        SetFlag(static_cast<uint8_t>(kSmoothEdge0 << e));
+        n->SetFlag(static_cast<uint8_t>(kSmoothEdge0 << j));
+    } else {
+        ClearFlag(static_cast<uint8_t>(kSmoothEdge0 << e));
+        n->ClearFlag(static_cast<uint8_t>(kSmoothEdge0 << j));
+    }
+    return true;
 }
 
 namespace {

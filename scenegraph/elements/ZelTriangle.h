@@ -49,6 +49,10 @@ public:
     // Decides smooth or feature for each edge shared with an unvisited neighbour, on both sides,
     // against the process-wide threshold angle.
     void ComputeEdgeFlags();
+    // The same for each edge whose neighbour lies at a higher address. The decision reads both
+    // sides alike, so calling this on every triangle of a mesh decides each shared edge once,
+    // as the visited walk does, without marking every triangle and clearing the marks again.
+    void ComputeEdgeFlagsOnce();
     // Gives every triangle connected to this one that is not yet visited this triangle's
     // orientation, flipping the neighbours that run a shared edge the same way, depth first in
     // edge order. Leaves the visited bit set on every triangle it reached; returns 1.
@@ -68,6 +72,9 @@ public:
     // The position of the vertex with the given index, from the linked vertex array.
     ZelPoint GetVertex(int32_t index) const;
 
+    // Decides edge e, shared with neighbour n, on both sides; false (with a warning) when n has
+    // no link back.
+    bool DecideEdge(int e, ZelTriangle* n);
     // Which neighbour of this triangle refers to `t`, or -1.
     int NeighbourIndexOf(const ZelTriangle* t) const;
     bool IsVisited() const { return (flags & kVisited) != 0; }
