@@ -384,8 +384,11 @@ void ZelTriMesh::EndTriMesh() {
 
     const std::vector<ZelTriangle*> triangles = TriangleArray();
     Weld(triangles);
-    LinkNeighbours(triangles); // leaves no triangle visited
-    Orient(triangles);
+    // Linking leaves no triangle visited. When no linked pair is wound against another, the
+    // orientation flood would flip nothing, and it leaves no mark either: it is skipped.
+    if (LinkNeighbours(triangles)) {
+        Orient(triangles);
+    }
 }
 
 // Each raw point becomes the earliest vertex it equals in its own grid cell; when its cell has
@@ -492,12 +495,22 @@ void ZelTriMesh::Weld(const std::vector<ZelTriangle*>& triangles) {
 // Each triangle, in array order, links with the later triangles around its three vertices; the
 // link mark keeps a triangle that was already a centre from being scanned again. A centre's own
 // visited bit is cleared at the end of its turn: with its link mark set no later centre reads it.
-void ZelTriMesh::LinkNeighbours(const std::vector<ZelTriangle*>& triangles) {
+// After its turn a triangle gains no more links, so its neighbours are then looked at for a pair
+// wound against each other, while they are still in cache: the answer says whether orienting
+// can change anything.
+bool ZelTriMesh::LinkNeighbours(const std::vector<ZelTriangle*>& triangles) {
+    bool opposed = false;
+    auto look = [&opposed](const ZelTriangle* a) {
+        for (int e = 0; e < 3 && !opposed; ++e) {
+            opposed = a->nb[e] && a->RunsSameWay(e, a->nb[e]);
+        }
+    };
     for (ZelTriangle* a : triangles) {
         a->vertices = &vertexArray;
         a->SetFlag(ZelTriangle::kLinkMark);
         if (a->HasAllNeighbours()) {
             a->ClearFlag(ZelTriangle::kVisited);
+            look(a);
             continue;
         }
         for (int c = 0; c < 3; ++c) {
@@ -523,7 +536,9 @@ void ZelTriMesh::LinkNeighbours(const std::vector<ZelTriangle*>& triangles) {
             }
         }
         a->ClearFlag(ZelTriangle::kVisited);
+        look(a);
     }
+    return opposed;
 }
 
 void ZelTriMesh::Orient(const std::vector<ZelTriangle*>& triangles) {

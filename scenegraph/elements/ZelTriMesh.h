@@ -159,7 +159,8 @@ private:
     // triangle, and an array walk does not chase list nodes.
     std::vector<ZelTriangle*> TriangleArray() const;
     void Weld(const std::vector<ZelTriangle*>& triangles);
-    void LinkNeighbours(const std::vector<ZelTriangle*>& triangles);
+    // True when some linked pair runs its shared edge the same way.
+    bool LinkNeighbours(const std::vector<ZelTriangle*>& triangles);
     void Orient(const std::vector<ZelTriangle*>& triangles);
     void SmoothNormals(const std::vector<ZelTriangle*>& triangles);
     void EdgeFlags(const std::vector<ZelTriangle*>& triangles);

@@ -148,6 +148,11 @@ void ZelTriangle::ComputeEdgeFlagsOnce() {
     }
 }
 
+bool ZelTriangle::RunsSameWay(int e, const ZelTriangle* n) const {
+    const int j = n->NeighbourIndexOf(this);
+    return j >= 0 && v[e] == n->v[j] && v[(e + 1) % 3] == n->v[(j + 1) % 3];
+}
+
 bool ZelTriangle::DecideEdge(int e, ZelTriangle* n) {
     const int j = n->NeighbourIndexOf(this);
     if (j < 0) {
@@ -180,11 +185,7 @@ void OrientNeighbours(ZelTriangle* t) {
         if (!n || n->IsVisited()) {
             continue;
         }
-        const int j = n->NeighbourIndexOf(t);
-        if (j < 0) {
-            continue;
-        }
-        if (t->v[e] == n->v[j] && t->v[(e + 1) % 3] == n->v[(j + 1) % 3]) {
+        if (t->RunsSameWay(e, n)) {
             n->Flip();
             e = 0; // the loop's increment makes it edge 1
         }

@@ -72,6 +72,9 @@ public:
     // The position of the vertex with the given index, from the linked vertex array.
     ZelPoint GetVertex(int32_t index) const;
 
+    // Neighbour n, across edge e, links back and runs the shared edge the same way as this
+    // triangle: the two are wound against each other and the orientation flood flips n.
+    bool RunsSameWay(int e, const ZelTriangle* n) const;
     // Decides edge e, shared with neighbour n, on both sides; false (with a warning) when n has
     // no link back.
     bool DecideEdge(int e, ZelTriangle* n);
