@@ -541,7 +541,74 @@ bool ZelTriMesh::LinkNeighbours(const std::vector<ZelTriangle*>& triangles) {
     return opposed;
 }
 
+// Each connected patch takes the orientation of its first triangle in list order. Breadth first
+// from that triangle, every triangle reached learns whether it is wound against it: across a
+// shared edge the winding changes exactly when the two run the edge the same way. Then those
+// triangles are flipped, each once. Whenever a patch can be oriented at all this is what the
+// depth-first flood gives, and the breadth-first walk reads a large mesh far more in sequence.
+// The link mark, set on every triangle by linking, marks the triangles not reached yet, and the
+// visited bit those to flip. A patch that cannot be oriented (two windings that disagree, a
+// one-sided link, a shared edge whose ends do not match) leaves everything as it was and
+// answers false.
+bool ZelTriMesh::OrientByWinding(const std::vector<ZelTriangle*>& triangles) {
+    std::vector<ZelTriangle*> queue;
+    queue.reserve(triangles.size());
+    bool orientable = true;
+    for (ZelTriangle* seed : triangles) {
+        if (!orientable || !(seed->flags & ZelTriangle::kLinkMark)) {
+            continue;
+        }
+        seed->ClearFlag(ZelTriangle::kLinkMark);
+        queue.clear();
+        queue.push_back(seed);
+        for (size_t head = 0; head < queue.size() && orientable; ++head) {
+            ZelTriangle* t = queue[head];
+            const bool flipT = t->IsVisited();
+            for (int e = 0; e < 3; ++e) {
+                ZelTriangle* n = t->nb[e];
+                if (!n) {
+                    continue;
+                }
+                const int j = n->NeighbourIndexOf(t);
+                if (j < 0) {
+                    orientable = false;
+                    break;
+                }
+                const int32_t a = t->v[e], b = t->v[(e + 1) % 3];
+                const int32_t c = n->v[j], d = n->v[(j + 1) % 3];
+                const bool same = a == c && b == d;
+                if (same == (a == d && b == c)) {
+                    orientable = false;
+                    break;
+                }
+                const bool flipN = flipT != same;
+                if (n->flags & ZelTriangle::kLinkMark) {
+                    n->ClearFlag(ZelTriangle::kLinkMark);
+                    if (flipN) {
+                        n->SetFlag(ZelTriangle::kVisited);
+                    }
+                    queue.push_back(n);
+                } else if (n->IsVisited() != flipN) {
+                    orientable = false;
+                    break;
+                }
+            }
+        }
+    }
+    for (ZelTriangle* t : triangles) {
+        if (orientable && t->IsVisited()) {
+            t->Flip();
+        }
+        t->ClearFlag(ZelTriangle::kVisited);
+        t->SetFlag(ZelTriangle::kLinkMark);
+    }
+    return orientable;
+}
+
 void ZelTriMesh::Orient(const std::vector<ZelTriangle*>& triangles) {
+    if (OrientByWinding(triangles)) {
+        return;
+    }
     std::vector<ZelTriangle::OrientFrame> stack;
     stack.reserve(triangles.size());
     for (ZelTriangle* t : triangles) {

@@ -161,7 +161,9 @@ private:
     void Weld(const std::vector<ZelTriangle*>& triangles);
     // True when some linked pair runs its shared edge the same way.
     bool LinkNeighbours(const std::vector<ZelTriangle*>& triangles);
+    // Right after linking: every triangle carries the link mark and none is visited.
     void Orient(const std::vector<ZelTriangle*>& triangles);
+    bool OrientByWinding(const std::vector<ZelTriangle*>& triangles);
     void SmoothNormals(const std::vector<ZelTriangle*>& triangles);
     void EdgeFlags(const std::vector<ZelTriangle*>& triangles);
     void InvalidateNormals() { m_anglesValid = false; }

@@ -156,6 +156,39 @@ TEST_F(TriMesh, LargeMixedWindingGridIsOrientedThroughout) {
     }
 }
 
+// A band with a half twist has no orientation that suits every pair: the flood leaves exactly
+// one pair wound against each other, the first triangle keeps its winding, and no triangle is
+// left marked.
+TEST_F(TriMesh, TwistedBandKeepsASingleSeam) {
+    const int quads = 40;
+    auto point = [](int i, int side) {
+        const double u = 2 * M_PI * i / quads, w = side ? 0.3 : -0.3;
+        return std::array<float, 3>{static_cast<float>((1 + w * std::cos(u / 2)) * std::cos(u)),
+                                    static_cast<float>((1 + w * std::cos(u / 2)) * std::sin(u)),
+                                    static_cast<float>(w * std::sin(u / 2))};
+    };
+    Soup soup;
+    for (int i = 0; i < quads; ++i) {
+        const auto a = point(i, 0), b = point(i + 1, 0), c = point(i + 1, 1), d = point(i, 1);
+        soup.push_back(Tri(a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]));
+        soup.push_back(Tri(a[0], a[1], a[2], c[0], c[1], c[2], d[0], d[1], d[2]));
+    }
+    auto mesh = BuildMesh(soup);
+    EXPECT_EQ(mesh->vertexCount, 2 * quads);
+    const Topology top = Inspect(*mesh);
+    EXPECT_EQ(top.sharedEdges, 2 * quads);
+    EXPECT_EQ(top.asymmetricLinks, 0);
+    EXPECT_EQ(top.sameWayEdges, 2); // one pair, seen from both sides
+    const ZelTriangle* head = Triangles(*mesh)[0];
+    EXPECT_EQ(head->v[0], 0);
+    EXPECT_EQ(head->v[1], 1);
+    EXPECT_EQ(head->v[2], 2);
+    for (const ZelTriangle* t : Triangles(*mesh)) {
+        EXPECT_EQ(t->flags & (ZelTriangle::kVisited | ZelTriangle::kLinkMark),
+                  ZelTriangle::kLinkMark);
+    }
+}
+
 TEST_F(TriMesh, DegenerateCornersFollowTheElementTolerance) {
     struct Case {
         float gap;
