@@ -2,7 +2,7 @@
 // and the threshold-angle step (smoothed normals, edge flags), for a finely tessellated sphere
 // and for a tall thin cylinder whose points pile up in a few x-y cells of the weld grid, at
 // about 10 thousand, 100 thousand and 1 million triangles. The cost should grow linearly:
-// the 1-million build within 12 times the 100-thousand one. Each figure is the best of five
+// the 1-million build within 12 times the 100-thousand one. Each figure is the best of nine
 // builds of the same soup, the sizes taking turns.
 #include "elements/ZelTriMesh.h"
 
@@ -131,10 +131,10 @@ int main() {
         for (const int size : sizes) {
             soups.push_back(shape.make(size));
         }
-        // The sizes take turns and each keeps its best of five builds, so that a busy moment
+        // The sizes take turns and each keeps its best of nine builds, so that a busy moment
         // of the machine does not fall on one size only and decide the ratio.
         Result best[3] = {};
-        for (int repeat = 0; repeat < 5; ++repeat) {
+        for (int repeat = 0; repeat < 9; ++repeat) {
             for (int k = 0; k < 3; ++k) {
                 const Result r = Build(soups[static_cast<size_t>(k)]);
                 if (repeat == 0 || r.seconds < best[k].seconds) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <utility>
@@ -726,6 +727,14 @@ void ZelTriMesh::ComputeSmoothNormals() {
 }
 
 void ZelTriMesh::SmoothNormals(const std::vector<ZelTriangle*>& triangles) {
+    SmoothNormals(triangles, false);
+}
+
+// With decideEdges, every shared edge is decided as soon as the corner normals at both its ends
+// are final, which is once the last triangle around each end has had its turn: the triangles
+// around are then still in cache, and the flags come out as a pass of their own afterwards
+// would leave them, since the decision reads both sides alike and smoothing never reads them.
+bool ZelTriMesh::SmoothNormals(const std::vector<ZelTriangle*>& triangles, bool decideEdges) {
     const float limit = thresholdAngle;
     auto within = [limit](const ZelTriangle* a, const ZelTriangle* b) {
         return !(ZelTriangle::AngleBetween(a->faceNormal, b->faceNormal) >= limit);
@@ -733,45 +742,101 @@ void ZelTriMesh::SmoothNormals(const std::vector<ZelTriangle*>& triangles) {
     // Whether each triangle around the corner lies within the angle, worked out once for the
     // sum and reused for the corners the sum is given to.
     std::vector<uint8_t> near;
+    // Per vertex, the turns still to come of the triangles around it.
+    constexpr int32_t kUnseen = std::numeric_limits<int32_t>::min();
+    std::vector<int32_t> remaining(decideEdges ? vertexTriangles.size() : 0, kUnseen);
+    bool followed = true;
+    auto finished = [&remaining](int32_t k) {
+        return k >= 0 && static_cast<size_t>(k) < remaining.size() &&
+               remaining[static_cast<size_t>(k)] == 0;
+    };
+    auto decideAround = [&](int32_t k) {
+        vertexTriangles[static_cast<size_t>(k)].ForEach([&](ZelTriangle* u) {
+            for (int c = 0; c < 3; ++c) {
+                if (u->v[c] != k) {
+                    continue;
+                }
+                // The two edges that meet at corner c, each with its other end.
+                const int edges[2] = {c, (c + 2) % 3};
+                const int32_t ends[2] = {u->v[(c + 1) % 3], u->v[(c + 2) % 3]};
+                for (int m = 0; m < 2; ++m) {
+                    ZelTriangle* n = u->nb[edges[m]];
+                    if (n && std::less<const ZelTriangle*>()(u, n) && finished(ends[m])) {
+                        u->DecideEdge(edges[m], n);
+                    }
+                }
+            }
+        });
+    };
     for (ZelTriangle* t : triangles) {
-        if ((t->flags & ZelTriangle::kSmoothedCorners) == ZelTriangle::kSmoothedCorners ||
-            (t->normalSource & ZelTriangle::kExplicitNormals)) {
+        if ((t->flags & ZelTriangle::kSmoothedCorners) != ZelTriangle::kSmoothedCorners &&
+            !(t->normalSource & ZelTriangle::kExplicitNormals)) {
+            for (int i = 0; i < 3; ++i) {
+                const uint8_t bit = static_cast<uint8_t>(ZelTriangle::kSmoothedCorner0 << i);
+                const size_t k = static_cast<size_t>(t->v[i]);
+                if ((t->flags & bit) || t->v[i] < 0 || k >= vertexTriangles.size()) {
+                    continue;
+                }
+                const ZelVertexTriangles& around = vertexTriangles[k];
+                const size_t count = around.GetCount();
+                near.resize(count);
+                ZelVector sum(t->faceNormal);
+                for (size_t j = 0; j < count; ++j) {
+                    const ZelTriangle* u = around.At(j);
+                    near[j] = u != t && within(u, t);
+                    if (near[j]) {
+                        sum = sum + u->faceNormal;
+                    }
+                }
+                const ZelUnitVector n(sum);
+                if (t->IsOnPositiveSide(n)) {
+                    t->cn[i].Set(n.x, n.y, n.z);
+                    t->SetFlag(bit);
+                }
+                for (size_t j = 0; j < count; ++j) {
+                    ZelTriangle* u = around.At(j);
+                    if (!near[j] || !u->IsOnPositiveSide(n)) {
+                        continue;
+                    }
+                    const int c = u->v[0] == t->v[i] ? 0 : (u->v[1] == t->v[i] ? 1 : 2);
+                    u->cn[c] = sum;
+                    u->SetFlag(static_cast<uint8_t>(ZelTriangle::kSmoothedCorner0 << c));
+                }
+            }
+        }
+        if (!decideEdges || !followed) {
             continue;
         }
         for (int i = 0; i < 3; ++i) {
-            const uint8_t bit = static_cast<uint8_t>(ZelTriangle::kSmoothedCorner0 << i);
             const size_t k = static_cast<size_t>(t->v[i]);
-            if ((t->flags & bit) || t->v[i] < 0 || k >= vertexTriangles.size()) {
-                continue;
+            if (t->v[i] < 0 || k >= remaining.size()) {
+                followed = false;
+                break;
             }
-            const ZelVertexTriangles& around = vertexTriangles[k];
-            const size_t count = around.GetCount();
-            near.resize(count);
-            ZelVector sum(t->faceNormal);
-            for (size_t j = 0; j < count; ++j) {
-                const ZelTriangle* u = around.At(j);
-                near[j] = u != t && within(u, t);
-                if (near[j]) {
-                    sum = sum + u->faceNormal;
-                }
+            if (remaining[k] == kUnseen) {
+                remaining[k] = static_cast<int32_t>(
+                    std::min<size_t>(vertexTriangles[k].GetCount(), INT32_MAX));
             }
-            const ZelUnitVector n(sum);
-            if (t->IsOnPositiveSide(n)) {
-                t->cn[i].Set(n.x, n.y, n.z);
-                t->SetFlag(bit);
+            if (--remaining[k] < 0) {
+                followed = false;
+                break;
             }
-            for (size_t j = 0; j < count; ++j) {
-                ZelTriangle* u = around.At(j);
-                if (!near[j] || !u->IsOnPositiveSide(n)) {
-                    continue;
-                }
-                const int c = u->v[0] == t->v[i] ? 0 : (u->v[1] == t->v[i] ? 1 : 2);
-                u->cn[c] = sum;
-                u->SetFlag(static_cast<uint8_t>(ZelTriangle::kSmoothedCorner0 << c));
+        }
+        for (int i = 0; i < 3 && followed; ++i) {
+            if (finished(t->v[i])) {
+                decideAround(t->v[i]);
             }
         }
     }
     normalsValid = 1;
+    if (!decideEdges) {
+        return false;
+    }
+    // Every vertex reached must have been finished, or some edge may be undecided.
+    for (size_t k = 0; k < remaining.size() && followed; ++k) {
+        followed = remaining[k] == kUnseen || remaining[k] == 0;
+    }
+    return followed;
 }
 
 void ZelTriMesh::ComputeEdgeFlags() {
@@ -804,8 +869,9 @@ void ZelTriMesh::SetThresholdAngle(float degrees) {
         t->ClearFlag(ZelTriangle::kSmoothedCorners);
         triangles.push_back(t);
     });
-    SmoothNormals(triangles);
-    EdgeFlags(triangles);
+    if (!SmoothNormals(triangles, true)) {
+        EdgeFlags(triangles);
+    }
     stripsValid = 0;
     m_anglesValid = true;
     m_validAngle = degrees;

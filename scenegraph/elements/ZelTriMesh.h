@@ -165,6 +165,9 @@ private:
     void Orient(const std::vector<ZelTriangle*>& triangles);
     bool OrientByWinding(const std::vector<ZelTriangle*>& triangles);
     void SmoothNormals(const std::vector<ZelTriangle*>& triangles);
+    // Smoothing that also decides the edge flags as it goes; false when the flags still need
+    // their own pass (the per-vertex lists did not match the corners).
+    bool SmoothNormals(const std::vector<ZelTriangle*>& triangles, bool decideEdges);
     void EdgeFlags(const std::vector<ZelTriangle*>& triangles);
     void InvalidateNormals() { m_anglesValid = false; }
     void ResetVertexTriangles(size_t count);
