@@ -20,7 +20,8 @@ public:
     // nx by ny cells, the z axis cut into slices of the given height from zMin. The grid is
     // sparse: only cells and slices that receive an index take memory.
     // expectedVertices sizes the tables once, so a large mesh does not grow them step by step.
-    void Build(int32_t nx, int32_t ny, double zMin, double sliceHeight, std::size_t expectedVertices);
+    void Build(int32_t nx, int32_t ny, double zMin, double sliceHeight,
+               std::size_t expectedVertices);
     // Appends a vertex index to the cell and the slice of z; nothing when not built or outside.
     void Add(int32_t x, int32_t y, double z, int32_t index);
     // The smallest index in cell (x, y) whose slice lies between sliceLow and sliceHigh (from
@@ -67,7 +68,7 @@ private:
     double m_sliceHeight = 1.0;
     std::vector<Entry> m_entries; // occupied slices, in the order they were first used
     std::vector<Slot> m_slots;    // open addressing into m_entries, power-of-two size
-    std::vector<int32_t> m_next;   // index -> next index of the same slice, or -1
+    std::vector<int32_t> m_next;  // index -> next index of the same slice, or -1
 };
 
 template <class Match>

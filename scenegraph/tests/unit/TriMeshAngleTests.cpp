@@ -231,6 +231,64 @@ TEST_F(TriMeshAngle, EveryChangeMakesTheNextAngleStepCompute) {
     }
 }
 
+// The angle step decides the edge flags while it smooths; they must be what a pass of their own
+// over the finished normals gives, whether the step could follow the per-vertex lists (one
+// build) or not (a second Begin/End round re-welds only the corners it added).
+TEST_F(TriMeshAngle, EdgeFlagsAreThoseOfASeparatePass) {
+    // A bumpy surface, heights fixed per grid point, with mixed winding: edges of every angle,
+    // many of them near the threshold.
+    Soup bumps = Grid(16, 16, [](int k) { return k % 3 != 0; });
+    for (auto& t : bumps) {
+        for (int c = 0; c < 3; ++c) {
+            const unsigned h = static_cast<unsigned>(t[3 * c]) * 7919u +
+                               static_cast<unsigned>(t[3 * c + 1]) * 104729u;
+            t[3 * c + 2] = static_cast<float>((h * 2654435761u) >> 24) / 256.0f;
+        }
+    }
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<ZelTriMesh>()> make;
+    };
+    const Case cases[] = {
+        {"cube", [] { return CubeMesh(); }},
+        {"bumps", [&] { return BuildMesh(bumps, kAngle); }},
+        {"bumps in two rounds",
+         [&] {
+             auto mesh = std::make_unique<ZelTriMesh>();
+             mesh->SetThresholdAngle(kAngle);
+             mesh->SetPointTolerance(1e-4f);
+             for (size_t half = 0; half < 2; ++half) {
+                 mesh->BeginTriMesh();
+                 for (size_t i = half * bumps.size() / 2; i < (half + 1) * bumps.size() / 2; ++i) {
+                     mesh->AddTriangle3P(bumps[i].data());
+                 }
+                 mesh->EndTriMesh();
+             }
+             mesh->SetThresholdAngle(kAngle);
+             return mesh;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto mesh = c.make();
+        const auto stepped = Snapshot(*mesh);
+        int smooth = 0, feature = 0;
+        for (const ZelTriangle* t : Triangles(*mesh)) {
+            EXPECT_FALSE(t->IsVisited());
+            for (int e = 0; e < 3; ++e) {
+                if (t->nb[e]) {
+                    (t->IsSmoothEdge(e) ? smooth : feature) += 1;
+                }
+            }
+        }
+        EXPECT_GT(smooth, 0);
+        EXPECT_GT(feature, 0);
+        zelThresholdAngle = kAngle;
+        mesh->ComputeEdgeFlags();
+        EXPECT_EQ(Snapshot(*mesh), stepped);
+    }
+}
+
 TEST_F(TriMeshAngle, ChangesThatLeaveTheGeometryAloneKeepTheNormalsValid) {
     auto mesh = CubeMesh();
     mesh->SetSimpleShadeMode(3);
