@@ -687,6 +687,7 @@ POSITION CObList::AddHead(CObject* ob) {
         m_tail = node;
     m_head = node;
     ++m_count;
+    ++m_changes;
     return node;
 }
 
@@ -698,6 +699,7 @@ POSITION CObList::AddTail(CObject* ob) {
         m_head = node;
     m_tail = node;
     ++m_count;
+    ++m_changes;
     return node;
 }
 
@@ -729,6 +731,7 @@ void CObList::RemoveAt(POSITION pos) {
     else
         m_tail = pos->prev;
     FreeNode(pos);
+    ++m_changes;
     // An emptied list gives its blocks back, as clearing it would.
     if (--m_count == 0) {
         FreeBlocks();
@@ -746,6 +749,7 @@ void CObList::RemoveAll() {
     FreeBlocks();
     m_head = m_tail = nullptr;
     m_count = 0;
+    ++m_changes;
 }
 
 POSITION CObList::GetHeadPosition() const {
@@ -777,8 +781,10 @@ CObject* CObList::GetAt(POSITION pos) const {
 }
 
 void CObList::SetAt(POSITION pos, CObject* ob) {
-    if (pos)
+    if (pos) {
         pos->data = ob;
+        ++m_changes;
+    }
 }
 
 POSITION CObList::Find(CObject* ob, POSITION startAfter) const {

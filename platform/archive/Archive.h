@@ -210,6 +210,9 @@ public:
 
     int GetCount() const { return m_count; }
     bool IsEmpty() const { return m_count == 0; }
+    // Grows with every change of the list's entries or their order, so that a caller holding a
+    // copy of the entries can tell whether it still matches.
+    uint64_t GetChangeCount() const { return m_changes; }
     CObject* GetHead() const;
     CObject* GetTail() const;
     POSITION AddHead(CObject* ob);
@@ -238,6 +241,7 @@ private:
     CObListNode* m_head = nullptr;
     CObListNode* m_tail = nullptr;
     int m_count = 0;
+    uint64_t m_changes = 0;
     // Nodes come from blocks of m_blockSize, so a long list lies side by side in memory.
     int m_blockSize;
     CObListNode* m_free = nullptr;

@@ -183,6 +183,9 @@ void ZelTriMesh::Clear() {
     vertexTriangles.clear();
     stripBuffer.clear();
     stripBuffer.shrink_to_fit();
+    m_order.clear();
+    m_order.shrink_to_fit();
+    m_orderChanges = UINT64_MAX;
     vertexCount = 0;
     normalsValid = 0;
     building = 0;
@@ -203,6 +206,14 @@ void ZelTriMesh::ResetVertexTriangles(size_t count) {
 void ZelTriMesh::ClearTriangleFlags(uint8_t bits) {
     InvalidateNormals();
     ForEachTriangle([bits](ZelTriangle* t) { t->ClearFlag(bits); });
+}
+
+const std::vector<ZelTriangle*>& ZelTriMesh::TrianglesInOrder() {
+    if (m_orderChanges != triangleList.GetChangeCount()) {
+        m_order = TriangleArray();
+        m_orderChanges = triangleList.GetChangeCount();
+    }
+    return m_order;
 }
 
 std::vector<ZelTriangle*> ZelTriMesh::TriangleArray() const {
@@ -231,6 +242,7 @@ void ZelTriMesh::BeginTriMesh() {
     InvalidateNormals();
     building = 1;
     rawPoints.Clear();
+    TrianglesInOrder(); // the adds extend it
     boxMin.Set(0, 0, 0);
     boxMax.Set(0, 0, 0);
     cachedArea = 0.0f;
@@ -257,7 +269,12 @@ void ZelTriMesh::AppendTriangle(ZelTriangle* t, const ZelPoint& p0, const ZelPoi
     rawPoints.PushBack({p1.x, p1.y, p1.z});
     rawPoints.PushBack({p2.x, p2.y, p2.z});
     t->ownedByMesh = true;
+    const bool inOrder = m_orderChanges == triangleList.GetChangeCount();
     triangleList.AddTail(t);
+    if (inOrder) {
+        m_order.push_back(t);
+        m_orderChanges = triangleList.GetChangeCount();
+    }
     ++triangleCount;
 }
 
@@ -383,7 +400,7 @@ void ZelTriMesh::EndTriMesh() {
     boxMin = lo;
     boxMax = hi;
 
-    const std::vector<ZelTriangle*> triangles = TriangleArray();
+    const std::vector<ZelTriangle*>& triangles = TrianglesInOrder();
     Weld(triangles);
     // Linking leaves no triangle visited. When no linked pair is wound against another, the
     // orientation flood would flip nothing, and it leaves no mark either: it is skipped.
@@ -862,16 +879,17 @@ void ZelTriMesh::SetThresholdAngle(float degrees) {
     ZelScopedTolerances scope(zelPointTolerance, degrees);
     thresholdAngle = degrees;
     normalsValid = 0;
-    // One walk over the list both makes the array and clears the smoothed corners.
-    std::vector<ZelTriangle*> triangles;
-    triangles.reserve(static_cast<size_t>(std::max(triangleList.GetCount(), 0)));
-    ForEachTriangle([&triangles](ZelTriangle* t) {
+    const std::vector<ZelTriangle*>& triangles = TrianglesInOrder();
+    for (ZelTriangle* t : triangles) {
         t->ClearFlag(ZelTriangle::kSmoothedCorners);
-        triangles.push_back(t);
-    });
+    }
     if (!SmoothNormals(triangles, true)) {
         EdgeFlags(triangles);
     }
+    // The array is kept only from a build to its threshold step.
+    m_order.clear();
+    m_order.shrink_to_fit();
+    m_orderChanges = UINT64_MAX;
     stripsValid = 0;
     m_anglesValid = true;
     m_validAngle = degrees;

@@ -158,6 +158,9 @@ private:
     // The triangle list as an array: the building and smoothing steps each walk every
     // triangle, and an array walk does not chase list nodes.
     std::vector<ZelTriangle*> TriangleArray() const;
+    // The same, kept from the adds of this build to its threshold step for as long as the list
+    // has not changed otherwise, so that neither step walks the whole list again.
+    const std::vector<ZelTriangle*>& TrianglesInOrder();
     void Weld(const std::vector<ZelTriangle*>& triangles);
     // True when some linked pair runs its shared edge the same way.
     bool LinkNeighbours(const std::vector<ZelTriangle*>& triangles);
@@ -177,6 +180,8 @@ private:
     void CheckStorable();
     void RemoveTriangleAt(POSITION pos, ZelTriangle* t);
 
+    std::vector<ZelTriangle*> m_order;
+    uint64_t m_orderChanges = UINT64_MAX; // the list's change count m_order matches
     // Set by SetThresholdAngle after it computed the normals and edge flags for m_validAngle;
     // cleared by everything that changes triangles, vertices, normals or flags.
     bool m_anglesValid = false;

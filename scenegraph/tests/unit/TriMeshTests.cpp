@@ -335,6 +335,25 @@ TEST_F(TriMesh, RemovingATriangleUnlinksIt) {
     EXPECT_TRUE(messages.empty());
 }
 
+// The threshold step after End reuses the build's triangle order only while the list is
+// unchanged: a triangle removed in between is never read (the sanitizer build would see it).
+TEST_F(TriMesh, RemovingBetweenEndAndTheAngleStep) {
+    auto mesh = std::make_unique<ZelTriMesh>();
+    mesh->SetThresholdAngle(40.0f);
+    mesh->BeginTriMesh();
+    for (const auto& t : Cube()) {
+        mesh->AddTriangle3P(t.data());
+    }
+    mesh->EndTriMesh();
+    mesh->RemoveTriangle(Triangles(*mesh).back());
+    mesh->SetThresholdAngle(40.0f);
+    EXPECT_EQ(mesh->triangleCount, 11);
+    EXPECT_EQ(Inspect(*mesh).sharedEdges, 18 - 3);
+    for (const ZelTriangle* t : Triangles(*mesh)) {
+        EXPECT_EQ(t->flags & ZelTriangle::kSmoothedCorners, ZelTriangle::kSmoothedCorners);
+    }
+}
+
 TEST_F(TriMesh, RemovingBesideANeighbourWithoutBackLinkIsReported) {
     auto mesh = BuildMesh(Grid(1, 2, [](int) { return true; }));
     auto list = Triangles(*mesh);
