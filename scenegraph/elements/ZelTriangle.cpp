@@ -4,8 +4,12 @@
 #include "com/ZelGlobals.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <functional>
 #include <utility>
+
+#include <sys/mman.h>
 
 IMPLEMENT_SERIAL(ZelTriangle, CObject, 0)
 
@@ -295,7 +299,11 @@ union TriangleSlot {
 };
 static_assert(sizeof(TriangleSlot) == sizeof(ZelTriangle));
 
-constexpr std::size_t kBlockSlots = 4096;
+// Blocks of one large page each, aligned to it and marked for the kernel to back with a large
+// page: the walks over a large mesh then do not miss the address translation cache on every few
+// triangles.
+constexpr std::size_t kBlockBytes = std::size_t{2} << 20;
+constexpr std::size_t kBlockSlots = kBlockBytes / sizeof(TriangleSlot) - 1;
 
 struct TrianglePool {
     TriangleSlot* blocks; // the newest block
@@ -308,7 +316,12 @@ struct TrianglePool {
 TrianglePool pool = {nullptr, nullptr, nullptr, nullptr, 0};
 
 void GrowPool() {
-    auto* block = new TriangleSlot[kBlockSlots + 1];
+    void* memory = std::aligned_alloc(kBlockBytes, kBlockBytes);
+    if (memory == nullptr) {
+        throw std::bad_alloc();
+    }
+    madvise(memory, kBlockBytes, MADV_HUGEPAGE);
+    auto* block = static_cast<TriangleSlot*>(memory);
     block[0].nextBlock = pool.blocks;
     pool.blocks = block;
     pool.fresh = block + 1;
@@ -318,7 +331,7 @@ void GrowPool() {
 void ReleasePool() {
     while (pool.blocks != nullptr) {
         TriangleSlot* next = pool.blocks[0].nextBlock;
-        delete[] pool.blocks;
+        std::free(pool.blocks);
         pool.blocks = next;
     }
     pool.fresh = pool.freshEnd = nullptr;
