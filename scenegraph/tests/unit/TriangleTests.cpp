@@ -223,11 +223,11 @@ TEST_F(Triangle, ReleasedTrianglesAreReusedWithoutOverlap) {
         }
     };
     for (int round = 0; round < 3; ++round) {
-        for (int i = 0; i < 9000; ++i) {
+        for (int i = 0; i < 30000; ++i) {
             make();
         }
-        releaseSome(7000);
-        for (int i = 0; i < 3000; ++i) {
+        releaseSome(25000);
+        for (int i = 0; i < 12000; ++i) {
             make();
         }
         check();
