@@ -49,45 +49,42 @@ uint64_t WeldGrid::Hash(int64_t cell, int64_t slice) {
     return h;
 }
 
-const WeldGrid::Entry* WeldGrid::Find(int64_t cell, int64_t slice) const {
+size_t WeldGrid::Probe(int64_t cell, int64_t slice, uint32_t& tag) const {
     const size_t mask = m_slots.size() - 1;
     const uint64_t h = Hash(cell, slice);
-    const uint32_t tag = static_cast<uint32_t>(h >> 32);
+    tag = static_cast<uint32_t>(h >> 32);
     for (size_t i = h & mask;; i = (i + 1) & mask) {
         const Slot slot = m_slots[i];
         if (slot.entry == kEmpty) {
-            return nullptr;
+            return i;
         }
         if (slot.tag == tag) {
             const Entry& e = m_entries[slot.entry];
             if (e.cell == cell && e.slice == slice) {
-                return &e;
+                return i;
             }
         }
     }
+}
+
+const WeldGrid::Entry* WeldGrid::Find(int64_t cell, int64_t slice) const {
+    uint32_t tag = 0;
+    const Slot slot = m_slots[Probe(cell, slice, tag)];
+    return slot.entry == kEmpty ? nullptr : &m_entries[slot.entry];
 }
 
 WeldGrid::Entry& WeldGrid::FindOrInsert(int64_t cell, int64_t slice) {
     if ((m_entries.size() + 1) * 2 > m_slots.size()) {
         Rehash(m_slots.size() * 2);
     }
-    const size_t mask = m_slots.size() - 1;
-    const uint64_t h = Hash(cell, slice);
-    const uint32_t tag = static_cast<uint32_t>(h >> 32);
-    for (size_t i = h & mask;; i = (i + 1) & mask) {
-        const Slot slot = m_slots[i];
-        if (slot.entry == kEmpty) {
-            m_slots[i] = {static_cast<uint32_t>(m_entries.size()), tag};
-            m_entries.push_back({cell, slice, -1, -1});
-            return m_entries.back();
-        }
-        if (slot.tag == tag) {
-            Entry& e = m_entries[slot.entry];
-            if (e.cell == cell && e.slice == slice) {
-                return e;
-            }
-        }
+    uint32_t tag = 0;
+    Slot& slot = m_slots[Probe(cell, slice, tag)];
+    if (slot.entry == kEmpty) {
+        slot = {static_cast<uint32_t>(m_entries.size()), tag};
+        m_entries.push_back({cell, slice, -1, -1});
+        return m_entries.back();
     }
+    return m_entries[slot.entry];
 }
 
 void WeldGrid::Rehash(size_t capacity) {

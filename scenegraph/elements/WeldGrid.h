@@ -57,6 +57,8 @@ private:
     };
     static constexpr uint32_t kEmpty = UINT32_MAX;
     static uint64_t Hash(int64_t cell, int64_t slice);
+    // The slot that holds the slice, or the free slot where it would go; tag is its hash's.
+    std::size_t Probe(int64_t cell, int64_t slice, uint32_t& tag) const;
     const Entry* Find(int64_t cell, int64_t slice) const;
     Entry& FindOrInsert(int64_t cell, int64_t slice);
     void Rehash(std::size_t capacity);
