@@ -16,3 +16,6 @@ ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 "$root/scripts/build.sh" build-asan -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON -DKX_TESTS=ON -DKX_BENCHMARKS=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" -L library
+
+# A short fuzzing run of every fuzz target; longer by hand with scripts/fuzz.sh SECONDS.
+"$root/scripts/fuzz.sh" "${KX_FUZZ_SECONDS:-20}"
