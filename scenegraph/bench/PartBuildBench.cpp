@@ -1,6 +1,6 @@
 // A part fed the way a translator feeds it: one Begin/End per colour, many small meshes.
 // Prints the build time for growing mesh counts; the time per mesh must stay flat.
-#include "ZelPart.h"
+#include "nodes/ZelPart.h"
 
 #include <chrono>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "WeldGrid.h"
+#include "elements/WeldGrid.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
-#include "ZelPointSet.h"
+#include "elements/ZelPointSet.h"
 
-#include "ZelPolyLine.h"
-#include "com/ZelGlobals.h"
+#include "elements/ZelPolyLine.h"
+#include "geometry/ZelGlobals.h"
 
 #include <cstring>
 #include <limits>

@@ -3,7 +3,7 @@
 // wire-frame switch.
 #pragma once
 
-#include "com/ZelBasicElement.h"
+#include "elements/ZelBasicElement.h"
 
 #include <cstdint>
 #include <deque>

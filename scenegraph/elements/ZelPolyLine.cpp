@@ -1,6 +1,6 @@
-#include "ZelPolyLine.h"
+#include "elements/ZelPolyLine.h"
 
-#include "com/ZelGlobals.h"
+#include "geometry/ZelGlobals.h"
 
 #include <cstring>
 #include <limits>

@@ -3,7 +3,7 @@
 // list while building (cheap at either end) and move once into the point array at the end.
 #pragma once
 
-#include "com/ZelBasicElement.h"
+#include "elements/ZelBasicElement.h"
 
 #include <cstdint>
 #include <deque>

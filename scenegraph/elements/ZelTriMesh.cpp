@@ -1,6 +1,6 @@
-#include "ZelTriMesh.h"
+#include "elements/ZelTriMesh.h"
 
-#include "com/ZelGlobals.h"
+#include "geometry/ZelGlobals.h"
 
 #include <algorithm>
 #include <cmath>

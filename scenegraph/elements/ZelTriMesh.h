@@ -5,9 +5,9 @@
 // normals and feature edges.
 #pragma once
 
-#include "WeldGrid.h"
-#include "ZelTriangle.h"
-#include "com/ZelBasicElement.h"
+#include "elements/WeldGrid.h"
+#include "elements/ZelTriangle.h"
+#include "elements/ZelBasicElement.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "ZelTriangle.h"
+#include "elements/ZelTriangle.h"
 
-#include "com/ZelBasicElement.h"
-#include "com/ZelGlobals.h"
+#include "elements/ZelBasicElement.h"
+#include "geometry/ZelGlobals.h"
 
 #include <cmath>
 #include <cstdlib>

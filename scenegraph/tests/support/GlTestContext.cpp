@@ -1,4 +1,4 @@
-#include "GlTestContext.h"
+#include "tests/support/GlTestContext.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>

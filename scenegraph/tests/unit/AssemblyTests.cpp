@@ -1,6 +1,6 @@
-#include "ZelAssembly.h"
-#include "ZelPart.h"
-#include "ZelPartInstance.h"
+#include "nodes/ZelAssembly.h"
+#include "nodes/ZelPart.h"
+#include "nodes/ZelPartInstance.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "MeshTestSupport.h"
+#include "tests/unit/MeshTestSupport.h"
 
-#include "com/ZelBasicElement.h"
+#include "elements/ZelBasicElement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The note class: its record in the archive, its date text and its clip test.
-#include "ZelCallOutGO.h"
+#include "nodes/ZelCallOutGO.h"
 
-#include "ByteBuilder.h"
+#include "tests/unit/ByteBuilder.h"
 
 #include <gtest/gtest.h>
 

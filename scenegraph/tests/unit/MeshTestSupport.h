@@ -3,7 +3,7 @@
 // the way a part does and look at their topology.
 #pragma once
 
-#include "com/ZelGlobals.h"
+#include "geometry/ZelGlobals.h"
 #include "elements/ZelTriMesh.h"
 #include "platform/ui/MessageBox.h"
 

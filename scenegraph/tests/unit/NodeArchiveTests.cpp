@@ -1,7 +1,7 @@
-#include "ZelAssembly.h"
-#include "ZelPartInstance.h"
+#include "nodes/ZelAssembly.h"
+#include "nodes/ZelPartInstance.h"
 
-#include "ByteBuilder.h"
+#include "tests/unit/ByteBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "MeshTestSupport.h"
+#include "tests/unit/MeshTestSupport.h"
 
-#include "com/ZelAssembly.h"
-#include "com/ZelPart.h"
-#include "com/ZelPartInstance.h"
+#include "nodes/ZelAssembly.h"
+#include "nodes/ZelPart.h"
+#include "nodes/ZelPartInstance.h"
 #include "elements/ZelPointSet.h"
 #include "elements/ZelPolyLine.h"
 

@@ -1,8 +1,8 @@
-#include "com/ZelGlobals.h"
+#include "geometry/ZelGlobals.h"
 #include "elements/ZelPointSet.h"
 #include "elements/ZelPolyLine.h"
 
-#include "PickTestSupport.h"
+#include "tests/unit/PickTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "com/ZelGlobals.h"
+#include "geometry/ZelGlobals.h"
 #include "elements/ZelPolyLine.h"
 
-#include "PickTestSupport.h"
+#include "tests/unit/PickTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "MeshTestSupport.h"
+#include "tests/unit/MeshTestSupport.h"
 
-#include "com/ZelTransform.h"
+#include "geometry/ZelTransform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "MeshTestSupport.h"
+#include "tests/unit/MeshTestSupport.h"
 
 #include "elements/ZelTriangle.h"
 

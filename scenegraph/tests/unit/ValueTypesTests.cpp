@@ -1,7 +1,7 @@
-#include "ZelBoundBox.h"
-#include "ZelCartesianTriplette.h"
-#include "ZelGlobals.h"
-#include "ZelTransform.h"
+#include "geometry/ZelBoundBox.h"
+#include "geometry/ZelCartesianTriplette.h"
+#include "geometry/ZelGlobals.h"
+#include "geometry/ZelTransform.h"
 
 #include <gtest/gtest.h>
 

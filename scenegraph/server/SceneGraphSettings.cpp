@@ -1,10 +1,10 @@
 // The ISceneGraph methods through which a translator fills parts and the viewer sets and reads
 // node settings, transforms, names and dates.
-#include "SceneGraph.h"
+#include "server/SceneGraph.h"
 
-#include "ZelCallOutGO.h"
-#include "ZelPart.h"
-#include "ZelPartInstance.h"
+#include "nodes/ZelCallOutGO.h"
+#include "nodes/ZelPart.h"
+#include "nodes/ZelPartInstance.h"
 
 #include "platform/com/Bstr.h"
 

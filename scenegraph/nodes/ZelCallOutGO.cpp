@@ -1,4 +1,4 @@
-#include "ZelCallOutGO.h"
+#include "nodes/ZelCallOutGO.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

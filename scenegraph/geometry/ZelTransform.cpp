@@ -1,4 +1,4 @@
-#include "ZelTransform.h"
+#include "geometry/ZelTransform.h"
 
 #include <cmath>
 #include <cstring>

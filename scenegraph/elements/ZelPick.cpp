@@ -1,13 +1,14 @@
-#include "ZelPick.h"
+#include "elements/ZelPick.h"
 
-#include "ZelCoTaskMem.h"
+#include "platform/com/ComRuntime.h"
 
 ZelNearestHit::~ZelNearestHit() {
     Discard(m_kept);
 }
 
 void ZelNearestHit::Discard(ZelPickResult& r) {
-    ZelCoTaskMemFree(r.arcPoints);
+    // Arc point lists live in task memory: a list that loses to a nearer hit is freed here.
+    CoTaskMemFree(r.arcPoints);
     r.arcPoints = nullptr;
 }
 

@@ -1,4 +1,4 @@
-#include "ZelAssembly.h"
+#include "nodes/ZelAssembly.h"
 
 #include <GL/gl.h>
 

@@ -5,7 +5,7 @@
 #include "interfaces/ISceneGraph.h"
 #include "platform/com/Dispatch.h"
 
-#include "ZelAssembly.h"
+#include "nodes/ZelAssembly.h"
 
 class ZelPart;
 class ZelPartInstance;

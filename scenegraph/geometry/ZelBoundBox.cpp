@@ -1,4 +1,4 @@
-#include "ZelBoundBox.h"
+#include "geometry/ZelBoundBox.h"
 
 #include <GL/gl.h>
 

@@ -1,48 +1,50 @@
-// An inner node of the scene tree: owns its children (sub-assemblies newest first at the head,
-// part instances at the tail in the order attached) and passes most operations to each of them.
+// A leaf of the scene tree: places one shared part with its own transform and passes almost
+// every node operation on to that part.
 #pragma once
 
-#include "ZelAssemblyEntity.h"
+#include "nodes/ZelAssemblyEntity.h"
 
-class ZelAssembly : public ZelAssemblyEntity {
-    DECLARE_SERIAL(ZelAssembly)
+class ZelPart;
+
+class ZelPartInstance : public ZelAssemblyEntity {
+    DECLARE_SERIAL(ZelPartInstance)
 public:
-    ZelAssembly();
-    ~ZelAssembly() override;
+    ZelPartInstance() = default;
+    ~ZelPartInstance() override;
 
     void Serialize(CArchive& ar) override;
 
-    void AddChild(ZelAssemblyEntity* node);
-    void ClearTree();
-    // True when `node` is this assembly or lies below it.
-    bool Contains(const ZelAssemblyEntity* node);
-    const CObList& Children() const { return m_children; }
+    // Lets the held part go and holds `part` instead; the same part again changes nothing.
+    void SetPart(ZelPart* part);
+    ZelPart* GetPart() const { return m_part; }
 
     ZelAssemblyEntity* Scale(float sx, float sy, float sz) override;
     void Draw(const ZelTransform& t, int mode, int pass, int parity) override;
     void DrawNode(const ZelTransform& t, int mode, int pass, int parity) override;
     void DrawSimple(const ZelTransform& t) override;
-    ZelAssemblyEntity* SetSelected(int flag) override;
-    ZelAssemblyEntity* SetUserName(const std::string& name) override;
-    ZelAssemblyEntity* SetDateAsNow() override;
     void DrawExplode() override;
-    int FindIdByName(std::string name) override;
     int RemoveById(int id) override;
     ZelAssemblyEntity* FindNode(int id) override;
     ZelPart* FindPart(int partId) override;
-    ZelAssemblyEntity* DetachChild(int id) override;
     int GetNodeType() override;
     ZelAssemblyEntity* AccumulateTransform(int id, ZelTransform& t) override;
-    int FirstChild() override;
-    ZelAssemblyEntity* NextChild() override;
     ZelAssemblyEntity* SetExternalColor(float r, float g, float b) override;
+    ZelAssemblyEntity* GetExternalColor(float* r, float* g, float* b) override;
     ZelAssemblyEntity* SetInternalColor(float r, float g, float b) override;
+    ZelAssemblyEntity* GetInternalColor(float* r, float* g, float* b) override;
     ZelAssemblyEntity* SetBackgroundColor(float r, float g, float b) override;
+    ZelAssemblyEntity* GetBackgroundColor(float* r, float* g, float* b) override;
     ZelAssemblyEntity* SetBorderColor(float r, float g, float b) override;
+    ZelAssemblyEntity* GetBorderColor(float* r, float* g, float* b) override;
     ZelAssemblyEntity* SetEdgeColor(float r, float g, float b) override;
+    ZelAssemblyEntity* GetEdgeColor(float* r, float* g, float* b) override;
     ZelAssemblyEntity* SetPointTolerance(float tolerance) override;
+    float GetPointTolerance() override;
     ZelAssemblyEntity* SetThresholdAngle(float degrees) override;
+    float GetThresholdAngle() override;
     ZelAssemblyEntity* SetShadeMode(short mode) override;
+    short GetShadeMode() override;
+    short GetOptionsShadeMode() override;
     ZelAssemblyEntity* SetSimpleShadeMode(short mode) override;
     ZelAssemblyEntity* SwitchWireFrameVisibility(int flag) override;
     ZelAssemblyEntity* SwitchTriMeshVisibility(int flag) override;
@@ -51,6 +53,7 @@ public:
     ZelAssemblyEntity* SetViewingType(short type) override;
     ZelAssemblyEntity* SetCamera(ZelPoint eye, ZelPoint target) override;
     ZelAssemblyEntity* SetTransparency(float level) override;
+    float GetTransparency() override;
     double GetVolume() override;
     double GetSurfaceArea() override;
     int CountPartInstances() override;
@@ -61,13 +64,13 @@ public:
     void SetFileVersion(int version) override;
     void CollectUserNames(char** list, int& count) override;
     ZelAssemblyEntity* SetVolumePrecision(float precision) override;
+    float GetVolumePrecision() override;
     ZelBoundBox GetBoundBox(const ZelTransform& t) override;
     void SetCrossSectionPlane(ZelPoint point, ZelUnitVector normal) override;
     void EnableCrossSection(int flag) override;
     void SwitchCrossSectionPlane(int flag) override;
     void EnableTransparentXSection(int flag) override;
     void RenumberIds(int& counter) override;
-    ZelAssemblyEntity* DrawClipPlane(ZelPoint point, ZelUnitVector normal) override;
     int PickPoint(const ZelPickRequest& req, ZelPickResult& out, const ZelTransform& t) override;
     int PickEdge(const ZelPickRequest& req, ZelPickResult& out, const ZelTransform& t) override;
     int PickPartInstance(const ZelPickRequest& req, ZelPickResult& out,
@@ -81,15 +84,13 @@ public:
     ZelAssemblyEntity* SetZoomFactor(float factor) override;
     ZelAssemblyEntity* SetPickTolerance(float tolerance) override;
 
-    ZelPoint cameraEye;
-    ZelPoint cameraTarget;
-    float background[3] = {0.0f, 0.0f, 0.0f};
-
 private:
-    template <class F> void ForEachChild(F f) const;
-    int PickNearest(ZelPickKind kind, const ZelPickRequest& req, ZelPickResult& out,
-                    const ZelTransform& t);
+    void LetPartGo();
+    ZelAssemblyEntity* SetColor(int kind, float r, float g, float b);
+    ZelAssemblyEntity* GetColor(int kind, float* r, float* g, float* b);
+    int PickThroughPart(ZelPickKind kind, const ZelPickRequest& req, ZelPickResult& out,
+                        const ZelTransform& t);
+    void DrawPart(const float matrix[16], const ZelTransform& w, int mode, int pass, int parity);
 
-    CObList m_children{10};
-    POSITION m_cursor = nullptr;
+    ZelPart* m_part = nullptr;
 };

@@ -6,8 +6,8 @@
 
 #include "interfaces/ISceneGraph.h"
 
-#include "ZelCartesianTriplette.h"
-#include "ZelTransform.h"
+#include "geometry/ZelCartesianTriplette.h"
+#include "geometry/ZelTransform.h"
 
 #include <cstdio>
 #include <string>

@@ -1,6 +1,6 @@
-#include "NodaraModule.h"
+#include "server/NodaraModule.h"
 
-#include "SceneGraph.h"
+#include "server/SceneGraph.h"
 
 #include "platform/com/ModuleVersion.h"
 #include "platform/registry/Registrar.h"

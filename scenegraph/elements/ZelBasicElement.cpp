@@ -1,6 +1,6 @@
-#include "ZelBasicElement.h"
+#include "elements/ZelBasicElement.h"
 
-#include "ZelGlobals.h"
+#include "geometry/ZelGlobals.h"
 #include "platform/text/Encoding.h"
 #include "platform/ui/MessageBox.h"
 

@@ -1,7 +1,7 @@
-#include "ZelCartesianTriplette.h"
+#include "geometry/ZelCartesianTriplette.h"
 
-#include "ZelGlobals.h"
-#include "ZelTransform.h"
+#include "geometry/ZelGlobals.h"
+#include "geometry/ZelTransform.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 // The note methods of ISceneGraph. An unknown note id is reported through errCode 0 with S_OK;
 // only the walk of the list (and AddNote when it cannot make the note) answers E_FAIL.
-#include "SceneGraph.h"
+#include "server/SceneGraph.h"
 
-#include "ZelCallOutGO.h"
+#include "nodes/ZelCallOutGO.h"
 
 #include "platform/com/Bstr.h"
 

@@ -1,7 +1,7 @@
-#include "ZelPartInstance.h"
+#include "nodes/ZelPartInstance.h"
 
-#include "ZelBasicElement.h"
-#include "ZelPart.h"
+#include "elements/ZelBasicElement.h"
+#include "nodes/ZelPart.h"
 
 #include <GL/gl.h>
 

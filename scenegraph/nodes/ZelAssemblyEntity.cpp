@@ -1,4 +1,4 @@
-#include "ZelAssemblyEntity.h"
+#include "nodes/ZelAssemblyEntity.h"
 
 #include <ctime>
 

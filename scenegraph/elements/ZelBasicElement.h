@@ -4,11 +4,11 @@
 // here are what an element does when its kind does not override an operation.
 #pragma once
 
-#include "ZelBoundBox.h"
-#include "ZelCartesianTriplette.h"
-#include "ZelGeometryBuffer.h"
-#include "ZelPick.h"
-#include "ZelTransform.h"
+#include "geometry/ZelBoundBox.h"
+#include "geometry/ZelCartesianTriplette.h"
+#include "elements/ZelGeometryBuffer.h"
+#include "elements/ZelPick.h"
+#include "geometry/ZelTransform.h"
 
 #include <cstdint>
 #include <cstdio>

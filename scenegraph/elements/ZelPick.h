@@ -1,8 +1,8 @@
 // What a pick asks and what it answers, passed unchanged from the root down to the elements.
 #pragma once
 
-#include "ZelCartesianTriplette.h"
-#include "ZelTransform.h"
+#include "geometry/ZelCartesianTriplette.h"
+#include "geometry/ZelTransform.h"
 
 struct ZelPickRequest {
     ZelPoint eye;               // the eye point

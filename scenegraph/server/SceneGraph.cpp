@@ -1,8 +1,8 @@
-#include "SceneGraph.h"
+#include "server/SceneGraph.h"
 
-#include "NodaraModule.h"
-#include "ZelPart.h"
-#include "ZelPartInstance.h"
+#include "server/NodaraModule.h"
+#include "nodes/ZelPart.h"
+#include "nodes/ZelPartInstance.h"
 
 #include <cstdlib>
 

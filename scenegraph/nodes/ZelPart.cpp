@@ -1,10 +1,10 @@
-#include "ZelPart.h"
+#include "nodes/ZelPart.h"
 
-#include "ZelBasicElement.h"
-#include "ZelGlobals.h"
-#include "ZelPointSet.h"
-#include "ZelPolyLine.h"
-#include "ZelTriMesh.h"
+#include "elements/ZelBasicElement.h"
+#include "geometry/ZelGlobals.h"
+#include "elements/ZelPointSet.h"
+#include "elements/ZelPolyLine.h"
+#include "elements/ZelTriMesh.h"
 
 #include <GL/gl.h>
 

@@ -1,7 +1,0 @@
-#include "ZelCoTaskMem.h"
-
-#include "platform/com/ComRuntime.h"
-
-void ZelCoTaskMemFree(void* p) {
-    CoTaskMemFree(p);
-}
