@@ -302,3 +302,10 @@ HRESULT SceneGraph::EnableNoteCrossSection(LONG noteID, LONG status, LONG* errCo
     }
     return WithNote(m_notes, noteID, errCode, [&](ZelCallOutGO& n) { n.sectionFlag = status; });
 }
+
+void SceneGraph::SetNotesPlane(const ZelPoint& point, const ZelVector& normal) {
+    const ZelUnitVector unit(normal);
+    for (POSITION pos = m_notes.GetHeadPosition(); pos != nullptr;) {
+        static_cast<ZelCallOutGO*>(m_notes.GetNext(pos))->SetPlane(point, unit);
+    }
+}

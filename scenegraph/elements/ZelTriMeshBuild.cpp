@@ -1,0 +1,578 @@
+// Building a mesh: the triangles of a Begin/End pair, welding their corners by the point
+// tolerance, linking neighbours and orienting them, and welding again at a new tolerance.
+#include "elements/ZelTriMesh.h"
+
+#include "elements/ZelTriMeshDetail.h"
+#include "geometry/ZelGlobals.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <utility>
+
+using namespace ZelTriMeshDetail;
+
+namespace {
+
+constexpr size_t kVertexSpare = 300; // vertex array beyond the triangle count when welding
+constexpr float kFlatAxis = 1e-5f;
+constexpr float kMargin = 0.001f;
+constexpr double kCellsPerTriangle = 10.0; // about one weld cell per ten triangles
+constexpr float kZeroNormalSquared = 1e-10f;
+
+// ZelCartesianTriplette::IsEqual (mine against other) with the tolerance passed in, so that
+// callers neither install the process-wide tolerance nor copy a point per test.
+bool WithinTolerance(float mine, float other, double tol) {
+    return static_cast<double>(other) - tol <= mine && mine <= static_cast<double>(other) + tol;
+}
+
+template <class A, class B> bool SamePoint(const A& mine, const B& other, double tol) {
+    return WithinTolerance(mine.x, other.x, tol) && WithinTolerance(mine.y, other.y, tol) &&
+           WithinTolerance(mine.z, other.z, tol);
+}
+
+bool IsFinite(const ZelCartesianTriplette& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+float SquaredLength(const float* n) {
+    return n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+}
+
+// unit(unit(P1 - P0) x unit(P2 - P0))
+ZelUnitVector FaceNormalOf(const ZelPoint& p0, const ZelPoint& p1, const ZelPoint& p2) {
+    return UnitCross(Minus(p1, p0), ZelUnitVector(Minus(p2, p0)));
+}
+
+// The side test of ZelTriangle::IsOnPositiveSide, always against corner p0, in single precision.
+bool Agrees(const ZelCartesianTriplette& f, const ZelPoint& p0, const float* n) {
+    const float d = -(f.x * p0.x + f.y * p0.y + f.z * p0.z);
+    return f.x * (p0.x + n[0]) + f.y * (p0.y + n[1]) + f.z * (p0.z + n[2]) + d > 0.0f;
+}
+
+void Negate(ZelUnitVector& n) {
+    n = ZelVector(-n.x, -n.y, -n.z);
+}
+
+// The weld cell of a coordinate: ceil((c - min) * scale), a 0 taken as 1, minus one; clamped to
+// the grid, so queries that reach beyond the extent stay inside it.
+int32_t CellOf(double c, double min, double scale, int32_t count) {
+    const double q = std::ceil((c - min) * scale);
+    if (!(q > 1.0)) {
+        return 0;
+    }
+    if (q >= static_cast<double>(count)) {
+        return count - 1;
+    }
+    return static_cast<int32_t>(q) - 1;
+}
+
+// ceil(sqrt(T * |a| / (|b| * 10))), kept inside int32 so that the grid's width plus one fits.
+int32_t CellCount(double triangles, double a, double b) {
+    const double n =
+        std::ceil(std::sqrt(triangles * std::fabs(a) / (std::fabs(b) * kCellsPerTriangle)));
+    if (!(n >= 1.0)) {
+        return 1;
+    }
+    constexpr double kLimit = std::numeric_limits<int32_t>::max() - 1;
+    return n < kLimit ? static_cast<int32_t>(n) : static_cast<int32_t>(kLimit);
+}
+
+} // namespace
+
+void ZelTriMesh::BeginTriMesh() {
+    InvalidateNormals();
+    building = 1;
+    rawPoints.Clear();
+    TrianglesInOrder(); // the adds extend it
+    boxMin.Set(0, 0, 0);
+    boxMax.Set(0, 0, 0);
+    cachedArea = 0.0f;
+}
+
+// Two corners at one point, or three corners on one line (whose normal would be 0/0 and spoil
+// the smoothing around it), make no face.
+bool ZelTriMesh::IsDegenerate(const ZelPoint& p0, const ZelPoint& p1, const ZelPoint& p2,
+                              ZelUnitVector& faceNormal) const {
+    const double tol = pointTolerance;
+    if (SamePoint(p0, p1, tol) || SamePoint(p0, p2, tol) || SamePoint(p1, p2, tol)) {
+        return true;
+    }
+    // Set, not assigned: a unit vector's assignment normalises again, which can move a bit.
+    const ZelUnitVector n = FaceNormalOf(p0, p1, p2);
+    faceNormal.Set(n.x, n.y, n.z);
+    return !IsFinite(n);
+}
+
+void ZelTriMesh::AppendTriangle(ZelTriangle* t, const ZelPoint& p0, const ZelPoint& p1,
+                                const ZelPoint& p2) {
+    InvalidateNormals();
+    rawPoints.PushBack({p0.x, p0.y, p0.z});
+    rawPoints.PushBack({p1.x, p1.y, p1.z});
+    rawPoints.PushBack({p2.x, p2.y, p2.z});
+    t->ownedByMesh = true;
+    const bool inOrder = m_orderChanges == triangleList.GetChangeCount();
+    triangleList.AddTail(t);
+    if (inOrder) {
+        m_order.push_back(t);
+        m_orderChanges = triangleList.GetChangeCount();
+    }
+    ++triangleCount;
+}
+
+void ZelTriMesh::AddTriangle3P(const float p[9]) {
+    if (!building) {
+        return;
+    }
+    const ZelPoint p0(p[0], p[1], p[2]), p1(p[3], p[4], p[5]), p2(p[6], p[7], p[8]);
+    ZelUnitVector f;
+    if (IsDegenerate(p0, p1, p2, f)) {
+        return;
+    }
+    auto* t = new ZelTriangle(0, 1, 2, f, f, f);
+    t->faceNormal = f;
+    AppendTriangle(t, p0, p1, p2);
+}
+
+void ZelTriMesh::AddTriangle3P3N(const float points[9], const float normals[9]) {
+    AddWithNormals(points, normals, nullptr);
+}
+
+void ZelTriMesh::AddTriangle3P4N(const float points[9], const float normals[9],
+                                 const float triNorm[3]) {
+    AddWithNormals(points, normals, triNorm);
+}
+
+void ZelTriMesh::AddWithNormals(const float points[9], const float normals[9],
+                                const float* triNorm) {
+    if (!building) {
+        return;
+    }
+    ZelPoint p0(points[0], points[1], points[2]), p1(points[3], points[4], points[5]),
+        p2(points[6], points[7], points[8]);
+    ZelUnitVector computed;
+    if (IsDegenerate(p0, p1, p2, computed)) {
+        return;
+    }
+    float given[9];
+    std::memcpy(given, normals, sizeof given);
+    ZelVector f;
+    if (!triNorm) {
+        for (int i = 0; i < 3; ++i) {
+            if (SquaredLength(given + 3 * i) < kZeroNormalSquared) {
+                AddTriangle3P(points);
+                return;
+            }
+        }
+        f = computed;
+    } else {
+        // With a given triangle normal, a zero normal (triangle or corner) would become 0/0:
+        // the one computed from the corners stands in for it.
+        f.Set(triNorm[0], triNorm[1], triNorm[2]);
+        if (SquaredLength(triNorm) < kZeroNormalSquared) {
+            f = computed;
+        }
+        const ZelUnitVector faceUnit(f);
+        for (int i = 0; i < 3; ++i) {
+            if (SquaredLength(given + 3 * i) < kZeroNormalSquared) {
+                given[3 * i] = faceUnit.x;
+                given[3 * i + 1] = faceUnit.y;
+                given[3 * i + 2] = faceUnit.z;
+            }
+        }
+    }
+    auto* t = new ZelTriangle(0, 1, 2, given);
+    t->normalSource = static_cast<uint8_t>(t->normalSource | ZelTriangle::kExplicitNormals);
+    t->SetFlag(ZelTriangle::kSmoothedCorners);
+
+    // The winding follows the majority of the given normals; no corner normal is left pointing
+    // to the back of the final face.
+    bool agrees[3];
+    int votes = 0;
+    for (int i = 0; i < 3; ++i) {
+        agrees[i] = Agrees(f, p0, given + 3 * i);
+        votes += agrees[i] ? 1 : 0;
+    }
+    bool reverse = false;
+    if (votes == 2 || votes == 1) {
+        for (int i = 0; i < 3; ++i) {
+            if (agrees[i] == (votes == 1)) {
+                Negate(t->cn[i]);
+            }
+        }
+        reverse = votes == 1;
+    } else if (votes == 0) {
+        reverse = true;
+    }
+    if (reverse) {
+        std::swap(p1, p2);
+        const ZelCartesianTriplette n1(t->cn[1]);
+        t->cn[1].Set(t->cn[2].x, t->cn[2].y, t->cn[2].z);
+        t->cn[2].Set(n1.x, n1.y, n1.z);
+        f = ZelUnitVector(ZelVector(-f.x, -f.y, -f.z));
+    }
+    t->faceNormal = f;
+    AppendTriangle(t, p0, p1, p2);
+}
+
+void ZelTriMesh::EndTriMesh() {
+    InvalidateNormals();
+    building = 0;
+    if (rawPoints.Empty()) {
+        return;
+    }
+    ZelScopedTolerances scope(pointTolerance, thresholdAngle);
+
+    ZelPoint lo(rawPoints[0].x, rawPoints[0].y, rawPoints[0].z), hi = lo;
+    for (size_t i = 0; i < rawPoints.Size(); ++i) {
+        const RawPoint& p = rawPoints[i];
+        lo.Set(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi.Set(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+    }
+    float* mins[3] = {&lo.x, &lo.y, &lo.z};
+    float* maxs[3] = {&hi.x, &hi.y, &hi.z};
+    for (int a = 0; a < 3; ++a) {
+        if (std::fabs(*mins[a] - *maxs[a]) < kFlatAxis) {
+            *maxs[a] += 0.5f;
+            *mins[a] -= 0.5f;
+        }
+        *mins[a] -= std::fabs(*mins[a] * kMargin);
+        *maxs[a] += std::fabs(*maxs[a] * kMargin);
+    }
+    boxMin = lo;
+    boxMax = hi;
+
+    const std::vector<ZelTriangle*>& triangles = TrianglesInOrder();
+    Weld(triangles);
+    // Linking leaves no triangle visited. When no linked pair is wound against another, the
+    // orientation flood would flip nothing, and it leaves no mark either: it is skipped.
+    if (LinkNeighbours(triangles)) {
+        Orient(triangles);
+    }
+}
+
+// Each raw point becomes the earliest vertex it equals in its own grid cell; when its cell has
+// none, the earliest it equals in the cells its tolerance reaches (a point just across a cell
+// boundary from its twin), else a new vertex.
+void ZelTriMesh::Weld(const std::vector<ZelTriangle*>& triangles) {
+    const size_t count = triangles.size();
+    const double dx = static_cast<double>(boxMax.x) - boxMin.x;
+    const double dy = static_cast<double>(boxMax.y) - boxMin.y;
+    const double dz = static_cast<double>(boxMax.z) - boxMin.z;
+    const int32_t nx = CellCount(static_cast<double>(count), dx, dy);
+    const int32_t ny = CellCount(static_cast<double>(count), dy, dx);
+    const int32_t width = nx + 1, height = ny + 1;
+    const double scaleX = nx / std::fabs(dx), scaleY = ny / std::fabs(dy);
+    const double tol = zelPointTolerance;
+    // Slices about as high as a cell is wide, so a cell's slice holds a handful of vertices
+    // whatever the height of the column; never thinner than twice the tolerance, so a lookup
+    // reads at most two of them.
+    double slice = std::min(std::fabs(dx) / nx, std::fabs(dy) / ny);
+    if (!(2.0 * tol <= slice)) {
+        slice =
+            std::max(2.0 * tol, std::fabs(dz) / static_cast<double>(std::max<size_t>(count, 1)));
+    }
+    // A closed mesh has about half as many vertices as triangles.
+    weldGrid.Build(width, height, boxMin.z, slice, count / 2 + 1);
+
+    // Room for as many vertices as corners could need, but only the vertices made are
+    // touched: a closed mesh has about half as many vertices as triangles.
+    vertexArray.clear();
+    vertexArray.reserve(count + kVertexSpare);
+    vertexTriangles.clear();
+    vertexTriangles.reserve(count + kVertexSpare);
+
+    // The bounds the equality test accepts, P -/+ tolerance in double, widened a hair.
+    auto low = [tol](float v) { return (v - tol) - (std::fabs(v) * 1e-12 + 1e-30); };
+    auto high = [tol](float v) { return (v + tol) + (std::fabs(v) * 1e-12 + 1e-30); };
+    // Where each point is looked up is worked out a few points ahead and its slot in the grid
+    // fetched meanwhile: the slices of a large mesh do not stay in cache between the points
+    // that share them.
+    struct Lookup {
+        int32_t cx, cy;
+        int64_t s0, s1;
+    };
+    constexpr size_t kAhead = 16; // a power of two
+    Lookup ahead[kAhead];
+    auto lookupOf = [&](const RawPoint& p) {
+        const Lookup l{CellOf(p.x, boxMin.x, scaleX, width), CellOf(p.y, boxMin.y, scaleY, height),
+                       weldGrid.SliceOf(low(p.z)), weldGrid.SliceOf(high(p.z))};
+        weldGrid.Prefetch(l.cx, l.cy, l.s0);
+        return l;
+    };
+    const size_t corners = std::min(3 * count, rawPoints.Size() / 3 * 3);
+    for (size_t r = 0; r < kAhead && r < corners; ++r) {
+        ahead[r] = lookupOf(rawPoints[r]);
+    }
+    int32_t next = 0;
+    for (size_t raw = 0; raw < corners; ++raw) {
+        ZelTriangle* t = triangles[raw / 3];
+        const int c = static_cast<int>(raw % 3);
+        const RawPoint& p = rawPoints[raw];
+        const Lookup here = ahead[raw % kAhead];
+        if (raw + kAhead < corners) {
+            ahead[raw % kAhead] = lookupOf(rawPoints[raw + kAhead]);
+        }
+        const int32_t cx = here.cx, cy = here.cy;
+        const int64_t s0 = here.s0, s1 = here.s1;
+        auto equals = [&](int32_t k) {
+            return SamePoint(vertexArray[static_cast<size_t>(k)], p, tol);
+        };
+        int32_t k = weldGrid.FindFirst(cx, cy, s0, s1, equals);
+        if (k < 0) {
+            const int32_t x0 = CellOf(low(p.x), boxMin.x, scaleX, width);
+            const int32_t x1 = CellOf(high(p.x), boxMin.x, scaleX, width);
+            const int32_t y0 = CellOf(low(p.y), boxMin.y, scaleY, height);
+            const int32_t y1 = CellOf(high(p.y), boxMin.y, scaleY, height);
+            for (int32_t y = y0; y <= y1; ++y) {
+                for (int32_t x = x0; x <= x1; ++x) {
+                    if (x == cx && y == cy) {
+                        continue;
+                    }
+                    const int32_t found = weldGrid.FindFirst(x, y, s0, s1, equals);
+                    if (found >= 0 && (k < 0 || found < k)) {
+                        k = found;
+                    }
+                }
+            }
+        }
+        if (k < 0) {
+            k = next++;
+            const size_t at = static_cast<size_t>(k);
+            vertexArray.resize(at + 1);
+            vertexTriangles.resize(at + 1);
+            vertexArray[at].Set(p.x, p.y, p.z);
+            weldGrid.Add(cx, cy, p.z, k);
+        }
+        t->v[c] = k;
+        vertexTriangles[static_cast<size_t>(k)].AddHead(t);
+    }
+    vertexCount = next;
+    weldGrid.Free();
+    rawPoints.Clear();
+}
+
+// Each triangle, in array order, links with the later triangles around its three vertices; the
+// link mark keeps a triangle that was already a centre from being scanned again. A centre's own
+// visited bit is cleared at the end of its turn: with its link mark set no later centre reads it.
+// After its turn a triangle gains no more links, so its neighbours are then looked at for a pair
+// wound against each other, while they are still in cache: the answer says whether orienting
+// can change anything.
+bool ZelTriMesh::LinkNeighbours(const std::vector<ZelTriangle*>& triangles) {
+    bool opposed = false;
+    auto look = [&opposed](const ZelTriangle* a) {
+        for (int e = 0; e < 3 && !opposed; ++e) {
+            opposed = a->nb[e] && a->RunsSameWay(e, a->nb[e]);
+        }
+    };
+    for (ZelTriangle* a : triangles) {
+        a->vertices = &vertexArray;
+        a->SetFlag(ZelTriangle::kLinkMark);
+        if (a->HasAllNeighbours()) {
+            a->ClearFlag(ZelTriangle::kVisited);
+            look(a);
+            continue;
+        }
+        for (int c = 0; c < 3; ++c) {
+            const size_t k = static_cast<size_t>(a->v[c]);
+            if (k >= vertexTriangles.size()) {
+                continue;
+            }
+            vertexTriangles[k].ForEach([a](ZelTriangle* b) {
+                if (b->flags & (ZelTriangle::kVisited | ZelTriangle::kLinkMark)) {
+                    return;
+                }
+                if (!b->HasAllNeighbours()) {
+                    a->LinkTriangles(b);
+                    b->SetFlag(ZelTriangle::kVisited);
+                }
+            });
+        }
+        for (int c = 0; c < 3; ++c) {
+            const size_t k = static_cast<size_t>(a->v[c]);
+            if (k < vertexTriangles.size()) {
+                vertexTriangles[k].ForEach(
+                    [](ZelTriangle* b) { b->ClearFlag(ZelTriangle::kVisited); });
+            }
+        }
+        a->ClearFlag(ZelTriangle::kVisited);
+        look(a);
+    }
+    return opposed;
+}
+
+// Each connected patch takes the orientation of its first triangle in list order. Breadth first
+// from that triangle, every triangle reached learns whether it is wound against it: across a
+// shared edge the winding changes exactly when the two run the edge the same way. Then those
+// triangles are flipped, each once. Whenever a patch can be oriented at all this is what the
+// depth-first flood gives, and the breadth-first walk reads a large mesh far more in sequence.
+// The link mark, set on every triangle by linking, marks the triangles not reached yet, and the
+// visited bit those to flip. A patch that cannot be oriented (two windings that disagree, a
+// one-sided link, a shared edge whose ends do not match) leaves everything as it was and
+// answers false.
+bool ZelTriMesh::OrientByWinding(const std::vector<ZelTriangle*>& triangles) {
+    std::vector<ZelTriangle*> queue;
+    queue.reserve(triangles.size());
+    bool orientable = true;
+    for (ZelTriangle* seed : triangles) {
+        if (!orientable || !(seed->flags & ZelTriangle::kLinkMark)) {
+            continue;
+        }
+        seed->ClearFlag(ZelTriangle::kLinkMark);
+        queue.clear();
+        queue.push_back(seed);
+        for (size_t head = 0; head < queue.size() && orientable; ++head) {
+            ZelTriangle* t = queue[head];
+            const bool flipT = t->IsVisited();
+            for (int e = 0; e < 3; ++e) {
+                ZelTriangle* n = t->nb[e];
+                if (!n) {
+                    continue;
+                }
+                const int j = n->NeighbourIndexOf(t);
+                if (j < 0) {
+                    orientable = false;
+                    break;
+                }
+                const int32_t a = t->v[e], b = t->v[(e + 1) % 3];
+                const int32_t c = n->v[j], d = n->v[(j + 1) % 3];
+                const bool same = a == c && b == d;
+                if (same == (a == d && b == c)) {
+                    orientable = false;
+                    break;
+                }
+                const bool flipN = flipT != same;
+                if (n->flags & ZelTriangle::kLinkMark) {
+                    n->ClearFlag(ZelTriangle::kLinkMark);
+                    if (flipN) {
+                        n->SetFlag(ZelTriangle::kVisited);
+                    }
+                    queue.push_back(n);
+                } else if (n->IsVisited() != flipN) {
+                    orientable = false;
+                    break;
+                }
+            }
+        }
+    }
+    for (ZelTriangle* t : triangles) {
+        if (orientable && t->IsVisited()) {
+            t->Flip();
+        }
+        t->ClearFlag(ZelTriangle::kVisited);
+        t->SetFlag(ZelTriangle::kLinkMark);
+    }
+    return orientable;
+}
+
+void ZelTriMesh::Orient(const std::vector<ZelTriangle*>& triangles) {
+    if (OrientByWinding(triangles)) {
+        return;
+    }
+    std::vector<ZelTriangle::OrientFrame> stack;
+    stack.reserve(triangles.size());
+    for (ZelTriangle* t : triangles) {
+        if (!t->IsVisited()) {
+            t->PropagateOrientation(stack);
+        }
+    }
+    ClearFlags(triangles, ZelTriangle::kVisited);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Re-weld and removal
+
+void ZelTriMesh::SetPointTolerance(float tolerance) {
+    if (triangleCount > 0 && tolerance < pointTolerance) {
+        return; // a finer tolerance never splits vertices
+    }
+    if (triangleCount == 0) {
+        pointTolerance = tolerance;
+        return;
+    }
+    if (tolerance == pointTolerance) {
+        return;
+    }
+    InvalidateNormals();
+    pointTolerance = tolerance;
+    ZelScopedTolerances scope(tolerance, thresholdAngle);
+
+    auto vertexOf = [this](const ZelTriangle* t, int c) { return t->GetVertex(t->v[c]); };
+    for (POSITION pos = triangleList.GetHeadPosition(); pos;) {
+        const POSITION at = pos;
+        auto* t = static_cast<ZelTriangle*>(triangleList.GetNext(pos));
+        const ZelPoint p0 = vertexOf(t, 0), p1 = vertexOf(t, 1), p2 = vertexOf(t, 2);
+        if (p0.IsEqual(p1) || p1.IsEqual(p2) || p2.IsEqual(p0)) {
+            RemoveTriangleAt(at, t);
+        }
+    }
+
+    const int32_t count = static_cast<int32_t>(UsedVertexCount());
+    const int32_t lists = static_cast<int32_t>(std::min<size_t>(vertexTriangles.size(), INT32_MAX));
+    for (int32_t n = 0; n < count - 1 && n < lists; ++n) {
+        for (int32_t i = n + 1; i < count && i < lists; ++i) {
+            ZelVertexTriangles& from = vertexTriangles[static_cast<size_t>(i)];
+            if (from.IsEmpty() ||
+                !vertexArray[static_cast<size_t>(n)].IsEqual(vertexArray[static_cast<size_t>(i)])) {
+                continue;
+            }
+            from.ForEach([i, n](ZelTriangle* t) {
+                for (int c = 0; c < 3; ++c) {
+                    if (t->v[c] == i) {
+                        t->v[c] = n;
+                        return;
+                    }
+                }
+                ZelShowMessage("Errors in Triangles!!!");
+            });
+            ZelVertexTriangles& into = vertexTriangles[static_cast<size_t>(n)];
+            from.MoveAllToTailOf(into);
+            for (size_t s = 0; s < into.GetCount(); ++s) {
+                for (size_t u = s + 1; u < into.GetCount(); ++u) {
+                    if (!into.At(u)->HasAllNeighbours()) {
+                        into.At(s)->LinkTriangles(into.At(u));
+                    }
+                }
+            }
+        }
+    }
+
+    normalsValid = 0;
+    ClearTriangleFlags(ZelTriangle::kSmoothedCorners);
+    ComputeSmoothNormals();
+    ComputeEdgeFlags();
+    stripsValid = 0;
+}
+
+void ZelTriMesh::RemoveTriangle(ZelTriangle* t) {
+    const POSITION pos = triangleList.Find(t);
+    if (pos) {
+        RemoveTriangleAt(pos, t);
+    }
+}
+
+void ZelTriMesh::RemoveTriangleAt(POSITION pos, ZelTriangle* t) {
+    InvalidateNormals();
+    for (int e = 0; e < 3; ++e) {
+        if (ZelTriangle* n = t->nb[e]) {
+            const int j = n->NeighbourIndexOf(t);
+            if (j >= 0) {
+                n->ClearFlag(static_cast<uint8_t>(ZelTriangle::kSmoothEdge0 << j));
+                n->nb[j] = nullptr;
+            } else {
+                ZelShowMessage("Cazzo!");
+            }
+        }
+        t->nb[e] = nullptr;
+        const size_t k = static_cast<size_t>(t->v[e]);
+        if (t->v[e] >= 0 && k < vertexTriangles.size()) {
+            vertexTriangles[k].RemoveFirst(t);
+        }
+    }
+    triangleList.RemoveAt(pos);
+    delete t;
+    --triangleCount;
+}

@@ -1,0 +1,82 @@
+// The lookups that every node and part method of the server starts with: find the node or the
+// part, answer errCode 0 when there is none (-1 when the part is not in the state the call
+// needs), else run the work and answer 1. Included only by the server's method files.
+#pragma once
+
+#include "nodes/ZelPart.h"
+#include "nodes/ZelPartInstance.h"
+#include "server/SceneGraph.h"
+
+template <class F> HRESULT SceneGraph::OnPart(LONG partID, LONG* errCode, Needs state, F f) {
+    if (errCode == nullptr) {
+        return E_POINTER;
+    }
+    ZelPart* part = m_root->FindPart(partID);
+    if (part == nullptr) {
+        *errCode = 0;
+        return E_FAIL;
+    }
+    bool ready = false;
+    switch (state) {
+    case Needs::Nothing:
+        ready = !part->IsBuilding();
+        break;
+    case Needs::Mesh:
+        ready = part->buildingMesh != 0;
+        break;
+    case Needs::PolyLine:
+        ready = part->buildingPolyLine != 0;
+        break;
+    case Needs::PointSet:
+        ready = part->buildingPointSet != 0;
+        break;
+    }
+    if (!ready) {
+        *errCode = -1;
+        return E_FAIL;
+    }
+    f(part);
+    *errCode = 1;
+    return S_OK;
+}
+
+template <class F> HRESULT SceneGraph::OnNode(LONG nodeID, LONG* errCode, F f) {
+    if (errCode == nullptr) {
+        return E_POINTER;
+    }
+    ZelAssemblyEntity* node = FindNode(nodeID);
+    if (node == nullptr) {
+        *errCode = 0;
+        return E_FAIL;
+    }
+    f(node);
+    *errCode = 1;
+    return S_OK;
+}
+
+template <class F> HRESULT SceneGraph::OnPartInstance(LONG nodeID, LONG* errCode, F f) {
+    if (errCode == nullptr) {
+        return E_POINTER;
+    }
+    ZelAssemblyEntity* node = m_root->FindNode(nodeID);
+    if (node == nullptr || node->GetNodeType() != 1) {
+        *errCode = 0;
+        return E_FAIL;
+    }
+    f(node);
+    *errCode = 1;
+    return S_OK;
+}
+
+template <class F> HRESULT SceneGraph::OnTransform(LONG nodeID, LONG* errCode, F f) {
+    return OnNode(nodeID, errCode, [&](ZelAssemblyEntity* n) { f(n->nodeTransform, n); });
+}
+
+// The answer of a call that needs no lookup: done.
+inline HRESULT Answered(LONG* errCode) {
+    if (errCode == nullptr) {
+        return E_POINTER;
+    }
+    *errCode = 1;
+    return S_OK;
+}
