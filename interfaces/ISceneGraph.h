@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ISceneGraphMethods.h"
+#include "interfaces/SceneGraphCodes.h"
 #include "platform/com/Dispatch.h"
 
 constexpr IID IID_ISceneGraph = {
@@ -14,36 +15,6 @@ constexpr CLSID CLSID_SceneGraph = {
     0x2AD66DAF, 0x2636, 0x11D2, {0x8D, 0x2E, 0x4C, 0x6D, 0x56, 0x00, 0x00, 0x00}};
 constexpr GUID LIBID_NODARALib = {
     0x2AD66DA1, 0x2636, 0x11D2, {0x8D, 0x2E, 0x4C, 0x6D, 0x56, 0x00, 0x00, 0x00}};
-
-// The root assembly's node id.
-constexpr LONG RootNodeID = 0;
-// Every note, for the note calls that accept it.
-constexpr LONG AllNotesID = -1;
-
-// What GetNodeType answers.
-enum ZelNodeType : LONG {
-    ZelAssemblyNode = 0, // also the root
-    ZelPartInstanceNode = 1,
-};
-
-// The `zelcode` of the shade calls; 7 and 8 are chosen inside drawing only.
-enum ZelShadeMode : SHORT {
-    ZelFlatShading = 0,
-    ZelSmoothShading = 1,
-    ZelWireFrame = 2,
-    ZelTriangleMesh = 3,
-    ZelHiddenLines = 4,
-    ZelPointsOnly = 5,
-    ZelSmoothShadingWithEdges = 6,
-    ZelCrossSectionOutline = 7,
-    ZelSelectedHighlight = 8,
-};
-
-// The `zelcode` of SetViewingType: how silhouettes are judged.
-enum ZelViewingType : SHORT {
-    ZelViewFromEye = 0,       // from the eye towards each edge
-    ZelViewAlongDirection = 1 // along the fixed eye-to-target direction
-};
 
 // The note font: the fields of a Windows LOGFONT with an 8-bit face name (60 bytes).
 struct tagZELLOGFONT {

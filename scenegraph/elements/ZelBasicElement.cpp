@@ -70,9 +70,9 @@ void ZelBasicElement::ResetSettings() {
     std::memcpy(edgeColor, edge, sizeof edgeColor);
     boxMin.Set(0, 0, 0);
     boxMax.Set(0, 0, 0);
-    shadeMode = 1;
+    shadeMode = ZelSmoothShading;
     optionsShadeMode = 0;
-    viewingType = 0;
+    viewingType = ZelViewFromEye;
     thresholdAngle = zelThresholdAngle;
     pointTolerance = zelPointTolerance;
     eye.Set(10.0f, 10.0f, 10.0f);
@@ -184,9 +184,9 @@ void ZelBasicElement::ReadGeometry(ZelGeometryBuffer& buffer, size_t& offset) {
     sectionOn = GetAt<int32_t>(image, at);
     sectionPlaneSwitch = GetAt<int32_t>(image, at + 4);
     transparentSection = GetAt<int32_t>(image, at + 8);
-    shadeMode = GetAt<int16_t>(image, at + 12);
+    shadeMode = static_cast<ZelShadeMode>(GetAt<int16_t>(image, at + 12));
     optionsShadeMode = GetAt<int16_t>(image, at + 14);
-    viewingType = GetAt<int16_t>(image, at + 16);
+    viewingType = static_cast<ZelViewingType>(GetAt<int16_t>(image, at + 16));
     // An element whose section plane was never set stored a zero normal; it stays zero rather
     // than becoming 0/0.
     const float length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);

@@ -4,6 +4,7 @@
 // here are what an element does when its kind does not override an operation.
 #pragma once
 
+#include "interfaces/SceneGraphCodes.h"
 #include "geometry/ZelBoundBox.h"
 #include "geometry/ZelCartesianTriplette.h"
 #include "elements/ZelGeometryBuffer.h"
@@ -13,9 +14,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-
-using ZelShadeMode = int16_t;
-using ZelViewingType = int16_t;
 
 // The second argument of Draw, chosen by the caller of the scene's Draw and passed down as is.
 enum ZelDrawType : int {
@@ -128,9 +126,9 @@ public:
     ZelPoint boxMax;
     float thresholdAngle;
     float pointTolerance;
-    ZelShadeMode shadeMode = 1;
+    ZelShadeMode shadeMode = ZelSmoothShading;
     int16_t optionsShadeMode = 0;
-    ZelViewingType viewingType = 0;
+    ZelViewingType viewingType = ZelViewFromEye;
     ZelPoint eye{10.0f, 10.0f, 10.0f};
     ZelPoint target;
     float externalColor[3] = {0.0f, 0.85f, 0.85f};

@@ -277,7 +277,7 @@ void ZelTriMesh::Serialize(CArchive& ar) {
     ZelBasicElement::Serialize(ar);
     if (ar.IsStoring()) {
         CheckStorable();
-        ar << simpleShadeMode << vertexCount << triangleCount;
+        ar << static_cast<int16_t>(simpleShadeMode) << vertexCount << triangleCount;
         ar.WriteCount(static_cast<DWORD>(triangleList.GetCount()));
         ForEachTriangle([&ar](const ZelTriangle* t) { ar.WriteObject(t); });
         ar << surfaceVisible << normalsValid << building << cachedArea;
@@ -301,7 +301,7 @@ void ZelTriMesh::Serialize(CArchive& ar) {
     DeleteTriangles();
     vertexArray.clear();
     vertexTriangles.clear();
-    simpleShadeMode = simple;
+    simpleShadeMode = static_cast<ZelShadeMode>(simple);
     vertexCount = vertices;
     for (DWORD i = 0; i < listed; ++i) {
         ZelTriangle* t = ar.ReadObjectAs<ZelTriangle>();

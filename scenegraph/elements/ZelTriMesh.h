@@ -109,7 +109,7 @@ public:
     std::vector<float> stripBuffer; // empty: none built
     int32_t stripsValid = 0;
     float cachedArea = 0.0f;
-    ZelShadeMode simpleShadeMode = 5;
+    ZelShadeMode simpleShadeMode = ZelPointsOnly;
     int32_t surfaceVisible = 1;
     // A corner as added, without the vtable of a ZelPoint: the soup of a large mesh is most of
     // its building memory.

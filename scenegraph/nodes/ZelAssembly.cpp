@@ -55,7 +55,7 @@ void ZelAssembly::Serialize(CArchive& ar) {
 void ZelAssembly::AddChild(ZelAssemblyEntity* node) {
     node->parent = this;
     node->hasParent = 1;
-    if (node->GetNodeType() != 0) {
+    if (node->GetNodeType() != ZelAssemblyNode) {
         m_children.AddTail(node);
     } else {
         m_children.AddHead(node);
@@ -163,7 +163,7 @@ ZelAssemblyEntity* ZelAssembly::DetachChild(int childId) {
 }
 
 int ZelAssembly::GetNodeType() {
-    return 0;
+    return ZelAssemblyNode;
 }
 
 ZelAssemblyEntity* ZelAssembly::AccumulateTransform(int nodeId, ZelTransform& t) {
@@ -255,12 +255,12 @@ ZelAssemblyEntity* ZelAssembly::SetThresholdAngle(float degrees) {
     return this;
 }
 
-ZelAssemblyEntity* ZelAssembly::SetShadeMode(short mode) {
+ZelAssemblyEntity* ZelAssembly::SetShadeMode(ZelShadeMode mode) {
     ForEachChild([&](ZelAssemblyEntity* c) { c->SetShadeMode(mode); });
     return this;
 }
 
-ZelAssemblyEntity* ZelAssembly::SetSimpleShadeMode(short mode) {
+ZelAssemblyEntity* ZelAssembly::SetSimpleShadeMode(ZelShadeMode mode) {
     ForEachChild([&](ZelAssemblyEntity* c) { c->SetSimpleShadeMode(mode); });
     return this;
 }
@@ -288,7 +288,7 @@ ZelAssemblyEntity* ZelAssembly::SetOptionsShadeMode(short mode) {
     return this;
 }
 
-ZelAssemblyEntity* ZelAssembly::SetViewingType(short type) {
+ZelAssemblyEntity* ZelAssembly::SetViewingType(ZelViewingType type) {
     ForEachChild([&](ZelAssemblyEntity* c) { c->SetViewingType(type); });
     return this;
 }

@@ -42,13 +42,13 @@ public:
     ZelAssemblyEntity* SetEdgeColor(float r, float g, float b) override;
     ZelAssemblyEntity* SetPointTolerance(float tolerance) override;
     ZelAssemblyEntity* SetThresholdAngle(float degrees) override;
-    ZelAssemblyEntity* SetShadeMode(short mode) override;
-    ZelAssemblyEntity* SetSimpleShadeMode(short mode) override;
+    ZelAssemblyEntity* SetShadeMode(ZelShadeMode mode) override;
+    ZelAssemblyEntity* SetSimpleShadeMode(ZelShadeMode mode) override;
     ZelAssemblyEntity* SwitchWireFrameVisibility(int flag) override;
     ZelAssemblyEntity* SwitchTriMeshVisibility(int flag) override;
     ZelAssemblyEntity* SetVertexVisible(int flag) override;
     ZelAssemblyEntity* SetOptionsShadeMode(short mode) override;
-    ZelAssemblyEntity* SetViewingType(short type) override;
+    ZelAssemblyEntity* SetViewingType(ZelViewingType type) override;
     ZelAssemblyEntity* SetCamera(ZelPoint eye, ZelPoint target) override;
     ZelAssemblyEntity* SetTransparency(float level) override;
     double GetVolume() override;

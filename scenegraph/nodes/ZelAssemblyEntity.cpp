@@ -75,6 +75,7 @@ ZelPart* ZelAssemblyEntity::FindPart(int) {
 ZelAssemblyEntity* ZelAssemblyEntity::DetachChild(int) {
     return nullptr;
 }
+// A bare node is neither kind.
 int ZelAssemblyEntity::GetNodeType() {
     return -1;
 }
@@ -129,16 +130,16 @@ ZelAssemblyEntity* ZelAssemblyEntity::SetThresholdAngle(float) {
 float ZelAssemblyEntity::GetThresholdAngle() {
     return 0.0f;
 }
-ZelAssemblyEntity* ZelAssemblyEntity::SetShadeMode(short) {
+ZelAssemblyEntity* ZelAssemblyEntity::SetShadeMode(ZelShadeMode) {
     return this;
 }
-short ZelAssemblyEntity::GetShadeMode() {
-    return 0;
+ZelShadeMode ZelAssemblyEntity::GetShadeMode() {
+    return ZelFlatShading;
 }
 short ZelAssemblyEntity::GetOptionsShadeMode() {
     return 0;
 }
-ZelAssemblyEntity* ZelAssemblyEntity::SetSimpleShadeMode(short) {
+ZelAssemblyEntity* ZelAssemblyEntity::SetSimpleShadeMode(ZelShadeMode) {
     return this;
 }
 
@@ -160,7 +161,7 @@ ZelAssemblyEntity* ZelAssemblyEntity::SetVertexVisible(int flag) {
 ZelAssemblyEntity* ZelAssemblyEntity::SetOptionsShadeMode(short) {
     return this;
 }
-ZelAssemblyEntity* ZelAssemblyEntity::SetViewingType(short) {
+ZelAssemblyEntity* ZelAssemblyEntity::SetViewingType(ZelViewingType) {
     return this;
 }
 ZelAssemblyEntity* ZelAssemblyEntity::SetCamera(ZelPoint, ZelPoint) {

@@ -3,6 +3,7 @@
 // does when its kind does not override an operation.
 #pragma once
 
+#include "interfaces/SceneGraphCodes.h"
 #include "geometry/ZelBoundBox.h"
 #include "geometry/ZelCartesianTriplette.h"
 #include "elements/ZelGeometryBuffer.h"
@@ -59,15 +60,15 @@ public:
     virtual float GetPointTolerance();
     virtual ZelAssemblyEntity* SetThresholdAngle(float degrees);
     virtual float GetThresholdAngle();
-    virtual ZelAssemblyEntity* SetShadeMode(short mode);
-    virtual short GetShadeMode();
+    virtual ZelAssemblyEntity* SetShadeMode(ZelShadeMode mode);
+    virtual ZelShadeMode GetShadeMode();
     virtual short GetOptionsShadeMode();
-    virtual ZelAssemblyEntity* SetSimpleShadeMode(short mode);
+    virtual ZelAssemblyEntity* SetSimpleShadeMode(ZelShadeMode mode);
     virtual ZelAssemblyEntity* SwitchWireFrameVisibility(int flag);
     virtual ZelAssemblyEntity* SwitchTriMeshVisibility(int flag);
     virtual ZelAssemblyEntity* SetVertexVisible(int flag);
     virtual ZelAssemblyEntity* SetOptionsShadeMode(short mode);
-    virtual ZelAssemblyEntity* SetViewingType(short type);
+    virtual ZelAssemblyEntity* SetViewingType(ZelViewingType type);
     virtual ZelAssemblyEntity* SetCamera(ZelPoint eye, ZelPoint target);
     virtual ZelAssemblyEntity* SetTransparency(float level);
     virtual float GetTransparency();

@@ -35,11 +35,25 @@ template <class F> void ZelPart::ForEachElement(F f) const {
 
 // --- the record ------------------------------------------------------------------------------
 
+namespace {
+// A shade or viewing code travels as its 16-bit value.
+template <class Code> void WriteCode(CArchive& ar, Code code) {
+    ar << static_cast<int16_t>(code);
+}
+template <class Code> void ReadCode(CArchive& ar, Code& code) {
+    int16_t value = 0;
+    ar >> value;
+    code = static_cast<Code>(value);
+}
+} // namespace
+
 void ZelPart::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
-        ar << simpleShadeMode << useCount << partId;
+        WriteCode(ar, simpleShadeMode);
+        ar << useCount << partId;
     } else {
-        ar >> simpleShadeMode >> useCount >> partId;
+        ReadCode(ar, simpleShadeMode);
+        ar >> useCount >> partId;
     }
     sectionPoint.Serialize(ar);
     sectionNormal.Serialize(ar);
@@ -54,7 +68,9 @@ void ZelPart::Serialize(CArchive& ar) {
     float* colors[] = {externalColor, internalColor, backgroundColor, borderColor, edgeColor};
     if (ar.IsStoring()) {
         ar << sectionOn << sectionPlaneSwitch << buildingMesh << buildingPolyLine;
-        ar << shadeMode << optionsShadeMode << viewingType;
+        WriteCode(ar, shadeMode);
+        ar << optionsShadeMode;
+        WriteCode(ar, viewingType);
         for (float* c : colors)
             ar << c[0] << c[1] << c[2];
         ar << transparency << cachedVolume << volumePrecision;
@@ -62,7 +78,9 @@ void ZelPart::Serialize(CArchive& ar) {
         return;
     }
     ar >> sectionOn >> sectionPlaneSwitch >> buildingMesh >> buildingPolyLine;
-    ar >> shadeMode >> optionsShadeMode >> viewingType;
+    ReadCode(ar, shadeMode);
+    ar >> optionsShadeMode;
+    ReadCode(ar, viewingType);
     for (float* c : colors)
         ar >> c[0] >> c[1] >> c[2];
     ar >> transparency >> cachedVolume >> volumePrecision;

@@ -3,6 +3,7 @@
 // it; the holder that brings the use count to 0 deletes it.
 #pragma once
 
+#include "interfaces/SceneGraphCodes.h"
 #include "geometry/ZelBoundBox.h"
 #include "geometry/ZelCartesianTriplette.h"
 #include "elements/ZelGeometryBuffer.h"
@@ -103,10 +104,10 @@ public:
     float edgeColor[3] = {1.0f, 1.0f, 0.0f};
     ZelPoint eye;
     ZelPoint target;
-    int16_t shadeMode = 1;
-    int16_t simpleShadeMode = 5;
+    ZelShadeMode shadeMode = ZelSmoothShading;
+    ZelShadeMode simpleShadeMode = ZelPointsOnly;
     int16_t optionsShadeMode = 0;
-    int16_t viewingType = 0;
+    ZelViewingType viewingType = ZelViewFromEye;
     int32_t partId = 0;
     int32_t useCount = 0;
     float transparency = 0.99f;

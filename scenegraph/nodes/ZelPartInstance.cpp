@@ -73,7 +73,7 @@ ZelPart* ZelPartInstance::FindPart(int partId) {
 }
 
 int ZelPartInstance::GetNodeType() {
-    return 1;
+    return ZelPartInstanceNode;
 }
 
 ZelAssemblyEntity* ZelPartInstance::AccumulateTransform(int nodeId, ZelTransform& t) {
@@ -270,7 +270,7 @@ float ZelPartInstance::GetThresholdAngle() {
     return m_part != nullptr ? m_part->thresholdAngle : 0.0f;
 }
 
-ZelAssemblyEntity* ZelPartInstance::SetShadeMode(short mode) {
+ZelAssemblyEntity* ZelPartInstance::SetShadeMode(ZelShadeMode mode) {
     if (m_part != nullptr) {
         m_part->shadeMode = mode;
         m_part->ApplyShadeSettings();
@@ -278,15 +278,15 @@ ZelAssemblyEntity* ZelPartInstance::SetShadeMode(short mode) {
     return this;
 }
 
-short ZelPartInstance::GetShadeMode() {
-    return m_part != nullptr ? m_part->shadeMode : 0;
+ZelShadeMode ZelPartInstance::GetShadeMode() {
+    return m_part != nullptr ? m_part->shadeMode : ZelFlatShading;
 }
 
 short ZelPartInstance::GetOptionsShadeMode() {
     return m_part != nullptr ? m_part->optionsShadeMode : 0;
 }
 
-ZelAssemblyEntity* ZelPartInstance::SetSimpleShadeMode(short mode) {
+ZelAssemblyEntity* ZelPartInstance::SetSimpleShadeMode(ZelShadeMode mode) {
     if (m_part != nullptr) {
         m_part->simpleShadeMode = mode;
         m_part->ApplyShadeSettings();
@@ -302,7 +302,7 @@ ZelAssemblyEntity* ZelPartInstance::SetOptionsShadeMode(short mode) {
     return this;
 }
 
-ZelAssemblyEntity* ZelPartInstance::SetViewingType(short type) {
+ZelAssemblyEntity* ZelPartInstance::SetViewingType(ZelViewingType type) {
     if (m_part != nullptr) {
         m_part->viewingType = type;
         m_part->ApplyShadeSettings();

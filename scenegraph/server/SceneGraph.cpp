@@ -110,7 +110,7 @@ HRESULT SceneGraph::SetPart(LONG partInstanceID, LONG partID, LONG* errCode) {
     } else {
         instance = m_root->FindNode(partInstanceID);
     }
-    if (instance == nullptr || instance->GetNodeType() != 1) {
+    if (instance == nullptr || instance->GetNodeType() != ZelPartInstanceNode) {
         *errCode = -1;
         return E_FAIL;
     }
@@ -147,7 +147,7 @@ HRESULT SceneGraph::SetParent(LONG sonID, LONG parentID, LONG* errCode) {
             *errCode = 0;
             return E_FAIL;
         }
-        if (parentNode->GetNodeType() == 1) {
+        if (parentNode->GetNodeType() == ZelPartInstanceNode) {
             *errCode = -2;
             return E_FAIL;
         }
@@ -172,8 +172,8 @@ HRESULT SceneGraph::SetParent(LONG sonID, LONG parentID, LONG* errCode) {
     }
     // The root never hangs below anything, and a node never below itself or its own subtree:
     // either would make a cycle that the walks and the destructors could not end.
-    if (son == m_root ||
-        (son->GetNodeType() == 0 && static_cast<ZelAssembly*>(son)->Contains(parent))) {
+    if (son == m_root || (son->GetNodeType() == ZelAssemblyNode &&
+                          static_cast<ZelAssembly*>(son)->Contains(parent))) {
         *errCode = -3;
         return E_FAIL;
     }
@@ -250,7 +250,7 @@ HRESULT SceneGraph::GetFirstChild(LONG nodeID, LONG* childID, LONG* errCode) {
         *errCode = 0;
         return E_FAIL;
     }
-    if (node->GetNodeType() == 1) {
+    if (node->GetNodeType() == ZelPartInstanceNode) {
         *errCode = -2;
         return E_FAIL;
     }
@@ -273,7 +273,7 @@ HRESULT SceneGraph::GetNextChild(LONG nodeID, LONG* childID, LONG* errCode) {
         *errCode = 0;
         return E_FAIL;
     }
-    if (node->GetNodeType() == 1) {
+    if (node->GetNodeType() == ZelPartInstanceNode) {
         *errCode = -2;
         return E_FAIL;
     }
@@ -292,7 +292,7 @@ HRESULT SceneGraph::GetNodeType(LONG nodeID, LONG* nodeType, LONG* errCode) {
         return E_POINTER;
     }
     if (nodeID == m_root->id) {
-        *nodeType = 0;
+        *nodeType = ZelAssemblyNode;
         *errCode = 1;
         return S_OK;
     }
@@ -301,7 +301,7 @@ HRESULT SceneGraph::GetNodeType(LONG nodeID, LONG* nodeType, LONG* errCode) {
         *errCode = 0;
         return E_FAIL;
     }
-    *nodeType = node->GetNodeType() == 1 ? 1 : 0;
+    *nodeType = node->GetNodeType() == ZelPartInstanceNode ? ZelPartInstanceNode : ZelAssemblyNode;
     *errCode = 1;
     return S_OK;
 }

@@ -59,7 +59,7 @@ template <class F> HRESULT SceneGraph::OnPartInstance(LONG nodeID, LONG* errCode
         return E_POINTER;
     }
     ZelAssemblyEntity* node = m_root->FindNode(nodeID);
-    if (node == nullptr || node->GetNodeType() != 1) {
+    if (node == nullptr || node->GetNodeType() != ZelPartInstanceNode) {
         *errCode = 0;
         return E_FAIL;
     }

@@ -35,7 +35,9 @@ HRESULT SceneGraph::SetThresholdAngle(LONG nodeID, FLOAT tolerance, LONG* errCod
 }
 
 HRESULT SceneGraph::SetShadeMode(LONG nodeID, SHORT zelcode, LONG* errCode) {
-    return OnNode(nodeID, errCode, [&](ZelAssemblyEntity* n) { n->SetShadeMode(zelcode); });
+    return OnNode(nodeID, errCode, [&](ZelAssemblyEntity* n) {
+        n->SetShadeMode(static_cast<ZelShadeMode>(zelcode));
+    });
 }
 
 HRESULT SceneGraph::SetOptionsShadeMode(LONG nodeID, SHORT zelcode, LONG* errCode) {
@@ -43,11 +45,15 @@ HRESULT SceneGraph::SetOptionsShadeMode(LONG nodeID, SHORT zelcode, LONG* errCod
 }
 
 HRESULT SceneGraph::SetViewingType(LONG nodeID, SHORT zelcode, LONG* errCode) {
-    return OnNode(nodeID, errCode, [&](ZelAssemblyEntity* n) { n->SetViewingType(zelcode); });
+    return OnNode(nodeID, errCode, [&](ZelAssemblyEntity* n) {
+        n->SetViewingType(static_cast<ZelViewingType>(zelcode));
+    });
 }
 
 HRESULT SceneGraph::SetSimpleShadeMode(LONG nodeID, SHORT zelcode, LONG* errCode) {
-    return OnNode(nodeID, errCode, [&](ZelAssemblyEntity* n) { n->SetSimpleShadeMode(zelcode); });
+    return OnNode(nodeID, errCode, [&](ZelAssemblyEntity* n) {
+        n->SetSimpleShadeMode(static_cast<ZelShadeMode>(zelcode));
+    });
 }
 
 HRESULT SceneGraph::SetTransparency(LONG nodeID, FLOAT level, LONG* errCode) {

@@ -42,9 +42,9 @@ void FillDistinct(ZelBasicElement& e) {
     e.sectionOn = 1;
     e.sectionPlaneSwitch = 0;
     e.transparentSection = 1;
-    e.shadeMode = 4;
+    e.shadeMode = ZelHiddenLines;
     e.optionsShadeMode = 2;
-    e.viewingType = 1;
+    e.viewingType = ZelViewAlongDirection;
 }
 
 std::vector<uint8_t> Header(ZelBasicElement& e) {

@@ -87,7 +87,7 @@ TEST_F(PartTest, BeginIsIgnoredWhileAnotherKindIsBuilt) {
 
 TEST_F(PartTest, NewElementsStartFromThePartsSettings) {
     ZelPart part;
-    part.shadeMode = 3;
+    part.shadeMode = ZelTriangleMesh;
     part.externalColor[0] = 0.25f;
     part.sectionOn = 1;
     part.BeginTriMesh();
@@ -110,7 +110,7 @@ TEST_F(PartTest, InstanceSettingsReachThePartAndItsElements) {
     inst.SetPart(part);
     auto* mesh = static_cast<ZelBasicElement*>(part->Elements().GetHead());
 
-    inst.SetShadeMode(3);
+    inst.SetShadeMode(ZelTriangleMesh);
     EXPECT_EQ(mesh->shadeMode, 3);
     EXPECT_EQ(inst.GetShadeMode(), 3);
     EXPECT_FLOAT_EQ(mesh->transparency, 0.99f); // a new part hands 0.99 on
@@ -235,7 +235,7 @@ TEST_F(PartTest, SharedPartIsStoredOnceAndUseCountsComeFromTheHolders) {
     auto* part = new ZelPart;
     AddMesh(*part, {kTri, kTri2});
     AddLine(*part, 3);
-    part->shadeMode = 4;
+    part->shadeMode = ZelHiddenLines;
     for (int i = 0; i < 3; ++i) {
         auto* inst = new ZelPartInstance;
         inst->SetPart(part);

@@ -305,7 +305,7 @@ std::unique_ptr<ZelPointSet> Sample() {
     set->zoomFactor = 2.5f;
     set->vertexVisible = 1;
     set->sectionOn = 1;
-    set->shadeMode = 4;
+    set->shadeMode = ZelHiddenLines;
     return set;
 }
 

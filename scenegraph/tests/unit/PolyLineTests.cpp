@@ -511,7 +511,7 @@ std::unique_ptr<ZelPolyLine> Sample() {
     line->transparency = 0.5f;
     line->zoomFactor = 2.5f;
     line->sectionOn = 1;
-    line->shadeMode = 4;
+    line->shadeMode = ZelHiddenLines;
     line->externalColor[1] = 0.25f;
     return line;
 }

@@ -291,7 +291,7 @@ TEST_F(TriMeshAngle, EdgeFlagsAreThoseOfASeparatePass) {
 
 TEST_F(TriMeshAngle, ChangesThatLeaveTheGeometryAloneKeepTheNormalsValid) {
     auto mesh = CubeMesh();
-    mesh->SetSimpleShadeMode(3);
+    mesh->SetSimpleShadeMode(ZelTriangleMesh);
     mesh->SwitchTriMeshVisibility(0);
     mesh->GetBoundBox(ZelTransform());
     mesh->GetSurfaceArea();

@@ -66,7 +66,7 @@ std::unique_ptr<ZelTriMesh> SampleMesh() {
     for (int i = 0; i < 3; ++i) {
         mesh->externalColor[i] = 0.25f * i;
     }
-    mesh->simpleShadeMode = 3;
+    mesh->simpleShadeMode = ZelTriangleMesh;
     return mesh;
 }
 
