@@ -2,6 +2,7 @@
 #include "elements/ZelPointSet.h"
 #include "elements/ZelPolyLine.h"
 
+#include "tests/unit/MeshTestSupport.h"
 #include "tests/unit/PickTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -34,8 +35,6 @@ private:
     float m_tolerance = 0;
     float m_angle = 0;
 };
-
-using Xyz = std::array<float, 3>;
 
 std::vector<Xyz> Points(const ZelPointSet& set) {
     std::vector<Xyz> out;
@@ -81,6 +80,8 @@ TEST_F(PointSet, Building) {
         float tolerance; // the point set's own
         std::function<void(ZelPointSet&)> build;
         std::vector<Xyz> expected;
+        Xyz boxMin; // the box the element keeps
+        Xyz boxMax;
     };
     auto add = [](ZelPointSet& s, float x, float y, float z) { s.AddPointSetPoint(x, y, z); };
     const std::vector<Case> cases = {
@@ -90,7 +91,9 @@ TEST_F(PointSet, Building) {
              s.BeginPointSet(0, 0);
              s.EndPointSet();
          },
-         {}},
+         {},
+         {0, 0, 0},
+         {0, 0, 0}},
         {"one point stays",
          1e-4f,
          [&](ZelPointSet& s) {
@@ -98,7 +101,9 @@ TEST_F(PointSet, Building) {
              add(s, 1, 2, 3);
              s.EndPointSet();
          },
-         {{1, 2, 3}}},
+         {{1, 2, 3}},
+         {1, 2, 3},
+         {1, 2, 3}},
         {"a fresh build keeps a repeated point",
          1e-4f,
          [&](ZelPointSet& s) {
@@ -108,7 +113,9 @@ TEST_F(PointSet, Building) {
              add(s, -2, 0, 5);
              s.EndPointSet();
          },
-         {{1, 1, 1}, {1, 1, 1}, {-2, 0, 5}}},
+         {{1, 1, 1}, {1, 1, 1}, {-2, 0, 5}},
+         {-2, 0, 1},
+         {1, 1, 5}},
         {"points outside building are ignored",
          1e-4f,
          [&](ZelPointSet& s) {
@@ -118,7 +125,9 @@ TEST_F(PointSet, Building) {
              s.EndPointSet();
              add(s, 9, 9, 9);
          },
-         {{0, 0, 0}}},
+         {{0, 0, 0}},
+         {0, 0, 0},
+         {0, 0, 0}},
         {"a continued build drops a first point equal to the last, under its own tolerance",
          0.01f,
          [&](ZelPointSet& s) {
@@ -131,7 +140,9 @@ TEST_F(PointSet, Building) {
              add(s, 2, 0, 0);
              s.EndPointSet();
          },
-         {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}},
+         {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}},
+         {0, 0, 0},
+         {2, 0, 0}},
         {"a continued build keeps a first point beyond the tolerance",
          0.01f,
          [&](ZelPointSet& s) {
@@ -142,7 +153,9 @@ TEST_F(PointSet, Building) {
              add(s, 1.02f, 0, 0);
              s.EndPointSet();
          },
-         {{1, 0, 0}, {1.02f, 0, 0}}},
+         {{1, 0, 0}, {1.02f, 0, 0}},
+         {1, 0, 0},
+         {1.02f, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,20 +169,7 @@ TEST_F(PointSet, Building) {
         EXPECT_EQ(set.arrayCount, static_cast<int32_t>(c.expected.size()));
         EXPECT_EQ(set.building, 0);
         EXPECT_TRUE(set.buildingList.empty());
-        // The box of the points; with none it stays at the origin.
-        float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
-        for (size_t i = 0; i < c.expected.size(); ++i) {
-            for (int a = 0; a < 3; ++a) {
-                lo[a] = i == 0 ? c.expected[i][a] : std::min(lo[a], c.expected[i][a]);
-                hi[a] = i == 0 ? c.expected[i][a] : std::max(hi[a], c.expected[i][a]);
-            }
-        }
-        EXPECT_EQ(set.boxMin.x, lo[0]);
-        EXPECT_EQ(set.boxMin.y, lo[1]);
-        EXPECT_EQ(set.boxMin.z, lo[2]);
-        EXPECT_EQ(set.boxMax.x, hi[0]);
-        EXPECT_EQ(set.boxMax.y, hi[1]);
-        EXPECT_EQ(set.boxMax.z, hi[2]);
+        ExpectBox(set, c.boxMin, c.boxMax);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "geometry/ZelGlobals.h"
 #include "elements/ZelPolyLine.h"
 
+#include "tests/unit/MeshTestSupport.h"
 #include "tests/unit/PickTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,8 @@ TEST_F(PolyLine, Building) {
         float tolerance; // the polyline's own
         std::function<void(ZelPolyLine&)> build;
         std::vector<Coded> expected;
+        Xyz boxMin; // the box the element keeps
+        Xyz boxMax;
     };
     auto add = [](ZelPolyLine& l, float x, float y, float z) { l.AddPolyLinePoint(x, y, z); };
     const std::vector<Case> cases = {
@@ -100,7 +103,9 @@ TEST_F(PolyLine, Building) {
              add(l, 1, 2, 3);
              l.EndPolyLine();
          },
-         {}},
+         {},
+         {0, 0, 0},
+         {0, 0, 0}},
         {"two points make one segment",
          1e-4f,
          [&](ZelPolyLine& l) {
@@ -109,7 +114,9 @@ TEST_F(PolyLine, Building) {
              add(l, -4, 5, 0);
              l.EndPolyLine();
          },
-         {{1, 2, 3, 0}, {-4, 5, 0, 0}}},
+         {{1, 2, 3, 0}, {-4, 5, 0, 0}},
+         {-4, 2, 0},
+         {1, 5, 3}},
         {"a fresh build keeps a repeated point",
          1e-4f,
          [&](ZelPolyLine& l) {
@@ -119,7 +126,9 @@ TEST_F(PolyLine, Building) {
              add(l, 2, 1, 1);
              l.EndPolyLine();
          },
-         {{1, 1, 1, 0}, {1, 1, 1, 0}, {2, 1, 1, 0}}},
+         {{1, 1, 1, 0}, {1, 1, 1, 0}, {2, 1, 1, 0}},
+         {1, 1, 1},
+         {2, 1, 1}},
         {"points outside building are ignored",
          1e-4f,
          [&](ZelPolyLine& l) {
@@ -131,7 +140,9 @@ TEST_F(PolyLine, Building) {
              add(l, 9, 9, 9);
              l.PrependPoint(8, 8, 8);
          },
-         {{0, 0, 0, 0}, {1, 0, 0, 0}}},
+         {{0, 0, 0, 0}, {1, 0, 0, 0}},
+         {0, 0, 0},
+         {1, 0, 0}},
         {"each point takes the code in force when added",
          1e-4f,
          [&](ZelPolyLine& l) {
@@ -145,7 +156,9 @@ TEST_F(PolyLine, Building) {
              add(l, 3, 0, 0);
              l.EndPolyLine();
          },
-         {{0, 0, 0, 0}, {1, 0, 0, 1}, {2, 0, 0, 1}, {3, 0, 0, -3}}},
+         {{0, 0, 0, 0}, {1, 0, 0, 1}, {2, 0, 0, 1}, {3, 0, 0, -3}},
+         {0, 0, 0},
+         {3, 0, 0}},
         {"a continued build joins at the last point, under the polyline's own tolerance",
          0.01f,
          [&](ZelPolyLine& l) {
@@ -158,7 +171,9 @@ TEST_F(PolyLine, Building) {
              add(l, 2, 0, 0);
              l.EndPolyLine();
          },
-         {{0, 0, 0, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}}},
+         {{0, 0, 0, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}},
+         {0, 0, 0},
+         {2, 0, 0}},
         {"a continued build keeps a first point beyond the tolerance",
          0.01f,
          [&](ZelPolyLine& l) {
@@ -171,7 +186,9 @@ TEST_F(PolyLine, Building) {
              add(l, 2, 0, 0);
              l.EndPolyLine();
          },
-         {{0, 0, 0, 0}, {1, 0, 0, 0}, {1.02f, 0, 0, 0}, {2, 0, 0, 0}}},
+         {{0, 0, 0, 0}, {1, 0, 0, 0}, {1.02f, 0, 0, 0}, {2, 0, 0, 0}},
+         {0, 0, 0},
+         {2, 0, 0}},
         {"prepending puts points in front and drops one equal to the head",
          0.01f,
          [&](ZelPolyLine& l) {
@@ -183,7 +200,9 @@ TEST_F(PolyLine, Building) {
              l.PrependPoint(-1.005f, 0, 0);
              l.EndPolyLine();
          },
-         {{-1, 0, 0, 1}, {0, 0, 0, 0}, {1, 0, 0, 0}}},
+         {{-1, 0, 0, 1}, {0, 0, 0, 0}, {1, 0, 0, 0}},
+         {-1, 0, 0},
+         {1, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,20 +216,7 @@ TEST_F(PolyLine, Building) {
         EXPECT_EQ(line.arrayCount, static_cast<int32_t>(c.expected.size()));
         EXPECT_EQ(line.building, 0);
         EXPECT_TRUE(line.buildingList.empty());
-        // The box of the points; a polyline left empty keeps the zero box.
-        float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
-        for (size_t i = 0; i < c.expected.size(); ++i) {
-            for (int a = 0; a < 3; ++a) {
-                lo[a] = i == 0 ? c.expected[i][a] : std::min(lo[a], c.expected[i][a]);
-                hi[a] = i == 0 ? c.expected[i][a] : std::max(hi[a], c.expected[i][a]);
-            }
-        }
-        EXPECT_EQ(line.boxMin.x, lo[0]);
-        EXPECT_EQ(line.boxMin.y, lo[1]);
-        EXPECT_EQ(line.boxMin.z, lo[2]);
-        EXPECT_EQ(line.boxMax.x, hi[0]);
-        EXPECT_EQ(line.boxMax.y, hi[1]);
-        EXPECT_EQ(line.boxMax.z, hi[2]);
+        ExpectBox(line, c.boxMin, c.boxMax);
     }
 }
 

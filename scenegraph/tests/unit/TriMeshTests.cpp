@@ -10,70 +10,6 @@ namespace {
 
 using TriMesh = ElementTest;
 
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-struct MeshCase {
-    const char* name;
-    Soup soup;
-    int vertices;
-    int triangles;
-    int sharedEdges;
-    int smoothEdges; // at 40 degrees
-    double area;
-};
-
-Soup Fan(int n) {
-    Soup soup;
-    for (int k = 0; k < n; ++k) {
-        const double a0 = 2 * M_PI * k / n, a1 = 2 * M_PI * (k + 1) / n;
-        auto t = Tri(0, 0, 0, static_cast<float>(std::cos(a0)), static_cast<float>(std::sin(a0)), 0,
-                     static_cast<float>(std::cos(a1)), static_cast<float>(std::sin(a1)), 0);
-        if (k % 3 == 1) { // some against the others
-            for (int i = 0; i < 3; ++i) {
-                std::swap(t[3 + i], t[6 + i]);
-            }
-        }
-        soup.push_back(t);
-    }
-    return soup;
-}
-
-// Two triangles whose shared edge lies on the boundary between the two weld cells in x, each
-// with its own copy of the edge 3e-5 to its side (well within the tolerance of 1e-4).
-Soup AcrossCellBoundary() {
-    const float right = 18.0f;
-    const double boundary = (right + std::fabs(right * 0.001f)) / 2.0; // two cells across x
-    const float l = static_cast<float>(boundary - 3e-5), r = static_cast<float>(boundary + 3e-5);
-    return {Tri(0, 0, 0, l, 0, 0, l, 1, 0), Tri(r, 0, 0, right, 0, 0, r, 1, 0)};
-}
-
-std::vector<MeshCase> Cases() {
-    const auto a = Tri(0, 0, 0, 1, 0, 0, 0, 1, 0);
-    return {
-        {"two triangles sharing an edge, run the same way",
-         {a, Tri(0, 0, 0, 1, 0, 0, 0.5f, -1, 0)},
-         4,
-         2,
-         1,
-         1,
-         1.0},
-        {"cube of 12 triangles with mixed winding", Cube(0b101001100101), 8, 12, 18, 6, 6.0},
-        {"strip of 600 triangles with alternating winding",
-         Grid(1, 300, [](int k) { return k % 2 == 0; }), 602, 600, 599, 599, 300.0},
-        {"fan of 12 around one vertex", Fan(12), 13, 12, 12, 12, 3.0},
-        {"duplicate and degenerate triangles",
-         {a, a, Tri(0, 0, 0, 0, 0, 0, 1, 1, 0), Tri(0, 0, 0, 1, 0, 0, 2, 0, 0),
-          Tri(0, 0, 0, 5e-5f, 0, 0, 0, 1, 0), Tri(0, 0, 0, 1, kNaN, 0, 0, 1, 0)},
-         3,
-         2,
-         1,
-         0,
-         1.0},
-        {"points within tolerance across a weld-cell boundary", AcrossCellBoundary(), 4, 2, 1, 1,
-         9.0},
-    };
-}
-
 ZelUnitVector WindingNormal(const ZelTriMesh& mesh, const ZelTriangle* t) {
     const ZelPoint& p0 = mesh.vertexArray[t->v[0]];
     const ZelPoint& p1 = mesh.vertexArray[t->v[1]];
@@ -87,7 +23,7 @@ float Dot(const ZelCartesianTriplette& a, const ZelCartesianTriplette& b) {
 }
 
 TEST_F(TriMesh, SmallMeshesWeldLinkOrientAndSmooth) {
-    for (const MeshCase& c : Cases()) {
+    for (const MeshCase& c : SmallMeshes()) {
         SCOPED_TRACE(c.name);
         auto mesh = BuildMesh(c.soup);
         EXPECT_EQ(mesh->vertexCount, c.vertices);
