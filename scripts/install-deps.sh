@@ -8,6 +8,7 @@ packages=(
   libopengl-dev libgl-dev libglu1-mesa-dev
   libegl-dev libegl-mesa0 libgl1-mesa-dri
   clang libclang-rt-14-dev
+  python3 python3-ezdxf
 )
 
 missing=()

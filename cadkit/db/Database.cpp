@@ -1,0 +1,127 @@
+// The default drawing, name look-ups and the canonical layout block names.
+#include "cadkit/db/Database.h"
+
+#include <cmath>
+
+namespace cadkit {
+
+namespace {
+
+std::string upperAscii(std::string_view s) {
+    std::string r(s);
+    for (char& c : r) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return r;
+}
+
+// True when name, ignoring ASCII case, is '*' or '$' followed by stem and then only digits.
+bool isLayoutName(std::string_view upper, std::string_view stem, std::string_view& digits) {
+    if (upper.size() < stem.size() + 1 || (upper[0] != '*' && upper[0] != '$') ||
+        upper.substr(1, stem.size()) != stem) {
+        return false;
+    }
+    digits = upper.substr(1 + stem.size());
+    for (char c : digits) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+Database::Database() {
+    reset();
+}
+
+void Database::reset() {
+    layers_.clear();
+    blocks_.clear();
+    layerIndex_.clear();
+    blockIndex_.clear();
+    typeNames_.clear();
+    typeIndex_.clear();
+    version.clear();
+    projectName.clear();
+    codePage.clear();
+    fillMode = true;
+    objectCount_ = 0;
+    facetRes_ = kDefaultFacetRes;
+    layerFor("0");
+    blockFor("*MODEL_SPACE");
+    blockFor("*PAPER_SPACE");
+}
+
+int Database::findLayer(std::string_view name) const {
+    auto it = layerIndex_.find(upperAscii(name));
+    return it == layerIndex_.end() ? -1 : it->second;
+}
+
+int Database::findBlock(std::string_view name) const {
+    auto it = blockIndex_.find(upperAscii(canonicalBlockName(name)));
+    return it == blockIndex_.end() ? -1 : it->second;
+}
+
+int Database::layerFor(std::string_view name) {
+    auto [it, added] = layerIndex_.try_emplace(upperAscii(name), static_cast<int>(layers_.size()));
+    if (added) {
+        Layer layer;
+        layer.name = std::string(name);
+        layer.id = it->second;
+        layers_.push_back(std::move(layer));
+    }
+    return it->second;
+}
+
+int Database::blockFor(std::string_view name) {
+    std::string canonical = canonicalBlockName(name);
+    auto [it, added] =
+        blockIndex_.try_emplace(upperAscii(canonical), static_cast<int>(blocks_.size()));
+    if (added) {
+        BlockRecord record;
+        record.name = std::move(canonical);
+        blocks_.push_back(std::move(record));
+    }
+    return it->second;
+}
+
+std::string Database::canonicalBlockName(std::string_view name) {
+    std::string upper = upperAscii(name);
+    std::string_view digits;
+    if (isLayoutName(upper, "MODEL_SPACE", digits) && digits.empty()) {
+        return "*MODEL_SPACE";
+    }
+    if (isLayoutName(upper, "PAPER_SPACE", digits)) {
+        return "*PAPER_SPACE" + std::string(digits);
+    }
+    return std::string(name);
+}
+
+std::uint16_t Database::typeIndexFor(std::string_view typeName) {
+    auto it = typeIndex_.find(std::string(typeName));
+    if (it != typeIndex_.end()) {
+        return it->second;
+    }
+    // The table is bounded by the 16-bit index: a file with more distinct type names than that
+    // shares the last slot, which only blurs its counts.
+    if (typeNames_.size() >= 0xFFFF) {
+        return 0xFFFE;
+    }
+    auto index = static_cast<std::uint16_t>(typeNames_.size());
+    typeNames_.emplace_back(typeName);
+    typeIndex_.emplace(std::string(typeName), index);
+    return index;
+}
+
+void Database::setFacetRes(double value) {
+    if (std::isnan(value)) {
+        return;
+    }
+    facetRes_ = std::fmin(std::fmax(value, kMinFacetRes), kMaxFacetRes);
+}
+
+} // namespace cadkit

@@ -1,0 +1,98 @@
+// The drawing database: header values, the layer table, the block records with their entities,
+// and the type names that the entities' counts are kept by.
+//
+// A new database is the default drawing: layer "0" (colour 7, on, thawed) and the block records
+// "*MODEL_SPACE" and "*PAPER_SPACE", in that order. Readers add layers in file order and block
+// records after these two in the order the file first names them (its BLOCK_RECORD table, else
+// its BLOCKS section). The layout blocks get these exact names whatever their case in the file
+// ("*Model_Space" and "$MODEL_SPACE" become "*MODEL_SPACE", "*Paper_Space3" becomes
+// "*PAPER_SPACE3"), so a caller can compare them case-sensitively. Other names keep their
+// spelling; layer and block look-ups ignore ASCII case, as the file format does.
+//
+// Every text is UTF-8: readers convert the file's 8-bit text from its code page.
+#pragma once
+
+#include "cadkit/db/Entity.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace cadkit {
+
+struct Layer {
+    std::string name;
+    int id = 0;              // its index in Database::layers(): file order, "0" first
+    bool on = true;          // a negative colour in the file switches the layer off
+    bool frozen = false;     // group 70 bit 1
+    int color = kColorWhite; // 1 to 255
+};
+
+struct BlockRecord {
+    std::string name;
+    Point3 base; // block base point (BLOCK group 10), subtracted by every insert
+    std::vector<Entity> entities;
+};
+
+class Database {
+public:
+    static constexpr int kModelSpace = 0;
+    static constexpr int kPaperSpace = 1;
+    // Facet resolution bounds and default (the range and value of the common drawing variable).
+    static constexpr double kMinFacetRes = 0.01;
+    static constexpr double kMaxFacetRes = 10.0;
+    static constexpr double kDefaultFacetRes = 0.5;
+
+    Database();
+
+    // Back to the default drawing.
+    void reset();
+
+    const std::vector<Layer>& layers() const { return layers_; }
+    std::vector<Layer>& layers() { return layers_; }
+    const std::vector<BlockRecord>& blockRecords() const { return blocks_; }
+    std::vector<BlockRecord>& blockRecords() { return blocks_; }
+
+    // Index of the layer or block of that name (ASCII case ignored), or -1.
+    int findLayer(std::string_view name) const;
+    int findBlock(std::string_view name) const;
+    // The layer of that name, added (colour 7, on) when missing.
+    int layerFor(std::string_view name);
+    // The block record of that name, added at the end when missing; layout names are made
+    // canonical first.
+    int blockFor(std::string_view name);
+
+    // "*MODEL_SPACE", "*PAPER_SPACE" or "*PAPER_SPACEn" for a layout block name in any case
+    // (with '*' or the '$' of old files); any other name unchanged.
+    static std::string canonicalBlockName(std::string_view name);
+
+    // Entity type names ("LINE", "HATCH", ...), indexed by Entity::typeIndex.
+    const std::vector<std::string>& typeNames() const { return typeNames_; }
+    std::uint16_t typeIndexFor(std::string_view typeName);
+
+    // Header values. version is $ACADVER ("AC1009" ...), empty when the file has none.
+    std::string version;
+    std::string projectName; // $PROJECTNAME
+    std::string codePage;    // $DWGCODEPAGE as written
+    bool fillMode = true;    // $FILLMODE: SOLID and TRACE are filled
+    // The number of objects read (entities, table records, objects), at least 1.
+    int approxNumObjects() const { return objectCount_ > 0 ? objectCount_ : 1; }
+    void countObject() { ++objectCount_; }
+
+    double facetRes() const { return facetRes_; }
+    // Clamped to [kMinFacetRes, kMaxFacetRes]; a value that is not a number is ignored.
+    void setFacetRes(double value);
+
+private:
+    std::vector<Layer> layers_;
+    std::vector<BlockRecord> blocks_;
+    std::unordered_map<std::string, int> layerIndex_; // upper-case name -> index
+    std::unordered_map<std::string, int> blockIndex_;
+    std::vector<std::string> typeNames_;
+    std::unordered_map<std::string, std::uint16_t> typeIndex_;
+    int objectCount_ = 0;
+    double facetRes_ = kDefaultFacetRes;
+};
+
+} // namespace cadkit

@@ -1,0 +1,110 @@
+// One drawing entity as the database holds it: its kind and type name, layer, colour and
+// visibility, and the geometry the vectoriser needs, in the entity's own coordinates (world
+// coordinates or its OCS, as each kind's comment says).
+#pragma once
+
+#include "cadkit/db/Geometry.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace cadkit {
+
+// Colour numbers as the file stores them: 0 is BYBLOCK, 1 to 255 an index of the 256-entry
+// colour table, 256 BYLAYER. The vectoriser resolves the first and the last.
+inline constexpr int kColorByBlock = 0;
+inline constexpr int kColorByLayer = 256;
+inline constexpr int kColorWhite = 7;
+
+// The kinds the vectoriser treats apart; every other type (TEXT, MTEXT, HATCH, 3DSOLID, ...) is
+// Other and draws nothing, but keeps its type name for the counts.
+enum class EntityKind : std::uint8_t {
+    Other,
+    Line,       // p[0] to p[1], world coordinates
+    Point,      // draws nothing
+    Circle,     // centre p[0] (OCS), radius
+    Arc,        // centre p[0] (OCS), radius, startAngle to endAngle counter-clockwise, degrees
+    Ellipse,    // centre p[0], major axis end p[1] relative to the centre (world), ratio,
+                // startAngle to endAngle as parameters in radians
+    LwPolyline, // vertices in OCS with bulges, z = elevation; flags bit 1 closed
+    Polyline,   // 2D or 3D polyline, polyface or polygon mesh; see the flag constants below
+    Face3d,     // corners p[0..3], world coordinates
+    Solid,      // corners p[0..3] in OCS, drawn in the order 1, 2, 4, 3
+    Trace,      // as Solid
+    Spline,     // control points in vertices, knots, weights, degree; fit points; world
+    Dimension,  // draws its block (blockName) untransformed
+    Insert,     // blockName at p[0] (OCS) with scale, rotation and the MINSERT grid
+    XLine,      // draws nothing
+    Ray,        // draws nothing
+    Viewport,   // draws nothing
+    Image,      // draws nothing
+    Ole,        // draws nothing
+};
+
+// POLYLINE flags (group 70).
+inline constexpr int kPolylineClosed = 1;       // closed; for a mesh: closed in M
+inline constexpr int kPolyline3d = 8;           // 3D polyline: vertices in world coordinates
+inline constexpr int kPolylineMesh = 16;        // M x N polygon mesh
+inline constexpr int kPolylineMeshClosedN = 32; // mesh closed in N
+inline constexpr int kPolylinePolyface = 64;    // polyface mesh
+// VERTEX flags (group 70).
+inline constexpr int kVertexSplineFrame = 16;    // spline frame control point: not drawn
+inline constexpr int kVertexPolyfaceVertex = 64; // with 128: a polyface vertex, else a face record
+inline constexpr int kVertexPolyface = 128;
+// SPLINE flags (group 70).
+inline constexpr int kSplineClosed = 1;
+inline constexpr int kSplinePeriodic = 2;
+
+struct Vertex {
+    Point3 p;
+    double bulge = 0.0;
+    int flags = 0;
+    // A polyface face record: 1-based vertex numbers of its corners (71 to 74); a negative
+    // number hides the edge that starts at that corner, 0 means no corner.
+    int index[4] = {0, 0, 0, 0};
+};
+
+struct Entity {
+    EntityKind kind = EntityKind::Other;
+    std::uint16_t typeIndex = 0; // into Database::typeNames()
+    std::int16_t color = kColorByLayer;
+    int layer = 0;           // index into Database::layers()
+    bool invisible = false;  // group 60 = 1
+    bool paperSpace = false; // group 67 = 1
+    int flags = 0;           // group 70 of the kinds that have one
+
+    Point3 p[4];
+    Point3 extrusion = kWorldZ;
+    double radius = 0.0;     // CIRCLE, ARC; ELLIPSE ratio of minor to major axis
+    double startAngle = 0.0; // ARC degrees, ELLIPSE parameter
+    double endAngle = 0.0;
+    double elevation = 0.0; // LWPOLYLINE 38, 2D POLYLINE z of group 30
+
+    // INSERT, DIMENSION: the block by name; block is its index once the file is read (-1: none).
+    std::string blockName;
+    int block = -1;
+    double scale[3] = {1.0, 1.0, 1.0};
+    double rotation = 0.0; // degrees
+    int columns = 1;       // MINSERT grid (70, 71) and spacing (44, 45)
+    int rows = 1;
+    double columnSpacing = 0.0;
+    double rowSpacing = 0.0;
+
+    int meshM = 0; // POLYLINE 71, 72: mesh size, or polyface vertex and face counts
+    int meshN = 0;
+    int degree = 0; // SPLINE 71
+
+    std::vector<Vertex> vertices; // polyline vertices, spline control points
+    std::vector<double> knots;
+    std::vector<double> weights;
+    std::vector<Point3> fitPoints;
+
+    // Records of the file that belong to this entity: VERTEX and ATTRIB records, and whether a
+    // SEQEND closed the sequence. Kept so counts match the file's own record counts.
+    std::uint32_t vertexRecords = 0;
+    std::uint32_t attribRecords = 0;
+    bool seqEnd = false;
+};
+
+} // namespace cadkit

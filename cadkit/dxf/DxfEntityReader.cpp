@@ -1,0 +1,306 @@
+// The groups of one entity, by kind, and the VERTEX, ATTRIB and SEQEND records of a sequence.
+#include "cadkit/dxf/DxfParser.h"
+
+#include <string_view>
+
+namespace cadkit {
+
+namespace {
+
+struct KindName {
+    std::string_view name;
+    EntityKind kind;
+};
+
+constexpr KindName kKinds[] = {
+    {"LINE", EntityKind::Line},         {"POINT", EntityKind::Point},
+    {"CIRCLE", EntityKind::Circle},     {"ARC", EntityKind::Arc},
+    {"ELLIPSE", EntityKind::Ellipse},   {"LWPOLYLINE", EntityKind::LwPolyline},
+    {"POLYLINE", EntityKind::Polyline}, {"3DFACE", EntityKind::Face3d},
+    {"SOLID", EntityKind::Solid},       {"TRACE", EntityKind::Trace},
+    {"SPLINE", EntityKind::Spline},     {"DIMENSION", EntityKind::Dimension},
+    {"INSERT", EntityKind::Insert},     {"XLINE", EntityKind::XLine},
+    {"RAY", EntityKind::Ray},           {"VIEWPORT", EntityKind::Viewport},
+    {"IMAGE", EntityKind::Image},       {"OLE2FRAME", EntityKind::Ole},
+    {"OLEFRAME", EntityKind::Ole},
+};
+
+EntityKind kindOf(std::string_view type) {
+    for (const KindName& k : kKinds) {
+        if (k.name == type) {
+            return k.kind;
+        }
+    }
+    return EntityKind::Other;
+}
+
+bool hasCorners(EntityKind k) {
+    return k == EntityKind::Face3d || k == EntityKind::Solid || k == EntityKind::Trace;
+}
+
+} // namespace
+
+int DxfParser::layerIndex(std::string_view rawName) {
+    rawName = DxfTokenizer::trimmed(rawName);
+    // Entities mostly come in runs on one layer: the last name read is kept to skip the look-up.
+    if (lastLayer_ >= 0 && rawName == lastLayerRaw_) {
+        return lastLayer_;
+    }
+    lastLayerRaw_ = rawName;
+    lastLayer_ = db_.layerFor(rawName.empty() ? std::string("0") : decoder_.decode(rawName));
+    return lastLayer_;
+}
+
+void DxfParser::readEntity(int block, bool entitiesSection) {
+    std::string_view type = name();
+    Entity e;
+    e.typeIndex = db_.typeIndexFor(type);
+    e.kind = kindOf(type);
+    db_.countObject();
+    readEntityGroups(e, type);
+
+    // A POLYLINE owns the VERTEX records that follow it and the SEQEND that closes them; an
+    // INSERT owns its ATTRIB records and, after at least one, their SEQEND.
+    const bool polyline = e.kind == EntityKind::Polyline;
+    if (polyline || e.kind == EntityKind::Insert) {
+        const std::string_view member = polyline ? "VERTEX" : "ATTRIB";
+        while (next()) {
+            std::string_view record = tag_.code == 0 ? name() : std::string_view{};
+            if (record == member) {
+                db_.countObject();
+                if (polyline) {
+                    readVertex(e);
+                } else {
+                    ++e.attribRecords;
+                    skipRecord();
+                }
+                continue;
+            }
+            if (record == "SEQEND" && (polyline || e.attribRecords > 0)) {
+                db_.countObject();
+                e.seqEnd = true;
+                skipRecord();
+            } else {
+                pushBack();
+            }
+            break;
+        }
+    }
+
+    if (entitiesSection) {
+        block = e.paperSpace ? Database::kPaperSpace : Database::kModelSpace;
+    }
+    if (block >= 0) {
+        db_.blockRecords()[block].entities.push_back(std::move(e));
+    }
+}
+
+void DxfParser::readEntityGroups(Entity& e, std::string_view) {
+    bool cornerGiven[4] = {false, false, false, false};
+    const EntityKind kind = e.kind;
+    while (next()) {
+        const int code = tag_.code;
+        if (code == 0) {
+            pushBack();
+            break;
+        }
+        if (code >= 1000) {
+            continue; // extended data
+        }
+        switch (code) {
+        case 8:
+            e.layer = layerIndex(tokens_.text(tag_));
+            continue;
+        case 62: {
+            // A negative number (the layer-off form of the table) counts as its magnitude;
+            // anything outside the colour numbers as BYLAYER.
+            std::int64_t c = tokens_.integer(tag_);
+            if (c < -kColorByLayer || c > kColorByLayer) {
+                c = kColorByLayer;
+            }
+            e.color = static_cast<std::int16_t>(c < 0 ? -c : c);
+            continue;
+        }
+        case 60:
+            e.invisible = tokens_.integer(tag_) == 1;
+            continue;
+        case 67:
+            e.paperSpace = tokens_.integer(tag_) == 1;
+            continue;
+        case 210:
+            e.extrusion.x = tokens_.real(tag_);
+            continue;
+        case 220:
+            e.extrusion.y = tokens_.real(tag_);
+            continue;
+        case 230:
+            e.extrusion.z = tokens_.real(tag_);
+            continue;
+        default:
+            break;
+        }
+
+        switch (kind) {
+        case EntityKind::LwPolyline:
+            if (code == 10) {
+                e.vertices.emplace_back();
+                e.vertices.back().p.x = tokens_.real(tag_);
+            } else if (code == 20 && !e.vertices.empty()) {
+                e.vertices.back().p.y = tokens_.real(tag_);
+            } else if (code == 42 && !e.vertices.empty()) {
+                e.vertices.back().bulge = tokens_.real(tag_);
+            } else if (code == 38) {
+                e.elevation = tokens_.real(tag_);
+            } else if (code == 70) {
+                e.flags = static_cast<int>(tokens_.integer(tag_));
+            }
+            continue;
+        case EntityKind::Spline:
+            if (code == 10) {
+                e.vertices.emplace_back();
+                e.vertices.back().p.x = tokens_.real(tag_);
+            } else if (code == 20 && !e.vertices.empty()) {
+                e.vertices.back().p.y = tokens_.real(tag_);
+            } else if (code == 30 && !e.vertices.empty()) {
+                e.vertices.back().p.z = tokens_.real(tag_);
+            } else if (code == 11) {
+                e.fitPoints.push_back({tokens_.real(tag_), 0.0, 0.0});
+            } else if (code == 21 && !e.fitPoints.empty()) {
+                e.fitPoints.back().y = tokens_.real(tag_);
+            } else if (code == 31 && !e.fitPoints.empty()) {
+                e.fitPoints.back().z = tokens_.real(tag_);
+            } else if (code == 40) {
+                e.knots.push_back(tokens_.real(tag_));
+            } else if (code == 41) {
+                e.weights.push_back(tokens_.real(tag_));
+            } else if (code == 70) {
+                e.flags = static_cast<int>(tokens_.integer(tag_));
+            } else if (code == 71) {
+                e.degree = static_cast<int>(tokens_.integer(tag_));
+            }
+            continue;
+        case EntityKind::Insert:
+        case EntityKind::Dimension:
+            switch (code) {
+            case 2:
+                e.blockName = decoder_.decode(name());
+                continue;
+            case 41:
+            case 42:
+            case 43:
+                if (kind == EntityKind::Insert) {
+                    e.scale[code - 41] = tokens_.real(tag_);
+                }
+                continue;
+            case 50:
+                e.rotation = tokens_.real(tag_);
+                continue;
+            case 70:
+                if (kind == EntityKind::Insert) {
+                    e.columns = static_cast<int>(tokens_.integer(tag_));
+                }
+                continue;
+            case 71:
+                e.rows = static_cast<int>(tokens_.integer(tag_));
+                continue;
+            case 44:
+                e.columnSpacing = tokens_.real(tag_);
+                continue;
+            case 45:
+                e.rowSpacing = tokens_.real(tag_);
+                continue;
+            default:
+                break;
+            }
+            break;
+        case EntityKind::Polyline:
+            if (code == 70) {
+                e.flags = static_cast<int>(tokens_.integer(tag_));
+            } else if (code == 71) {
+                e.meshM = static_cast<int>(tokens_.integer(tag_));
+            } else if (code == 72) {
+                e.meshN = static_cast<int>(tokens_.integer(tag_));
+            } else if (code == 30) {
+                e.elevation = tokens_.real(tag_);
+            }
+            continue;
+        case EntityKind::Circle:
+        case EntityKind::Arc:
+        case EntityKind::Ellipse:
+            if (code == 40) {
+                e.radius = tokens_.real(tag_);
+                continue;
+            }
+            if ((kind == EntityKind::Arc && (code == 50 || code == 51)) ||
+                (kind == EntityKind::Ellipse && (code == 41 || code == 42))) {
+                (code == 50 || code == 41 ? e.startAngle : e.endAngle) = tokens_.real(tag_);
+                continue;
+            }
+            break;
+        case EntityKind::Face3d:
+        case EntityKind::Solid:
+        case EntityKind::Trace:
+            if (code == 70) {
+                e.flags = static_cast<int>(tokens_.integer(tag_));
+                continue;
+            }
+            break;
+        default:
+            break;
+        }
+
+        // Points: 10 to 13 and their 20s and 30s.
+        if (code >= 10 && code <= 33 && code % 10 <= 3 && kind != EntityKind::Dimension &&
+            kind != EntityKind::Other) {
+            int index = code % 10;
+            double v = tokens_.real(tag_);
+            Point3& p = e.p[index];
+            (code < 20 ? p.x : code < 30 ? p.y : p.z) = v;
+            cornerGiven[index] = true;
+        }
+    }
+    // A fourth corner left out repeats the third.
+    if (hasCorners(kind) && !cornerGiven[3]) {
+        e.p[3] = e.p[2];
+    }
+}
+
+void DxfParser::readVertex(Entity& owner) {
+    Vertex v;
+    while (next()) {
+        const int code = tag_.code;
+        if (code == 0) {
+            pushBack();
+            break;
+        }
+        switch (code) {
+        case 10:
+            v.p.x = tokens_.real(tag_);
+            break;
+        case 20:
+            v.p.y = tokens_.real(tag_);
+            break;
+        case 30:
+            v.p.z = tokens_.real(tag_);
+            break;
+        case 42:
+            v.bulge = tokens_.real(tag_);
+            break;
+        case 70:
+            v.flags = static_cast<int>(tokens_.integer(tag_));
+            break;
+        case 71:
+        case 72:
+        case 73:
+        case 74:
+            v.index[code - 71] = static_cast<int>(tokens_.integer(tag_));
+            break;
+        default:
+            break;
+        }
+    }
+    owner.vertices.push_back(v);
+    ++owner.vertexRecords;
+}
+
+} // namespace cadkit

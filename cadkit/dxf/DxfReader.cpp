@@ -1,0 +1,345 @@
+// The file, its sections, the header variables, the LAYER and BLOCK_RECORD tables and the
+// BLOCKS section.
+#include "cadkit/dxf/DxfReader.h"
+
+#include "cadkit/dxf/DxfParser.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+namespace cadkit {
+
+ReadResult DxfReader::readFile(const std::string& path, Database& db) {
+    db.reset();
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                         &std::fclose);
+    if (!file) {
+        return {false, "cannot open " + path};
+    }
+    std::string data;
+    if (std::fseek(file.get(), 0, SEEK_END) != 0) {
+        return {false, "cannot read " + path};
+    }
+    long size = std::ftell(file.get());
+    if (size < 0 || static_cast<unsigned long>(size) > kMaxFileSize) {
+        return {false, path + " is too large to read"};
+    }
+    std::rewind(file.get());
+    data.resize(static_cast<std::size_t>(size));
+    if (size > 0 && std::fread(data.data(), 1, data.size(), file.get()) != data.size()) {
+        return {false, "cannot read " + path};
+    }
+    return readBuffer(data, db);
+}
+
+ReadResult DxfReader::readBuffer(std::string_view data, Database& db) {
+    db.reset();
+    try {
+        DxfParser parser(data, db);
+        parser.run();
+        return {true, {}};
+    } catch (const DxfError& e) {
+        db.reset();
+        return {false, e.what()};
+    } catch (const std::bad_alloc&) {
+        db.reset();
+        return {false, "not enough memory to hold the drawing"};
+    }
+}
+
+DxfParser::DxfParser(std::string_view data, Database& db) : tokens_(data), db_(db) {}
+
+bool DxfParser::next() {
+    if (pushedBack_) {
+        pushedBack_ = false;
+        return true;
+    }
+    while (tokens_.next(tag_)) {
+        if (tag_.code != 999) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string_view DxfParser::name() const {
+    return DxfTokenizer::trimmed(tokens_.text(tag_));
+}
+
+void DxfParser::endsInside(std::string_view section) const {
+    throw DxfError("the file ends inside the " + std::string(section) + " section");
+}
+
+void DxfParser::run() {
+    // Whatever the first tag is, a file that does not open with (0, SECTION) is not a DXF.
+    bool section = false;
+    try {
+        section = next() && tag_.code == 0 && !tag_.numeric && name() == "SECTION";
+    } catch (const DxfError&) {
+    }
+    if (!section) {
+        throw DxfError("not a DXF file");
+    }
+    pushBack();
+    while (next()) {
+        if (tag_.code != 0) {
+            throw DxfError("group " + std::to_string(tag_.code) + " outside a section at " +
+                           tokens_.where());
+        }
+        std::string_view record = name();
+        if (record == "EOF") {
+            break;
+        }
+        if (record != "SECTION") {
+            throw DxfError("record " + std::string(record.substr(0, 40)) +
+                           " outside a section at " + tokens_.where());
+        }
+        if (!next()) {
+            endsInside("unnamed");
+        }
+        std::string section = tag_.code == 2 ? std::string(name()) : std::string();
+        if (tag_.code != 2) {
+            pushBack();
+        }
+        if (section == "HEADER") {
+            readHeader();
+        } else if (section == "TABLES") {
+            readTables();
+        } else if (section == "BLOCKS") {
+            readBlocks();
+        } else if (section == "ENTITIES") {
+            while (true) {
+                if (!next()) {
+                    endsInside("ENTITIES");
+                }
+                if (tag_.code == 0 && name() == "ENDSEC") {
+                    break;
+                }
+                if (tag_.code != 0) {
+                    continue; // stray group between entities
+                }
+                readEntity(-1, true);
+            }
+        } else {
+            skipSection(section.empty() ? "unnamed" : section);
+        }
+    }
+    resolveInserts();
+}
+
+void DxfParser::skipSection(std::string_view section) {
+    while (true) {
+        if (!next()) {
+            endsInside(section);
+        }
+        if (tag_.code == 0) {
+            if (!tag_.numeric && name() == "ENDSEC") {
+                return;
+            }
+            db_.countObject();
+        }
+    }
+}
+
+void DxfParser::skipRecord() {
+    while (next()) {
+        if (tag_.code == 0) {
+            pushBack();
+            return;
+        }
+    }
+}
+
+void DxfParser::readHeader() {
+    std::string variable;
+    std::string rawProjectName;
+    while (true) {
+        if (!next()) {
+            endsInside("HEADER");
+        }
+        if (tag_.code == 0) {
+            if (name() == "ENDSEC") {
+                break;
+            }
+            throw DxfError("record " + std::string(name().substr(0, 40)) +
+                           " inside the HEADER section at " + tokens_.where());
+        }
+        if (tag_.code == 9) {
+            variable = name();
+        } else if (variable == "$ACADVER" && tag_.code == 1) {
+            db_.version = name();
+            // AC1021 (R2007) and later store their text as UTF-8.
+            decoder_.setUtf8(db_.version.size() == 6 && db_.version >= "AC1021");
+        } else if (variable == "$DWGCODEPAGE" && tag_.code == 3) {
+            db_.codePage = name();
+            decoder_.setCodePage(db_.codePage);
+        } else if (variable == "$PROJECTNAME" && tag_.code == 1) {
+            rawProjectName = tokens_.text(tag_);
+        } else if (variable == "$FILLMODE" && tag_.code == 70) {
+            db_.fillMode = tokens_.integer(tag_) != 0;
+        }
+    }
+    db_.projectName = decoder_.decode(rawProjectName);
+}
+
+void DxfParser::readTables() {
+    while (true) {
+        if (!next()) {
+            endsInside("TABLES");
+        }
+        if (tag_.code != 0) {
+            continue; // the groups of a TABLE or ENDTAB record
+        }
+        std::string_view record = name();
+        if (record == "ENDSEC") {
+            return;
+        }
+        if (record == "TABLE" || record == "ENDTAB") {
+            continue;
+        }
+        db_.countObject();
+        if (record == "LAYER") {
+            readLayer();
+        } else if (record == "BLOCK_RECORD") {
+            std::string blockName;
+            while (next()) {
+                if (tag_.code == 0) {
+                    pushBack();
+                    break;
+                }
+                if (tag_.code == 2) {
+                    blockName = decoder_.decode(name());
+                }
+            }
+            if (!blockName.empty()) {
+                db_.blockFor(blockName);
+            }
+        } else {
+            skipRecord();
+        }
+    }
+}
+
+void DxfParser::readLayer() {
+    std::string layerName;
+    std::int64_t color = kColorWhite;
+    std::int64_t flags = 0;
+    while (next()) {
+        if (tag_.code == 0) {
+            pushBack();
+            break;
+        }
+        switch (tag_.code) {
+        case 2:
+            layerName = decoder_.decode(name());
+            break;
+        case 62:
+            color = tokens_.integer(tag_);
+            break;
+        case 70:
+            flags = tokens_.integer(tag_);
+            break;
+        default:
+            break;
+        }
+    }
+    if (layerName.empty()) {
+        return;
+    }
+    Layer& layer = db_.layers()[db_.layerFor(layerName)];
+    layer.on = color >= 0;
+    layer.color = color >= -255 && color <= 255 && color != 0
+                      ? static_cast<int>(color < 0 ? -color : color)
+                      : kColorWhite;
+    layer.frozen = (flags & 1) != 0;
+}
+
+void DxfParser::readBlocks() {
+    while (true) {
+        if (!next()) {
+            endsInside("BLOCKS");
+        }
+        if (tag_.code != 0) {
+            continue;
+        }
+        std::string_view record = name();
+        if (record == "ENDSEC") {
+            return;
+        }
+        if (record != "BLOCK") {
+            // An entity outside BLOCK ... ENDBLK belongs to no block: read past it.
+            readEntity(-2, false);
+            continue;
+        }
+        db_.countObject();
+        std::string blockName;
+        std::string altName;
+        Point3 base;
+        while (next()) {
+            if (tag_.code == 0) {
+                pushBack();
+                break;
+            }
+            switch (tag_.code) {
+            case 2:
+                blockName = decoder_.decode(name());
+                break;
+            case 3:
+                altName = decoder_.decode(name());
+                break;
+            case 10:
+                base.x = tokens_.real(tag_);
+                break;
+            case 20:
+                base.y = tokens_.real(tag_);
+                break;
+            case 30:
+                base.z = tokens_.real(tag_);
+                break;
+            default:
+                break;
+            }
+        }
+        if (blockName.empty()) {
+            blockName = altName;
+        }
+        // A block without a name keeps no entities: nothing could insert it.
+        int block = blockName.empty() ? -2 : db_.blockFor(blockName);
+        if (block >= 0) {
+            db_.blockRecords()[block].base = base;
+        }
+        while (true) {
+            if (!next()) {
+                endsInside("BLOCKS");
+            }
+            if (tag_.code != 0) {
+                continue;
+            }
+            std::string_view inner = name();
+            if (inner == "ENDBLK") {
+                skipRecord();
+                break;
+            }
+            if (inner == "ENDSEC" || inner == "BLOCK") {
+                pushBack(); // a block left open: the next record carries on
+                break;
+            }
+            readEntity(block, false);
+        }
+    }
+}
+
+void DxfParser::resolveInserts() {
+    for (BlockRecord& record : db_.blockRecords()) {
+        for (Entity& e : record.entities) {
+            if ((e.kind == EntityKind::Insert || e.kind == EntityKind::Dimension) &&
+                !e.blockName.empty()) {
+                e.block = db_.findBlock(e.blockName);
+            }
+        }
+    }
+}
+
+} // namespace cadkit

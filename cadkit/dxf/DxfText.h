@@ -1,0 +1,39 @@
+// Text of a DXF file to UTF-8: 8-bit text through the code page that $DWGCODEPAGE names (files
+// before AC1021), UTF-8 as it stands (AC1021 and later), and in both the "\U+XXXX" escapes the
+// format writes for characters outside the code page.
+//
+// Code page names: "ANSI_n" is Windows code page n, "DOSn" the DOS code page n, "ISO8859-n" the
+// ISO set, "MAC-ROMAN" the Macintosh set, "BIG5", "GB2312", "JOHAB", "KSC5601" the East Asian
+// sets; anything else, and no name at all, reads as Windows-1252. Bytes the code page does not
+// map, and malformed UTF-8, become U+FFFD, so the database only ever holds valid UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace cadkit {
+
+class DxfTextDecoder {
+public:
+    DxfTextDecoder();
+    ~DxfTextDecoder();
+    DxfTextDecoder(const DxfTextDecoder&) = delete;
+    DxfTextDecoder& operator=(const DxfTextDecoder&) = delete;
+
+    void setCodePage(std::string_view dwgCodePage);
+    void setUtf8(bool utf8) { utf8_ = utf8; }
+
+    std::string decode(std::string_view raw) const;
+
+    // The iconv name that a $DWGCODEPAGE value maps to ("CP1252" when unknown).
+    static std::string iconvName(std::string_view dwgCodePage);
+
+private:
+    std::string convert8bit(std::string_view raw) const;
+    void open(const std::string& name);
+
+    void* cd_ = nullptr; // iconv descriptor from the code page to UTF-8
+    bool utf8_ = false;
+};
+
+} // namespace cadkit

@@ -1,0 +1,37 @@
+// Helpers shared by the kit's tests: where the fixture corpus is, running python3 (with
+// python3-ezdxf) to make small drawings, and counting a block's records by type.
+#pragma once
+
+#include "cadkit/db/Database.h"
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace cadkit::test {
+
+// The folder of the real drawings ("" when the corpus is not on this machine).
+std::string fixtureDir();
+
+// Runs python3 with the script text and returns its standard output; sets ok to false when
+// python3 or the script failed.
+std::string runPython(const std::string& script, bool& ok);
+
+// A fresh folder for the test's files, removed with the process's other temp files by the OS.
+std::string tempDir();
+
+// A DXF file as ASCII text from its tags, each line ended by eol.
+using Tags = std::vector<std::pair<int, std::string>>;
+std::string asciiDxf(const Tags& tags, const std::string& eol = "\n");
+// The same tags as a binary DXF with 2-byte group codes (R13 and later) or 1-byte ones (R12);
+// each value is written in its code's type, parsed from the text.
+std::string binaryDxf(const Tags& tags, bool wideCodes);
+// A whole drawing: an ENTITIES section holding the tags, with optional sections before it.
+Tags withEntities(const Tags& entities, const Tags& before = {});
+
+// Record counts of one block by type name, VERTEX, ATTRIB and SEQEND records included, as a
+// plain scan of the file would count them.
+void addRecordCounts(const Database& db, const BlockRecord& block, std::map<std::string, long>& to);
+
+} // namespace cadkit::test
