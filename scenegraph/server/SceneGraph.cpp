@@ -8,6 +8,7 @@
 
 SceneGraph::SceneGraph() : m_root(new ZelAssembly) {
     m_root->id = RootNodeID;
+    m_index.Reset(m_root);
 }
 
 SceneGraph::~SceneGraph() {
@@ -47,7 +48,7 @@ ULONG SceneGraph::Release() {
 }
 
 ZelAssemblyEntity* SceneGraph::FindNode(LONG nodeID) {
-    return nodeID == m_root->id ? m_root : m_root->FindNode(nodeID);
+    return m_index.FindNode(nodeID);
 }
 
 void SceneGraph::DeleteAllNotes() {
@@ -108,7 +109,7 @@ HRESULT SceneGraph::SetPart(LONG partInstanceID, LONG partID, LONG* errCode) {
     if (m_pendingInstance != nullptr && m_pendingInstance->id == partInstanceID) {
         instance = m_pendingInstance;
     } else {
-        instance = m_root->FindNode(partInstanceID);
+        instance = m_index.FindNode(partInstanceID);
     }
     if (instance == nullptr || instance->GetNodeType() != ZelPartInstanceNode) {
         *errCode = -1;
@@ -119,13 +120,17 @@ HRESULT SceneGraph::SetPart(LONG partInstanceID, LONG partID, LONG* errCode) {
         part = m_pendingPart;
         m_pendingPart = nullptr;
     } else {
-        part = m_root->FindPart(partID);
+        part = m_index.FindPart(partID);
     }
     if (part == nullptr) {
         *errCode = 0;
         return E_FAIL;
     }
-    static_cast<ZelPartInstance*>(instance)->SetPart(part);
+    auto* holder = static_cast<ZelPartInstance*>(instance);
+    if (m_index.InTree(holder)) {
+        m_index.ChangePart(holder->GetPart(), part);
+    }
+    holder->SetPart(part);
     *errCode = 1;
     return S_OK;
 }
@@ -177,6 +182,11 @@ HRESULT SceneGraph::SetParent(LONG sonID, LONG parentID, LONG* errCode) {
         *errCode = -3;
         return E_FAIL;
     }
+    const bool sonInTree = m_index.InTree(son);
+    const bool parentInTree = m_index.InTree(parent);
+    if (sonInTree && !parentInTree) {
+        m_index.RemoveSubtree(son);
+    }
     if (sonPendingInstance) {
         m_pendingInstance = nullptr;
     }
@@ -187,6 +197,9 @@ HRESULT SceneGraph::SetParent(LONG sonID, LONG parentID, LONG* errCode) {
         son->parent->DetachChild(son->id);
     }
     parent->AddChild(son);
+    if (!sonInTree && parentInTree) {
+        m_index.AddSubtree(son);
+    }
     *errCode = 1;
     return S_OK;
 }
@@ -197,13 +210,17 @@ HRESULT SceneGraph::Remove(LONG nodeID, LONG* errCode) {
     }
     if (nodeID == m_root->id) {
         m_root->ClearTree();
+        m_index.Reset(m_root);
         *errCode = 1;
         return S_OK;
     }
-    if (m_root->FindNode(nodeID) == nullptr) {
+    ZelAssemblyEntity* node = m_index.FindNode(nodeID);
+    if (node == nullptr) {
         *errCode = 0;
         return E_FAIL;
     }
+    // The walk removes the first node with the id, which is the one the index found.
+    m_index.RemoveSubtree(node);
     m_root->RemoveById(nodeID);
     *errCode = 1;
     return S_OK;
@@ -228,7 +245,7 @@ HRESULT SceneGraph::GetParent(LONG idNode, LONG* parentID) {
         *parentID = -1;
         return E_FAIL;
     }
-    ZelAssemblyEntity* node = m_root->FindNode(idNode);
+    ZelAssemblyEntity* node = m_index.FindNode(idNode);
     if (node == nullptr) {
         *parentID = -2;
         return E_FAIL;
@@ -296,7 +313,7 @@ HRESULT SceneGraph::GetNodeType(LONG nodeID, LONG* nodeType, LONG* errCode) {
         *errCode = 1;
         return S_OK;
     }
-    ZelAssemblyEntity* node = m_root->FindNode(nodeID);
+    ZelAssemblyEntity* node = m_index.FindNode(nodeID);
     if (node == nullptr) {
         *errCode = 0;
         return E_FAIL;
@@ -317,6 +334,7 @@ HRESULT SceneGraph::IsEmpty(LONG* retVal) {
 
 HRESULT SceneGraph::ResetSceneGraph() {
     m_root->ClearTree();
+    m_index.Reset(m_root);
     DeleteAllNotes();
     return S_OK;
 }

@@ -6,6 +6,7 @@
 #include "platform/com/Dispatch.h"
 
 #include "nodes/ZelAssembly.h"
+#include "nodes/ZelNodeIndex.h"
 
 class ZelPart;
 class ZelPartInstance;
@@ -180,6 +181,8 @@ protected:
     void SetNotesPlane(const ZelPoint& point, const ZelVector& normal);
 
     ZelAssembly* m_root;
+    // Every lookup by id goes through the index; every change of the tree is told to it.
+    ZelNodeIndex m_index;
     LONG m_idCounter = 0;
     ZelAssembly* m_pendingAssembly = nullptr;
     ZelPartInstance* m_pendingInstance = nullptr;

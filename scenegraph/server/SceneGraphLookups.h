@@ -11,7 +11,7 @@ template <class F> HRESULT SceneGraph::OnPart(LONG partID, LONG* errCode, Needs 
     if (errCode == nullptr) {
         return E_POINTER;
     }
-    ZelPart* part = m_root->FindPart(partID);
+    ZelPart* part = m_index.FindPart(partID);
     if (part == nullptr) {
         *errCode = 0;
         return E_FAIL;
@@ -58,7 +58,7 @@ template <class F> HRESULT SceneGraph::OnPartInstance(LONG nodeID, LONG* errCode
     if (errCode == nullptr) {
         return E_POINTER;
     }
-    ZelAssemblyEntity* node = m_root->FindNode(nodeID);
+    ZelAssemblyEntity* node = m_index.FindNode(nodeID);
     if (node == nullptr || node->GetNodeType() != ZelPartInstanceNode) {
         *errCode = 0;
         return E_FAIL;
