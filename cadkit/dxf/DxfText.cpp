@@ -129,9 +129,7 @@ bool allDigits(std::string_view s) {
 
 } // namespace
 
-DxfTextDecoder::DxfTextDecoder() {
-    open("CP1252");
-}
+DxfTextDecoder::DxfTextDecoder() = default;
 
 DxfTextDecoder::~DxfTextDecoder() {
     if (cd_) {
@@ -162,24 +160,35 @@ std::string DxfTextDecoder::iconvName(std::string_view dwgCodePage) {
     return "CP1252";
 }
 
-void DxfTextDecoder::open(const std::string& name) {
-    iconv_t cd = iconv_open("UTF-8", name.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        return; // keep the previous (Windows-1252) converter
+void* DxfTextDecoder::converter() const {
+    if (!opened_) {
+        opened_ = true;
+        iconv_t cd = iconv_open("UTF-8", iconvName_.c_str());
+        if (cd == reinterpret_cast<iconv_t>(-1)) {
+            // A code page this system's C library lacks reads as Windows-1252.
+            cd = iconv_open("UTF-8", "CP1252");
+        }
+        cd_ = cd == reinterpret_cast<iconv_t>(-1) ? nullptr : cd;
     }
-    if (cd_) {
-        iconv_close(static_cast<iconv_t>(cd_));
-    }
-    cd_ = cd;
+    return cd_;
 }
 
 void DxfTextDecoder::setCodePage(std::string_view dwgCodePage) {
-    open(iconvName(dwgCodePage));
+    std::string name = iconvName(dwgCodePage);
+    if (name == iconvName_) {
+        return;
+    }
+    if (cd_) {
+        iconv_close(static_cast<iconv_t>(cd_));
+        cd_ = nullptr;
+    }
+    opened_ = false;
+    iconvName_ = std::move(name);
 }
 
 std::string DxfTextDecoder::convert8bit(std::string_view raw) const {
     std::string out;
-    if (!cd_) {
+    if (!converter()) {
         return sanitizeUtf8(raw);
     }
     auto cd = static_cast<iconv_t>(cd_);

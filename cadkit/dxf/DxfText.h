@@ -30,9 +30,12 @@ public:
 
 private:
     std::string convert8bit(std::string_view raw) const;
-    void open(const std::string& name);
+    // Opens the converter on first use: most drawings hold only ASCII names.
+    void* converter() const;
 
-    void* cd_ = nullptr; // iconv descriptor from the code page to UTF-8
+    std::string iconvName_ = "CP1252";
+    mutable void* cd_ = nullptr; // iconv descriptor from the code page to UTF-8
+    mutable bool opened_ = false;
     bool utf8_ = false;
 };
 

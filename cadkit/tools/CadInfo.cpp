@@ -1,5 +1,6 @@
 // kalvex-cadinfo FILE: reads a drawing and prints its version, project name, layers, block
-// records and entity counts by type.
+// records with their entity counts by type, and what the vectoriser draws of each block.
+#include "cadkit/draw/Vectorizer.h"
 #include "cadkit/dxf/DxfReader.h"
 
 #include <cstdio>
@@ -7,6 +8,24 @@
 #include <string>
 
 using namespace cadkit;
+
+namespace {
+
+struct CountingTaker : VectorTaker {
+    void entityBegins(const EntityNotice&) override { ++entities; }
+    void colorChanges(int) override {}
+    void polyline(const PolylineRecord& r) override {
+        ++polylines;
+        points += r.count;
+    }
+    void face(const FaceRecord& r) override {
+        ++faces;
+        corners += r.count;
+    }
+    long entities = 0, polylines = 0, faces = 0, points = 0, corners = 0;
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -21,13 +40,17 @@ int main(int argc, char** argv) {
     }
     std::printf("version: %s\n", db.version.empty() ? "(none)" : db.version.c_str());
     std::printf("project name: %s\n", db.projectName.c_str());
+    std::printf("objects: %d\n", db.approxNumObjects());
     std::printf("layers: %zu\n", db.layers().size());
     for (const Layer& l : db.layers()) {
-        std::printf("  %s colour %d%s%s\n", l.name.c_str(), l.color, l.on ? "" : " off",
-                    l.frozen ? " frozen" : "");
+        std::printf("  %s: colour %d%s%s\n", l.name.c_str(), l.color, l.on ? "" : ", off",
+                    l.frozen ? ", frozen" : "");
     }
     std::printf("blocks: %zu\n", db.blockRecords().size());
-    for (const BlockRecord& b : db.blockRecords()) {
+    Vectorizer vectorizer(db);
+    Viewport viewport;
+    for (std::size_t i = 0; i < db.blockRecords().size(); ++i) {
+        const BlockRecord& b = db.blockRecords()[i];
         std::map<std::string, long> counts;
         long vertices = 0, attribs = 0, seqends = 0;
         for (const Entity& e : b.entities) {
@@ -37,13 +60,22 @@ int main(int argc, char** argv) {
             seqends += e.seqEnd ? 1 : 0;
         }
         std::printf("  %s: %zu entities", b.name.c_str(), b.entities.size());
+        const char* separator = " (";
         for (const auto& [type, n] : counts) {
-            std::printf(", %s %ld", type.c_str(), n);
+            std::printf("%s%s %ld", separator, type.c_str(), n);
+            separator = ", ";
         }
         if (vertices || attribs || seqends) {
-            std::printf(" (+%ld VERTEX, +%ld ATTRIB, +%ld SEQEND)", vertices, attribs, seqends);
+            std::printf(", +%ld VERTEX, +%ld ATTRIB, +%ld SEQEND", vertices, attribs, seqends);
         }
-        std::printf("\n");
+        std::printf("%s\n", counts.empty() ? "" : ")");
+        CountingTaker taker;
+        std::int16_t id = vectorizer.addViewport(viewport, taker, static_cast<std::int16_t>(i));
+        vectorizer.draw(static_cast<int>(i), {id});
+        std::printf(
+            "    drawn: %ld entities, %ld polylines (%ld points), %ld faces (%ld corners)%s\n",
+            taker.entities, taker.polylines, taker.points, taker.faces, taker.corners,
+            vectorizer.truncated() ? ", inserts cut at the expansion limit" : "");
     }
     return 0;
 }

@@ -1,0 +1,111 @@
+// The vectoriser: draws a block record's entities, with layers and colours resolved and nested
+// inserts expanded, into the vector takers of the viewports it is given.
+//
+// Per entity, in block order: entityBegins (every entity whose layer is not frozen, drawn or
+// not), then, before its first primitive only, colorChanges when its resolved colour differs
+// from the last one reported in this draw call (the first primitive of a draw call always
+// reports its colour), then its polylines and faces. An INSERT reports itself and then, for each
+// MINSERT copy in row order, each entity of its block in turn; a DIMENSION likewise reports its
+// block's entities, drawn without a transform (dimension blocks hold world coordinates).
+//
+// Decisions the callers leave to the kit:
+// - Layers: an entity on layer "0" inside a block takes the layer of the INSERT or DIMENSION
+//   that draws it; an entity whose layer (so taken) is frozen is skipped with everything it
+//   would draw, with no notice. Layers that are off are drawn: the taker decides.
+// - Colours: BYLAYER is the colour of the entity's layer as above; BYBLOCK the resolved colour
+//   of the INSERT or DIMENSION that draws it, 7 (white) at the top; so every reported colour
+//   is 1 to 255.
+// - Invisible entities (group 60 = 1) get their notice with visible = false and nothing more,
+//   the entities of an invisible INSERT no notice at all.
+// - Inserts: the block is placed by OCS(extrusion) · move(insertion point) · rotate(rotation)
+//   · move(column · column spacing, row · row spacing) · scale(x, y, z) · move(−base point),
+//   composed with the transform of the INSERT that draws it. An INSERT whose block is already
+//   being drawn further out (a block that inserts itself, directly or through others) draws
+//   nothing, nor does one more than kMaxInsertDepth levels deep; one draw call expands at most
+//   kMaxBlockExpansions block copies (a DIMENSION or one MINSERT copy each), further inserts
+//   draw nothing; MINSERT rows and columns count 1 to 32767. Unknown blocks draw nothing.
+// - Curves follow the database's facet resolution (see Tessellation.h). Thickness and widths
+//   are not drawn: lines and polylines give their centre lines, circles and arcs their curves.
+// - The drawing mode and the option are kept for the caller and change nothing drawn: every
+//   mode reports the same entities, colours, polylines and faces.
+// - Kinds: see drawPrimitive in Vectorizer.cpp and the EntityKind comments; POINT, XLINE, RAY,
+//   VIEWPORT, IMAGE, OLE frames, text, hatches and solids (ACIS) draw nothing.
+#pragma once
+
+#include "cadkit/db/Database.h"
+#include "cadkit/draw/VectorTaker.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace cadkit {
+
+class Vectorizer {
+public:
+    static constexpr int kMaxInsertDepth = 32;
+    static constexpr long kMaxBlockExpansions = 1000000;
+
+    explicit Vectorizer(const Database& db) : db_(db) {}
+
+    void setDrawingMode(int mode) { drawingMode_ = mode; }
+    int drawingMode() const { return drawingMode_; }
+    void setOption(int option) { option_ = option; }
+    int option() const { return option_; }
+
+    // Registers a viewport with the taker that receives what is drawn through it; both must
+    // outlive the vectoriser's draw calls. The id asked for is kept when no viewport has it
+    // yet, else the next free id above it is given; the id given is returned.
+    std::int16_t addViewport(const Viewport& viewport, VectorTaker& taker, std::int16_t id);
+
+    // Draws the block record (an index into the database's block records) into every listed
+    // viewport, in list order; unknown ids and block indices draw nothing.
+    void draw(int blockRecord, const std::vector<std::int16_t>& viewportIds);
+
+    // The expansion budget of one draw call (kMaxBlockExpansions unless set lower or higher).
+    void setMaxBlockExpansions(long limit) { maxExpansions_ = limit; }
+
+    // True when the last draw call stopped expanding inserts at kMaxBlockExpansions.
+    bool truncated() const { return truncated_; }
+
+private:
+    struct Registered {
+        std::int16_t id;
+        const Viewport* viewport;
+        VectorTaker* taker;
+    };
+    // The state one level of insert nesting passes to the next.
+    struct Context {
+        Transform xf;         // block coordinates to output coordinates
+        int insertLayer = -1; // the layer entities on "0" take; -1 at the top
+        int blockColor = kColorWhite;
+        int depth = 0;
+    };
+
+    void drawBlock(int block, const Context& ctx);
+    void drawEntity(const Entity& e, const Context& ctx);
+    void drawInsert(const Entity& e, int layer, int color, const Context& ctx);
+    void drawPrimitive(const Entity& e, const Transform& xf);
+    int resolveColor(int color, int layer, int blockColor) const;
+
+    // Output of the entity being drawn: the colour notice on first use, then the record.
+    void emitPolyline(std::vector<Point3>& points, bool closed, const Transform& xf);
+    void emitFace(Point3* corners, std::size_t count, bool filled, const Transform& xf);
+    void reportColor();
+
+    const Database& db_;
+    std::vector<Registered> viewports_;
+    int drawingMode_ = 0;
+    int option_ = 0;
+
+    // Per draw call and viewport.
+    VectorTaker* taker_ = nullptr;
+    std::vector<int> blockStack_;
+    long expansions_ = 0;
+    long maxExpansions_ = kMaxBlockExpansions;
+    bool truncated_ = false;
+    int reportedColor_ = -1;
+    int entityColor_ = kColorWhite;
+    std::vector<Point3> points_; // scratch, reused by every primitive
+};
+
+} // namespace cadkit
