@@ -9,8 +9,9 @@ void WeldGrid::Build(int32_t nx, int32_t ny, double zMin, double sliceHeight,
     m_ny = ny > 0 ? ny : 1;
     m_zMin = zMin;
     m_sliceHeight = sliceHeight > 0.0 && std::isfinite(sliceHeight) ? sliceHeight : 1.0;
-    // A slot table twice the expected slices; there are never more slices than vertices.
-    std::size_t capacity = 1024;
+    // A slot table twice the expected slices; there are never more slices than vertices. It
+    // starts small, so a mesh of a few triangles does not pay for a large one.
+    std::size_t capacity = 16;
     while (capacity < 2 * expectedVertices && capacity < (std::size_t{1} << 31)) {
         capacity *= 2;
     }

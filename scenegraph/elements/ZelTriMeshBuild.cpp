@@ -17,7 +17,9 @@ using namespace ZelTriMeshDetail;
 
 namespace {
 
-constexpr size_t kVertexSpare = 300; // vertex array beyond the triangle count when welding
+// Vertex array beyond the triangle count when welding, at most; a small mesh takes as many
+// spare entries as it has triangles.
+constexpr size_t kVertexSpare = 300;
 constexpr float kFlatAxis = 1e-5f;
 constexpr float kMargin = 0.001f;
 constexpr double kCellsPerTriangle = 10.0; // about one weld cell per ten triangles
@@ -280,10 +282,11 @@ void ZelTriMesh::Weld(const std::vector<ZelTriangle*>& triangles) {
 
     // Room for as many vertices as corners could need, but only the vertices made are
     // touched: a closed mesh has about half as many vertices as triangles.
+    const size_t room = count + std::min(count, kVertexSpare);
     vertexArray.clear();
-    vertexArray.reserve(count + kVertexSpare);
+    vertexArray.reserve(room);
     vertexTriangles.clear();
-    vertexTriangles.reserve(count + kVertexSpare);
+    vertexTriangles.reserve(room);
 
     // The bounds the equality test accepts, P -/+ tolerance in double, widened a hair.
     auto low = [tol](float v) { return (v - tol) - (std::fabs(v) * 1e-12 + 1e-30); };
