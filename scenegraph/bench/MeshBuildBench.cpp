@@ -4,6 +4,7 @@
 // about 10 thousand, 100 thousand and 1 million triangles. The cost should grow linearly:
 // the 1-million build within 12 times the 100-thousand one. Each figure is the best of nine
 // builds of the same soup, the sizes taking turns.
+#include "bench/SoupShapes.h"
 #include "elements/ZelTriMesh.h"
 
 #include <array>
@@ -14,13 +15,6 @@
 #include <vector>
 
 namespace {
-
-using Soup = std::vector<std::array<float, 9>>;
-
-void Quad(Soup& soup, const float a[3], const float b[3], const float c[3], const float d[3]) {
-    soup.push_back({a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]});
-    soup.push_back({a[0], a[1], a[2], c[0], c[1], c[2], d[0], d[1], d[2]});
-}
 
 // Latitude-longitude sphere of radius 100 with about `triangles` faces; the quads at the poles
 // lose one corner, and the add drops their degenerate half.
@@ -52,35 +46,7 @@ Soup Sphere(int triangles) {
 // x-y positions.
 Soup Cylinder(int triangles) {
     const int sides = 64;
-    const int rings = triangles / (2 * sides);
-    auto point = [&](int ring, int side, float out[3]) {
-        const double a = 2 * M_PI * side / sides;
-        out[0] = static_cast<float>(std::cos(a));
-        out[1] = static_cast<float>(std::sin(a));
-        out[2] = static_cast<float>(1000.0 * ring / rings);
-    };
-    Soup soup;
-    soup.reserve(static_cast<size_t>(2 * sides * rings + 2 * sides));
-    for (int r = 0; r < rings; ++r) {
-        for (int s = 0; s < sides; ++s) {
-            float a[3], b[3], c[3], d[3];
-            point(r, s, a);
-            point(r, s + 1, b);
-            point(r + 1, s + 1, c);
-            point(r + 1, s, d);
-            Quad(soup, a, b, c, d);
-        }
-    }
-    for (const int r : {0, rings}) {
-        const float centre[3] = {0, 0, static_cast<float>(1000.0 * r / rings)};
-        for (int s = 0; s < sides; ++s) {
-            float a[3], b[3];
-            point(r, s, a);
-            point(r, s + 1, b);
-            soup.push_back({centre[0], centre[1], centre[2], a[0], a[1], a[2], b[0], b[1], b[2]});
-        }
-    }
-    return soup;
+    return ClosedCylinder(0.0f, 0.0f, 0.0f, 1.0, 1000.0, sides, triangles / (2 * sides));
 }
 
 struct Result {

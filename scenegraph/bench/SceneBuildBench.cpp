@@ -4,6 +4,7 @@
 // Targets: the many-part build within 1.2 times the one-mesh build at both sizes, and linear
 // growth (the 1-million scene within 12 times the 100-thousand one). Each figure is the best of
 // several builds, the two kinds taking turns; deleting the scene is not timed.
+#include "bench/SoupShapes.h"
 #include "server/SceneGraph.h"
 
 #include <algorithm>
@@ -16,14 +17,7 @@
 
 namespace {
 
-using Soup = std::vector<std::array<float, 9>>;
-
 constexpr int kParts = 2000;
-
-void Quad(Soup& soup, const float a[3], const float b[3], const float c[3], const float d[3]) {
-    soup.push_back({a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]});
-    soup.push_back({a[0], a[1], a[2], c[0], c[1], c[2], d[0], d[1], d[2]});
-}
 
 // A box of side 10 at `o`, each face cut into n x n quads: 12 n^2 triangles.
 Soup Box(const float o[3], int n) {
@@ -53,41 +47,6 @@ Soup Box(const float o[3], int n) {
     return soup;
 }
 
-// A closed cylinder of radius 5 and height 10 at `o`: `sides` around, `rings` along, and a fan
-// at each end: 2 sides (rings + 1) triangles.
-Soup Cylinder(const float o[3], int sides, int rings) {
-    Soup soup;
-    auto point = [&](int ring, int side, float out[3]) {
-        const double a = 2 * M_PI * side / sides;
-        out[0] = o[0] + 5.0f + static_cast<float>(5.0 * std::cos(a));
-        out[1] = o[1] + 5.0f + static_cast<float>(5.0 * std::sin(a));
-        out[2] = o[2] + 10.0f * static_cast<float>(ring) / static_cast<float>(rings);
-    };
-    for (int r = 0; r < rings; ++r) {
-        for (int s = 0; s < sides; ++s) {
-            float a[3], b[3], c[3], d[3];
-            point(r, s, a);
-            point(r, s + 1, b);
-            point(r + 1, s + 1, c);
-            point(r + 1, s, d);
-            Quad(soup, a, b, c, d);
-        }
-    }
-    for (int end = 0; end <= rings; end += rings) {
-        const float centre[3] = {o[0] + 5.0f, o[1] + 5.0f, o[2] + (end == 0 ? 0.0f : 10.0f)};
-        for (int s = 0; s < sides; ++s) {
-            float a[3], b[3];
-            point(end, s, a);
-            point(end, s + 1, b);
-            if (end == 0) {
-                std::swap(a, b);
-            }
-            soup.push_back({centre[0], centre[1], centre[2], a[0], a[1], a[2], b[0], b[1], b[2]});
-        }
-    }
-    return soup;
-}
-
 // Half boxes, half cylinders, of about `perPart` triangles each, on a grid 20 apart.
 std::vector<Soup> Shapes(int perPart) {
     const int n = std::max(1, static_cast<int>(std::lround(std::sqrt(perPart / 12.0))));
@@ -97,7 +56,9 @@ std::vector<Soup> Shapes(int perPart) {
     for (int k = 0; k < kParts; ++k) {
         const float o[3] = {20.0f * static_cast<float>(k % 50), 20.0f * static_cast<float>(k / 50),
                             0.0f};
-        shapes.push_back(k % 2 == 0 ? Box(o, n) : Cylinder(o, sides, rings));
+        shapes.push_back(
+            k % 2 == 0 ? Box(o, n)
+                       : ClosedCylinder(o[0] + 5.0f, o[1] + 5.0f, o[2], 5.0, 10.0, sides, rings));
     }
     return shapes;
 }

@@ -7,65 +7,64 @@
 #include "nodes/ZelPartInstance.h"
 #include "server/SceneGraph.h"
 
-template <class F> HRESULT SceneGraph::OnPart(LONG partID, LONG* errCode, Needs state, F f) {
-    if (errCode == nullptr) {
-        return E_POINTER;
-    }
-    ZelPart* part = m_index.FindPart(partID);
-    if (part == nullptr) {
+// What every lookup answers: errCode 0 when nothing was found, -1 when what was found is not in
+// the state the call needs, else the work done and 1.
+template <class T, class F> HRESULT AnswerOn(T* found, bool ready, LONG* errCode, F f) {
+    if (found == nullptr) {
         *errCode = 0;
         return E_FAIL;
-    }
-    bool ready = false;
-    switch (state) {
-    case Needs::Nothing:
-        ready = !part->IsBuilding();
-        break;
-    case Needs::Mesh:
-        ready = part->buildingMesh != 0;
-        break;
-    case Needs::PolyLine:
-        ready = part->buildingPolyLine != 0;
-        break;
-    case Needs::PointSet:
-        ready = part->buildingPointSet != 0;
-        break;
     }
     if (!ready) {
         *errCode = -1;
         return E_FAIL;
     }
-    f(part);
+    f(found);
     *errCode = 1;
     return S_OK;
+}
+
+template <class F> HRESULT SceneGraph::OnPart(LONG partID, LONG* errCode, Needs state, F f) {
+    if (errCode == nullptr) {
+        return E_POINTER;
+    }
+    ZelPart* part = m_index.FindPart(partID);
+    bool ready = false;
+    if (part != nullptr) {
+        switch (state) {
+        case Needs::Nothing:
+            ready = !part->IsBuilding();
+            break;
+        case Needs::Mesh:
+            ready = part->buildingMesh != 0;
+            break;
+        case Needs::PolyLine:
+            ready = part->buildingPolyLine != 0;
+            break;
+        case Needs::PointSet:
+            ready = part->buildingPointSet != 0;
+            break;
+        }
+    }
+    return AnswerOn(part, ready, errCode, f);
 }
 
 template <class F> HRESULT SceneGraph::OnNode(LONG nodeID, LONG* errCode, F f) {
     if (errCode == nullptr) {
         return E_POINTER;
     }
-    ZelAssemblyEntity* node = FindNode(nodeID);
-    if (node == nullptr) {
-        *errCode = 0;
-        return E_FAIL;
-    }
-    f(node);
-    *errCode = 1;
-    return S_OK;
+    return AnswerOn(FindNode(nodeID), true, errCode, f);
 }
 
+// A node of another kind is not found.
 template <class F> HRESULT SceneGraph::OnPartInstance(LONG nodeID, LONG* errCode, F f) {
     if (errCode == nullptr) {
         return E_POINTER;
     }
-    ZelAssemblyEntity* node = m_index.FindNode(nodeID);
-    if (node == nullptr || node->GetNodeType() != ZelPartInstanceNode) {
-        *errCode = 0;
-        return E_FAIL;
+    ZelAssemblyEntity* node = FindNode(nodeID);
+    if (node != nullptr && node->GetNodeType() != ZelPartInstanceNode) {
+        node = nullptr;
     }
-    f(node);
-    *errCode = 1;
-    return S_OK;
+    return AnswerOn(node, true, errCode, f);
 }
 
 template <class F> HRESULT SceneGraph::OnTransform(LONG nodeID, LONG* errCode, F f) {

@@ -1,6 +1,7 @@
 // What the element and mesh tests share: a fixture that puts the process-wide tolerance and
-// angle back and records every message box, and helpers that build meshes from triangle soup
-// the way a part does and look at their topology.
+// angle back and records every message box, an element's records written and read back, its
+// box checked against a table, helpers that build meshes from triangle soup the way a part does
+// and look at their topology, and the named small meshes every mesh algorithm is tried on.
 #pragma once
 
 #include "geometry/ZelGlobals.h"
@@ -19,10 +20,18 @@
 using Soup = std::vector<std::array<float, 9>>;
 using Xyz = std::array<float, 3>;
 
-// The box an element keeps, corner by corner, against the corners written out in a test's table.
-inline void ExpectBox(const ZelBasicElement& element, const Xyz& min, const Xyz& max) {
-    EXPECT_EQ((Xyz{element.boxMin.x, element.boxMin.y, element.boxMin.z}), min) << "box minimum";
-    EXPECT_EQ((Xyz{element.boxMax.x, element.boxMax.y, element.boxMax.z}), max) << "box maximum";
+// The corners of a box, as a test's table writes them out.
+struct Corners {
+    Xyz min;
+    Xyz max;
+};
+
+// The box an element keeps, against the corners a test's table writes out.
+inline void ExpectBox(const ZelBasicElement& element, const Corners& box) {
+    EXPECT_EQ((Xyz{element.boxMin.x, element.boxMin.y, element.boxMin.z}), box.min)
+        << "box minimum";
+    EXPECT_EQ((Xyz{element.boxMax.x, element.boxMax.y, element.boxMax.z}), box.max)
+        << "box maximum";
 }
 
 class ElementTest : public ::testing::Test {
@@ -50,6 +59,33 @@ private:
     float m_angle = 0;
     kx::MessageBoxHook m_previousHook;
 };
+
+// An element's share of the geometry block, as written.
+inline std::vector<uint8_t> Geometry(ZelBasicElement& element) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(element.GeometrySize()));
+    ZelGeometryBuffer buffer{bytes.data(), bytes.size()};
+    size_t offset = 0;
+    element.WriteGeometry(buffer, offset);
+    EXPECT_EQ(offset, bytes.size());
+    return bytes;
+}
+
+// An element's archive record, as written.
+inline std::vector<uint8_t> Record(ZelBasicElement& element) {
+    CMemoryStream stream;
+    CArchive ar(&stream, CArchive::store);
+    element.Serialize(ar);
+    return stream.Bytes();
+}
+
+// A new element of kind T read from its archive record.
+template <class T> std::unique_ptr<T> LoadRecord(std::vector<uint8_t> bytes) {
+    CMemoryStream stream(std::move(bytes));
+    CArchive ar(&stream, CArchive::load);
+    auto element = std::make_unique<T>();
+    element->Serialize(ar);
+    return element;
+}
 
 // A part's way of building: angle and tolerance first, the adds, End, then the angle again.
 inline std::unique_ptr<ZelTriMesh> BuildMesh(const Soup& soup, float angle = 40.0f,

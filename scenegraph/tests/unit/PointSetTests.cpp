@@ -44,30 +44,6 @@ std::vector<Xyz> Points(const ZelPointSet& set) {
     return out;
 }
 
-std::vector<uint8_t> Geometry(ZelBasicElement& element) {
-    std::vector<uint8_t> bytes(static_cast<size_t>(element.GeometrySize()));
-    ZelGeometryBuffer buffer{bytes.data(), bytes.size()};
-    size_t offset = 0;
-    element.WriteGeometry(buffer, offset);
-    EXPECT_EQ(offset, bytes.size());
-    return bytes;
-}
-
-std::vector<uint8_t> Record(ZelBasicElement& element) {
-    CMemoryStream stream;
-    CArchive ar(&stream, CArchive::store);
-    element.Serialize(ar);
-    return stream.Bytes();
-}
-
-template <class T> std::unique_ptr<T> LoadRecord(std::vector<uint8_t> bytes) {
-    CMemoryStream stream(std::move(bytes));
-    CArchive ar(&stream, CArchive::load);
-    auto element = std::make_unique<T>();
-    element->Serialize(ar);
-    return element;
-}
-
 template <class T> T At(const std::vector<uint8_t>& bytes, size_t offset) {
     T v;
     std::memcpy(&v, bytes.data() + offset, sizeof v);
@@ -80,8 +56,7 @@ TEST_F(PointSet, Building) {
         float tolerance; // the point set's own
         std::function<void(ZelPointSet&)> build;
         std::vector<Xyz> expected;
-        Xyz boxMin; // the box the element keeps
-        Xyz boxMax;
+        Corners box; // the box the element keeps
     };
     auto add = [](ZelPointSet& s, float x, float y, float z) { s.AddPointSetPoint(x, y, z); };
     const std::vector<Case> cases = {
@@ -92,8 +67,7 @@ TEST_F(PointSet, Building) {
              s.EndPointSet();
          },
          {},
-         {0, 0, 0},
-         {0, 0, 0}},
+         {{0, 0, 0}, {0, 0, 0}}},
         {"one point stays",
          1e-4f,
          [&](ZelPointSet& s) {
@@ -102,8 +76,7 @@ TEST_F(PointSet, Building) {
              s.EndPointSet();
          },
          {{1, 2, 3}},
-         {1, 2, 3},
-         {1, 2, 3}},
+         {{1, 2, 3}, {1, 2, 3}}},
         {"a fresh build keeps a repeated point",
          1e-4f,
          [&](ZelPointSet& s) {
@@ -114,8 +87,7 @@ TEST_F(PointSet, Building) {
              s.EndPointSet();
          },
          {{1, 1, 1}, {1, 1, 1}, {-2, 0, 5}},
-         {-2, 0, 1},
-         {1, 1, 5}},
+         {{-2, 0, 1}, {1, 1, 5}}},
         {"points outside building are ignored",
          1e-4f,
          [&](ZelPointSet& s) {
@@ -126,8 +98,7 @@ TEST_F(PointSet, Building) {
              add(s, 9, 9, 9);
          },
          {{0, 0, 0}},
-         {0, 0, 0},
-         {0, 0, 0}},
+         {{0, 0, 0}, {0, 0, 0}}},
         {"a continued build drops a first point equal to the last, under its own tolerance",
          0.01f,
          [&](ZelPointSet& s) {
@@ -141,8 +112,7 @@ TEST_F(PointSet, Building) {
              s.EndPointSet();
          },
          {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}},
-         {0, 0, 0},
-         {2, 0, 0}},
+         {{0, 0, 0}, {2, 0, 0}}},
         {"a continued build keeps a first point beyond the tolerance",
          0.01f,
          [&](ZelPointSet& s) {
@@ -154,8 +124,7 @@ TEST_F(PointSet, Building) {
              s.EndPointSet();
          },
          {{1, 0, 0}, {1.02f, 0, 0}},
-         {1, 0, 0},
-         {1.02f, 0, 0}},
+         {{1, 0, 0}, {1.02f, 0, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,7 +138,7 @@ TEST_F(PointSet, Building) {
         EXPECT_EQ(set.arrayCount, static_cast<int32_t>(c.expected.size()));
         EXPECT_EQ(set.building, 0);
         EXPECT_TRUE(set.buildingList.empty());
-        ExpectBox(set, c.boxMin, c.boxMax);
+        ExpectBox(set, c.box);
     }
 }
 

@@ -55,30 +55,6 @@ std::vector<Coded> Points(const ZelPolyLine& line) {
     return out;
 }
 
-std::vector<uint8_t> Geometry(ZelPolyLine& line) {
-    std::vector<uint8_t> bytes(static_cast<size_t>(line.GeometrySize()));
-    ZelGeometryBuffer buffer{bytes.data(), bytes.size()};
-    size_t offset = 0;
-    line.WriteGeometry(buffer, offset);
-    EXPECT_EQ(offset, bytes.size());
-    return bytes;
-}
-
-std::vector<uint8_t> Record(ZelPolyLine& line) {
-    CMemoryStream stream;
-    CArchive ar(&stream, CArchive::store);
-    line.Serialize(ar);
-    return stream.Bytes();
-}
-
-std::unique_ptr<ZelPolyLine> LoadRecord(std::vector<uint8_t> bytes) {
-    CMemoryStream stream(std::move(bytes));
-    CArchive ar(&stream, CArchive::load);
-    auto line = std::make_unique<ZelPolyLine>();
-    line->Serialize(ar);
-    return line;
-}
-
 template <class T> T At(const std::vector<uint8_t>& bytes, size_t offset) {
     T v;
     std::memcpy(&v, bytes.data() + offset, sizeof v);
@@ -91,8 +67,7 @@ TEST_F(PolyLine, Building) {
         float tolerance; // the polyline's own
         std::function<void(ZelPolyLine&)> build;
         std::vector<Coded> expected;
-        Xyz boxMin; // the box the element keeps
-        Xyz boxMax;
+        Corners box; // the box the element keeps
     };
     auto add = [](ZelPolyLine& l, float x, float y, float z) { l.AddPolyLinePoint(x, y, z); };
     const std::vector<Case> cases = {
@@ -104,8 +79,7 @@ TEST_F(PolyLine, Building) {
              l.EndPolyLine();
          },
          {},
-         {0, 0, 0},
-         {0, 0, 0}},
+         {{0, 0, 0}, {0, 0, 0}}},
         {"two points make one segment",
          1e-4f,
          [&](ZelPolyLine& l) {
@@ -115,8 +89,7 @@ TEST_F(PolyLine, Building) {
              l.EndPolyLine();
          },
          {{1, 2, 3, 0}, {-4, 5, 0, 0}},
-         {-4, 2, 0},
-         {1, 5, 3}},
+         {{-4, 2, 0}, {1, 5, 3}}},
         {"a fresh build keeps a repeated point",
          1e-4f,
          [&](ZelPolyLine& l) {
@@ -127,8 +100,7 @@ TEST_F(PolyLine, Building) {
              l.EndPolyLine();
          },
          {{1, 1, 1, 0}, {1, 1, 1, 0}, {2, 1, 1, 0}},
-         {1, 1, 1},
-         {2, 1, 1}},
+         {{1, 1, 1}, {2, 1, 1}}},
         {"points outside building are ignored",
          1e-4f,
          [&](ZelPolyLine& l) {
@@ -141,8 +113,7 @@ TEST_F(PolyLine, Building) {
              l.PrependPoint(8, 8, 8);
          },
          {{0, 0, 0, 0}, {1, 0, 0, 0}},
-         {0, 0, 0},
-         {1, 0, 0}},
+         {{0, 0, 0}, {1, 0, 0}}},
         {"each point takes the code in force when added",
          1e-4f,
          [&](ZelPolyLine& l) {
@@ -157,8 +128,7 @@ TEST_F(PolyLine, Building) {
              l.EndPolyLine();
          },
          {{0, 0, 0, 0}, {1, 0, 0, 1}, {2, 0, 0, 1}, {3, 0, 0, -3}},
-         {0, 0, 0},
-         {3, 0, 0}},
+         {{0, 0, 0}, {3, 0, 0}}},
         {"a continued build joins at the last point, under the polyline's own tolerance",
          0.01f,
          [&](ZelPolyLine& l) {
@@ -172,8 +142,7 @@ TEST_F(PolyLine, Building) {
              l.EndPolyLine();
          },
          {{0, 0, 0, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}},
-         {0, 0, 0},
-         {2, 0, 0}},
+         {{0, 0, 0}, {2, 0, 0}}},
         {"a continued build keeps a first point beyond the tolerance",
          0.01f,
          [&](ZelPolyLine& l) {
@@ -187,8 +156,7 @@ TEST_F(PolyLine, Building) {
              l.EndPolyLine();
          },
          {{0, 0, 0, 0}, {1, 0, 0, 0}, {1.02f, 0, 0, 0}, {2, 0, 0, 0}},
-         {0, 0, 0},
-         {2, 0, 0}},
+         {{0, 0, 0}, {2, 0, 0}}},
         {"prepending puts points in front and drops one equal to the head",
          0.01f,
          [&](ZelPolyLine& l) {
@@ -201,8 +169,7 @@ TEST_F(PolyLine, Building) {
              l.EndPolyLine();
          },
          {{-1, 0, 0, 1}, {0, 0, 0, 0}, {1, 0, 0, 0}},
-         {-1, 0, 0},
-         {1, 0, 0}},
+         {{-1, 0, 0}, {1, 0, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,7 +183,7 @@ TEST_F(PolyLine, Building) {
         EXPECT_EQ(line.arrayCount, static_cast<int32_t>(c.expected.size()));
         EXPECT_EQ(line.building, 0);
         EXPECT_TRUE(line.buildingList.empty());
-        ExpectBox(line, c.boxMin, c.boxMax);
+        ExpectBox(line, c.box);
     }
 }
 
@@ -582,7 +549,7 @@ std::vector<uint8_t> ToVersion4(const std::vector<uint8_t>& v5) {
 TEST_F(PolyLine, Version4HeaderIsShorter) {
     auto written = Sample();
     std::vector<uint8_t> bytes = ToVersion4(Geometry(*written));
-    auto read = LoadRecord(Record(*written));
+    auto read = LoadRecord<ZelPolyLine>(Record(*written));
     read->fileVersion = 4;
     ZelGeometryBuffer buffer{bytes.data(), bytes.size()};
     size_t offset = 0;
@@ -658,7 +625,7 @@ TEST_F(PolyLine, DamagedRecordIsTheArchivesError) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.bytes.size()));
         try {
-            LoadRecord(c.bytes);
+            LoadRecord<ZelPolyLine>(c.bytes);
             FAIL() << "damaged record read";
         } catch (const CArchiveException& e) {
             EXPECT_EQ(e.m_cause, c.cause) << e.what();
@@ -669,7 +636,7 @@ TEST_F(PolyLine, DamagedRecordIsTheArchivesError) {
 TEST_F(PolyLine, CountsThatDoNotMatchThePointsAreNotWritten) {
     // A record read without its geometry holds no points yet, and a count beyond the record's
     // 32-bit field cannot be stored.
-    auto recordOnly = LoadRecord(Record(*Sample()));
+    auto recordOnly = LoadRecord<ZelPolyLine>(Record(*Sample()));
     std::vector<uint8_t> bytes(1000);
     ZelGeometryBuffer buffer{bytes.data(), bytes.size()};
     size_t offset = 0;

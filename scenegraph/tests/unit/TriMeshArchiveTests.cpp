@@ -28,15 +28,6 @@ std::unique_ptr<ZelTriMesh> LoadObject(std::vector<uint8_t> bytes) {
     return std::unique_ptr<ZelTriMesh>(ar.ReadObjectAs<ZelTriMesh>());
 }
 
-std::vector<uint8_t> Geometry(ZelTriMesh& mesh) {
-    std::vector<uint8_t> bytes(static_cast<size_t>(mesh.GeometrySize()));
-    ZelGeometryBuffer buffer{bytes.data(), bytes.size()};
-    size_t offset = 0;
-    mesh.WriteGeometry(buffer, offset);
-    EXPECT_EQ(offset, bytes.size());
-    return bytes;
-}
-
 // Reads the geometry record; returns the offset reached.
 size_t ReadGeometry(ZelTriMesh& mesh, std::vector<uint8_t>& bytes, int version = 5) {
     mesh.fileVersion = version;
