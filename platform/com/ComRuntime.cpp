@@ -1,6 +1,8 @@
-#include "ComRuntime.h"
+// Task memory, apartment bookkeeping, and objects created through registered server libraries.
+#include "platform/com/ComRuntime.h"
 
-#include "../registry/Registry.h"
+#include "platform/com/LibraryFile.h"
+#include "platform/registry/Registry.h"
 
 #include <dlfcn.h>
 
@@ -70,11 +72,12 @@ HRESULT Load(const std::string& path, LoadedLibrary* out) {
         *out = it->second;
         return S_OK;
     }
-    dlerror();
-    void* handle = dlopen(key.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // A damaged library is refused before the loader maps it, so the caller can go on with
+    // other servers.
+    std::string why;
+    void* handle = LoadLibraryFile(key, &why);
     if (!handle) {
-        const char* why = dlerror();
-        t_lastError = "cannot load " + path + ": " + (why ? why : "unknown error");
+        t_lastError = "cannot load " + path + ": " + why;
         return CO_E_DLLNOTFOUND;
     }
     LoadedLibrary lib;

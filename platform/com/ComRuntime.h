@@ -46,7 +46,8 @@ HRESULT CoInitializeEx(void* reserved, DWORD coInit);
 void CoUninitialize();
 
 // The class object of `clsid`: REGDB_E_CLASSNOTREG when no in-process server is registered
-// (or `clsctx` excludes one), CO_E_DLLNOTFOUND when the library cannot be loaded,
+// (or `clsctx` excludes one), CO_E_DLLNOTFOUND when the library cannot be loaded (a file
+// that is not a whole shared library is refused before the system loader sees it),
 // CO_E_ERRORINDLL when it lacks DllGetClassObject; otherwise what DllGetClassObject answers.
 HRESULT CoGetClassObject(REFCLSID clsid, DWORD clsctx, void* reserved, REFIID iid, void** ppv);
 // The class object's CreateInstance; the class object is released afterwards.

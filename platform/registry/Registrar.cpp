@@ -1,6 +1,7 @@
-#include "Registrar.h"
+// Registration tables written and removed as one change of the registry; type libraries.
+#include "platform/registry/Registrar.h"
 
-#include "HiveFile.h"
+#include "platform/registry/HiveFile.h"
 
 #include <cerrno>
 #include <climits>
@@ -85,6 +86,8 @@ HRESULT RegistrarRegister(const RegistrarEntry* table, size_t count,
     std::vector<ResolvedEntry> entries;
     if (HRESULT hr = ResolveTable(table, count, modulePath, &entries); FAILED(hr))
         return hr;
+    // The whole table is one read-modify-write of each hive; a failure part way writes nothing.
+    RegWriteGroup group;
     std::vector<const ResolvedEntry*> replaced;
     for (const ResolvedEntry& r : entries) {
         const RegistrarEntry& e = *r.entry;
@@ -109,7 +112,7 @@ HRESULT RegistrarRegister(const RegistrarEntry* table, size_t count,
         if (rc != ERROR_SUCCESS)
             return REGDB_E_WRITEREGDB;
     }
-    return S_OK;
+    return group.Commit() == ERROR_SUCCESS ? S_OK : REGDB_E_WRITEREGDB;
 }
 
 HRESULT RegistrarUnregister(const RegistrarEntry* table, size_t count,
@@ -117,6 +120,7 @@ HRESULT RegistrarUnregister(const RegistrarEntry* table, size_t count,
     std::vector<ResolvedEntry> entries;
     if (HRESULT hr = ResolveTable(table, count, modulePath, &entries); FAILED(hr))
         return hr;
+    RegWriteGroup group;
     for (const ResolvedEntry& r : entries) {
         // The flag belongs to the key, whichever of its entries carries it; a key also stays
         // when a kept key of the table lies below it.
@@ -140,7 +144,7 @@ HRESULT RegistrarUnregister(const RegistrarEntry* table, size_t count,
         if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
             return SELFREG_E_CLASS;
     }
-    return S_OK;
+    return group.Commit() == ERROR_SUCCESS ? S_OK : SELFREG_E_CLASS;
 }
 
 HRESULT RegisterTypeLib(const TypeLibDescription& lib, const std::string& modulePath) {
@@ -186,6 +190,7 @@ HRESULT UnRegisterTypeLib(const TypeLibDescription& lib) {
     if (!lib.version || !*lib.version || (!lib.interfaces && lib.interfaceCount > 0))
         return E_INVALIDARG;
     auto ok = [](LONG rc) { return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND; };
+    RegWriteGroup group;
     const std::string libid = GuidToString(lib.libid);
     const std::string libKey = "TypeLib\\" + libid;
     if (!ok(RegDeleteTree(HKEY_CLASSES_ROOT, (libKey + "\\" + lib.version).c_str())))
@@ -211,7 +216,7 @@ HRESULT UnRegisterTypeLib(const TypeLibDescription& lib) {
         if (ours && !ok(RegDeleteTree(HKEY_CLASSES_ROOT, ifKey.c_str())))
             return SELFREG_E_TYPELIB;
     }
-    return S_OK;
+    return group.Commit() == ERROR_SUCCESS ? S_OK : SELFREG_E_TYPELIB;
 }
 
 std::string ModulePathOf(const void* address) {

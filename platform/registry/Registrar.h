@@ -3,9 +3,9 @@
 // "%MODULE%" in key paths and values stands for the server library's own path.
 #pragma once
 
-#include "Registry.h"
+#include "platform/registry/Registry.h"
 
-#include "../com/Guid.h"
+#include "platform/com/Guid.h"
 
 #include <cstddef>
 #include <string>
@@ -21,9 +21,10 @@ struct RegistrarEntry {
                     // kRegForceRemove the key's whole subtree is deleted before registering
 };
 
-// Writes the entries in order, each value as REG_SZ. A kRegForceRemove key is emptied the first
-// time the table names it, so later entries for the same key add to the fresh copy.
-// The first failure's HRESULT (REGDB_E_WRITEREGDB for a registry failure, E_INVALIDARG for a
+// Writes the entries in order, each value as REG_SZ, as one change of each hive (a
+// RegWriteGroup): a registration that fails part way writes nothing. A kRegForceRemove key is
+// emptied the first time the table names it, so later entries for the same key add to the fresh
+// copy. The first failure's HRESULT (REGDB_E_WRITEREGDB for a registry failure, E_INVALIDARG for a
 // malformed entry) ends the registration; else S_OK.
 HRESULT RegistrarRegister(const RegistrarEntry* table, size_t count, const std::string& modulePath);
 

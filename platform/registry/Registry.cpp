@@ -1,21 +1,17 @@
-#include "Registry.h"
+// The registry's calls: handles, the read and write paths, write groups.
+#include "platform/registry/Registry.h"
 
-#include "HiveFile.h"
+#include "platform/registry/HiveFile.h"
+#include "platform/registry/HiveStore.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using kx::reg::HiveKey;
@@ -31,19 +27,52 @@ struct RegKeyHandle {
 
 namespace {
 
+// In the order in which a write group locks them.
 const char* const kHiveNames[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER"};
+constexpr int kHiveCount = 2;
 
 RegKeyHandle g_classesRoot{RegKeyHandle::kMagic, 0, {}, true};
 RegKeyHandle g_currentUser{RegKeyHandle::kMagic, 1, {}, true};
 
-// One registry call at a time in this process; other processes are kept out by the file lock.
+// One registry call (or write group) at a time in this process; other processes are kept out
+// by the file lock.
 std::mutex g_mutex;
 
 thread_local std::string t_lastError;
 
+// One hive as a write group holds it: locked on first touch, read once, changed in memory.
+struct GroupHive {
+    bool lockTried = false;
+    std::string path; // fixed when first touched, whatever the environment says later
+    kx::reg::HiveLock lock;
+    LONG lockRc = ERROR_SUCCESS;
+    std::string lockWhy;
+    bool loaded = false;
+    LONG loadRc = ERROR_SUCCESS;
+    std::string loadWhy;
+    HiveKey root;
+    bool changed = false;
+};
+
+struct WriteGroupState {
+    std::unique_lock<std::mutex> processLock{g_mutex};
+    GroupHive hives[kHiveCount];
+    std::string failure; // the first failure of a hive file
+};
+
+// The open write group of this thread, if any.
+thread_local WriteGroupState* t_group = nullptr;
+
 LONG Fail(LONG code, const std::string& text) {
     t_lastError = text;
     return code;
+}
+
+// A failure of a hive file, which an open write group remembers for its Failure().
+LONG HiveFail(LONG code, const std::string& text) {
+    if (t_group && t_group->failure.empty())
+        t_group->failure = text;
+    return Fail(code, text);
 }
 
 bool ValidHandle(HKEY key) {
@@ -65,18 +94,28 @@ bool HasLineBreak(const std::string& s) {
     return s.find_first_of("\r\n") != std::string::npos;
 }
 
-// The handle's levels followed by those of `subKey`; false on a malformed path.
-bool JoinPath(HKEY key, const char* subKey, std::vector<std::string>* levels) {
+// The handle's levels followed by those of `subKey`; ERROR_INVALID_PARAMETER on a malformed
+// path or one beyond the limits.
+LONG JoinPath(HKEY key, const char* subKey, std::vector<std::string>* levels) {
     std::vector<std::string> extra;
-    if (!kx::reg::SplitKeyPath(subKey ? subKey : "", &extra))
-        return false;
+    bool wellFormed = kx::reg::SplitKeyPath(subKey ? subKey : "", &extra);
+    for (const std::string& level : extra)
+        wellFormed = wellFormed && !HasLineBreak(level);
+    if (!wellFormed)
+        return Fail(ERROR_INVALID_PARAMETER,
+                    "malformed key path \"" + std::string(subKey ? subKey : "") + "\"");
     for (const std::string& level : extra) {
-        if (HasLineBreak(level))
-            return false;
+        if (level.size() > kx::reg::kMaxNameLength)
+            return Fail(ERROR_INVALID_PARAMETER, "key name longer than " +
+                                                     std::to_string(kx::reg::kMaxNameLength) +
+                                                     " bytes");
     }
+    if (key->path.size() + extra.size() > kx::reg::kMaxKeyDepth)
+        return Fail(ERROR_INVALID_PARAMETER,
+                    "key deeper than " + std::to_string(kx::reg::kMaxKeyDepth) + " levels");
     *levels = key->path;
     levels->insert(levels->end(), extra.begin(), extra.end());
-    return true;
+    return ERROR_SUCCESS;
 }
 
 HiveKey* Resolve(HiveKey& root, const std::vector<std::string>& levels, size_t count) {
@@ -90,189 +129,109 @@ HiveKey* Resolve(HiveKey& root, const std::vector<std::string>& levels) {
     return Resolve(root, levels, levels.size());
 }
 
-// Holds the hive's lock file with flock for as long as it lives.
-class HiveLock {
-public:
-    HiveLock() = default;
-    HiveLock(const HiveLock&) = delete;
-    HiveLock& operator=(const HiveLock&) = delete;
-    ~HiveLock() {
-        if (fd_ >= 0) {
-            flock(fd_, LOCK_UN);
-            close(fd_);
-        }
-    }
-
-    LONG Acquire(int hive) {
-        std::string dir = RegistryDirectory();
-        std::error_code ec;
-        std::filesystem::create_directories(dir, ec);
-        if (ec)
-            return Fail(ERROR_CANTWRITE,
-                        "cannot create the registry folder " + dir + ": " + ec.message());
-        std::string path = dir + "/" + kHiveNames[hive] + ".reg.lock";
-        fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ < 0)
-            return Fail(ERROR_CANTWRITE, "cannot open " + path + ": " + std::strerror(errno));
-        while (flock(fd_, LOCK_EX) != 0) {
-            if (errno != EINTR)
-                return Fail(ERROR_CANTWRITE, "cannot lock " + path + ": " + std::strerror(errno));
-        }
-        return ERROR_SUCCESS;
-    }
-
-private:
-    int fd_ = -1;
-};
-
-// Reads the whole file; a missing file is an empty hive.
-LONG ReadHiveText(const std::string& path, std::string* text) {
-    text->clear();
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return ERROR_SUCCESS;
-        return Fail(ERROR_BADDB, "cannot read " + path + ": " + std::strerror(errno));
-    }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return Fail(ERROR_BADDB, "cannot read " + path + ": not a regular file");
-    }
-    char buf[65536];
-    while (true) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            int err = errno;
-            close(fd);
-            return Fail(ERROR_BADDB, "cannot read " + path + ": " + std::strerror(err));
-        }
-        if (n == 0)
-            break;
-        text->append(buf, static_cast<size_t>(n));
-    }
-    close(fd);
-    return ERROR_SUCCESS;
-}
-
-std::string AsideName(const std::string& path) {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", tm.tm_year + 1900,
-                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
-    std::string base = path + ".damaged-" + stamp;
-    std::string name = base;
-    struct stat st {};
-    for (int n = 2; lstat(name.c_str(), &st) == 0; ++n)
-        name = base + "-" + std::to_string(n);
-    return name;
-}
-
-// Reads and parses the hive. A hive that does not parse is moved aside (under the lock, after
-// checking again that it is still damaged) so the next calls start from an empty hive while the
-// user keeps the damaged copy.
-LONG LoadHive(int hive, HiveKey* root, bool locked) {
-    std::string path = HivePath(hive);
-    std::string text;
-    if (LONG rc = ReadHiveText(path, &text); rc != ERROR_SUCCESS)
-        return rc;
+// Reads and parses the hive at `path`. A hive that does not parse is moved aside (under the
+// lock, once it is sure the file is still the damaged one) so the next calls start from an
+// empty hive while the user keeps the damaged copy.
+LONG LoadHive(int hive, const std::string& path, HiveKey* root, bool locked) {
+    std::string text, why;
+    kx::reg::HiveFileStamp stamp;
+    if (LONG rc = kx::reg::ReadHiveFile(path, &text, &stamp, &why); rc != ERROR_SUCCESS)
+        return HiveFail(rc, why);
     kx::reg::ParseError error;
     if (kx::reg::ParseHive(text, kHiveNames[hive], root, &error))
         return ERROR_SUCCESS;
+    root->Clear();
+    text = std::string();
+    kx::reg::HiveLock lock;
     if (!locked) {
-        HiveLock lock;
-        if (lock.Acquire(hive) == ERROR_SUCCESS)
-            return LoadHive(hive, root, true);
+        if (lock.Acquire(path, &why) != ERROR_SUCCESS)
+            return HiveFail(ERROR_BADDB, path + ", line " + std::to_string(error.line) + ": " +
+                                             error.cause + ". It could not be moved aside: " + why +
+                                             ".");
+        // Another writer may have replaced the file meanwhile.
+        if (kx::reg::StampOf(path) != stamp)
+            return LoadHive(hive, path, root, true);
     }
-    std::string message = path + ", line " + std::to_string(error.line) + ": " + error.cause + ".";
-    if (locked) {
-        std::string aside = AsideName(path);
-        if (std::rename(path.c_str(), aside.c_str()) == 0)
-            message += " The file was moved aside to " + aside + ".";
-        else
-            message += " It could not be moved aside: " + std::string(std::strerror(errno)) + ".";
-    }
-    root->values.clear();
-    root->children.clear();
-    return Fail(ERROR_BADDB, message);
+    return HiveFail(ERROR_BADDB, path + ", line " + std::to_string(error.line) + ": " +
+                                     error.cause + ". " + kx::reg::MoveHiveAside(path));
 }
 
-LONG WriteHive(int hive, const HiveKey& root) {
-    std::string path = HivePath(hive);
-    std::string text = kx::reg::FormatHive(root, kHiveNames[hive]);
-    std::string temp = path + ".tmp-XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return Fail(ERROR_CANTWRITE, "cannot write " + path + ": " + std::strerror(errno));
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
+// The tree of `hive` as the open write group holds it, locking and reading it on first touch.
+LONG GroupRoot(WriteGroupState& group, int hive, HiveKey** root) {
+    for (int i = 0; i <= hive; ++i) {
+        GroupHive& h = group.hives[i];
+        if (!h.lockTried) {
+            h.lockTried = true;
+            h.path = HivePath(i);
+            h.lockRc = h.lock.Acquire(h.path, &h.lockWhy);
+        }
     }
-    int err = done == text.size() ? 0 : errno;
-    if (err == 0 && fsync(fd) != 0)
-        err = errno;
-    if (close(fd) != 0 && err == 0)
-        err = errno;
-    if (err == 0 && std::rename(temp.c_str(), path.c_str()) != 0)
-        err = errno;
-    if (err != 0) {
-        unlink(temp.c_str());
-        return Fail(ERROR_CANTWRITE, "cannot write " + path + ": " + std::strerror(err));
+    GroupHive& h = group.hives[hive];
+    if (h.lockRc != ERROR_SUCCESS)
+        return HiveFail(h.lockRc, h.lockWhy);
+    if (!h.loaded) {
+        h.loaded = true;
+        h.loadRc = LoadHive(hive, h.path, &h.root, true);
+        if (h.loadRc != ERROR_SUCCESS)
+            h.loadWhy = t_lastError;
     }
-    // The rename itself must reach the disk for the change to survive a crash.
-    int dirFd = open(RegistryDirectory().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
-    }
+    if (h.loadRc != ERROR_SUCCESS)
+        return Fail(h.loadRc, h.loadWhy);
+    *root = &h.root;
     return ERROR_SUCCESS;
 }
 
-// A read-only call: the hive as the file holds it now.
+// A read-only call: the hive as the file holds it now, or as the open write group has it.
 LONG ReadOp(HKEY key, const std::function<LONG(HiveKey& root)>& op) {
     if (!ValidHandle(key))
         return Fail(ERROR_INVALID_HANDLE, "invalid registry handle");
+    if (t_group) {
+        HiveKey* root = nullptr;
+        if (LONG rc = GroupRoot(*t_group, key->hive, &root); rc != ERROR_SUCCESS)
+            return rc;
+        return op(*root);
+    }
     std::lock_guard<std::mutex> guard(g_mutex);
     HiveKey root;
-    if (LONG rc = LoadHive(key->hive, &root, false); rc != ERROR_SUCCESS)
+    if (LONG rc = LoadHive(key->hive, HivePath(key->hive), &root, false); rc != ERROR_SUCCESS)
         return rc;
     return op(root);
 }
 
-// A change: lock, re-read, apply, write back when `op` reports a change.
+// A change: lock, re-read, apply, write back when `op` reports a change; inside a write group,
+// applied to the group's copy and written when the group commits.
 LONG WriteOp(HKEY key, const std::function<LONG(HiveKey& root, bool* changed)>& op) {
     if (!ValidHandle(key))
         return Fail(ERROR_INVALID_HANDLE, "invalid registry handle");
-    std::lock_guard<std::mutex> guard(g_mutex);
-    HiveLock lock;
-    if (LONG rc = lock.Acquire(key->hive); rc != ERROR_SUCCESS)
-        return rc;
-    HiveKey root;
-    if (LONG rc = LoadHive(key->hive, &root, true); rc != ERROR_SUCCESS)
-        return rc;
     bool changed = false;
+    if (t_group) {
+        HiveKey* root = nullptr;
+        if (LONG rc = GroupRoot(*t_group, key->hive, &root); rc != ERROR_SUCCESS)
+            return rc;
+        LONG rc = op(*root, &changed);
+        t_group->hives[key->hive].changed |= changed;
+        return rc;
+    }
+    std::lock_guard<std::mutex> guard(g_mutex);
+    const std::string path = HivePath(key->hive);
+    kx::reg::HiveLock lock;
+    std::string why;
+    if (LONG rc = lock.Acquire(path, &why); rc != ERROR_SUCCESS)
+        return HiveFail(rc, why);
+    HiveKey root;
+    if (LONG rc = LoadHive(key->hive, path, &root, true); rc != ERROR_SUCCESS)
+        return rc;
     LONG rc = op(root, &changed);
-    if (rc == ERROR_SUCCESS && changed)
-        rc = WriteHive(key->hive, root);
+    if (rc == ERROR_SUCCESS && changed) {
+        rc = kx::reg::WriteHiveFile(path, kx::reg::FormatHive(root, kHiveNames[key->hive]), &why);
+        if (rc != ERROR_SUCCESS)
+            return HiveFail(rc, why);
+    }
     return rc;
 }
 
 LONG NotFound(int hive, const std::vector<std::string>& levels) {
     return Fail(ERROR_FILE_NOT_FOUND, "no such key: " + KeyText(hive, levels));
-}
-
-LONG BadPath(const char* subKey) {
-    return Fail(ERROR_INVALID_PARAMETER,
-                "malformed key path \"" + std::string(subKey ? subKey : "") + "\"");
 }
 
 std::string ValueNameOf(const char* valueName) {
@@ -323,8 +282,8 @@ LONG RegCreateKeyEx(HKEY parent, const char* subKey, HKEY* result) {
     if (!ValidHandle(parent))
         return Fail(ERROR_INVALID_HANDLE, "invalid registry handle");
     std::vector<std::string> levels;
-    if (!JoinPath(parent, subKey, &levels))
-        return BadPath(subKey);
+    if (LONG rc = JoinPath(parent, subKey, &levels); rc != ERROR_SUCCESS)
+        return rc;
     LONG rc = WriteOp(parent, [&](HiveKey& root, bool* changed) {
         HiveKey* node = &root;
         for (const std::string& level : levels) {
@@ -349,8 +308,8 @@ LONG RegOpenKeyEx(HKEY parent, const char* subKey, HKEY* result) {
     if (!ValidHandle(parent))
         return Fail(ERROR_INVALID_HANDLE, "invalid registry handle");
     std::vector<std::string> levels;
-    if (!JoinPath(parent, subKey, &levels))
-        return BadPath(subKey);
+    if (LONG rc = JoinPath(parent, subKey, &levels); rc != ERROR_SUCCESS)
+        return rc;
     LONG rc = ReadOp(parent, [&](HiveKey& root) {
         return Resolve(root, levels) ? ERROR_SUCCESS : NotFound(parent->hive, levels);
     });
@@ -375,28 +334,27 @@ LONG RegSetValueEx(HKEY key, const char* valueName, DWORD type, const BYTE* data
     std::string name = ValueNameOf(valueName);
     if (HasLineBreak(name))
         return Fail(ERROR_INVALID_PARAMETER, "line break in the value name");
+    if (name.size() > kx::reg::kMaxNameLength)
+        return Fail(ERROR_INVALID_PARAMETER,
+                    "value name longer than " + std::to_string(kx::reg::kMaxNameLength) + " bytes");
     if (type == REG_DWORD && size != 4)
         return Fail(ERROR_INVALID_PARAMETER, "a REG_DWORD value takes 4 bytes");
-    std::vector<BYTE> bytes(data, data + size);
+    std::vector<BYTE> bytes;
     if (type == REG_SZ) {
         // A string ends at its first NUL; it is kept with exactly one.
-        auto nul = std::find(bytes.begin(), bytes.end(), BYTE{0});
-        bytes.erase(nul, bytes.end());
+        bytes.assign(data, std::find(data, data + size, BYTE{0}));
         bytes.push_back(0);
+    } else {
+        bytes.assign(data, data + size);
     }
+    if (bytes.size() > kx::reg::kMaxValueSize)
+        return Fail(ERROR_INVALID_PARAMETER,
+                    "value data longer than " + std::to_string(kx::reg::kMaxValueSize) + " bytes");
     return WriteOp(key, [&](HiveKey& root, bool* changed) {
         HiveKey* node = Resolve(root, key->path);
         if (!node)
             return NotFound(key->hive, key->path);
-        if (HiveValue* v = node->FindValue(name)) {
-            if (v->type == type && v->data == bytes)
-                return ERROR_SUCCESS;
-            v->type = type;
-            v->data = std::move(bytes);
-        } else {
-            node->values.push_back(HiveValue{name, type, std::move(bytes)});
-        }
-        *changed = true;
+        *changed = node->SetValue(name, type, std::move(bytes));
         return ERROR_SUCCESS;
     });
 }
@@ -409,7 +367,7 @@ LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD* type, BYTE* data, D
         HiveKey* node = Resolve(root, key->path);
         if (!node)
             return NotFound(key->hive, key->path);
-        HiveValue* v = node->FindValue(name);
+        const HiveValue* v = node->FindValue(name);
         if (!v)
             return Fail(ERROR_FILE_NOT_FOUND,
                         "no value \"" + name + "\" in " + KeyText(key->hive, key->path));
@@ -450,8 +408,8 @@ LONG RegDeleteKey(HKEY parent, const char* subKey) {
     if (!ValidHandle(parent))
         return Fail(ERROR_INVALID_HANDLE, "invalid registry handle");
     std::vector<std::string> levels;
-    if (!JoinPath(parent, subKey, &levels))
-        return BadPath(subKey);
+    if (LONG rc = JoinPath(parent, subKey, &levels); rc != ERROR_SUCCESS)
+        return rc;
     if (levels.empty())
         return Fail(ERROR_ACCESS_DENIED, "a hive cannot be deleted");
     return WriteOp(parent, [&](HiveKey& root, bool* changed) {
@@ -459,7 +417,7 @@ LONG RegDeleteKey(HKEY parent, const char* subKey) {
         HiveKey* node = owner ? owner->FindChild(levels.back()) : nullptr;
         if (!node)
             return NotFound(parent->hive, levels);
-        if (!node->children.empty())
+        if (!node->Children().empty())
             return Fail(ERROR_ACCESS_DENIED,
                         KeyText(parent->hive, levels) + " has subkeys and cannot be deleted");
         owner->RemoveChild(levels.back());
@@ -472,17 +430,16 @@ LONG RegDeleteTree(HKEY parent, const char* subKey) {
     if (!ValidHandle(parent))
         return Fail(ERROR_INVALID_HANDLE, "invalid registry handle");
     std::vector<std::string> levels;
-    if (!JoinPath(parent, subKey, &levels))
-        return BadPath(subKey);
+    if (LONG rc = JoinPath(parent, subKey, &levels); rc != ERROR_SUCCESS)
+        return rc;
     const bool contentsOnly = !subKey || !*subKey;
     return WriteOp(parent, [&](HiveKey& root, bool* changed) {
         if (contentsOnly) {
             HiveKey* node = Resolve(root, levels);
             if (!node)
                 return NotFound(parent->hive, levels);
-            *changed = !node->values.empty() || !node->children.empty();
-            node->values.clear();
-            node->children.clear();
+            *changed = !node->Values().empty() || !node->Children().empty();
+            node->Clear();
             return ERROR_SUCCESS;
         }
         HiveKey* owner = Resolve(root, levels, levels.size() - 1);
@@ -500,9 +457,9 @@ LONG RegEnumKeyEx(HKEY key, DWORD index, std::string* name) {
         HiveKey* node = Resolve(root, key->path);
         if (!node)
             return NotFound(key->hive, key->path);
-        if (index >= node->children.size())
+        if (index >= node->Children().size())
             return ERROR_NO_MORE_ITEMS;
-        *name = node->children[index]->name;
+        *name = node->Children()[index]->Name();
         return ERROR_SUCCESS;
     });
 }
@@ -514,11 +471,11 @@ LONG RegEnumValue(HKEY key, DWORD index, std::string* name, DWORD* type) {
         HiveKey* node = Resolve(root, key->path);
         if (!node)
             return NotFound(key->hive, key->path);
-        if (index >= node->values.size())
+        if (index >= node->Values().size())
             return ERROR_NO_MORE_ITEMS;
-        *name = node->values[index].name;
+        *name = node->Values()[index].name;
         if (type)
-            *type = node->values[index].type;
+            *type = node->Values()[index].type;
         return ERROR_SUCCESS;
     });
 }
@@ -536,7 +493,7 @@ LONG RegGetString(HKEY key, const char* valueName, std::string* value) {
         HiveKey* node = Resolve(root, key->path);
         if (!node)
             return NotFound(key->hive, key->path);
-        HiveValue* v = node->FindValue(name);
+        const HiveValue* v = node->FindValue(name);
         if (!v)
             return Fail(ERROR_FILE_NOT_FOUND,
                         "no value \"" + name + "\" in " + KeyText(key->hive, key->path));
@@ -569,4 +526,42 @@ LONG RegGetDword(HKEY key, const char* valueName, DWORD* value) {
     *value = static_cast<DWORD>(bytes[0]) | static_cast<DWORD>(bytes[1]) << 8 |
              static_cast<DWORD>(bytes[2]) << 16 | static_cast<DWORD>(bytes[3]) << 24;
     return ERROR_SUCCESS;
+}
+
+RegWriteGroup::RegWriteGroup() {
+    if (t_group)
+        return; // joins the group already open on this thread
+    t_group = new WriteGroupState;
+    outermost_ = true;
+}
+
+RegWriteGroup::~RegWriteGroup() {
+    if (outermost_ && open_) {
+        delete t_group; // uncommitted: the hives stay as they were
+        t_group = nullptr;
+    }
+}
+
+LONG RegWriteGroup::Commit() {
+    if (!outermost_ || !open_)
+        return ERROR_SUCCESS;
+    LONG rc = ERROR_SUCCESS;
+    for (int i = 0; i < kHiveCount && rc == ERROR_SUCCESS; ++i) {
+        GroupHive& h = t_group->hives[i];
+        if (!h.changed)
+            continue;
+        std::string why;
+        rc = kx::reg::WriteHiveFile(h.path, kx::reg::FormatHive(h.root, kHiveNames[i]), &why);
+        if (rc != ERROR_SUCCESS)
+            HiveFail(rc, why);
+    }
+    failure_ = t_group->failure;
+    delete t_group; // releases the hive locks and the process lock
+    t_group = nullptr;
+    open_ = false;
+    return rc;
+}
+
+std::string RegWriteGroup::Failure() const {
+    return open_ && t_group ? t_group->failure : failure_;
 }

@@ -5,13 +5,20 @@
 // Key and value names are matched without regard to case and kept as first written. Names and
 // string data are UTF-8. The empty value name ("" or nullptr) is the key's default value.
 // Every change is written to a temporary file and renamed into place while holding a lock on
-// the hive, after re-reading it, so concurrent writers in other processes keep their changes.
+// the hive, after re-reading it, so concurrent writers in other processes keep their changes;
+// a RegWriteGroup makes many changes one such read-modify-write.
 // A hive file that cannot be parsed is reported (RegLastError names the file), moved aside,
-// and never silently emptied; calls on that hive answer ERROR_BADDB.
+// and never silently emptied; calls on that hive answer ERROR_BADDB. A hive file that is not a
+// regular file (a folder, a named pipe, a device) is refused at once and left where it is.
+//
+// Limits: a key lies at most 512 levels below its hive; a key level's or a value's name holds
+// at most 16,383 bytes; a value's data at most 16 MiB; a line of a hive file at most 64 MiB.
+// A change beyond them is refused with ERROR_INVALID_PARAMETER; a hive file beyond them is
+// damaged.
 #pragma once
 
-#include "../com/HResult.h"
-#include "../com/WinTypes.h"
+#include "platform/com/HResult.h"
+#include "platform/com/WinTypes.h"
 
 #include <string>
 #include <vector>
@@ -44,7 +51,8 @@ LONG RegDeleteValue(HKEY key, const char* valueName);
 
 // Deletes `subKey` (no subkeys allowed: ERROR_ACCESS_DENIED otherwise).
 LONG RegDeleteKey(HKEY parent, const char* subKey);
-// Deletes `subKey` with everything below it; a null or empty `subKey` deletes the contents of `parent`.
+// Deletes `subKey` with everything below it; a null or empty `subKey` deletes the contents of
+// `parent`.
 LONG RegDeleteTree(HKEY parent, const char* subKey);
 
 // Enumeration by index, in the order names were first written; ERROR_NO_MORE_ITEMS past the end.
@@ -59,6 +67,36 @@ LONG RegGetDword(HKEY key, const char* valueName, DWORD* value);
 
 // Text of the last failure on this thread (file name and cause), for messages.
 std::string RegLastError();
+
+// Gathers the registry calls this thread makes while it lives into one locked
+// read-modify-write per hive. The first call that touches a hive locks it (and every hive
+// before it in the order HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, so that processes always lock
+// in one order) and reads it once; later calls read and change that copy; Commit writes each
+// changed hive once, with one rename. Without Commit nothing is written.
+// Registry calls from other threads of the process wait until the group ends: a group must
+// not wait for another thread's registry call. A group made while another is open on the same
+// thread joins it, and only the outermost one writes.
+class RegWriteGroup {
+public:
+    RegWriteGroup();
+    ~RegWriteGroup();
+    RegWriteGroup(const RegWriteGroup&) = delete;
+    RegWriteGroup& operator=(const RegWriteGroup&) = delete;
+
+    // Writes every hive the group changed, in the order above, stops at the first failure
+    // (a hive written before it keeps its changes) and ends the group. ERROR_SUCCESS, or the
+    // failure's code with RegLastError telling it. A joined group's Commit writes nothing.
+    LONG Commit();
+    // The registry's own explanation of the first failure of a hive file the group met (a
+    // damaged or unreadable hive, one that cannot be locked or written): the file, the line and
+    // cause, where a damaged file was moved. Empty when there was none.
+    std::string Failure() const;
+
+private:
+    bool outermost_ = false;
+    bool open_ = true;
+    std::string failure_; // the group's failure, kept when the outermost group ends
+};
 
 // The folder in which the hive files live now (the environment is read on every call).
 std::string RegistryDirectory();

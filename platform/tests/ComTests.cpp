@@ -3,6 +3,8 @@
 #include "platform/registry/Registry.h"
 #include "servers/TestServer.h"
 
+#include "LibraryFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -234,6 +236,22 @@ TEST_F(ComCreation, FailuresBeforeTheServerRuns) {
     EXPECT_EQ(CoCreateInstance(CLSID_TestCounter, nullptr, CLSCTX_INPROC_SERVER, IID_ITestCounter,
                                nullptr),
               E_POINTER);
+}
+
+TEST_F(ComCreation, DamagedLibraryIsRefusedAndOthersStillLoad) {
+    // As a program loading several servers meets one truncated mid-copy.
+    const std::string truncated = (dir_ / "truncated.so").string();
+    WriteTruncatedLibrary(kServerPath, truncated);
+    Register(CLSID_TestUnserved, truncated);
+    Register(CLSID_TestCounter, kServerPath);
+    void* p = nullptr;
+    EXPECT_EQ(CoCreateInstance(CLSID_TestUnserved, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &p),
+              CO_E_DLLNOTFOUND);
+    EXPECT_NE(CoLastError().find(truncated + ": segment "), std::string::npos) << CoLastError();
+    HRESULT hr;
+    ITestCounter* counter = Create(&hr);
+    ASSERT_EQ(hr, S_OK);
+    counter->Release();
 }
 
 TEST_F(ComCreation, ServerAnswersForItsClassOnly) {

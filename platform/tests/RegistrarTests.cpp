@@ -1,5 +1,6 @@
 #include "platform/registry/Registrar.h"
 
+#include "LibraryFiles.h"
 #include "RegistryTestDir.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +187,16 @@ TEST_F(RegistrarTest, RegistryFailuresBecomeRegistrationErrors) {
     EXPECT_EQ(RegistrarRegister(kServerTable, kServerTableSize, kModule), REGDB_E_WRITEREGDB);
 }
 
+TEST_F(RegistrarTest, RegistrationFailingPartWayWritesNothing) {
+    // The table's last entry lies in a hive that cannot be locked.
+    ASSERT_TRUE(fs::create_directories(HiveFile("HKEY_CURRENT_USER") + ".lock"));
+    EXPECT_EQ(RegistrarRegister(kServerTable, kServerTableSize, kModule), REGDB_E_WRITEREGDB);
+    EXPECT_NE(RegLastError().find("HKEY_CURRENT_USER.reg.lock is a folder"), std::string::npos)
+        << RegLastError();
+    EXPECT_FALSE(fs::exists(HiveFile("HKEY_CLASSES_ROOT")));
+    EXPECT_FALSE(fs::exists(HiveFile("HKEY_CURRENT_USER")));
+}
+
 const GUID kLibId = {0x2AD66DA1, 0x2636, 0x11D2, {0x8D, 0x2E, 0x4C, 0x6D, 0x56, 0x00, 0x00, 0x00}};
 const TypeLibInterface kInterfaces[] = {
     {{0x2AD66DAE, 0x2636, 0x11D2, {0x8D, 0x2E, 0x4C, 0x6D, 0x56, 0x00, 0x00, 0x00}}, "ISceneGraph"},
@@ -330,6 +341,20 @@ protected:
 TEST_F(RegsvrTest, ReportsLikeTheSystemTool) {
     const std::string platform = std::string(KX_BIN_DIR) + "/libkxplatform.so";
     const std::string missing = root_ + "/nothing.so";
+    // Files that are no whole library: the loader must never be handed them.
+    const std::string empty = root_ + "/empty.so", noise = root_ + "/noise.so",
+                      truncated = root_ + "/truncated.so", folder = root_ + "/folder.so";
+    WriteText(empty, "");
+    std::string bytes(4096, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+    WriteText(noise, bytes);
+    WriteTruncatedLibrary(server_, truncated);
+    fs::create_directories(folder);
+    const std::string unresolved = std::string(KX_TEST_DIR) + "/kxtest_unresolved.so";
+    auto failedToLoad = [](const std::string& library) {
+        return "The module \"" + library + "\" failed to load.\n";
+    };
     struct Case {
         const char* label;
         std::vector<std::string> args;
@@ -362,6 +387,27 @@ TEST_F(RegsvrTest, ReportsLikeTheSystemTool) {
          "",
          "The module \"" + missing + "\" failed to load.\n..."},
         {"cannot load silently", {missing, "-s"}, {}, 4, "", ""},
+        {"empty file", {empty}, {}, 4, "", failedToLoad(empty) + empty + ": the file is empty\n"},
+        {"random bytes", {noise}, {}, 4, "", failedToLoad(noise) + noise + ": not an ELF file\n"},
+        {"truncated library",
+         {truncated},
+         {},
+         4,
+         "",
+         failedToLoad(truncated) + truncated + ": segment ..."},
+        {"folder",
+         {folder},
+         {},
+         4,
+         "",
+         failedToLoad(folder) + folder + " is a folder, not a library\n"},
+        {"unresolved symbol",
+         {unresolved},
+         {},
+         4,
+         "",
+         failedToLoad(unresolved) + unresolved +
+             ": undefined symbol: KxTestFunctionNobodyDefines..."},
         {"no entry point",
          {platform},
          {},
@@ -409,6 +455,37 @@ TEST_F(RegsvrTest, RegistersTheServersOwnPathAndUnregistersIt) {
     // A failed registration writes nothing.
     EXPECT_EQ(Run({"-s", server_}, {"KXTEST_FAIL_REGISTER=1"}).exitCode, 3);
     EXPECT_EQ(InprocServer(), "<missing>");
+}
+
+TEST_F(RegsvrTest, RegistryFailureIsExplained) {
+    const std::string hive = HiveFile("HKEY_CLASSES_ROOT");
+    const std::string failed =
+        "DllRegisterServer in " + server_ + " failed.\nReturn code was: 0x80040151\n";
+
+    // A damaged hive: the file, the line, the cause and where the file went.
+    WriteText(hive, "not a hive\n");
+    Result r = Run({server_});
+    EXPECT_EQ(r.exitCode, 3);
+    std::vector<std::string> aside;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        if (entry.path().filename().string().rfind("HKEY_CLASSES_ROOT.reg.damaged-", 0) == 0)
+            aside.push_back(entry.path().string());
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(r.err, failed + hive +
+                         ", line 1: missing header \"Windows Registry Editor Version 5.00\". "
+                         "The file was moved aside to " +
+                         aside[0] + ".\n");
+
+    // A hive that cannot be locked: nothing is written.
+    fs::remove(hive + ".lock");
+    fs::create_directories(hive + ".lock");
+    r = Run({server_});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.err,
+              failed + "cannot lock " + hive + ": " + hive + ".lock is a folder, not a file\n");
+    EXPECT_FALSE(fs::exists(hive));
+    EXPECT_EQ(Run({"-s", server_}).err, "");
 }
 
 TEST_F(RegsvrTest, RelativePathIsMadeAbsolute) {

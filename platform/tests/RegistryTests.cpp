@@ -17,45 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class RegistryTest : public RegistryDirFixture {
-protected:
-    HKEY Create(HKEY parent, const char* path) {
-        HKEY key = nullptr;
-        EXPECT_EQ(RegCreateKeyEx(parent, path, &key), ERROR_SUCCESS) << path;
-        return key;
-    }
-    bool Exists(HKEY parent, const char* path) {
-        HKEY key = nullptr;
-        LONG rc = RegOpenKeyEx(parent, path, &key);
-        if (rc == ERROR_SUCCESS)
-            RegCloseKey(key);
-        return rc == ERROR_SUCCESS;
-    }
-    std::vector<std::string> SubKeys(HKEY key) {
-        std::vector<std::string> names;
-        std::string name;
-        for (DWORD i = 0; RegEnumKeyEx(key, i, &name) == ERROR_SUCCESS; ++i)
-            names.push_back(name);
-        return names;
-    }
-    std::vector<std::string> ValueNames(HKEY key) {
-        std::vector<std::string> names;
-        std::string name;
-        for (DWORD i = 0; RegEnumValue(key, i, &name, nullptr) == ERROR_SUCCESS; ++i)
-            names.push_back(name);
-        return names;
-    }
-    // Files of the registry folder whose names start with `prefix`.
-    std::vector<std::string> FilesStartingWith(const std::string& prefix) {
-        std::vector<std::string> found;
-        for (const auto& entry : fs::directory_iterator(dir_)) {
-            if (entry.path().filename().string().rfind(prefix, 0) == 0)
-                found.push_back(entry.path().string());
-        }
-        return found;
-    }
-};
-
 TEST_F(RegistryTest, KeysAreCreatedOpenedAndDeleted) {
     HKEY env = Create(HKEY_CURRENT_USER, "Software\\Velquor\\Kalvex30\\Environment");
     ASSERT_NE(env, nullptr);
@@ -366,18 +327,41 @@ TEST_F(RegistryTest, ChangesByOthersAreSeenAtOnce) {
     RegCloseKey(key);
 }
 
+// A damaged hive's text: `text`, then `filler` `repeat` times, then `tail`.
 struct DamagedCase {
     const char* label;
     std::string text;
     int line;
+    std::string filler = "";
+    size_t repeat = 0;
+    std::string tail = "";
+    const char* cause = nullptr; // checked when given
+
+    std::string Text() const {
+        std::string out = text;
+        out.reserve(text.size() + filler.size() * repeat + tail.size());
+        if (filler.size() == 1)
+            out.append(repeat, filler[0]);
+        else
+            for (size_t i = 0; i < repeat; ++i)
+                out += filler;
+        out += tail;
+        return out;
+    }
 };
+
+void PrintTo(const DamagedCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class DamagedHiveTest : public RegistryTest, public ::testing::WithParamInterface<DamagedCase> {};
 
 TEST_P(DamagedHiveTest, IsReportedAndKeptAside) {
     const DamagedCase& c = GetParam();
     const std::string hive = HiveFile("HKEY_CURRENT_USER");
-    WriteText(hive, c.text);
+    const std::string text = c.Text();
+    RegCloseKey(Create(HKEY_CLASSES_ROOT, "Other"));
+    WriteText(hive, text);
 
     HKEY key = nullptr;
     EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "A", &key), ERROR_BADDB);
@@ -385,21 +369,28 @@ TEST_P(DamagedHiveTest, IsReportedAndKeptAside) {
     const std::string error = RegLastError();
     EXPECT_NE(error.find(hive), std::string::npos) << error;
     EXPECT_NE(error.find("line " + std::to_string(c.line) + ":"), std::string::npos) << error;
+    if (c.cause) {
+        EXPECT_NE(error.find(c.cause), std::string::npos) << error;
+    }
 
     // The damaged file is moved aside whole, and the hive starts afresh.
     std::vector<std::string> aside = FilesStartingWith("HKEY_CURRENT_USER.reg.damaged-");
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_NE(error.find(aside[0]), std::string::npos) << error;
-    EXPECT_EQ(ReadText(aside[0]), c.text);
+    EXPECT_EQ(fs::file_size(aside[0]), text.size());
     EXPECT_FALSE(fs::exists(hive));
     EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "A", &key), ERROR_FILE_NOT_FOUND);
     key = Create(HKEY_CURRENT_USER, "A");
     RegCloseKey(key);
     EXPECT_TRUE(fs::exists(hive));
-    EXPECT_EQ(ReadText(aside[0]), c.text);
+    EXPECT_TRUE(ReadText(aside[0]) == text);
+    // The other hive is untouched.
+    EXPECT_TRUE(Exists(HKEY_CLASSES_ROOT, "Other"));
 }
 
 using namespace std::string_literals;
+
+const std::string kHead = "Windows Registry Editor Version 5.00\n\n";
 
 const DamagedCase kDamagedCases[] = {
     {"BadHeader", "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n", 1},
@@ -427,6 +418,17 @@ const DamagedCase kDamagedCases[] = {
      4},
     {"NulByte", "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"x\"=\"a\0b\"\n"s,
      4},
+    // Beyond the limits: each found in one pass, none read to the end.
+    {"DeepKey", kHead + "[HKEY_CURRENT_USER", 3, "\\a", 100000, "]\n", "deeper than 512 levels"},
+    {"TenMegabyteKeyLine", kHead + "[HKEY_CURRENT_USER\\", 3, "k", 10 << 20, "]\n",
+     "key name longer than 16383 bytes"},
+    {"LongValueName", kHead + "[HKEY_CURRENT_USER\\A]\n\"", 4, "n", 16384, "\"=\"x\"\n",
+     "value name longer than 16383 bytes"},
+    {"ValueTooLarge", kHead + "[HKEY_CURRENT_USER\\A]\n\"x\"=\"", 4, "v", 16 << 20, "\"\n",
+     "value data longer than 16777216 bytes"},
+    {"HugeLine", kHead + ";", 3, "c", 64 << 20, "\n", "line longer than 67108864 bytes"},
+    {"HugeContinuedValue", kHead + "[HKEY_CURRENT_USER\\A]\n\"x\"=hex:\\\n", 68,
+     std::string(1 << 20, ' ') + "\\\n", 65, "00\n", "line longer than 67108864 bytes"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedHiveTest, ::testing::ValuesIn(kDamagedCases),

@@ -4,10 +4,15 @@
 //   kalvex-regsvr [-s] [-u] LIBRARY      (also /s and /u, any case)
 //   kalvex-regsvr --registry-dir         prints the folder of the registry files
 //
-// Exit status: 0 done, 2 bad usage, 3 the call failed, 4 the library did not load,
-// 5 the library lacks the entry point. With -s nothing is printed at all.
+// Exit status: 0 done, 2 bad usage, 3 the call failed, 4 the library did not load (a file that
+// is not a whole shared library is refused before the system loader maps it), 5 the library
+// lacks the entry point. With -s nothing is printed at all.
+//
+// The call's registry changes are one change of each hive, written only when it succeeds; when
+// a hive file fails it, the registry's own explanation follows the return code.
 
 #include "platform/com/HResult.h"
+#include "platform/com/LibraryFile.h"
 #include "platform/registry/Registry.h"
 
 #include <cstdio>
@@ -98,12 +103,12 @@ int main(int argc, char** argv) {
     }
 
     const char* entryName = unregister ? "DllUnregisterServer" : "DllRegisterServer";
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string why;
+    void* handle = LoadLibraryFile(path, &why);
     if (!handle) {
-        const char* why = dlerror();
         if (!silent)
             std::fprintf(stderr, "The module \"%s\" failed to load.\n%s\n", library.c_str(),
-                         why ? why : "");
+                         why.c_str());
         return kExitLoadFailed;
     }
     void* symbol = dlsym(handle, entryName);
@@ -116,12 +121,23 @@ int main(int argc, char** argv) {
         return kExitNoEntryPoint;
     }
     auto entry = reinterpret_cast<HRESULT (*)()>(symbol);
-    HRESULT hr = entry();
+    HRESULT hr = S_OK;
+    std::string failure;
+    {
+        RegWriteGroup group;
+        hr = entry();
+        if (SUCCEEDED(hr) && group.Commit() != ERROR_SUCCESS)
+            hr = unregister ? SELFREG_E_CLASS : REGDB_E_WRITEREGDB;
+        failure = group.Failure();
+    }
     dlclose(handle);
     if (FAILED(hr)) {
-        if (!silent)
+        if (!silent) {
             std::fprintf(stderr, "%s in %s failed.\nReturn code was: 0x%08x\n", entryName,
                          library.c_str(), static_cast<unsigned>(hr));
+            if (!failure.empty())
+                std::fprintf(stderr, "%s\n", failure.c_str());
+        }
         return kExitCallFailed;
     }
     if (!silent)
