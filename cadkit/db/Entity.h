@@ -6,6 +6,7 @@
 #include "cadkit/db/Geometry.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,22 +66,9 @@ struct Vertex {
     int index[4] = {0, 0, 0, 0};
 };
 
-struct Entity {
-    EntityKind kind = EntityKind::Other;
-    std::uint16_t typeIndex = 0; // into Database::typeNames()
-    std::int16_t color = kColorByLayer;
-    int layer = 0;           // index into Database::layers()
-    bool invisible = false;  // group 60 = 1
-    bool paperSpace = false; // group 67 = 1
-    int flags = 0;           // group 70 of the kinds that have one
-
-    Point3 p[4];
-    Point3 extrusion = kWorldZ;
-    double radius = 0.0;     // CIRCLE, ARC; ELLIPSE ratio of minor to major axis
-    double startAngle = 0.0; // ARC degrees, ELLIPSE parameter
-    double endAngle = 0.0;
-    double elevation = 0.0; // LWPOLYLINE 38, 2D POLYLINE z of group 30
-
+// The fields only INSERT, DIMENSION and SPLINE have, kept apart so the many lines, arcs and
+// faces of a drawing stay small.
+struct EntityExtra {
     // INSERT, DIMENSION: the block by name; block is its index once the file is read (-1: none).
     std::string blockName;
     int block = -1;
@@ -91,20 +79,49 @@ struct Entity {
     double columnSpacing = 0.0;
     double rowSpacing = 0.0;
 
-    int meshM = 0; // POLYLINE 71, 72: mesh size, or polyface vertex and face counts
-    int meshN = 0;
-    int degree = 0; // SPLINE 71
-
-    std::vector<Vertex> vertices; // polyline vertices, spline control points
+    // SPLINE: degree (71), knots (40), weights (41, none when all are 1), fit points (11); the
+    // control points are the entity's vertices.
+    int degree = 0;
     std::vector<double> knots;
     std::vector<double> weights;
     std::vector<Point3> fitPoints;
+};
+
+struct Entity {
+    EntityKind kind = EntityKind::Other;
+    std::uint16_t typeIndex = 0; // into Database::typeNames()
+    std::int16_t color = kColorByLayer;
+    bool invisible = false;  // group 60 = 1
+    bool paperSpace = false; // group 67 = 1
+    int layer = 0;           // index into Database::layers()
+    int flags = 0;           // group 70 of the kinds that have one
+
+    Point3 p[4];
+    Point3 extrusion = kWorldZ;
+    double radius = 0.0;     // CIRCLE, ARC; ELLIPSE ratio of minor to major axis
+    double startAngle = 0.0; // ARC degrees, ELLIPSE parameter
+    double endAngle = 0.0;
+    double elevation = 0.0; // LWPOLYLINE 38, 2D POLYLINE z of group 30
+
+    int meshM = 0; // POLYLINE 71, 72: mesh size, or polyface vertex and face counts
+    int meshN = 0;
+
+    std::vector<Vertex> vertices; // polyline vertices, spline control points
 
     // Records of the file that belong to this entity: VERTEX and ATTRIB records, and whether a
     // SEQEND closed the sequence. Kept so counts match the file's own record counts.
     std::uint32_t vertexRecords = 0;
     std::uint32_t attribRecords = 0;
     bool seqEnd = false;
+
+    // INSERT, DIMENSION and SPLINE fields; none for the other kinds.
+    std::unique_ptr<EntityExtra> extra;
+    EntityExtra& ensureExtra() {
+        if (!extra) {
+            extra = std::make_unique<EntityExtra>();
+        }
+        return *extra;
+    }
 };
 
 } // namespace cadkit

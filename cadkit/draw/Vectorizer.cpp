@@ -97,7 +97,11 @@ void Vectorizer::drawEntity(const Entity& e, const Context& ctx) {
 }
 
 void Vectorizer::drawInsert(const Entity& e, int layer, int color, const Context& ctx) {
-    int block = e.block;
+    if (!e.extra) {
+        return;
+    }
+    const EntityExtra& x = *e.extra;
+    int block = x.block;
     if (block < 0 || block >= static_cast<int>(db_.blockRecords().size()) ||
         ctx.depth >= kMaxInsertDepth ||
         std::find(blockStack_.begin(), blockStack_.end(), block) != blockStack_.end()) {
@@ -118,18 +122,18 @@ void Vectorizer::drawInsert(const Entity& e, int layer, int color, const Context
     }
     const Point3 base = db_.blockRecords()[block].base;
     const Transform head = ctx.xf * ocsToWorld(e.extrusion) * Transform::translation(e.p[0]) *
-                           Transform::rotationZ(e.rotation * kDegree);
-    const Transform tail = Transform::scaling(e.scale[0], e.scale[1], e.scale[2]) *
+                           Transform::rotationZ(x.rotation * kDegree);
+    const Transform tail = Transform::scaling(x.scale[0], x.scale[1], x.scale[2]) *
                            Transform::translation(Point3{} - base);
-    const int rows = gridCount(e.rows);
-    const int columns = gridCount(e.columns);
+    const int rows = gridCount(x.rows);
+    const int columns = gridCount(x.columns);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             if (++expansions_ > maxExpansions_) {
                 truncated_ = true;
                 return;
             }
-            Point3 offset{c * e.columnSpacing, r * e.rowSpacing, 0.0};
+            Point3 offset{c * x.columnSpacing, r * x.rowSpacing, 0.0};
             inner.xf = head * Transform::translation(offset) * tail;
             drawBlock(block, inner);
         }
@@ -289,6 +293,13 @@ void Vectorizer::drawPrimitive(const Entity& e, const Transform& xf) {
             }
             return p;
         };
+        // The exact point count first: a long curve-fitted polyline is not moved while it grows.
+        std::size_t count = 1;
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            double bulge = is3d ? 0.0 : drawn[i]->bulge;
+            count += bulge != 0.0 ? segmentsForSweep(4.0 * std::atan(bulge), f) : 1;
+        }
+        pts.reserve(count);
         pts.push_back(at(0));
         for (std::size_t i = 1; i < drawn.size(); ++i) {
             if (is3d) {
@@ -333,8 +344,10 @@ void Vectorizer::drawPrimitive(const Entity& e, const Transform& xf) {
             control.push_back(v.p);
         }
         // Without a usable curve: the fit points, else the control polygon.
-        if (!appendSpline(e.degree, control, e.knots, e.weights, f, pts)) {
-            pts = e.fitPoints.size() >= 2 ? e.fitPoints : control;
+        static const EntityExtra kNone;
+        const EntityExtra& x = e.extra ? *e.extra : kNone;
+        if (!appendSpline(x.degree, control, x.knots, x.weights, f, pts)) {
+            pts = x.fitPoints.size() >= 2 ? x.fitPoints : control;
         }
         emitPolyline(pts, false, xf);
         return;

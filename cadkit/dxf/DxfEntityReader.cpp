@@ -53,7 +53,20 @@ int DxfParser::layerIndex(std::string_view rawName) {
 
 void DxfParser::readEntity(int block, bool entitiesSection) {
     std::string_view type = name();
-    Entity e;
+    // The entity is built where it will stay (entities of the ENTITIES section in model space
+    // until group 67 says otherwise; those of no block in a scratch entity), so a large drawing
+    // is not copied entity by entity.
+    std::vector<Entity>* list = nullptr;
+    if (entitiesSection) {
+        block = Database::kModelSpace;
+    }
+    if (block >= 0) {
+        list = &db_.blockRecords()[block].entities;
+        list->emplace_back();
+    } else {
+        scratch_ = Entity{};
+    }
+    Entity& e = list ? list->back() : scratch_;
     e.typeIndex = db_.typeIndexFor(type);
     e.kind = kindOf(type);
     db_.countObject();
@@ -87,11 +100,9 @@ void DxfParser::readEntity(int block, bool entitiesSection) {
         }
     }
 
-    if (entitiesSection) {
-        block = e.paperSpace ? Database::kPaperSpace : Database::kModelSpace;
-    }
-    if (block >= 0) {
-        db_.blockRecords()[block].entities.push_back(std::move(e));
+    if (entitiesSection && e.paperSpace) {
+        db_.blockRecords()[Database::kPaperSpace].entities.push_back(std::move(e));
+        list->pop_back();
     }
 }
 
@@ -164,50 +175,50 @@ void DxfParser::readEntityGroups(Entity& e, std::string_view) {
             } else if (code == 30 && !e.vertices.empty()) {
                 e.vertices.back().p.z = tokens_.real(tag_);
             } else if (code == 11) {
-                e.fitPoints.push_back({tokens_.real(tag_), 0.0, 0.0});
-            } else if (code == 21 && !e.fitPoints.empty()) {
-                e.fitPoints.back().y = tokens_.real(tag_);
-            } else if (code == 31 && !e.fitPoints.empty()) {
-                e.fitPoints.back().z = tokens_.real(tag_);
+                e.ensureExtra().fitPoints.push_back({tokens_.real(tag_), 0.0, 0.0});
+            } else if (code == 21 && e.extra && !e.extra->fitPoints.empty()) {
+                e.extra->fitPoints.back().y = tokens_.real(tag_);
+            } else if (code == 31 && e.extra && !e.extra->fitPoints.empty()) {
+                e.extra->fitPoints.back().z = tokens_.real(tag_);
             } else if (code == 40) {
-                e.knots.push_back(tokens_.real(tag_));
+                e.ensureExtra().knots.push_back(tokens_.real(tag_));
             } else if (code == 41) {
-                e.weights.push_back(tokens_.real(tag_));
+                e.ensureExtra().weights.push_back(tokens_.real(tag_));
             } else if (code == 70) {
                 e.flags = static_cast<int>(tokens_.integer(tag_));
             } else if (code == 71) {
-                e.degree = static_cast<int>(tokens_.integer(tag_));
+                e.ensureExtra().degree = static_cast<int>(tokens_.integer(tag_));
             }
             continue;
         case EntityKind::Insert:
         case EntityKind::Dimension:
             switch (code) {
             case 2:
-                e.blockName = decoder_.decode(name());
+                e.ensureExtra().blockName = decoder_.decode(name());
                 continue;
             case 41:
             case 42:
             case 43:
                 if (kind == EntityKind::Insert) {
-                    e.scale[code - 41] = tokens_.real(tag_);
+                    e.ensureExtra().scale[code - 41] = tokens_.real(tag_);
                 }
                 continue;
             case 50:
-                e.rotation = tokens_.real(tag_);
+                e.ensureExtra().rotation = tokens_.real(tag_);
                 continue;
             case 70:
                 if (kind == EntityKind::Insert) {
-                    e.columns = static_cast<int>(tokens_.integer(tag_));
+                    e.ensureExtra().columns = static_cast<int>(tokens_.integer(tag_));
                 }
                 continue;
             case 71:
-                e.rows = static_cast<int>(tokens_.integer(tag_));
+                e.ensureExtra().rows = static_cast<int>(tokens_.integer(tag_));
                 continue;
             case 44:
-                e.columnSpacing = tokens_.real(tag_);
+                e.ensureExtra().columnSpacing = tokens_.real(tag_);
                 continue;
             case 45:
-                e.rowSpacing = tokens_.real(tag_);
+                e.ensureExtra().rowSpacing = tokens_.real(tag_);
                 continue;
             default:
                 break;

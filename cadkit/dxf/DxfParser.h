@@ -45,6 +45,7 @@ private:
     DxfTextDecoder decoder_;
     DxfTag tag_;
     bool pushedBack_ = false;
+    Entity scratch_; // entities outside any block are read into this and dropped
     std::string lastLayerRaw_;
     int lastLayer_ = -1;
 };

@@ -4,34 +4,44 @@
 
 #include "cadkit/dxf/DxfParser.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
+#include <algorithm>
+#include <fcntl.h>
 #include <new>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace cadkit {
 
 ReadResult DxfReader::readFile(const std::string& path, Database& db) {
     db.reset();
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                         &std::fclose);
-    if (!file) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         return {false, "cannot open " + path};
     }
-    std::string data;
-    if (std::fseek(file.get(), 0, SEEK_END) != 0) {
-        return {false, "cannot read " + path};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return {false, "cannot read " + path + ": not a regular file"};
     }
-    long size = std::ftell(file.get());
-    if (size < 0 || static_cast<unsigned long>(size) > kMaxFileSize) {
+    auto size = static_cast<std::size_t>(info.st_size);
+    if (size > kMaxFileSize) {
+        ::close(fd);
         return {false, path + " is too large to read"};
     }
-    std::rewind(file.get());
-    data.resize(static_cast<std::size_t>(size));
-    if (size > 0 && std::fread(data.data(), 1, data.size(), file.get()) != data.size()) {
+    if (size == 0) {
+        ::close(fd);
+        return readBuffer({}, db);
+    }
+    // The file is mapped, read-only, and read in place: no copy of a large drawing is made.
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    ::close(fd);
+    if (map == MAP_FAILED) {
         return {false, "cannot read " + path};
     }
-    return readBuffer(data, db);
+    ReadResult result = readBuffer({static_cast<const char*>(map), size}, db);
+    ::munmap(map, size);
+    return result;
 }
 
 ReadResult DxfReader::readBuffer(std::string_view data, Database& db) {
@@ -110,6 +120,10 @@ void DxfParser::run() {
         } else if (section == "BLOCKS") {
             readBlocks();
         } else if (section == "ENTITIES") {
+            // Room for the entities the rest of the file can hold at a rough 96 bytes each
+            // (capped): reserved, not touched, so a large drawing is not moved as it grows.
+            auto& model = db_.blockRecords()[Database::kModelSpace].entities;
+            model.reserve(model.size() + std::min<std::size_t>(tokens_.remaining() / 96, 1u << 20));
             while (true) {
                 if (!next()) {
                     endsInside("ENTITIES");
@@ -334,9 +348,9 @@ void DxfParser::readBlocks() {
 void DxfParser::resolveInserts() {
     for (BlockRecord& record : db_.blockRecords()) {
         for (Entity& e : record.entities) {
-            if ((e.kind == EntityKind::Insert || e.kind == EntityKind::Dimension) &&
-                !e.blockName.empty()) {
-                e.block = db_.findBlock(e.blockName);
+            if ((e.kind == EntityKind::Insert || e.kind == EntityKind::Dimension) && e.extra &&
+                !e.extra->blockName.empty()) {
+                e.extra->block = db_.findBlock(e.extra->blockName);
             }
         }
     }

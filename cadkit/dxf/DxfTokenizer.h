@@ -59,6 +59,7 @@ public:
     // "line 12" or "byte 345": where the last tag began, for messages.
     std::string where() const;
     std::size_t offset() const { return pos_; }
+    std::size_t remaining() const { return data_.size() - pos_; }
 
 private:
     bool nextAscii(DxfTag& tag);

@@ -200,7 +200,7 @@ TEST(DxfReader, SequencesAndPaperSpace) {
     EXPECT_TRUE(ms[0].seqEnd);
     EXPECT_EQ(ms[1].attribRecords, 1u);
     EXPECT_TRUE(ms[1].seqEnd);
-    EXPECT_EQ(ms[1].block, -1); // no block "B" in the file
+    EXPECT_EQ(ms[1].extra->block, -1); // no block "B" in the file
     // A SEQEND with nothing before it is a record of its own.
     EXPECT_EQ(db.typeNames()[ms[2].typeIndex], "SEQEND");
     ASSERT_EQ(ps.size(), 1u);
