@@ -7,16 +7,6 @@ namespace cadkit {
 
 namespace {
 
-std::string upperAscii(std::string_view s) {
-    std::string r(s);
-    for (char& c : r) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return r;
-}
-
 // True when name, ignoring ASCII case, is '*' or '$' followed by stem and then only digits.
 bool isLayoutName(std::string_view upper, std::string_view stem, std::string_view& digits) {
     if (upper.size() < stem.size() + 1 || (upper[0] != '*' && upper[0] != '$') ||
@@ -33,6 +23,16 @@ bool isLayoutName(std::string_view upper, std::string_view stem, std::string_vie
 }
 
 } // namespace
+
+std::string asciiUpper(std::string_view name) {
+    std::string r(name);
+    for (char& c : r) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return r;
+}
 
 Database::Database() {
     reset();
@@ -57,17 +57,17 @@ void Database::reset() {
 }
 
 int Database::findLayer(std::string_view name) const {
-    auto it = layerIndex_.find(upperAscii(name));
+    auto it = layerIndex_.find(asciiUpper(name));
     return it == layerIndex_.end() ? -1 : it->second;
 }
 
 int Database::findBlock(std::string_view name) const {
-    auto it = blockIndex_.find(upperAscii(canonicalBlockName(name)));
+    auto it = blockIndex_.find(asciiUpper(canonicalBlockName(name)));
     return it == blockIndex_.end() ? -1 : it->second;
 }
 
 int Database::layerFor(std::string_view name) {
-    auto [it, added] = layerIndex_.try_emplace(upperAscii(name), static_cast<int>(layers_.size()));
+    auto [it, added] = layerIndex_.try_emplace(asciiUpper(name), static_cast<int>(layers_.size()));
     if (added) {
         Layer layer;
         layer.name = std::string(name);
@@ -80,7 +80,7 @@ int Database::layerFor(std::string_view name) {
 int Database::blockFor(std::string_view name) {
     std::string canonical = canonicalBlockName(name);
     auto [it, added] =
-        blockIndex_.try_emplace(upperAscii(canonical), static_cast<int>(blocks_.size()));
+        blockIndex_.try_emplace(asciiUpper(canonical), static_cast<int>(blocks_.size()));
     if (added) {
         BlockRecord record;
         record.name = std::move(canonical);
@@ -90,7 +90,7 @@ int Database::blockFor(std::string_view name) {
 }
 
 std::string Database::canonicalBlockName(std::string_view name) {
-    std::string upper = upperAscii(name);
+    std::string upper = asciiUpper(name);
     std::string_view digits;
     if (isLayoutName(upper, "MODEL_SPACE", digits) && digits.empty()) {
         return "*MODEL_SPACE";

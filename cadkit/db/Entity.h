@@ -13,7 +13,9 @@
 namespace cadkit {
 
 // Colour numbers as the file stores them: 0 is BYBLOCK, 1 to 255 an index of the 256-entry
-// colour table, 256 BYLAYER. The vectoriser resolves the first and the last.
+// colour table, 256 BYLAYER. The vectoriser resolves the first and the last. A negative number
+// on an entity counts as its magnitude, any other number outside 0..256 as BYLAYER; true colours
+// (group 420) are not kept, the index stands.
 inline constexpr int kColorByBlock = 0;
 inline constexpr int kColorByLayer = 256;
 inline constexpr int kColorWhite = 7;

@@ -28,8 +28,29 @@
 //   are not drawn: lines and polylines give their centre lines, circles and arcs their curves.
 // - The drawing mode and the option are kept for the caller and change nothing drawn: every
 //   mode reports the same entities, colours, polylines and faces.
-// - Kinds: see drawPrimitive in Vectorizer.cpp and the EntityKind comments; POINT, XLINE, RAY,
-//   VIEWPORT, IMAGE, OLE frames, text, hatches and solids (ACIS) draw nothing.
+//
+// What each kind draws (points in output coordinates):
+// - LINE: an open polyline of its two points.
+// - CIRCLE: a closed polyline of N points (N as Tessellation.h sets it), first at angle 0 of
+//   its OCS. ARC: an open polyline counter-clockwise from start to end angle; equal angles make
+//   a full turn. ELLIPSE: likewise by its parameters, closed when it is whole; a zero axis or
+//   radius draws nothing.
+// - LWPOLYLINE and 2D POLYLINE: one polyline through the vertices at the elevation in the OCS,
+//   each bulge as an arc, closed when flag 1 is set (a bulge on the last vertex adds the
+//   closing arc's points); spline frame control points are left out, curve-fit and spline-fit
+//   vertices drawn as they are. 3D POLYLINE: straight through its vertices.
+// - Polyface mesh: one face per face record, over the corners it names (a negative number
+//   hides an edge, the face is still drawn; numbers out of range are dropped); a record left
+//   with two corners gives a polyline. Polygon mesh M x N: (M-1)(N-1) four-corner faces, M or
+//   N more when closed in that direction, over the first M x N vertices (a smoothed surface
+//   draws its control mesh); fewer vertices than M x N draw nothing.
+// - 3DFACE: one face of 4 corners, 3 when the fourth repeats the third. SOLID and TRACE: the
+//   corners in the order 1, 2, 4, 3 (3 corners when the fourth repeats the third), filled as
+//   $FILLMODE says.
+// - SPLINE: the NURBS curve (weights when there is one per control point); when the knots do
+//   not fit the control points, the fit points, else the control polygon.
+// - POINT, XLINE, RAY, VIEWPORT, IMAGE, OLE frames, text, attributes, hatches and ACIS solids
+//   draw nothing; a polyline of fewer than two points is not reported.
 #pragma once
 
 #include "cadkit/db/Database.h"

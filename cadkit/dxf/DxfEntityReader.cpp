@@ -109,12 +109,8 @@ void DxfParser::readEntity(int block, bool entitiesSection) {
 void DxfParser::readEntityGroups(Entity& e, std::string_view) {
     bool cornerGiven[4] = {false, false, false, false};
     const EntityKind kind = e.kind;
-    while (next()) {
+    while (nextInRecord()) {
         const int code = tag_.code;
-        if (code == 0) {
-            pushBack();
-            break;
-        }
         if (code >= 1000) {
             continue; // extended data
         }
@@ -278,12 +274,8 @@ void DxfParser::readEntityGroups(Entity& e, std::string_view) {
 
 void DxfParser::readVertex(Entity& owner) {
     Vertex v;
-    while (next()) {
+    while (nextInRecord()) {
         const int code = tag_.code;
-        if (code == 0) {
-            pushBack();
-            break;
-        }
         switch (code) {
         case 10:
             v.p.x = tokens_.real(tag_);

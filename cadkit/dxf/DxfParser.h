@@ -21,6 +21,8 @@ private:
     // Tag stream with one tag of look-ahead; comments (999) are dropped here.
     bool next();
     void pushBack() { pushedBack_ = true; }
+    // The next group of the current record; false, with the tag put back, at the next record.
+    bool nextInRecord();
     bool atRecordStart() const { return tag_.code == 0; }
     std::string_view name() const; // trimmed text of the current tag
     [[noreturn]] void endsInside(std::string_view section) const;

@@ -74,6 +74,17 @@ bool DxfParser::next() {
     return false;
 }
 
+bool DxfParser::nextInRecord() {
+    if (!next()) {
+        return false;
+    }
+    if (tag_.code == 0) {
+        pushBack();
+        return false;
+    }
+    return true;
+}
+
 std::string_view DxfParser::name() const {
     return DxfTokenizer::trimmed(tokens_.text(tag_));
 }
@@ -158,11 +169,7 @@ void DxfParser::skipSection(std::string_view section) {
 }
 
 void DxfParser::skipRecord() {
-    while (next()) {
-        if (tag_.code == 0) {
-            pushBack();
-            return;
-        }
+    while (nextInRecord()) {
     }
 }
 
@@ -218,11 +225,7 @@ void DxfParser::readTables() {
             readLayer();
         } else if (record == "BLOCK_RECORD") {
             std::string blockName;
-            while (next()) {
-                if (tag_.code == 0) {
-                    pushBack();
-                    break;
-                }
+            while (nextInRecord()) {
                 if (tag_.code == 2) {
                     blockName = decoder_.decode(name());
                 }
@@ -240,11 +243,7 @@ void DxfParser::readLayer() {
     std::string layerName;
     std::int64_t color = kColorWhite;
     std::int64_t flags = 0;
-    while (next()) {
-        if (tag_.code == 0) {
-            pushBack();
-            break;
-        }
+    while (nextInRecord()) {
         switch (tag_.code) {
         case 2:
             layerName = decoder_.decode(name());
@@ -291,11 +290,7 @@ void DxfParser::readBlocks() {
         std::string blockName;
         std::string altName;
         Point3 base;
-        while (next()) {
-            if (tag_.code == 0) {
-                pushBack();
-                break;
-            }
+        while (nextInRecord()) {
             switch (tag_.code) {
             case 2:
                 blockName = decoder_.decode(name());

@@ -1,6 +1,8 @@
 // Code page conversion through the C library's iconv, and the \U+XXXX escapes.
 #include "cadkit/dxf/DxfText.h"
 
+#include "cadkit/db/Database.h"
+
 #include <iconv.h>
 
 #include <cerrno>
@@ -105,16 +107,6 @@ std::string expandEscapes(std::string s) {
     return out;
 }
 
-std::string upper(std::string_view s) {
-    std::string r(s);
-    for (char& c : r) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return r;
-}
-
 bool allDigits(std::string_view s) {
     if (s.empty()) {
         return false;
@@ -138,7 +130,7 @@ DxfTextDecoder::~DxfTextDecoder() {
 }
 
 std::string DxfTextDecoder::iconvName(std::string_view dwgCodePage) {
-    std::string u = upper(dwgCodePage);
+    std::string u = asciiUpper(dwgCodePage);
     if (u.rfind("ANSI_", 0) == 0 && allDigits(u.substr(5))) {
         return "CP" + u.substr(5);
     }

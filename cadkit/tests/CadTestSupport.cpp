@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 namespace cadkit::test {
@@ -17,6 +18,16 @@ namespace cadkit::test {
 std::string fixtureDir() {
     std::string dir = KX_CAD_FIXTURES;
     return std::filesystem::is_directory(dir + "/dxf") ? dir : std::string();
+}
+
+std::vector<std::string> splitTabs(const std::string& line) {
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    std::string field;
+    while (std::getline(in, field, '\t')) {
+        fields.push_back(field);
+    }
+    return fields;
 }
 
 std::string tempDir() {

@@ -18,6 +18,9 @@ std::string fixtureDir();
 // python3 or the script failed.
 std::string runPython(const std::string& script, bool& ok);
 
+// The tab-separated fields of a line of a python3 script's output.
+std::vector<std::string> splitTabs(const std::string& line);
+
 // A fresh folder for the test's files, removed with the process's other temp files by the OS.
 std::string tempDir();
 

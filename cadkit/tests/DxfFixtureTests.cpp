@@ -43,12 +43,7 @@ std::map<std::string, Expected> loadExpected(const std::string& dir) {
     std::map<std::string, Expected> all;
     std::string line;
     while (std::getline(in, line)) {
-        std::vector<std::string> f;
-        std::istringstream fields(line);
-        std::string field;
-        while (std::getline(fields, field, '\t')) {
-            f.push_back(field);
-        }
+        std::vector<std::string> f = test::splitTabs(line);
         if (f.size() >= 2 && f[1] == "version") {
             all[f[0]].version = f.size() > 2 ? f[2] : "";
         } else if (f.size() >= 2 && f[1] == "project") {

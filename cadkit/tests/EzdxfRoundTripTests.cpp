@@ -91,12 +91,7 @@ TEST(EzdxfRoundTrip, ReaderFindsWhatEzdxfWrote) {
     std::map<std::string, Oracle> files;
     std::string line;
     while (std::getline(in, line)) {
-        std::vector<std::string> f;
-        std::istringstream fields(line);
-        std::string field;
-        while (std::getline(fields, field, '\t')) {
-            f.push_back(field);
-        }
+        std::vector<std::string> f = test::splitTabs(line);
         if (f.size() == 4 && f[1] == "count") {
             files[f[0]].counts[f[2]] = std::stol(f[3]);
         } else if (f.size() == 6 && f[1] == "layer") {
