@@ -1,6 +1,7 @@
 // The hive's key tree: lookups by folded name, ordered lists, teardown without recursion.
 #include "platform/registry/HiveKey.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace kx::reg {
@@ -9,7 +10,6 @@ namespace {
 
 // Up to this many names a scan is cheaper than hashing.
 constexpr size_t kScanLimit = 8;
-constexpr size_t kNotFound = static_cast<size_t>(-1);
 
 char FoldAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -50,65 +50,67 @@ HiveKey::~HiveKey() {
     }
 }
 
-template <class List, class NameOf>
-size_t HiveKey::Position(const List& list, NameIndex& index, std::string_view name, NameOf nameOf) {
-    if (list.size() <= kScanLimit) {
-        for (size_t i = 0; i < list.size(); ++i) {
-            if (NamesEqual(nameOf(list[i]), name))
-                return i;
-        }
-        return kNotFound;
-    }
-    if (index.empty()) {
-        index.reserve(list.size());
-        for (size_t i = 0; i < list.size(); ++i)
-            index.emplace(nameOf(list[i]), i);
-    }
-    auto it = index.find(name);
-    return it == index.end() ? kNotFound : it->second;
-}
-
-namespace {
-
-const std::string& ChildName(const std::unique_ptr<HiveKey>& key) {
-    return key->Name();
-}
-
-const std::string& ValueName(const HiveValue& value) {
-    return value.name;
-}
-
-} // namespace
-
 HiveKey* HiveKey::FindChild(std::string_view childName) const {
-    size_t pos = Position(children_, childIndex_, childName, ChildName);
-    return pos == kNotFound ? nullptr : children_[pos].get();
+    if (children_.size() <= kScanLimit) {
+        for (const auto& child : children_) {
+            if (NamesEqual(child->name_, childName))
+                return child.get();
+        }
+        return nullptr;
+    }
+    if (childIndex_.empty()) {
+        childIndex_.reserve(children_.size());
+        for (const auto& child : children_)
+            childIndex_.emplace(child->name_, child.get());
+    }
+    auto it = childIndex_.find(childName);
+    return it == childIndex_.end() ? nullptr : it->second;
 }
 
 HiveKey* HiveKey::AddChild(std::string_view childName) {
     children_.push_back(std::make_unique<HiveKey>(std::string(childName)));
+    HiveKey* child = children_.back().get();
     if (!childIndex_.empty())
-        childIndex_.emplace(childName, children_.size() - 1);
-    return children_.back().get();
+        childIndex_.emplace(child->name_, child);
+    return child;
 }
 
 bool HiveKey::RemoveChild(std::string_view childName) {
-    size_t pos = Position(children_, childIndex_, childName, ChildName);
-    if (pos == kNotFound)
+    HiveKey* child = FindChild(childName);
+    if (!child)
         return false;
-    children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(pos));
-    childIndex_.clear();
+    if (!childIndex_.empty())
+        childIndex_.erase(childIndex_.find(child->name_));
+    children_.erase(std::find_if(children_.begin(), children_.end(),
+                                 [&](const auto& c) { return c.get() == child; }));
     return true;
 }
 
+size_t HiveKey::ValuePosition(std::string_view valueName) const {
+    if (values_.size() <= kScanLimit) {
+        for (size_t i = 0; i < values_.size(); ++i) {
+            if (NamesEqual(values_[i].name, valueName))
+                return i;
+        }
+        return values_.size();
+    }
+    if (valueIndex_.empty()) {
+        valueIndex_.reserve(values_.size());
+        for (size_t i = 0; i < values_.size(); ++i)
+            valueIndex_.emplace(values_[i].name, i);
+    }
+    auto it = valueIndex_.find(valueName);
+    return it == valueIndex_.end() ? values_.size() : it->second;
+}
+
 const HiveValue* HiveKey::FindValue(std::string_view valueName) const {
-    size_t pos = Position(values_, valueIndex_, valueName, ValueName);
-    return pos == kNotFound ? nullptr : &values_[pos];
+    size_t pos = ValuePosition(valueName);
+    return pos == values_.size() ? nullptr : &values_[pos];
 }
 
 bool HiveKey::SetValue(std::string_view valueName, DWORD type, std::vector<BYTE> data) {
-    size_t pos = Position(values_, valueIndex_, valueName, ValueName);
-    if (pos != kNotFound) {
+    size_t pos = ValuePosition(valueName);
+    if (pos != values_.size()) {
         HiveValue& v = values_[pos];
         if (v.type == type && v.data == data)
             return false;
@@ -123,11 +125,17 @@ bool HiveKey::SetValue(std::string_view valueName, DWORD type, std::vector<BYTE>
 }
 
 bool HiveKey::RemoveValue(std::string_view valueName) {
-    size_t pos = Position(values_, valueIndex_, valueName, ValueName);
-    if (pos == kNotFound)
+    size_t pos = ValuePosition(valueName);
+    if (pos == values_.size())
         return false;
+    if (!valueIndex_.empty()) {
+        valueIndex_.erase(valueIndex_.find(values_[pos].name));
+        for (auto& entry : valueIndex_) {
+            if (entry.second > pos)
+                --entry.second;
+        }
+    }
     values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(pos));
-    valueIndex_.clear();
     return true;
 }
 

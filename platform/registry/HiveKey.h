@@ -25,7 +25,7 @@ bool NamesEqual(std::string_view a, std::string_view b);
 
 // A key with its values and subkeys, both in the order they were first written. A name is
 // found by a scan while a key holds few of them and through a hash index past that, so that
-// building or searching a key of many subkeys or values stays linear overall.
+// building, searching or changing a key of many subkeys or values stays linear overall.
 class HiveKey {
 public:
     explicit HiveKey(std::string name = std::string());
@@ -65,19 +65,19 @@ private:
         using is_transparent = void;
         bool operator()(std::string_view a, std::string_view b) const { return NamesEqual(a, b); }
     };
-    // Name to position in children_ or values_; built on the first lookup past the scan
-    // limit, kept up to date by adds, dropped by removals (a removal is linear anyway).
-    using NameIndex = std::unordered_map<std::string, size_t, FoldedHash, FoldedEqual>;
+    // Name to subkey, and name to position in values_; each built on the first lookup past
+    // the scan limit and kept up to date from then on.
+    template <class Target>
+    using NameIndex = std::unordered_map<std::string, Target, FoldedHash, FoldedEqual>;
 
-    template <class List, class NameOf>
-    static size_t Position(const List& list, NameIndex& index, std::string_view name,
-                           NameOf nameOf);
+    // Position of the value named `valueName` in values_, or values_.size().
+    size_t ValuePosition(std::string_view valueName) const;
 
     std::string name_;
     std::vector<std::unique_ptr<HiveKey>> children_;
     std::vector<HiveValue> values_;
-    mutable NameIndex childIndex_;
-    mutable NameIndex valueIndex_;
+    mutable NameIndex<HiveKey*> childIndex_;
+    mutable NameIndex<size_t> valueIndex_;
 };
 
 } // namespace kx::reg
