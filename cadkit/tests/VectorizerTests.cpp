@@ -452,6 +452,34 @@ TEST(Vectorizer, BlocksThatInsertThemselvesStop) {
     }
 }
 
+TEST(Vectorizer, NestingDepthAndExpansionBudget) {
+    // B0 .. B39, each a line and an insert of the next: the inserts stop 32 levels down.
+    Tags chain;
+    for (int i = 0; i < 40; ++i) {
+        chain.insert(chain.end(), {{0, "BLOCK"},
+                                   {2, "B" + std::to_string(i)},
+                                   {0, "LINE"},
+                                   {11, "1"},
+                                   {0, "INSERT"},
+                                   {2, "B" + std::to_string(i + 1)},
+                                   {0, "ENDBLK"}});
+    }
+    RecordingTaker deep = drawBlock(readTags(drawing({{0, "INSERT"}, {2, "B0"}}, chain)));
+    EXPECT_EQ(deep.of(Event::Polyline).size(), 32u);
+
+    // A 32767 x 32767 MINSERT stops at the budget of block copies.
+    Database db =
+        readTags(drawing({{0, "INSERT"}, {2, "S"}, {70, "32767"}, {71, "32767"}},
+                         {{0, "BLOCK"}, {2, "S"}, {0, "LINE"}, {11, "1"}, {0, "ENDBLK"}}));
+    RecordingTaker taker(db);
+    Viewport viewport;
+    Vectorizer v(db);
+    v.setMaxBlockExpansions(1000);
+    v.draw(Database::kModelSpace, {v.addViewport(viewport, taker, 5)});
+    EXPECT_TRUE(v.truncated());
+    EXPECT_EQ(taker.of(Event::Polyline).size(), 1000u);
+}
+
 TEST(Vectorizer, DimensionDrawsItsBlockUntransformed) {
     Tags dim = {{0, "DIMENSION"}, {2, "*D1"}, {10, "100"}, {8, "L2"}};
     RecordingTaker t = drawBlock(readTags(drawing(dim, kBlocks)));
