@@ -16,8 +16,10 @@ namespace {
 
 using test::Tags;
 
-const Tags kLine = {{0, "LINE"}, {8, "WALLS"}, {62, "3"}, {10, "1.5"}, {20, "2"},
-                    {30, "0"},   {11, "4"},    {21, "6"}, {31, "0"}};
+// A line with extended data after it: codes above 254 take the escape of 1-byte binary codes.
+const Tags kLine = {{0, "LINE"},    {8, "WALLS"},  {62, "3"},   {10, "1.5"},       {20, "2"},
+                    {30, "0"},      {11, "4"},     {21, "6"},   {31, "0"},         {1001, "APP"},
+                    {1000, "note"}, {1040, "2.5"}, {1071, "7"}, {1004, "\x01\x02"}};
 
 Database read(const std::string& data) {
     Database db;
