@@ -41,9 +41,10 @@
 //   vertices drawn as they are. 3D POLYLINE: straight through its vertices.
 // - Polyface mesh: one face per face record, over the corners it names (a negative number
 //   hides an edge, the face is still drawn; numbers out of range are dropped); a record left
-//   with two corners gives a polyline. Polygon mesh M x N: (M-1)(N-1) four-corner faces, M or
-//   N more when closed in that direction, over the first M x N vertices (a smoothed surface
-//   draws its control mesh); fewer vertices than M x N draw nothing.
+//   with two corners gives a polyline. Polygon mesh M x N: a four-corner face per cell of its
+//   first M x N vertices, (M-1)(N-1) cells, a row or column more when closed in M (flag 1) or
+//   N (flag 32); a smoothed surface is not evaluated again; fewer vertices than M x N draw
+//   nothing.
 // - 3DFACE: one face of 4 corners, 3 when the fourth repeats the third. SOLID and TRACE: the
 //   corners in the order 1, 2, 4, 3 (3 corners when the fourth repeats the third), filled as
 //   $FILLMODE says.
