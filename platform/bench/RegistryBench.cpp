@@ -1,6 +1,9 @@
 // Registry writing speed: registering a server table of 200 keys into hives of 1,000, 10,000
 // and 100,000 keys, and 1,000 single settings writes into a hive of 10,000 keys, each against
 // the cost of reading and writing that hive once. Prints its figures; not run by the tests.
+// Targets: a registration and a single write each within 3 times one read and write of the
+// hive, and the registration's cost growing linearly from 10,000 to 100,000 keys (about 10,
+// limit 15). Exits 1 when a target is missed, 2 when the registry fails.
 //
 //   platform_registry_bench [FOLDER]    (hives made in a new folder below FOLDER, default /tmp)
 
@@ -50,7 +53,7 @@ std::string ClassId(int n, int server) {
 void Check(bool ok, const char* what) {
     if (!ok) {
         std::fprintf(stderr, "%s failed: %s\n", what, RegLastError().c_str());
-        std::exit(1);
+        std::exit(2);
     }
 }
 
@@ -136,6 +139,8 @@ int main(int argc, char** argv) {
                 kServerClasses * 5, kRuns);
     std::printf("%8s %10s %14s %14s %8s %18s\n", "keys", "hive MB", "read+write ms", "register ms",
                 "ratio", "register us/key");
+    bool met = true;
+    double registrationAt10k = 0.0, registrationAt100k = 0.0;
     for (int keys : kHiveSizes) {
         Scratch scratch(parent);
         FillHive(HKEY_CLASSES_ROOT, keys);
@@ -149,7 +154,17 @@ int main(int argc, char** argv) {
         std::printf("%8d %10.2f %14.2f %14.2f %8.2f %18.3f\n", keys,
                     static_cast<double>(scratch.HiveBytes("HKEY_CLASSES_ROOT")) / 1e6, once * 1e3,
                     registration * 1e3, registration / once, registration * 1e6 / keys);
+        met = met && registration <= 3.0 * once;
+        if (keys == 10000)
+            registrationAt10k = registration;
+        if (keys == 100000)
+            registrationAt100k = registration;
     }
+    const double growth = registrationAt100k / registrationAt10k;
+    std::printf(
+        "registration into 100000 keys against 10000: %.2f (linear is about 10, limit 15)\n",
+        growth);
+    met = met && growth <= 15.0;
 
     std::printf("\n%d single settings writes into a hive of 10000 keys\n", kSettingsWrites);
     Scratch scratch(parent);
@@ -169,5 +184,6 @@ int main(int argc, char** argv) {
     std::printf("read+write once %.2f ms; %d writes %.2f s, %.2f ms each (%.2f x read+write)\n",
                 once * 1e3, kSettingsWrites, all, all * 1e3 / kSettingsWrites,
                 all / kSettingsWrites / once);
-    return 0;
+    met = met && all / kSettingsWrites <= 3.0 * once;
+    return met ? 0 : 1;
 }

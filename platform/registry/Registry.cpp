@@ -142,18 +142,17 @@ LONG LoadHive(int hive, const std::string& path, HiveKey* root, bool locked) {
         return ERROR_SUCCESS;
     root->Clear();
     text = std::string();
+    const std::string fault =
+        path + ", line " + std::to_string(error.line) + ": " + error.cause + ". ";
     kx::reg::HiveLock lock;
     if (!locked) {
         if (lock.Acquire(path, &why) != ERROR_SUCCESS)
-            return HiveFail(ERROR_BADDB, path + ", line " + std::to_string(error.line) + ": " +
-                                             error.cause + ". It could not be moved aside: " + why +
-                                             ".");
+            return HiveFail(ERROR_BADDB, fault + "It could not be moved aside: " + why + ".");
         // Another writer may have replaced the file meanwhile.
         if (kx::reg::StampOf(path) != stamp)
             return LoadHive(hive, path, root, true);
     }
-    return HiveFail(ERROR_BADDB, path + ", line " + std::to_string(error.line) + ": " +
-                                     error.cause + ". " + kx::reg::MoveHiveAside(path));
+    return HiveFail(ERROR_BADDB, fault + kx::reg::MoveHiveAside(path));
 }
 
 // The tree of `hive` as the open write group holds it, locking and reading it on first touch.
