@@ -182,16 +182,12 @@ int ZelPolyLine::PickPoint(const ZelPickRequest& req, ZelPickResult& out, const 
     return 1;
 }
 
-int ZelPolyLine::PickEdge(const ZelPickRequest& req, ZelPickResult& out, const ZelTransform& t) {
-    const bool clipped = sectionOn != 0 && sectionPlaneSwitch != 0;
+bool ZelPolyLine::NearestSegmentHit(const ZelPickRequest& req, const ZelTransform& t,
+                                    SegmentHit& hit) const {
+    const bool clipped = SectionApplies();
     const ZelUnitVector& n = sectionNormal;
     const float k = -Dot(n, sectionPoint);
     float best = kNoHit;
-    bool hit = false;
-    bool onSegment = false; // a segment, not a section crossing, holds the result
-    ZelPoint picked;
-    ZelPoint segmentStart;
-    ZelVector segmentDirection;
     for (size_t i = 0; i + 1 < pointArray.size(); ++i) {
         ZelPoint a(pointArray[i]);
         ZelPoint b(pointArray[i + 1]);
@@ -219,18 +215,25 @@ int ZelPolyLine::PickEdge(const ZelPickRequest& req, ZelPickResult& out, const Z
         const float distance = h.Distance(req.eye);
         if (IsNearerHit(distance, best)) {
             best = distance;
-            picked = h;
-            hit = true;
-            onSegment = true;
-            segmentStart = a;
-            segmentDirection = Minus(b, a);
+            hit.index = static_cast<int32_t>(i);
+            hit.point = h;
+            hit.a = a;
+            hit.b = b;
         }
     }
-    if (clipped) {
+    return hit.index >= 0;
+}
+
+int ZelPolyLine::PickEdge(const ZelPickRequest& req, ZelPickResult& out, const ZelTransform& t) {
+    SegmentHit segment;
+    bool hit = NearestSegmentHit(req, t, segment);
+    bool onSegment = hit; // a segment, not a section crossing, holds the result
+    ZelPoint picked = segment.point;
+    if (SectionApplies()) {
         ZelPickResult crossing;
         if (PickCrossSectionPoint(req, crossing, t) != 0) {
             const ZelPoint c(crossing.x, crossing.y, crossing.z);
-            if (!hit || c.Distance(req.eye) < best) {
+            if (!hit || c.Distance(req.eye) < picked.Distance(req.eye)) {
                 picked = c;
                 hit = true;
                 onSegment = false;
@@ -243,7 +246,7 @@ int ZelPolyLine::PickEdge(const ZelPickRequest& req, ZelPickResult& out, const Z
     if (onSegment) {
         // The point of the segment's line nearest to the eye ray, not the screen-interpolated one.
         int inFront = 0;
-        ClosestPointToLine(req.eye, req.direction, segmentStart, segmentDirection, inFront,
+        ClosestPointToLine(req.eye, req.direction, segment.a, Minus(segment.b, segment.a), inFront,
                            picked.x, picked.y, picked.z);
     }
     out.x = picked.x;

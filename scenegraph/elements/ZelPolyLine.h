@@ -36,6 +36,19 @@ public:
     int8_t code = zelStippleSolid;
 };
 
+// Two unit directions compared in degrees: 0 for a cosine of 1 or more, 179 for -1 or less or
+// not a number (a zero-length segment has no direction, so a repeated point is a sharp turn),
+// else the arc cosine, taken in double precision.
+float ZelDirectionAngle(const ZelCartesianTriplette& u, const ZelCartesianTriplette& v);
+
+// Where a run is looked for: an ordinary polyline, or the temporary polyline that holds a mesh's
+// section outline (whose straight runs bend less and whose arcs are looser).
+enum ZelRunSource : int { zelRunPolyLine = 0, zelRunSectionChain = 1 };
+
+// The points of an arc run, copies in element coordinates, in polyline order from the run's
+// backward end to its forward end.
+using ZelArcRun = std::deque<ZelPoint>;
+
 // A section plane as n . p + d, with n of unit length.
 struct ZelSectionPlane {
     ZelUnitVector normal;
@@ -140,6 +153,36 @@ public:
                          const ZelTransform& t) override;
     int PickCrossSectionPoint(const ZelPickRequest& req, ZelPickResult& out,
                               const ZelTransform& t) override;
+    // The straight run, or the arc, through the segment under the cursor nearest to the eye:
+    // the hit point, and the run's two ends or the arc's centre and point list (ArcPointList).
+    int PickSegment(const ZelPickRequest& req, ZelPickResult& out, const ZelTransform& t) override;
+    int PickArc(const ZelPickRequest& req, ZelPickResult& out, const ZelTransform& t) override;
+
+    // Runs through segment a (point a to point a + 1), in element coordinates. A run may cross
+    // the closing point of a closed polyline, so start may lie after end. The indexes are
+    // written in any case.
+    bool FindStraightRun(int32_t a, int32_t& start, int32_t& end, ZelRunSource source) const;
+    // An arc through segment a -> b = a + 1: true with its points in `run` (empty on entry) and
+    // its centre; false with `run` empty. No point is listed twice, also on a closed polyline
+    // that lies on one circle.
+    bool FindArcRun(ZelArcRun& run, int32_t a, int32_t b, ZelPoint& centre,
+                    ZelRunSource source) const;
+    // First and last point equal under the process-wide point tolerance.
+    bool IsClosed() const;
+    // The runs of a section chain held in this polyline, through chain segment `index`, in
+    // world coordinates (mapped by t, never clipped); 1 when there is one.
+    int PickSegmentOnChain(int32_t index, ZelPoint& start, ZelPoint& end,
+                           const ZelTransform& t) const;
+    int PickArcOnChain(int32_t index, ZelPoint& centre, float*& arcPoints,
+                       const ZelTransform& t) const;
+
+    // The ArcPointList of a run, in task memory that the caller frees: the float count - 0.2,
+    // then x, y, z of each point mapped by t, then 8 bytes of zeros (12 (count + 1) bytes in
+    // all). With `clip`, whose section is on with its plane switch set, only what lies on the
+    // kept side: a visible point, and the crossing of each segment that passes the plane. Null
+    // when fewer than two points remain, a coordinate is not finite, or memory runs out.
+    static float* MakeArcPointList(const ZelArcRun& run, const ZelTransform& t,
+                                   const ZelBasicElement* clip);
 
     // Building. The two arguments of BeginPolyLine are not used.
     void BeginPolyLine(int32_t unused1 = 0, int32_t unused2 = 0);
@@ -161,6 +204,17 @@ public:
     PolyLinePoint lastPoint;
 
 private:
+    // The segment under the cursor nearest to the eye (the first wins ties), its ends mapped by
+    // the node transform and, where the section applies, clipped to the kept side.
+    struct SegmentHit {
+        int32_t index = -1;
+        ZelPoint point; // on the segment, world coordinates
+        ZelPoint a, b;  // the segment's ends as tested
+    };
+    bool NearestSegmentHit(const ZelPickRequest& req, const ZelTransform& t, SegmentHit& hit) const;
+    // Whether the section cuts the picks: its switch and its plane switch both set.
+    bool SectionApplies() const { return sectionOn != 0 && sectionPlaneSwitch != 0; }
+
     // Whether p equals q under this polyline's own point tolerance.
     bool IsSamePoint(const ZelCartesianTriplette& p, const ZelCartesianTriplette& q) const;
 };

@@ -140,6 +140,29 @@ public:
     HRESULT AddPointSetPoint(LONG partID, FLOAT* point, LONG* errCode) override;
     HRESULT EndPointSet(LONG partID, LONG* errCode) override;
 
+    // Picking: what lies under the cursor. A miss leaves every output as the caller set it.
+    HRESULT PickPoint(FLOAT* pOfView, DOUBLE* trans2Screen, FLOAT xScreen, FLOAT yScreen,
+                      FLOAT diagonal, LONG* picked, FLOAT* pPicked, LONG* nodePicked,
+                      LONG* errCode) override;
+    HRESULT PickEdge(FLOAT* pOfView, FLOAT* vectView, DOUBLE* trans2Screen, FLOAT xScreen,
+                     FLOAT yScreen, FLOAT diagonal, LONG* picked, FLOAT* pPicked, LONG* nodePicked,
+                     LONG* errCode) override;
+    HRESULT PickPartInstance(FLOAT* pOfView, FLOAT* vectView, DOUBLE* trans2Screen, FLOAT xScreen,
+                             FLOAT yScreen, FLOAT diagonal, LONG* picked, FLOAT* pPicked,
+                             LONG* nodePicked, LONG* errCode) override;
+    HRESULT PickCrossSectionPoint(FLOAT* pOfView, FLOAT* vectView, DOUBLE* trans2Screen,
+                                  FLOAT xScreen, FLOAT yScreen, FLOAT diagonal, LONG* picked,
+                                  FLOAT* pPicked, LONG* nodePicked, LONG* errCode) override;
+    HRESULT PickCrossSectionEdge(FLOAT* pOfView, FLOAT* vectView, DOUBLE* trans2Screen,
+                                 FLOAT xScreen, FLOAT yScreen, FLOAT diagonal, LONG* picked,
+                                 FLOAT* pPicked, LONG* nodePicked, LONG* errCode) override;
+    HRESULT PickSegment(FLOAT* pOfView, FLOAT* vectView, DOUBLE* trans2Screen, FLOAT xScreen,
+                        FLOAT yScreen, FLOAT diagonal, LONG* picked, FLOAT* pPicked, FLOAT* pStart,
+                        FLOAT* pEnd, LONG* nodePicked, LONG* errCode) override;
+    HRESULT PickArc(FLOAT* pOfView, FLOAT* vectView, DOUBLE* trans2Screen, FLOAT xScreen,
+                    FLOAT yScreen, FLOAT diagonal, LONG* picked, FLOAT* pPicked, FLOAT* center,
+                    FLOAT** pointsOfArc, LONG* nodePicked, LONG* errCode) override;
+
     // Notes.
     HRESULT AddNote(FLOAT* arrow, FLOAT* textPos, BSTR message, BSTR Note, BSTR URL, BSTR username,
                     LONG* noteID) override;
@@ -178,6 +201,13 @@ protected:
     template <class F> HRESULT OnPartInstance(LONG nodeID, LONG* errCode, F f);
     template <class F> HRESULT OnTransform(LONG nodeID, LONG* errCode, F f);
     void FreeUserNames();
+    // Asks the root for a pick of the kind and answers picked and errCode; `give` writes the
+    // outputs of a hit. The eye, view direction (null for the point pick) and matrix are read
+    // from the caller's arrays.
+    template <class Give>
+    HRESULT PickFromRoot(ZelPickKind kind, const FLOAT* pOfView, const FLOAT* vectView,
+                         const DOUBLE* trans2Screen, FLOAT xScreen, FLOAT yScreen, FLOAT diagonal,
+                         LONG* picked, LONG* errCode, Give give);
     void SetNotesPlane(const ZelPoint& point, const ZelVector& normal);
 
     ZelAssembly* m_root;

@@ -1,0 +1,171 @@
+// The polyline's segment and arc picks, which hand out the straight run or the arc through the
+// segment under the cursor, the same two picks on a mesh's section chain, and the ArcPointList
+// in which every arc pick hands out its points.
+#include "elements/ZelPolyLine.h"
+
+#include "platform/com/ComRuntime.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+float SideOf(const ZelBasicElement& e, const ZelCartesianTriplette& p) {
+    const ZelUnitVector& n = e.sectionNormal;
+    return n.x * p.x + n.y * p.y + n.z * p.z -
+           (n.x * e.sectionPoint.x + n.y * e.sectionPoint.y + n.z * e.sectionPoint.z);
+}
+
+// Where the segment from `from` to `to` meets the element's section plane.
+ZelPoint Crossing(const ZelBasicElement& e, const ZelPoint& from, const ZelPoint& to) {
+    const ZelUnitVector& n = e.sectionNormal;
+    const float k = -(n.x * e.sectionPoint.x + n.y * e.sectionPoint.y + n.z * e.sectionPoint.z);
+    int inFront = 0;
+    return ZelBasicElement::IntersectRayPlane(
+        from, ZelVector(to.x - from.x, to.y - from.y, to.z - from.z), n, k, inFront);
+}
+
+void Put(const ZelPoint& p, float out[3]) {
+    out[0] = p.x;
+    out[1] = p.y;
+    out[2] = p.z;
+}
+
+bool IsFinite(const ZelPoint& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+} // namespace
+
+float* ZelPolyLine::MakeArcPointList(const ZelArcRun& run, const ZelTransform& t,
+                                     const ZelBasicElement* clip) {
+    std::vector<ZelPoint> world;
+    world.reserve(run.size());
+    for (const ZelPoint& q : run) {
+        ZelPoint p(q);
+        p.Transform(t);
+        world.push_back(p);
+    }
+    std::vector<ZelPoint> kept;
+    if (clip == nullptr || clip->sectionOn == 0 || clip->sectionPlaneSwitch == 0) {
+        kept = world;
+    } else {
+        // A point on the kept side stays; a segment that passes the plane adds its crossing.
+        // A hidden point never shows, and a point exactly on the plane only ends a segment.
+        for (size_t i = 0; i < world.size(); ++i) {
+            const float sv = SideOf(*clip, world[i]);
+            if (sv > 0.0f) {
+                kept.push_back(world[i]);
+            }
+            if (i + 1 == world.size()) {
+                break;
+            }
+            const float sw = SideOf(*clip, world[i + 1]);
+            if ((sv > 0.0f && sw < 0.0f) || (sv < 0.0f && sw > 0.0f)) {
+                kept.push_back(Crossing(*clip, world[i], world[i + 1]));
+            }
+        }
+    }
+    if (kept.size() < 2) {
+        return nullptr;
+    }
+    for (const ZelPoint& p : kept) {
+        if (!IsFinite(p)) {
+            return nullptr;
+        }
+    }
+    const size_t count = kept.size();
+    auto* block = static_cast<float*>(CoTaskMemAlloc(12 * (count + 1)));
+    if (block == nullptr) {
+        return nullptr;
+    }
+    std::memset(block, 0, 12 * (count + 1));
+    block[0] = static_cast<float>(count) - 0.2f;
+    for (size_t k = 0; k < count; ++k) {
+        Put(kept[k], block + 1 + 3 * k);
+    }
+    return block;
+}
+
+int ZelPolyLine::PickSegment(const ZelPickRequest& req, ZelPickResult& out, const ZelTransform& t) {
+    SegmentHit segment;
+    if (!NearestSegmentHit(req, t, segment)) {
+        return 0;
+    }
+    out.x = segment.point.x;
+    out.y = segment.point.y;
+    out.z = segment.point.z;
+    int32_t start = 0, end = 0;
+    if (!FindStraightRun(segment.index, start, end, zelRunPolyLine)) {
+        return 0;
+    }
+    ZelPoint g(pointArray[static_cast<size_t>(start)]);
+    ZelPoint f(pointArray[static_cast<size_t>(end)]);
+    g.Transform(t);
+    f.Transform(t);
+    if (SectionApplies()) {
+        const float sg = SideOf(*this, g), sf = SideOf(*this, f);
+        if (sg > 0.0f && sf < 0.0f) {
+            f = Crossing(*this, g, f);
+        } else if (sg < 0.0f && sf > 0.0f) {
+            g = Crossing(*this, g, f);
+        }
+    }
+    Put(g, out.start);
+    Put(f, out.end);
+    return 1;
+}
+
+int ZelPolyLine::PickArc(const ZelPickRequest& req, ZelPickResult& out, const ZelTransform& t) {
+    SegmentHit segment;
+    if (!NearestSegmentHit(req, t, segment)) {
+        return 0;
+    }
+    out.x = segment.point.x;
+    out.y = segment.point.y;
+    out.z = segment.point.z;
+    ZelArcRun run;
+    ZelPoint centre;
+    if (!FindArcRun(run, segment.index, segment.index + 1, centre, zelRunPolyLine)) {
+        return 0;
+    }
+    float* list = MakeArcPointList(run, t, this);
+    if (list == nullptr) {
+        return 0;
+    }
+    centre.Transform(t);
+    Put(centre, out.center);
+    out.arcPoints = list;
+    return 1;
+}
+
+int ZelPolyLine::PickSegmentOnChain(int32_t index, ZelPoint& start, ZelPoint& end,
+                                    const ZelTransform& t) const {
+    int32_t first = 0, last = 0;
+    if (!FindStraightRun(index, first, last, zelRunSectionChain)) {
+        return 0;
+    }
+    start = pointArray[static_cast<size_t>(first)];
+    end = pointArray[static_cast<size_t>(last)];
+    start.Transform(t);
+    end.Transform(t);
+    return 1;
+}
+
+int ZelPolyLine::PickArcOnChain(int32_t index, ZelPoint& centre, float*& arcPoints,
+                                const ZelTransform& t) const {
+    ZelArcRun run;
+    ZelPoint c;
+    if (!FindArcRun(run, index, index + 1, c, zelRunSectionChain)) {
+        return 0;
+    }
+    float* list = MakeArcPointList(run, t, nullptr);
+    if (list == nullptr) {
+        return 0;
+    }
+    c.Transform(t);
+    centre = c;
+    arcPoints = list;
+    return 1;
+}
