@@ -26,7 +26,7 @@ for fuzzer in "$root/$build"/fuzz/*; do
     tail -n 60 "$work.log"
     status=1
   else
-    grep -E '^stat::number_of_executed_runs' "$work.log" || true
+    grep -E '^stat::number_of_executed_units' "$work.log" || true
   fi
   rm -rf "$work" "$work.log"
 done
