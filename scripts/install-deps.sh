@@ -9,6 +9,7 @@ packages=(
   libegl-dev libegl-mesa0 libgl1-mesa-dri
   clang libclang-rt-14-dev
   python3 python3-ezdxf
+  qt6-base-dev libgsf-1-dev python3-olefile fonts-liberation2 locales
 )
 
 missing=()

@@ -1,0 +1,104 @@
+// The viewer's process-wide values and their program-start values.
+#include "core/ViewerState.h"
+
+float g_BackgroundColor[3];
+float g_fPointTolerance;
+float g_fThresholdAngle;
+int g_bAlwaysFitOnRead;
+int g_bVerticesVisibleOnPicking;
+int g_bAutoSwitchTopView;
+int g_nNumberOfDigits;
+int g_nUnitOfMeasure;
+std::string g_szLogFilesDir;
+int g_nVolumePrecision;
+int g_nFrequencyUpdates;
+int g_bDynamicShading;
+int g_bAxisVisible;
+int g_bGridVisible;
+float g_fGridStep;
+std::string g_strUserName;
+std::string g_strLastFileOpenDir;
+std::string g_strLastFileSaveDir;
+
+SharedCamera g_SharedCamera;
+
+int g_bCrossSection;
+double g_dXSectNormal[3];
+double g_dXSectPoint[3];
+double g_dXSectSlider;
+double g_dXSectOffset;
+double g_dXSectDirection;
+int g_bTransparentXSection;
+int g_bXSectFrom2Points;
+
+int g_nInteractionMode;
+int g_bPickingActive;
+int g_bDimensionsVisible;
+
+int g_nNextDimensionNumber;
+int g_nDocumentVersion;
+
+int g_bRenderingOffscreen;
+int g_bRenderingForExport;
+int g_nOffscreenWidth;
+int g_nOffscreenHeight;
+
+void ResetViewerState() {
+    // The built-in values the settings read replaces (the table's defaults where it has one).
+    g_BackgroundColor[0] = 0.2f;
+    g_BackgroundColor[1] = 0.2f;
+    g_BackgroundColor[2] = 0.45f;
+    g_fPointTolerance = 0.00001f;
+    g_fThresholdAngle = 40.0f;
+    g_bAlwaysFitOnRead = 0;
+    g_bVerticesVisibleOnPicking = 1;
+    g_bAutoSwitchTopView = 1;
+    g_nNumberOfDigits = 2;
+    g_nUnitOfMeasure = 0;
+    g_szLogFilesDir.clear();
+    g_nVolumePrecision = 0;
+    g_nFrequencyUpdates = 1;
+    g_bDynamicShading = 1;
+    g_bAxisVisible = 0;
+    g_bGridVisible = 1;
+    g_fGridStep = 10.0f;
+    g_strUserName.clear();
+    g_strLastFileOpenDir.clear();
+    g_strLastFileSaveDir.clear();
+
+    g_SharedCamera = SharedCamera{{0, 0, 0}, 45, 45, 30, {0, 0, 1}, 0, 0, kViewPerspective};
+
+    g_bCrossSection = 0;
+    g_dXSectNormal[0] = 0;
+    g_dXSectNormal[1] = 0;
+    g_dXSectNormal[2] = 1;
+    g_dXSectPoint[0] = g_dXSectPoint[1] = g_dXSectPoint[2] = 0;
+    g_dXSectSlider = 0;
+    g_dXSectOffset = 0;
+    g_dXSectDirection = 1.0;
+    g_bTransparentXSection = 0;
+    g_bXSectFrom2Points = 0;
+
+    g_nInteractionMode = MODE_NONE;
+    g_bPickingActive = 0;
+    g_bDimensionsVisible = 1;
+
+    g_nNextDimensionNumber = 1;
+    g_nDocumentVersion = 4;
+
+    g_bRenderingOffscreen = 0;
+    g_bRenderingForExport = 0;
+    g_nOffscreenWidth = 0;
+    g_nOffscreenHeight = 0;
+}
+
+namespace {
+// The values are in place before any other code of the program runs.
+const bool kInitialised = (ResetViewerState(), true);
+} // namespace
+
+void ShiftedCrossSectionPoint(double out[3]) {
+    const double k = g_dXSectOffset * g_dXSectDirection;
+    for (int i = 0; i < 3; ++i)
+        out[i] = g_dXSectPoint[i] + g_dXSectNormal[i] * k;
+}

@@ -1,0 +1,89 @@
+// The viewer's process-wide values: the settings variables, the shared camera, the cross-section
+// state, the interaction mode and picking flag, the next dimension number, the document version
+// and the off-screen flags. Each is one variable, named as the rest of the viewer uses it;
+// ResetViewerState puts every one back to its program-start value (tests call it in SetUp).
+//
+// Strings held here are Windows-1252, as in the document's records.
+#pragma once
+
+#include <string>
+
+// The camera of the view drawn last; the document saves target, angles, distance and up.
+struct SharedCamera {
+    double target[3];
+    double azimuth;   // degrees
+    double elevation; // degrees
+    double distance;
+    double up[3];
+    double viewportWidth;
+    double viewportHeight;
+    int viewType; // ViewType
+};
+
+// ViewType of the panes and stored views.
+enum ViewType : int {
+    kViewPerspective = 0,
+    kViewTop = 1,
+    kViewFront = 2,
+    kViewRight = 3,
+    kViewIso = 4,
+    kViewCrossSection = 5,
+    kViewBottom = 6,
+    kViewBack = 7,
+    kViewLeft = 8,
+};
+
+// Settings (filled from the Environment key at start, written back by the commands).
+extern float g_BackgroundColor[3];
+extern float g_fPointTolerance;
+extern float g_fThresholdAngle;
+extern int g_bAlwaysFitOnRead;
+extern int g_bVerticesVisibleOnPicking;
+extern int g_bAutoSwitchTopView;
+extern int g_nNumberOfDigits; // 1..4
+extern int g_nUnitOfMeasure;  // 0 mm, 1 inch
+extern std::string g_szLogFilesDir;
+extern int g_nVolumePrecision;  // 0..2
+extern int g_nFrequencyUpdates; // 0..2
+extern int g_bDynamicShading;
+extern int g_bAxisVisible;
+extern int g_bGridVisible;
+extern float g_fGridStep;
+extern std::string g_strUserName;
+extern std::string g_strLastFileOpenDir;
+extern std::string g_strLastFileSaveDir;
+
+// Camera shared by the views and the document.
+extern SharedCamera g_SharedCamera;
+
+// CrossSectionState.
+extern int g_bCrossSection;
+extern double g_dXSectNormal[3];
+extern double g_dXSectPoint[3]; // before the slider shift
+extern double g_dXSectSlider;
+extern double g_dXSectOffset;
+extern double g_dXSectDirection; // +1 or -1
+extern int g_bTransparentXSection;
+extern int g_bXSectFrom2Points;
+
+// Interaction.
+constexpr int MODE_NONE = 0;
+extern int g_nInteractionMode;
+extern int g_bPickingActive;
+extern int g_bDimensionsVisible;
+
+// Dimensions and documents.
+extern int g_nNextDimensionNumber;
+extern int g_nDocumentVersion;
+
+// Off-screen rendering (printing, picture export, the embedded picture).
+extern int g_bRenderingOffscreen;
+extern int g_bRenderingForExport;
+extern int g_nOffscreenWidth;
+extern int g_nOffscreenHeight;
+
+// Every value above back to its program-start value.
+void ResetViewerState();
+
+// The shifted cross-section plane point: g_dXSectPoint + g_dXSectNormal * offset * direction.
+void ShiftedCrossSectionPoint(double out[3]);
