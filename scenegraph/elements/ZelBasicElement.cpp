@@ -4,13 +4,45 @@
 #include "platform/text/Encoding.h"
 #include "platform/ui/MessageBox.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 IMPLEMENT_SERIAL(ZelBasicElement, CObject, 0)
 
+namespace {
+int deferDepth = 0;
+std::vector<std::string> deferred;
+} // namespace
+
 void ZelShowMessage(const std::string& cp1252Text) {
+    if (deferDepth > 0) {
+        if (std::find(deferred.begin(), deferred.end(), cp1252Text) == deferred.end()) {
+            deferred.push_back(cp1252Text);
+        }
+        return;
+    }
     kx::MessageBox(kx::Cp1252ToUtf8(cp1252Text), "Nodara", kx::MB_OK);
+}
+
+ZelDeferredMessages::ZelDeferredMessages() {
+    ++deferDepth;
+}
+
+ZelDeferredMessages::~ZelDeferredMessages() {
+    if (--deferDepth > 0) {
+        return;
+    }
+    std::vector<std::string> texts;
+    texts.swap(deferred);
+    for (const std::string& text : texts) {
+        try {
+            ZelShowMessage(text);
+        } catch (...) {
+            // A hook that fails loses its message, never the caller's drawing.
+        }
+    }
 }
 
 ZelBasicElement::ZelBasicElement()

@@ -148,3 +148,15 @@ private:
 
 // Shows one of the library's modal messages (OK button) through the host's message-box hook.
 void ZelShowMessage(const std::string& cp1252Text);
+
+// While one lives, ZelShowMessage gathers its texts, each distinct text once, instead of showing
+// them; the outermost one shows them as it ends. Work inside drawing reports through it, so the
+// host's hook runs only once the work's state is whole again, and a host that draws again from
+// inside the hook finds a consistent mesh.
+class ZelDeferredMessages {
+public:
+    ZelDeferredMessages();
+    ~ZelDeferredMessages();
+    ZelDeferredMessages(const ZelDeferredMessages&) = delete;
+    ZelDeferredMessages& operator=(const ZelDeferredMessages&) = delete;
+};

@@ -22,6 +22,8 @@ public:
 
     // Element interface.
     int IsWire() override;
+    // The markers, in every pass.
+    void Draw(const ZelTransform& t, int drawType, int pass) override;
     void DrawSimple(const ZelTransform& t) override;
     void Transform(const ZelTransform& t) override;
     ZelBoundBox GetBoundBox(const ZelTransform& t) override;
@@ -37,6 +39,8 @@ public:
     void EndPointSet();
 
     void ComputeBoundBox();
+    // The point markers and the section marks, as a polyline draws its own.
+    void DrawPoints(const ZelTransform& t, int drawType);
 
     std::vector<ZelPoint> pointArray; // the points once building has ended
     int32_t arrayCount = 0;           // where EndPointSet puts the next building-list point

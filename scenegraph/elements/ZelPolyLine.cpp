@@ -21,16 +21,6 @@ bool ZelStipplePattern(int8_t code, uint16_t& pattern) {
     }
 }
 
-ZelSectionPlane ZelSectionPlaneInElement(const ZelBasicElement& element, const ZelTransform& t) {
-    ZelPoint point(element.sectionPoint);
-    point.InverseTransform(t);
-    ZelSectionPlane plane;
-    plane.normal = ZelUnitVector(element.sectionNormal);
-    plane.normal.InverseTransform(t);
-    plane.d = -(plane.normal.x * point.x + plane.normal.y * point.y + plane.normal.z * point.z);
-    return plane;
-}
-
 namespace {
 
 float Dot(const ZelCartesianTriplette& a, const ZelCartesianTriplette& b) {

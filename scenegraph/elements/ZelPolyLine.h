@@ -4,6 +4,7 @@
 #pragma once
 
 #include "elements/ZelBasicElement.h"
+#include "elements/ZelSectionAndSilhouette.h"
 
 #include <cstdint>
 #include <deque>
@@ -48,20 +49,6 @@ enum ZelRunSource : int { zelRunPolyLine = 0, zelRunSectionChain = 1 };
 // The points of an arc run, copies in element coordinates, in polyline order from the run's
 // backward end to its forward end.
 using ZelArcRun = std::deque<ZelPoint>;
-
-// A section plane as n . p + d, with n of unit length.
-struct ZelSectionPlane {
-    ZelUnitVector normal;
-    float d = 0.0f;
-    // Positive on the kept side.
-    float Side(const ZelCartesianTriplette& p) const {
-        return normal.x * p.x + normal.y * p.y + normal.z * p.z + d;
-    }
-};
-
-// The element's section plane brought into its own coordinates with the node transform (element
-// to world).
-ZelSectionPlane ZelSectionPlaneInElement(const ZelBasicElement& element, const ZelTransform& t);
 
 // The box of the points, each mapped by t first when given; empty when there is no point.
 template <class Points> ZelBoundBox ZelBoxOfPoints(const Points& points, const ZelTransform* t) {
@@ -139,6 +126,7 @@ public:
 
     // Element interface.
     int IsWire() override;
+    void Draw(const ZelTransform& t, int drawType, int pass) override;
     void DrawSimple(const ZelTransform& t) override;
     void Transform(const ZelTransform& t) override;
     ZelBoundBox GetBoundBox(const ZelTransform& t) override;
@@ -193,6 +181,8 @@ public:
     void EndPolyLine();
 
     void ComputeBoundBox();
+    // The point markers and the section marks.
+    void DrawPoints(const ZelTransform& t, int drawType);
 
     std::vector<PolyLinePoint> pointArray; // the points once building has ended
     int32_t wireFrameVisible = 1;

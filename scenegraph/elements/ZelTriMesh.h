@@ -8,6 +8,7 @@
 #include "elements/WeldGrid.h"
 #include "elements/ZelTriangle.h"
 #include "elements/ZelBasicElement.h"
+#include "elements/ZelSectionAndSilhouette.h"
 
 #include <cstdint>
 #include <memory>
@@ -74,6 +75,19 @@ public:
     int64_t GeometrySize() override;
     void WriteGeometry(ZelGeometryBuffer& buffer, size_t& offset) override;
     void ReadGeometry(ZelGeometryBuffer& buffer, size_t& offset) override;
+    // Draws in the OpenGL context current on the calling thread, in element coordinates: the
+    // caller has put the node matrix (t, element to world) on the model-view stack.
+    void Draw(const ZelTransform& t, int drawType, int pass) override;
+    void DrawSimple(const ZelTransform& t) override;
+
+    // Triangle strips: the strip buffer built from the triangles, their corner normals and the
+    // edges whose normals agree within 2 degrees; and sent to OpenGL.
+    void BuildStrips();
+    void DrawStrips();
+    // Edge `edge` of t lies on the silhouette seen from the element's camera.
+    bool IsSilhouetteEdge(const ZelTriangle* t, int16_t edge, const ZelTransform& transform) const;
+    // The vertex markers of the shade mode drawn, then the section points.
+    void DrawVertices(const ZelTransform& t, int drawType);
 
     // Building.
     void BeginTriMesh();
@@ -106,7 +120,10 @@ public:
     CObList triangleList{10}; // owns its triangles, in insertion order
     int32_t vertexCount = 0;
     std::vector<ZelVertexTriangles> vertexTriangles;
-    std::vector<float> stripBuffer; // empty: none built
+    // The strip buffer: per strip its entry count n as n - 0.2, then n entries of six floats
+    // (corner normal x, y, z, vertex x, y, z); a count of -1.2 ends it. Empty: none built.
+    std::vector<float> stripBuffer;
+    // 1 while the strip buffer (and what drawing keeps beside it) matches the mesh.
     int32_t stripsValid = 0;
     float cachedArea = 0.0f;
     ZelShadeMode simpleShadeMode = ZelPointsOnly;
@@ -149,6 +166,38 @@ public:
     int32_t building = 0;
 
 private:
+    // An edge as the drawing walk meets it: triangles in list order, edges 0, 1, 2, each edge
+    // shared by two triangles once (from the earlier one).
+    enum class EdgeKind : uint8_t { Border, Feature, Smooth };
+    struct WalkedEdge {
+        const ZelTriangle* triangle;
+        uint8_t edge;
+        EdgeKind kind;
+    };
+    // What drawing keeps from one strip build to the next; the geometry it is made from does
+    // not change in between (every change clears the strips-valid flag).
+    struct DrawCache {
+        std::vector<float> strips;       // the strip entries without their count fields
+        std::vector<int32_t> stripFirst; // first entry of each strip
+        std::vector<int32_t> stripCount; // entries of each strip
+        bool stripsReady = false;
+        std::vector<float> flat; // per triangle three times face normal, vertex
+        bool flatReady = false;
+        std::vector<WalkedEdge> edges;
+        bool edgesReady = false;
+        std::vector<float> lines;      // scratch of one draw: line ends, x, y, z
+        std::vector<float> lineColors; // and their colours
+    };
+    // The walked edges, from the cache while the strips are valid, else walked afresh with the
+    // triangles' visited bits.
+    template <class F> void ForEachWalkedEdge(F&& f);
+    void DrawFlat();
+    void DrawEdgeLines(const ZelTransform& t, ZelShadeMode mode);
+    void DrawSectionCuts(const ZelSectionPlane& plane);
+    void EnableClipPlane(const ZelSectionPlane& plane) const;
+    // Every triangle as a strip of its own, in list order.
+    void WriteLoneStrips(const std::vector<ZelTriangle*>& triangles);
+
     // The equal-corner and no-plane test shared by the three add forms; gives the face normal
     // it computed, so the add need not compute it again.
     bool IsDegenerate(const ZelPoint& p0, const ZelPoint& p1, const ZelPoint& p2,
@@ -180,6 +229,9 @@ private:
     void CheckStorable();
     void RemoveTriangleAt(POSITION pos, ZelTriangle* t);
 
+    DrawCache m_draw;
+    // A strip build that met links disagreeing between the two sides of an edge says so once.
+    bool m_stripErrorReported = false;
     std::vector<ZelTriangle*> m_order;
     uint64_t m_orderChanges = UINT64_MAX; // the list's change count m_order matches
     // Set by SetThresholdAngle after it computed the normals and edge flags for m_validAngle;

@@ -88,6 +88,7 @@ int32_t CellCount(double triangles, double a, double b) {
 void ZelTriMesh::BeginTriMesh() {
     InvalidateNormals();
     building = 1;
+    stripsValid = 0;
     rawPoints.Clear();
     TrianglesInOrder(); // the adds extend it
     boxMin.Set(0, 0, 0);
@@ -559,6 +560,7 @@ void ZelTriMesh::RemoveTriangle(ZelTriangle* t) {
 
 void ZelTriMesh::RemoveTriangleAt(POSITION pos, ZelTriangle* t) {
     InvalidateNormals();
+    stripsValid = 0;
     for (int e = 0; e < 3; ++e) {
         if (ZelTriangle* n = t->nb[e]) {
             const int j = n->NeighbourIndexOf(t);

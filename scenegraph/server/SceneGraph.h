@@ -163,6 +163,13 @@ public:
                     FLOAT yScreen, FLOAT diagonal, LONG* picked, FLOAT* pPicked, FLOAT* center,
                     FLOAT** pointsOfArc, LONG* nodePicked, LONG* errCode) override;
 
+    // Drawing into the caller's current OpenGL context.
+    HRESULT Draw(LONG nodeID, LONG mode, LONG* errCode) override;
+    HRESULT DrawSimple(LONG nodeID, LONG* errCode) override;
+    HRESULT DrawExplode(LONG nodeID, LONG* errCode) override;
+    HRESULT DrawClipPlane(LONG nodeID, FLOAT* ptOfPlane, FLOAT* vectOfPlane,
+                          LONG* errCode) override;
+
     // Notes.
     HRESULT AddNote(FLOAT* arrow, FLOAT* textPos, BSTR message, BSTR Note, BSTR URL, BSTR username,
                     LONG* noteID) override;

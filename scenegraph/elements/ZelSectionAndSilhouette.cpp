@@ -1,0 +1,80 @@
+// The section cut of a triangle and the silhouette test of an edge.
+#include "elements/ZelSectionAndSilhouette.h"
+
+namespace {
+
+float Dot(const ZelCartesianTriplette& a, const ZelCartesianTriplette& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// The point from + s * (to - from) where the plane crosses the segment.
+ZelPoint Crossing(const ZelSectionPlane& plane, const ZelCartesianTriplette& from,
+                  const ZelCartesianTriplette& to) {
+    const ZelVector run(to.x - from.x, to.y - from.y, to.z - from.z);
+    const float s = -plane.Side(from) / Dot(plane.normal, run);
+    return ZelPoint(from.x + s * run.x, from.y + s * run.y, from.z + s * run.z);
+}
+
+} // namespace
+
+ZelSectionPlane ZelSectionPlaneInElement(const ZelBasicElement& element, const ZelTransform& t) {
+    ZelPoint point(element.sectionPoint);
+    point.InverseTransform(t);
+    ZelSectionPlane plane;
+    plane.normal = ZelUnitVector(element.sectionNormal);
+    plane.normal.InverseTransform(t);
+    plane.d = -(plane.normal.x * point.x + plane.normal.y * point.y + plane.normal.z * point.z);
+    return plane;
+}
+
+bool ZelSectionCut(const ZelSectionPlane& plane, const ZelCartesianTriplette& a0,
+                   const ZelCartesianTriplette& a1, const ZelCartesianTriplette& a2, ZelPoint& x1,
+                   ZelPoint& x2) {
+    const ZelCartesianTriplette* a[3] = {&a0, &a1, &a2};
+    int s[3];
+    for (int k = 0; k < 3; ++k) {
+        s[k] = plane.Side(*a[k]) >= 0.0f ? 1 : 0;
+    }
+    if (s[0] == s[1] && s[1] == s[2]) {
+        return false;
+    }
+    int i = 0;
+    while (s[i] != s[(i + 1) % 3]) {
+        ++i;
+    }
+    const int next = (i + 1) % 3;
+    const int lone = (i + 2) % 3;
+    x1 = Crossing(plane, *a[next], *a[lone]);
+    x2 = Crossing(plane, *a[lone], *a[i]);
+    return true;
+}
+
+ZelSilhouetteJudge::ZelSilhouetteJudge(const ZelBasicElement& element, const ZelTransform& t)
+    : m_eye(element.eye), m_target(element.target), m_viewingType(element.viewingType) {
+    m_eye.InverseTransform(t);
+    m_target.InverseTransform(t);
+    // Kept as a plain vector: copying a unit vector normalises it again.
+    m_towardsTarget =
+        ZelVector(ZelUnitVector(m_target.x - m_eye.x, m_target.y - m_eye.y, m_target.z - m_eye.z));
+}
+
+bool ZelSilhouetteJudge::IsSilhouette(const ZelTriangle& t, int j) const {
+    const ZelTriangle* other = t.nb[j];
+    if (other == nullptr) {
+        return true;
+    }
+    ZelVector d;
+    if (m_viewingType == ZelViewFromEye) {
+        const ZelPoint a = t.GetVertex(t.v[j]);
+        const ZelPoint b = t.GetVertex(t.v[(j + 1) % 3]);
+        const ZelPoint m((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f);
+        d = ZelVector(ZelUnitVector(m.x - m_eye.x, m.y - m_eye.y, m.z - m_eye.z));
+    } else if (m_viewingType == ZelViewAlongDirection) {
+        d = m_towardsTarget;
+    } else {
+        return false;
+    }
+    const float s1 = Dot(d, t.faceNormal);
+    const float s2 = Dot(d, other->faceNormal);
+    return (s1 > 0.0f && s2 < 0.0f) || (s1 < 0.0f && s2 > 0.0f);
+}

@@ -1,0 +1,495 @@
+// A mesh's drawing into the current OpenGL context: the surface and edges of every shade mode,
+// the pass and transparency gating, the section plane's clipping and outline, and the vertex
+// markers. Surfaces are sent from arrays kept beside the strip buffer, and edges from the edge
+// walk kept there too, so a frame repeats no work that only a change of the mesh can change;
+// what a frame sends is what the walks over the triangle list would send, in the same order.
+#include "elements/ZelTriMesh.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+
+namespace {
+
+// Transparent when the transparency is below this.
+constexpr float kTransparentBelow = 0.95f;
+constexpr float kPointsModeSize = 2.0f;
+constexpr int32_t kPointsModeLimit = 2000; // vertices shown whole in shade mode 5
+constexpr float kMarkerSize = 3.0f;
+constexpr float kOutlineWidth = 2.0f;
+constexpr GLushort kDashed = 0x3333;
+constexpr GLushort kSolid = 0xFFFF;
+const float kRed[3] = {1.0f, 0.0f, 0.0f};
+
+// The pulls that move drawn edges towards the eye, so that they win the depth test against the
+// surface they lie on.
+constexpr float kBorderPull = 0.001f;
+constexpr float kFeaturePull = 600.0f;           // (E - p) / (600 x zoom)
+constexpr float kAlongViewPull = 200.0f;         // (E - T) / (200 x zoom)
+constexpr float kSilhouettePullFromEye = 800.0f; // m x d / (800 x zoom)
+constexpr float kSilhouettePullAlong = 500.0f;   // m x d / (500 x zoom)
+
+ZelPoint Plus(const ZelCartesianTriplette& p, const ZelCartesianTriplette& v) {
+    return ZelPoint(p.x + v.x, p.y + v.y, p.z + v.z);
+}
+
+// p moved by (to - p) x scale.
+ZelPoint PulledBy(const ZelCartesianTriplette& p, const ZelCartesianTriplette& to, float scale) {
+    return ZelPoint(p.x + (to.x - p.x) * scale, p.y + (to.y - p.y) * scale,
+                    p.z + (to.z - p.z) * scale);
+}
+
+// p moved by (to - p) / divisor.
+ZelPoint PulledOver(const ZelCartesianTriplette& p, const ZelCartesianTriplette& to,
+                    float divisor) {
+    return ZelPoint(p.x + (to.x - p.x) / divisor, p.y + (to.y - p.y) / divisor,
+                    p.z + (to.z - p.z) / divisor);
+}
+
+void Vertex(const ZelCartesianTriplette& p) {
+    glVertex3f(p.x, p.y, p.z);
+}
+
+// The lit surface of shade modes 0, 1 and 6: materials from the front and back colours with
+// the transparency as alpha, blended without depth writes in the transparent pass.
+class LitSurface {
+public:
+    LitSurface(const ZelBasicElement& e, bool blended) : m_blended(blended) {
+        const GLfloat front[4] = {e.externalColor[0], e.externalColor[1], e.externalColor[2],
+                                  e.transparency};
+        const GLfloat back[4] = {e.internalColor[0], e.internalColor[1], e.internalColor[2],
+                                 e.transparency};
+        glEnable(GL_LIGHTING);
+        if (m_blended) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+        }
+        glMaterialfv(GL_FRONT, GL_DIFFUSE, front);
+        glMaterialfv(GL_BACK, GL_DIFFUSE, back);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    }
+    ~LitSurface() {
+        if (m_blended) {
+            glDisable(GL_BLEND);
+            glDepthMask(GL_TRUE);
+        }
+        glDisable(GL_LIGHTING);
+    }
+    LitSurface(const LitSurface&) = delete;
+    LitSurface& operator=(const LitSurface&) = delete;
+
+private:
+    bool m_blended;
+};
+
+} // namespace
+
+template <class F> void ZelTriMesh::ForEachWalkedEdge(F&& f) {
+    if (stripsValid != 0 && m_draw.edgesReady) {
+        for (const WalkedEdge& w : m_draw.edges) {
+            f(w);
+        }
+        return;
+    }
+    const bool keep = stripsValid != 0;
+    m_draw.edges.clear();
+    ForEachTriangle([&](ZelTriangle* t) {
+        t->SetFlag(ZelTriangle::kVisited);
+        for (int j = 0; j < 3; ++j) {
+            const ZelTriangle* n = t->nb[j];
+            if (n != nullptr && n->IsVisited()) {
+                continue; // met from the neighbour already
+            }
+            const EdgeKind kind = n == nullptr              ? EdgeKind::Border
+                                  : t->IsSmoothEdge(j) != 0 ? EdgeKind::Smooth
+                                                            : EdgeKind::Feature;
+            const WalkedEdge w{t, static_cast<uint8_t>(j), kind};
+            if (keep) {
+                m_draw.edges.push_back(w);
+            }
+            f(w);
+        }
+    });
+    ClearTriangleFlags(ZelTriangle::kVisited);
+    m_draw.edgesReady = keep;
+}
+
+bool ZelTriMesh::IsSilhouetteEdge(const ZelTriangle* t, int16_t edge,
+                                  const ZelTransform& transform) const {
+    if (t == nullptr || edge < 0 || edge > 2) {
+        return false;
+    }
+    return ZelSilhouetteJudge(*this, transform).IsSilhouette(*t, edge);
+}
+
+void ZelTriMesh::EnableClipPlane(const ZelSectionPlane& plane) const {
+    const GLdouble equation[4] = {plane.normal.x, plane.normal.y, plane.normal.z, plane.d};
+    glEnable(GL_CLIP_PLANE0);
+    glClipPlane(GL_CLIP_PLANE0, equation);
+}
+
+void ZelTriMesh::DrawSimple(const ZelTransform& t) {
+    const ZelShadeMode saved = shadeMode;
+    shadeMode = simpleShadeMode;
+    Draw(t, zelDrawSimple, zelPassOpaque);
+    shadeMode = saved;
+}
+
+void ZelTriMesh::Draw(const ZelTransform& t, int drawType, int pass) {
+    if (surfaceVisible == 0 || triangleCount == 0 || triangleList.IsEmpty()) {
+        return;
+    }
+    if (pass == zelPassOptions) {
+        DrawVertices(t, drawType);
+        return;
+    }
+    if (stripsValid == 0) {
+        BuildStrips();
+    }
+    const bool transparent = transparency < kTransparentBelow;
+    if (transparent != (pass == zelPassTransparent)) {
+        return;
+    }
+
+    const ZelShadeMode saved = shadeMode;
+    switch (drawType) {
+    case zelDrawSimple:
+        shadeMode = simpleShadeMode;
+        break;
+    case zelDrawSectionOutline:
+        shadeMode = ZelCrossSectionOutline;
+        break;
+    case zelDrawSelectionHighlight:
+        shadeMode = ZelSelectedHighlight;
+        break;
+    default:
+        break;
+    }
+    const bool clipping = sectionOn != 0 && sectionPlaneSwitch != 0;
+    const ZelSectionPlane plane = ZelSectionPlaneInElement(*this, t);
+    if (clipping) {
+        EnableClipPlane(plane);
+    }
+    const bool blended = pass == zelPassTransparent;
+
+    switch (shadeMode) {
+    case ZelFlatShading: {
+        const LitSurface surface(*this, blended);
+        DrawFlat();
+        break;
+    }
+    case ZelSmoothShading:
+    case ZelSmoothShadingWithEdges: {
+        if (normalsValid == 0) {
+            ComputeSmoothNormals();
+        }
+        {
+            const LitSurface surface(*this, blended);
+            DrawStrips();
+        }
+        if (shadeMode == ZelSmoothShadingWithEdges) {
+            float line[3];
+            for (int i = 0; i < 3; ++i) {
+                line[i] = std::min(externalColor[i] * 1.8f, 1.0f);
+                if (line[i] < 0.001f) {
+                    line[i] = 0.3f;
+                }
+            }
+            glColor3f(line[0], line[1], line[2]);
+            DrawEdgeLines(t, shadeMode);
+        }
+        break;
+    }
+    case ZelWireFrame:
+    case ZelTriangleMesh:
+        glColor3f(externalColor[0], externalColor[1], externalColor[2]);
+        DrawEdgeLines(t, shadeMode);
+        break;
+    case ZelHiddenLines:
+        // The surface in the background colour hides, through the depth buffer, what lies
+        // behind it; the edges are pulled in front of it.
+        glDisable(GL_LIGHTING);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glColor3f(backgroundColor[0], backgroundColor[1], backgroundColor[2]);
+        DrawStrips();
+        glColor3f(externalColor[0], externalColor[1], externalColor[2]);
+        DrawEdgeLines(t, shadeMode);
+        break;
+    case ZelPointsOnly: {
+        const int32_t count =
+            std::min<int32_t>(vertexCount, static_cast<int32_t>(vertexArray.size()));
+        const int32_t step = count <= kPointsModeLimit ? 1 : count / kPointsModeLimit;
+        glColor3f(externalColor[0], externalColor[1], externalColor[2]);
+        glPointSize(kPointsModeSize);
+        glBegin(GL_POINTS);
+        for (int32_t i = 0; i < count; i += step) {
+            Vertex(vertexArray[static_cast<size_t>(i)]);
+        }
+        glEnd();
+        break;
+    }
+    case ZelCrossSectionOutline:
+        if (sectionOn != 0) {
+            glDisable(GL_CLIP_PLANE0);
+            glColor3f(externalColor[0], externalColor[1], externalColor[2]);
+            DrawSectionCuts(plane);
+        }
+        break;
+    case ZelSelectedHighlight:
+        glColor3fv(kRed);
+        glLineWidth(kOutlineWidth);
+        glLineStipple(1, kDashed);
+        glDisable(GL_DEPTH_TEST);
+        DrawEdgeLines(t, shadeMode);
+        glEnable(GL_DEPTH_TEST);
+        glLineStipple(1, kSolid);
+        glLineWidth(1.0f);
+        break;
+    default:
+        break;
+    }
+
+    if (optionsShadeMode == 1) {
+        glColor3f(borderColor[0], borderColor[1], borderColor[2]);
+        glBegin(GL_LINES);
+        ForEachWalkedEdge([this](const WalkedEdge& w) {
+            if (w.kind == EdgeKind::Border) {
+                Vertex(w.triangle->GetVertex(w.triangle->v[w.edge]));
+                Vertex(w.triangle->GetVertex(w.triangle->v[(w.edge + 1) % 3]));
+            }
+        });
+        glEnd();
+    }
+    if (clipping && shadeMode != ZelCrossSectionOutline) {
+        glDisable(GL_CLIP_PLANE0);
+        glColor3fv(kRed);
+        glLineWidth(kOutlineWidth);
+        DrawSectionCuts(plane);
+        glLineWidth(1.0f);
+    }
+    if (vertexVisible != 0) {
+        DrawVertices(t, drawType);
+    }
+    shadeMode = saved;
+}
+
+void ZelTriMesh::DrawFlat() {
+    if (!m_draw.flatReady) {
+        m_draw.flat.clear();
+        m_draw.flat.reserve(static_cast<size_t>(triangleCount) * 18);
+        ForEachTriangle([this](const ZelTriangle* t) {
+            const ZelUnitVector& n = t->faceNormal;
+            for (int c = 0; c < 3; ++c) {
+                const ZelPoint p = t->GetVertex(t->v[c]);
+                m_draw.flat.insert(m_draw.flat.end(), {n.x, n.y, n.z, p.x, p.y, p.z});
+            }
+        });
+        m_draw.flatReady = true;
+    }
+    if (m_draw.flat.empty()) {
+        return;
+    }
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glNormalPointer(GL_FLOAT, 6 * sizeof(float), m_draw.flat.data());
+    glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), m_draw.flat.data() + 3);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m_draw.flat.size() / 6));
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+}
+
+// The edges of the line modes, with the pulls of shade modes 4 and 6, sent as one block of
+// lines in the order of the edge walk. The caller has set the colour; shade mode 2 colours each
+// edge by its kind.
+void ZelTriMesh::DrawEdgeLines(const ZelTransform& t, ZelShadeMode mode) {
+    const ZelSilhouetteJudge judge(*this, t);
+    const ZelPoint& eye = judge.Eye();
+    const ZelPoint& target = judge.Target();
+    const float distance = eye.Distance(target);
+    const bool fromEye = viewingType == ZelViewFromEye;
+    const bool along = viewingType == ZelViewAlongDirection;
+    const float zoom = zoomFactor;
+    // The one pull of viewing type 1 for border and feature edges alike.
+    const ZelVector alongPull((eye.x - target.x) / (kAlongViewPull * zoom),
+                              (eye.y - target.y) / (kAlongViewPull * zoom),
+                              (eye.z - target.z) / (kAlongViewPull * zoom));
+    const bool colored = mode == ZelWireFrame;
+
+    std::vector<float>& lines = m_draw.lines;
+    std::vector<float>& colors = m_draw.lineColors;
+    lines.clear();
+    colors.clear();
+    const float* lastColor = externalColor;
+    auto add = [&](const ZelPoint& a, const ZelPoint& b, const float* color) {
+        lines.insert(lines.end(), {a.x, a.y, a.z, b.x, b.y, b.z});
+        if (colored) {
+            colors.insert(colors.end(),
+                          {color[0], color[1], color[2], color[0], color[1], color[2]});
+            lastColor = color;
+        }
+    };
+    auto silhouettePull = [&](const ZelTriangle& tri, int j) {
+        const ZelUnitVector m(tri.faceNormal + tri.nb[j]->faceNormal);
+        const float divisor = (fromEye ? kSilhouettePullFromEye : kSilhouettePullAlong) * zoom;
+        return ZelVector(m.x * distance / divisor, m.y * distance / divisor,
+                         m.z * distance / divisor);
+    };
+
+    ForEachWalkedEdge([&](const WalkedEdge& w) {
+        const ZelTriangle& tri = *w.triangle;
+        const int j = w.edge;
+        const ZelPoint a = tri.GetVertex(tri.v[j]);
+        const ZelPoint b = tri.GetVertex(tri.v[(j + 1) % 3]);
+        switch (mode) {
+        case ZelWireFrame:
+            if (w.kind == EdgeKind::Border) {
+                add(a, b, borderColor);
+            } else if (w.kind == EdgeKind::Feature) {
+                add(a, b, edgeColor);
+            } else if (judge.IsSilhouette(tri, j)) {
+                add(a, b, externalColor);
+            }
+            break;
+        case ZelTriangleMesh:
+            add(a, b, externalColor);
+            break;
+        case ZelSelectedHighlight:
+            if (w.kind != EdgeKind::Smooth || judge.IsSilhouette(tri, j)) {
+                add(a, b, externalColor);
+            }
+            break;
+        case ZelSmoothShadingWithEdges:
+            if (w.kind == EdgeKind::Border) {
+                add(PulledBy(a, eye, kBorderPull), PulledBy(b, eye, kBorderPull), externalColor);
+            } else if (w.kind == EdgeKind::Feature) {
+                add(PulledOver(a, eye, kFeaturePull * zoom),
+                    PulledOver(b, eye, kFeaturePull * zoom), externalColor);
+            }
+            break;
+        case ZelHiddenLines:
+            if (w.kind == EdgeKind::Border) {
+                if (fromEye) {
+                    add(PulledBy(a, eye, kBorderPull), PulledBy(b, eye, kBorderPull),
+                        externalColor);
+                } else if (along) {
+                    add(Plus(a, alongPull), Plus(b, alongPull), externalColor);
+                } else {
+                    add(a, b, externalColor);
+                }
+            } else if (judge.IsSilhouette(tri, j)) {
+                const ZelVector pull = silhouettePull(tri, j);
+                add(Plus(a, pull), Plus(b, pull), externalColor);
+            } else if (w.kind == EdgeKind::Feature) {
+                if (fromEye) {
+                    add(PulledOver(a, eye, kFeaturePull * zoom),
+                        PulledOver(b, eye, kFeaturePull * zoom), externalColor);
+                } else if (along) {
+                    add(Plus(a, alongPull), Plus(b, alongPull), externalColor);
+                } else {
+                    add(a, b, externalColor);
+                }
+            }
+            break;
+        default:
+            break;
+        }
+    });
+    if (lines.empty()) {
+        return;
+    }
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, lines.data());
+    if (colored) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(3, GL_FLOAT, 0, colors.data());
+    }
+    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines.size() / 3));
+    if (colored) {
+        glDisableClientState(GL_COLOR_ARRAY);
+        // The colour the edges were drawn in last stays current, as after one glColor3f each.
+        glColor3f(lastColor[0], lastColor[1], lastColor[2]);
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void ZelTriMesh::DrawSectionCuts(const ZelSectionPlane& plane) {
+    glBegin(GL_LINES);
+    ForEachTriangle([&plane](const ZelTriangle* t) {
+        ZelPoint x1, x2;
+        if (ZelSectionCut(plane, t->GetVertex(t->v[0]), t->GetVertex(t->v[1]),
+                          t->GetVertex(t->v[2]), x1, x2)) {
+            Vertex(x1);
+            Vertex(x2);
+        }
+    });
+    glEnd();
+}
+
+void ZelTriMesh::DrawVertices(const ZelTransform& t, int drawType) {
+    const ZelShadeMode saved = shadeMode;
+    if (drawType == zelDrawSectionOutline) {
+        shadeMode = ZelCrossSectionOutline;
+    }
+    const ZelSectionPlane plane = ZelSectionPlaneInElement(*this, t);
+    if (sectionOn != 0 && sectionPlaneSwitch != 0) {
+        EnableClipPlane(plane);
+    }
+    if (vertexVisible != 0) {
+        glColor3f(1.0f, 1.0f, 0.0f);
+    } else {
+        glColor3fv(kRed);
+    }
+    glPointSize(kMarkerSize);
+    glBegin(GL_POINTS);
+    switch (shadeMode) {
+    case ZelFlatShading:
+    case ZelSmoothShading:
+    case ZelTriangleMesh:
+    case ZelSmoothShadingWithEdges: {
+        const size_t count = std::min({static_cast<size_t>(std::max(vertexCount, 0)),
+                                       vertexArray.size(), vertexTriangles.size()});
+        for (size_t i = 0; i < count; ++i) {
+            if (!vertexTriangles[i].IsEmpty()) {
+                Vertex(vertexArray[i]);
+            }
+        }
+        break;
+    }
+    case ZelWireFrame:
+    case ZelHiddenLines: {
+        const ZelSilhouetteJudge judge(*this, t);
+        ForEachWalkedEdge([&judge](const WalkedEdge& w) {
+            const ZelTriangle& tri = *w.triangle;
+            if (w.kind != EdgeKind::Smooth || judge.IsSilhouette(tri, w.edge)) {
+                Vertex(tri.GetVertex(tri.v[w.edge]));
+                Vertex(tri.GetVertex(tri.v[(w.edge + 1) % 3]));
+            }
+        });
+        break;
+    }
+    default:
+        break;
+    }
+    glEnd();
+    if (sectionOn != 0 && (transparentSection != 0 || sectionPlaneSwitch != 0)) {
+        glDisable(GL_CLIP_PLANE0);
+        if (sectionPlaneSwitch == 0) {
+            glDisable(GL_DEPTH_TEST); // the points show through the surface
+        }
+        glColor3f(0.0f, 1.0f, 0.0f);
+        glPointSize(kMarkerSize);
+        glBegin(GL_POINTS);
+        ForEachTriangle([&plane](const ZelTriangle* tri) {
+            ZelPoint x1, x2;
+            if (ZelSectionCut(plane, tri->GetVertex(tri->v[0]), tri->GetVertex(tri->v[1]),
+                              tri->GetVertex(tri->v[2]), x1, x2)) {
+                Vertex(x1);
+                Vertex(x2);
+            }
+        });
+        glEnd();
+    }
+    glEnable(GL_DEPTH_TEST);
+    shadeMode = saved;
+}
