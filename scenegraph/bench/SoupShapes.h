@@ -48,3 +48,33 @@ inline Soup ClosedCylinder(float x, float y, float z, double radius, double heig
     }
     return soup;
 }
+
+// A sphere of the given radius around (x, y, z), `rings` from pole to pole and `segments`
+// around, wound outwards: 2 rings segments triangles, less the 2 segments whose corners meet at
+// the poles (which a mesh drops).
+inline Soup Sphere(float x, float y, float z, double radius, int rings, int segments) {
+    auto point = [&](int ring, int segment, float out[3]) {
+        const double polar = M_PI * ring / rings, around = 2 * M_PI * segment / segments;
+        out[0] = x + static_cast<float>(radius * std::sin(polar) * std::cos(around));
+        out[1] = y + static_cast<float>(radius * std::sin(polar) * std::sin(around));
+        out[2] = z + static_cast<float>(radius * std::cos(polar));
+    };
+    Soup soup;
+    soup.reserve(static_cast<size_t>(2 * rings * segments));
+    for (int r = 0; r < rings; ++r) {
+        for (int s = 0; s < segments; ++s) {
+            float a[3], b[3], c[3], d[3];
+            point(r, s, a);
+            point(r + 1, s, b);
+            point(r + 1, s + 1, c);
+            point(r, s + 1, d);
+            if (r != 0) {
+                soup.push_back({a[0], a[1], a[2], b[0], b[1], b[2], d[0], d[1], d[2]});
+            }
+            if (r != rings - 1) {
+                soup.push_back({b[0], b[1], b[2], c[0], c[1], c[2], d[0], d[1], d[2]});
+            }
+        }
+    }
+    return soup;
+}
