@@ -23,6 +23,16 @@ bool ProjectPoint(const ProjectionState& state, double x, double y, double z, do
     return true;
 }
 
+bool PointInViewVolume(const ProjectionState& state, double x, double y, double z) {
+    const double object[4] = {x, y, z, 1.0};
+    double eye[4], clip[4];
+    TransformColumnMajor(state.modelView, object, eye);
+    TransformColumnMajor(state.projection, eye, clip);
+    const double w = clip[3];
+    return -w <= clip[0] && clip[0] <= w && -w <= clip[1] && clip[1] <= w && -w <= clip[2] &&
+           clip[2] <= w;
+}
+
 ProjectionState CurrentGlProjection() {
     ProjectionState state;
     glGetDoublev(GL_MODELVIEW_MATRIX, state.modelView);

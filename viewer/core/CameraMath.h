@@ -14,5 +14,9 @@ struct ProjectionState {
 bool ProjectPoint(const ProjectionState& state, double x, double y, double z, double* wx,
                   double* wy, double* wz);
 
+// Whether (x, y, z) lies inside the view volume (-w <= x, y, z <= w in clip coordinates): the
+// test by which a selection render of a point reports a hit.
+bool PointInViewVolume(const ProjectionState& state, double x, double y, double z);
+
 // The pane's current matrices and viewport read from the current OpenGL context.
 ProjectionState CurrentGlProjection();

@@ -1,9 +1,10 @@
-// printf formatting in the C locale.
+// printf formatting in the C locale and the creation-time text.
 #include "core/NumberText.h"
 
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
+#include <ctime>
 #include <locale.h>
 
 std::string FormatC(const char* format, ...) {
@@ -26,4 +27,16 @@ std::string FormatC(const char* format, ...) {
     }
     uselocale(previous);
     return text;
+}
+
+std::string FormatCreationTime(int64_t seconds) {
+    static const char* const months[12] = {"January", "February", "March",     "April",
+                                           "May",     "June",     "July",      "August",
+                                           "September", "October", "November", "December"};
+    const time_t t = static_cast<time_t>(seconds);
+    tm local{};
+    if (!localtime_r(&t, &local))
+        return std::string();
+    return FormatC("%s %02d, %d - %02d:%02d:%02d", months[local.tm_mon], local.tm_mday,
+                   local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
 }

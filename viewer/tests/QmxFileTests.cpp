@@ -1,0 +1,120 @@
+// The .qmx container: a compound file an independent reader accepts, whose "Contents" stream
+// is our archive; a plain archive file opens alike; saving never damages the file on failure.
+#include "StubSceneGraph.h"
+#include "ViewerTestSupport.h"
+
+#include "document/CMyKalvexDoc.h"
+#include "document/FKalvexVertexDim.h"
+#include "document/QmxFile.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+class QmxFileTest : public ViewerFixture {
+protected:
+    void SetUp() override {
+        ViewerFixture::SetUp();
+        doc_.m_pSceneGraph = &scene_;
+        auto* d = new FKalvexVertexDim;
+        d->SetGeometry(1, 2, 3, 4, 5, 6);
+        doc_.m_graphObjList.AddTail(d);
+        auto* view = new FKalvexSavedView;
+        view->SetName("front");
+        doc_.m_savedViews.AddTail(view);
+    }
+    std::vector<uint8_t> ArchiveBytes() {
+        CMemoryStream stream;
+        CArchive ar(&stream, CArchive::store);
+        doc_.Serialize(ar);
+        return stream.Bytes();
+    }
+    static std::string FileText(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // Runs a Python program over the file; its standard output.
+    static std::string Python(const std::string& program, const std::string& arg) {
+        const std::string command = std::string(KX_PYTHON) + " -c '" + program + "' '" + arg + "' 2>&1";
+        std::string out;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[4096];
+            size_t n;
+            while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+                out.append(buffer, n);
+            pclose(pipe);
+        }
+        return out;
+    }
+    StubSceneGraph scene_;
+    CMyKalvexDoc doc_;
+};
+
+TEST_F(QmxFileTest, CompoundFileHoldsTheArchiveAsItsContentsStream) {
+    const std::string path = root_ + "/part.qmx";
+    std::string error;
+    ASSERT_TRUE(SaveQmxCompoundFile(doc_, path, &error)) << error;
+    const std::string listing = Python(
+        "import olefile, sys\n"
+        "ole = olefile.OleFileIO(sys.argv[1])\n"
+        "print(ole.listdir())\n"
+        "sys.stdout.write(ole.openstream(\"Contents\").read().hex())\n",
+        path);
+    const std::vector<uint8_t> bytes = ArchiveBytes();
+    std::string hex;
+    for (uint8_t b : bytes) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", b);
+        hex += two;
+    }
+    EXPECT_EQ(listing, "[['Contents']]\n" + hex);
+}
+
+TEST_F(QmxFileTest, PlainAndCompoundFilesOpenAlike) {
+    const std::string compound = root_ + "/a.qmx", plain = root_ + "/b.qmx";
+    std::string error;
+    ASSERT_TRUE(SaveQmxCompoundFile(doc_, compound, &error)) << error;
+    ASSERT_TRUE(SaveQmxPlainFile(doc_, plain, &error)) << error;
+    const std::vector<uint8_t> archive = ArchiveBytes();
+    EXPECT_EQ(FileText(plain), std::string(archive.begin(), archive.end()));
+    for (const std::string& path : {compound, plain}) {
+        CMyKalvexDoc back;
+        back.m_pSceneGraph = &scene_;
+        ASSERT_TRUE(OpenQmxFile(back, path, &error)) << error;
+        ASSERT_EQ(back.m_graphObjList.GetCount(), 1);
+        EXPECT_EQ(back.m_graphObjList.m_pHead->m_pObject->GetBoundBox().m_dXMin,
+                  doc_.m_graphObjList.m_pHead->m_pObject->GetBoundBox().m_dXMin);
+        ASSERT_EQ(back.m_savedViews.GetCount(), 1);
+        EXPECT_EQ(static_cast<FKalvexSavedView*>(back.m_savedViews.GetHead())->GetName(), "front");
+    }
+}
+
+TEST_F(QmxFileTest, FailuresAreReportedAndLeaveFilesAsTheyWere) {
+    const std::string path = root_ + "/keep.qmx";
+    std::ofstream(path) << "old contents";
+    scene_.failSave = true;
+    std::string error;
+    EXPECT_FALSE(SaveQmxCompoundFile(doc_, path, &error));
+    EXPECT_EQ(error.rfind("Error! ", 0), 0u) << error;
+    EXPECT_FALSE(SaveQmxPlainFile(doc_, path, &error));
+    EXPECT_EQ(FileText(path), "old contents");
+
+    CMyKalvexDoc back;
+    back.m_pSceneGraph = &scene_;
+    EXPECT_FALSE(OpenQmxFile(back, path, &error)); // not a document
+    EXPECT_EQ(error.rfind("Error! Cannot open file", 0), 0u) << error;
+    EXPECT_EQ(back.m_bBusy, 0);
+    EXPECT_FALSE(OpenQmxFile(back, root_ + "/missing.qmx", &error));
+    // A compound file without a document stream.
+    const std::string other = root_ + "/other.qmx";
+    std::ofstream(other, std::ios::binary)
+        .write("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" "broken", 14);
+    EXPECT_FALSE(OpenQmxFile(back, other, &error));
+    EXPECT_EQ(FileText(path), "old contents");
+}
+
+} // namespace
