@@ -122,7 +122,7 @@ void Run(const Model& model) {
         }
     }
     const int frames = triangles > 500000 ? 5 : 10;
-    const double floor = Best(frames, [&] {
+    auto floorFrame = [&] {
         Clear();
         glEnable(GL_LIGHTING);
         glEnableClientState(GL_NORMAL_ARRAY);
@@ -133,18 +133,24 @@ void Run(const Model& model) {
         glDisableClientState(GL_VERTEX_ARRAY);
         glDisableClientState(GL_NORMAL_ARRAY);
         glDisable(GL_LIGHTING);
-    });
-
-    std::printf("%s: %zu triangles; floor (glDrawArrays of one vertex array) %.1f ms\n", model.name,
-                triangles, floor * 1e3);
-    for (short mode : {0, 1, 4, 6}) {
-        sg.SetShadeMode(RootNodeID, mode, &err);
-        const double draw = Best(frames, [&] {
+    };
+    // The floor is taken before and after the modes; the better of the two counts.
+    double floor = Best(frames, floorFrame);
+    const short shadeModes[4] = {0, 1, 4, 6};
+    double modes[4];
+    for (int i = 0; i < 4; ++i) {
+        sg.SetShadeMode(RootNodeID, shadeModes[i], &err);
+        modes[i] = Best(frames, [&] {
             Clear();
             sg.Draw(RootNodeID, 0, &err);
         });
-        std::printf("  shade mode %d: %8.1f ms   %.2f x the floor\n", mode, draw * 1e3,
-                    draw / floor);
+    }
+    floor = std::min(floor, Best(frames, floorFrame));
+    std::printf("%s: %zu triangles; floor (glDrawArrays of one vertex array) %.1f ms\n", model.name,
+                triangles, floor * 1e3);
+    for (int i = 0; i < 4; ++i) {
+        std::printf("  shade mode %d: %8.1f ms   %.2f x the floor\n", shadeModes[i], modes[i] * 1e3,
+                    modes[i] / floor);
     }
 }
 

@@ -193,8 +193,8 @@ private:
     template <class F> void ForEachWalkedEdge(F&& f);
     void DrawFlat();
     void DrawEdgeLines(const ZelTransform& t, ZelShadeMode mode);
-    void DrawSectionCuts(const ZelSectionPlane& plane);
-    void EnableClipPlane(const ZelSectionPlane& plane) const;
+    // The section cut of every triangle, as pairs of vertices inside the caller's glBegin.
+    void SendSectionCuts(const ZelSectionPlane& plane);
     // Every triangle as a strip of its own, in list order.
     void WriteLoneStrips(const std::vector<ZelTriangle*>& triangles);
 

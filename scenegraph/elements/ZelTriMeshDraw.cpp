@@ -5,6 +5,8 @@
 // what a frame sends is what the walks over the triangle list would send, in the same order.
 #include "elements/ZelTriMesh.h"
 
+#include "elements/ZelClipPlane.h"
+
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -123,12 +125,6 @@ bool ZelTriMesh::IsSilhouetteEdge(const ZelTriangle* t, int16_t edge,
     return ZelSilhouetteJudge(*this, transform).IsSilhouette(*t, edge);
 }
 
-void ZelTriMesh::EnableClipPlane(const ZelSectionPlane& plane) const {
-    const GLdouble equation[4] = {plane.normal.x, plane.normal.y, plane.normal.z, plane.d};
-    glEnable(GL_CLIP_PLANE0);
-    glClipPlane(GL_CLIP_PLANE0, equation);
-}
-
 void ZelTriMesh::DrawSimple(const ZelTransform& t) {
     const ZelShadeMode saved = shadeMode;
     shadeMode = simpleShadeMode;
@@ -169,7 +165,7 @@ void ZelTriMesh::Draw(const ZelTransform& t, int drawType, int pass) {
     const bool clipping = sectionOn != 0 && sectionPlaneSwitch != 0;
     const ZelSectionPlane plane = ZelSectionPlaneInElement(*this, t);
     if (clipping) {
-        EnableClipPlane(plane);
+        ZelEnableClipPlane(plane);
     }
     const bool blended = pass == zelPassTransparent;
 
@@ -233,7 +229,9 @@ void ZelTriMesh::Draw(const ZelTransform& t, int drawType, int pass) {
         if (sectionOn != 0) {
             glDisable(GL_CLIP_PLANE0);
             glColor3f(externalColor[0], externalColor[1], externalColor[2]);
-            DrawSectionCuts(plane);
+            glBegin(GL_LINES);
+            SendSectionCuts(plane);
+            glEnd();
         }
         break;
     case ZelSelectedHighlight:
@@ -265,7 +263,9 @@ void ZelTriMesh::Draw(const ZelTransform& t, int drawType, int pass) {
         glDisable(GL_CLIP_PLANE0);
         glColor3fv(kRed);
         glLineWidth(kOutlineWidth);
-        DrawSectionCuts(plane);
+        glBegin(GL_LINES);
+        SendSectionCuts(plane);
+        glEnd();
         glLineWidth(1.0f);
     }
     if (vertexVisible != 0) {
@@ -413,8 +413,7 @@ void ZelTriMesh::DrawEdgeLines(const ZelTransform& t, ZelShadeMode mode) {
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
-void ZelTriMesh::DrawSectionCuts(const ZelSectionPlane& plane) {
-    glBegin(GL_LINES);
+void ZelTriMesh::SendSectionCuts(const ZelSectionPlane& plane) {
     ForEachTriangle([&plane](const ZelTriangle* t) {
         ZelPoint x1, x2;
         if (ZelSectionCut(plane, t->GetVertex(t->v[0]), t->GetVertex(t->v[1]),
@@ -423,7 +422,6 @@ void ZelTriMesh::DrawSectionCuts(const ZelSectionPlane& plane) {
             Vertex(x2);
         }
     });
-    glEnd();
 }
 
 void ZelTriMesh::DrawVertices(const ZelTransform& t, int drawType) {
@@ -433,7 +431,7 @@ void ZelTriMesh::DrawVertices(const ZelTransform& t, int drawType) {
     }
     const ZelSectionPlane plane = ZelSectionPlaneInElement(*this, t);
     if (sectionOn != 0 && sectionPlaneSwitch != 0) {
-        EnableClipPlane(plane);
+        ZelEnableClipPlane(plane);
     }
     if (vertexVisible != 0) {
         glColor3f(1.0f, 1.0f, 0.0f);
@@ -480,14 +478,7 @@ void ZelTriMesh::DrawVertices(const ZelTransform& t, int drawType) {
         glColor3f(0.0f, 1.0f, 0.0f);
         glPointSize(kMarkerSize);
         glBegin(GL_POINTS);
-        ForEachTriangle([&plane](const ZelTriangle* tri) {
-            ZelPoint x1, x2;
-            if (ZelSectionCut(plane, tri->GetVertex(tri->v[0]), tri->GetVertex(tri->v[1]),
-                              tri->GetVertex(tri->v[2]), x1, x2)) {
-                Vertex(x1);
-                Vertex(x2);
-            }
-        });
+        SendSectionCuts(plane);
         glEnd();
     }
     glEnable(GL_DEPTH_TEST);

@@ -1,5 +1,6 @@
 // The drawing of the wire elements: a polyline's chain with its stipple patterns, and the point
 // markers and section marks that polylines and point sets draw alike.
+#include "elements/ZelClipPlane.h"
 #include "elements/ZelPointSet.h"
 #include "elements/ZelPolyLine.h"
 
@@ -16,12 +17,6 @@ constexpr float kSimplePointSize = 2.0f;
 constexpr uint32_t kSimplePointLimit = 2000; // points sent whole by simple drawing
 constexpr GLushort kSolid = 0xFFFF;
 constexpr GLushort kDashed = 0x3333;
-
-void EnableClipPlane(const ZelSectionPlane& plane) {
-    const GLdouble equation[4] = {plane.normal.x, plane.normal.y, plane.normal.z, plane.d};
-    glEnable(GL_CLIP_PLANE0);
-    glClipPlane(GL_CLIP_PLANE0, equation);
-}
 
 // Where consecutive points lie on different sides of the plane (exactly one side value
 // negative; 0 counts as the positive side), a point at the crossing.
@@ -51,7 +46,7 @@ void DrawMarkers(ZelBasicElement& e, const Points& points, const ZelTransform& t
     glEnable(GL_DEPTH_TEST);
     const ZelSectionPlane plane = ZelSectionPlaneInElement(e, t);
     if (e.sectionOn != 0 && e.sectionPlaneSwitch != 0) {
-        EnableClipPlane(plane);
+        ZelEnableClipPlane(plane);
     }
     if (e.shadeMode != ZelCrossSectionOutline) {
         if (e.vertexVisible != 0) {
@@ -94,7 +89,7 @@ void ZelPolyLine::Draw(const ZelTransform& t, int drawType, int pass) {
     }
     const ZelSectionPlane plane = ZelSectionPlaneInElement(*this, t);
     if (sectionOn != 0 && sectionPlaneSwitch != 0) {
-        EnableClipPlane(plane);
+        ZelEnableClipPlane(plane);
     } else {
         glDisable(GL_CLIP_PLANE0);
     }

@@ -1,5 +1,6 @@
 // A mesh drawn into a real OpenGL context: what each shade mode shows, the transparent pass,
 // the section plane, the highlight, the vertex markers, and the state left behind.
+#include "bench/SoupShapes.h"
 #include "tests/unit/DrawTestSupport.h"
 
 #include <cstdlib>
@@ -238,3 +239,128 @@ TEST_F(TriMeshDrawing, VertexMarkers) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// What the mesh keeps to draw from must give the picture of the plain calls: each triangle
+// after its face normal, each strip of the buffer as a strip, each edge of the edge walk.
+
+class ImmediateReference : public TriMeshDrawing {
+protected:
+    static void Surface(const ZelTriMesh& m, bool strips) {
+        const GLfloat front[4] = {m.externalColor[0], m.externalColor[1], m.externalColor[2],
+                                  m.transparency};
+        const GLfloat back[4] = {m.internalColor[0], m.internalColor[1], m.internalColor[2],
+                                 m.transparency};
+        glEnable(GL_LIGHTING);
+        glMaterialfv(GL_FRONT, GL_DIFFUSE, front);
+        glMaterialfv(GL_BACK, GL_DIFFUSE, back);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        if (strips) {
+            const std::vector<float>& b = m.stripBuffer;
+            for (size_t p = 0; std::ceil(b[p]) > 0;) {
+                const int n = static_cast<int>(std::ceil(b[p]));
+                glBegin(GL_TRIANGLE_STRIP);
+                for (int i = 0; i < n; ++i) {
+                    const float* e = &b[p + 1 + 6 * i];
+                    glNormal3f(e[0], e[1], e[2]);
+                    glVertex3f(e[3], e[4], e[5]);
+                }
+                glEnd();
+                p += 1 + 6 * static_cast<size_t>(n);
+            }
+        } else {
+            glBegin(GL_TRIANGLES);
+            for (const ZelTriangle* t : Triangles(m)) {
+                glNormal3f(t->faceNormal.x, t->faceNormal.y, t->faceNormal.z);
+                for (int c = 0; c < 3; ++c) {
+                    const ZelPoint p = t->GetVertex(t->v[c]);
+                    glVertex3f(p.x, p.y, p.z);
+                }
+            }
+            glEnd();
+        }
+        glDisable(GL_LIGHTING);
+    }
+    // The edge walk with the visited bits; `pull` moves an end point or drops the edge.
+    template <class Pull> static void Edges(ZelTriMesh& m, Pull pull) {
+        glBegin(GL_LINES);
+        for (ZelTriangle* t : Triangles(m)) {
+            t->SetFlag(ZelTriangle::kVisited);
+            for (int j = 0; j < 3; ++j) {
+                if (t->nb[j] && t->nb[j]->IsVisited()) {
+                    continue;
+                }
+                ZelPoint a = t->GetVertex(t->v[j]), b = t->GetVertex(t->v[(j + 1) % 3]);
+                if (pull(*t, j, a) && pull(*t, j, b)) {
+                    glVertex3f(a.x, a.y, a.z);
+                    glVertex3f(b.x, b.y, b.z);
+                }
+            }
+        }
+        glEnd();
+        m.ClearTriangleFlags(ZelTriangle::kVisited);
+    }
+};
+
+TEST_F(ImmediateReference, ArraysGiveThePictureOfThePlainCalls) {
+    // A ball beside a box, turned so that light and depth vary across both.
+    Soup soup = Sphere(24, 32, 0, 16.0, 16, 20);
+    for (auto t : Cube()) {
+        for (int i = 0; i < 9; ++i) {
+            t[i] = t[i] * 14 + (i % 3 == 0 ? 42 : i % 3 == 1 ? 24 : -7);
+        }
+        soup.push_back(t);
+    }
+    auto mesh = Mesh(soup, ZelFlatShading);
+    mesh->zoomFactor = 0.5f;
+    glTranslatef(32, 32, 0);
+    glRotatef(35, 1, 0.4f, 0);
+    glTranslatef(-32, -32, 0);
+    ZelTransform identity;
+    const ZelPoint eye = Eye();
+    auto reference = [&](ZelShadeMode mode) {
+        switch (mode) {
+        case ZelFlatShading:
+            Surface(*mesh, false);
+            break;
+        case ZelSmoothShading:
+            Surface(*mesh, true);
+            break;
+        case ZelTriangleMesh:
+            glColor3fv(mesh->externalColor);
+            Edges(*mesh, [](const ZelTriangle&, int, ZelPoint&) { return true; });
+            break;
+        default: // smooth shading with edges
+            Surface(*mesh, true);
+            glColor3f(0.3f, 1.0f, 1.0f);
+            Edges(*mesh, [&](const ZelTriangle& t, int j, ZelPoint& p) {
+                ZelVector v(eye.x - p.x, eye.y - p.y, eye.z - p.z);
+                if (t.nb[j] == nullptr) {
+                    p.Set(p.x + v.x * 0.001f, p.y + v.y * 0.001f, p.z + v.z * 0.001f);
+                    return true;
+                }
+                if (t.IsSmoothEdge(j)) {
+                    return false;
+                }
+                const float k = 600.0f * mesh->zoomFactor;
+                p.Set(p.x + v.x / k, p.y + v.y / k, p.z + v.z / k);
+                return true;
+            });
+            break;
+        }
+    };
+    for (ZelShadeMode mode :
+         {ZelFlatShading, ZelSmoothShading, ZelTriangleMesh, ZelSmoothShadingWithEdges}) {
+        SCOPED_TRACE(mode);
+        mesh->shadeMode = mode;
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        mesh->Draw(identity, zelDrawNormal, zelPassOpaque);
+        const std::vector<uint8_t> drawn = m_gl->ReadPixels();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        reference(mode);
+        const std::vector<uint8_t> expected = m_gl->ReadPixels();
+        EXPECT_GT(Count(kBackground), 0);
+        EXPECT_LT(Count(kBackground), kSize * kSize - 400) << "the picture shows the model";
+        EXPECT_TRUE(drawn == expected) << "pixels differ";
+    }
+}
