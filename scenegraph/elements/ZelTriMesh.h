@@ -53,6 +53,8 @@ private:
     ZelTriangle* m_inline[kInline];
 };
 
+class ZelPolyLine;
+
 class ZelTriMesh : public ZelBasicElement {
     DECLARE_SERIAL(ZelTriMesh)
 public:
@@ -79,6 +81,25 @@ public:
     // caller has put the node matrix (t, element to world) on the model-view stack.
     void Draw(const ZelTransform& t, int drawType, int pass) override;
     void DrawSimple(const ZelTransform& t) override;
+
+    // Picks: what the shade mode shows under the cursor, nearest to the eye, the first
+    // candidate winning ties (vertex order, triangle list order, edge order).
+    int PickPoint(const ZelPickRequest& req, ZelPickResult& out, const ZelTransform& t) override;
+    int PickEdge(const ZelPickRequest& req, ZelPickResult& out, const ZelTransform& t) override;
+    int PickPartInstance(const ZelPickRequest& req, ZelPickResult& out,
+                         const ZelTransform& t) override;
+    // The section outline's crossings and segments, with the plane as stored whatever the
+    // section switches say (the callers decide when to ask).
+    int PickCrossSectionPoint(const ZelPickRequest& req, ZelPickResult& out,
+                              const ZelTransform& t) override;
+    int PickCrossSectionEdge(const ZelPickRequest& req, ZelPickResult& out,
+                             const ZelTransform& t) override;
+    // The section outline through the outline segment under the cursor, joined both ways into
+    // `chain` (fresh and empty, element coordinates, from its backward end to its forward end);
+    // the picked segment runs from chain point frontCount to frontCount + 1. 1 with the hit
+    // point (world) when a segment is under the cursor; 0 leaves chain and outputs untouched.
+    int CollectSectionChain(ZelPolyLine& chain, const ZelPickRequest& req, const ZelTransform& t,
+                            ZelPoint& hit, int32_t& frontCount) const;
 
     // Triangle strips: the strip buffer built from the triangles, their corner normals and the
     // edges whose normals agree within 2 degrees; and sent to OpenGL.

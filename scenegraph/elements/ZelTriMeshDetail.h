@@ -1,6 +1,7 @@
 // Small helpers that the mesh's files share.
 #pragma once
 
+#include "elements/ZelBasicElement.h"
 #include "elements/ZelTriangle.h"
 #include "geometry/ZelCartesianTriplette.h"
 
@@ -18,5 +19,34 @@ inline void ClearFlags(const std::vector<ZelTriangle*>& triangles, uint8_t bits)
         t->ClearFlag(bits);
     }
 }
+
+// The pick candidate nearest to the eye so far: the first one taken, a later one only when
+// strictly nearer.
+class Nearest {
+public:
+    explicit Nearest(const ZelPoint& eye) : m_eye(eye) {}
+    bool Offer(const ZelPoint& p) {
+        const float d = p.Distance(m_eye);
+        if (!ZelBasicElement::IsNearerHit(d, m_best)) {
+            return false;
+        }
+        m_best = d;
+        m_point = p;
+        return true;
+    }
+    bool Hit() const { return m_best >= 0.0f; }
+    float Best() const { return m_best; }
+    const ZelPoint& Point() const { return m_point; }
+    void Write(ZelPickResult& out) const {
+        out.x = m_point.x;
+        out.y = m_point.y;
+        out.z = m_point.z;
+    }
+
+private:
+    ZelPoint m_eye;
+    ZelPoint m_point;
+    float m_best = ZelBasicElement::kNoHit;
+};
 
 } // namespace ZelTriMeshDetail

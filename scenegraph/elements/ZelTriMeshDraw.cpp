@@ -4,6 +4,7 @@
 // walk kept there too, so a frame repeats no work that only a change of the mesh can change;
 // what a frame sends is what the walks over the triangle list would send, in the same order.
 #include "elements/ZelTriMesh.h"
+#include "elements/ZelTriMeshWalk.h"
 
 #include "elements/ZelClipPlane.h"
 
@@ -86,36 +87,6 @@ private:
 };
 
 } // namespace
-
-template <class F> void ZelTriMesh::ForEachWalkedEdge(F&& f) {
-    if (stripsValid != 0 && m_draw.edgesReady) {
-        for (const WalkedEdge& w : m_draw.edges) {
-            f(w);
-        }
-        return;
-    }
-    const bool keep = stripsValid != 0;
-    m_draw.edges.clear();
-    ForEachTriangle([&](ZelTriangle* t) {
-        t->SetFlag(ZelTriangle::kVisited);
-        for (int j = 0; j < 3; ++j) {
-            const ZelTriangle* n = t->nb[j];
-            if (n != nullptr && n->IsVisited()) {
-                continue; // met from the neighbour already
-            }
-            const EdgeKind kind = n == nullptr              ? EdgeKind::Border
-                                  : t->IsSmoothEdge(j) != 0 ? EdgeKind::Smooth
-                                                            : EdgeKind::Feature;
-            const WalkedEdge w{t, static_cast<uint8_t>(j), kind};
-            if (keep) {
-                m_draw.edges.push_back(w);
-            }
-            f(w);
-        }
-    });
-    ClearTriangleFlags(ZelTriangle::kVisited);
-    m_draw.edgesReady = keep;
-}
 
 bool ZelTriMesh::IsSilhouetteEdge(const ZelTriangle* t, int16_t edge,
                                   const ZelTransform& transform) const {

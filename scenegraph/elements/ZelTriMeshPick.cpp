@@ -1,0 +1,241 @@
+// A mesh's picks of a vertex, an edge, the surface under the view ray and a section crossing.
+// What counts as a candidate follows the shade mode, so the user picks what the drawing shows:
+// the vertices or the edges of the wire frame (border, feature and silhouette edges).
+#include "elements/ZelTriMesh.h"
+#include "elements/ZelTriMeshDetail.h"
+#include "elements/ZelTriMeshWalk.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace ZelTriMeshDetail;
+
+namespace {
+
+bool OnScreenNearCursor(const ZelPickRequest& req, const ZelPoint& world) {
+    double xs, ys;
+    ZelBasicElement::ProjectToScreen(req.worldToScreen, world, xs, ys);
+    return ZelBasicElement::IsNearCursor(xs, ys, req.cursorX, req.cursorY, req.diagonal);
+}
+
+// Shade modes whose drawing shows every vertex; the others show the wire frame's.
+bool ShowsEveryVertex(ZelShadeMode mode) {
+    return mode == ZelFlatShading || mode == ZelSmoothShading || mode == ZelTriangleMesh ||
+           mode == ZelSmoothShadingWithEdges;
+}
+
+} // namespace
+
+int ZelTriMesh::PickPoint(const ZelPickRequest& req, ZelPickResult& out, const ZelTransform& t) {
+    if (surfaceVisible == 0) {
+        return 0;
+    }
+    Nearest nearest(req.eye);
+    auto offer = [&](const ZelPoint& vertex) {
+        ZelPoint x(vertex);
+        x.Transform(t);
+        if (IsOnKeptSide(x) && OnScreenNearCursor(req, x)) {
+            nearest.Offer(x);
+        }
+    };
+    if (ShowsEveryVertex(shadeMode)) {
+        const size_t count = UsedVertexCount();
+        for (size_t i = 0; i < count; ++i) {
+            offer(vertexArray[i]);
+        }
+    } else {
+        const ZelSilhouetteJudge judge(*this, t);
+        ForEachWalkedEdge([&](const WalkedEdge& w) {
+            if (w.kind == EdgeKind::Smooth && !judge.IsSilhouette(*w.triangle, w.edge)) {
+                return;
+            }
+            offer(vertexArray[static_cast<size_t>(w.triangle->v[w.edge])]);
+            offer(vertexArray[static_cast<size_t>(w.triangle->v[(w.edge + 1) % 3])]);
+        });
+    }
+    // The section crossings are offered whatever the plane switch says.
+    if (sectionOn != 0) {
+        ZelPickRequest crossingReq = req;
+        crossingReq.direction.Set(1.0f, 0.0f, 0.0f);
+        ZelPickResult crossing;
+        if (PickCrossSectionPoint(crossingReq, crossing, t) != 0) {
+            nearest.Offer(ZelPoint(crossing.x, crossing.y, crossing.z));
+        }
+    }
+    if (!nearest.Hit()) {
+        return 0;
+    }
+    nearest.Write(out);
+    return 1;
+}
+
+int ZelTriMesh::PickEdge(const ZelPickRequest& req, ZelPickResult& out, const ZelTransform& t) {
+    if (surfaceVisible == 0) {
+        return 0;
+    }
+    const bool clipped = sectionOn != 0 && sectionPlaneSwitch != 0;
+    const ZelUnitVector& n = sectionNormal;
+    const float k = -(n.x * sectionPoint.x + n.y * sectionPoint.y + n.z * sectionPoint.z);
+    Nearest nearest(req.eye);
+    bool onEdge = false; // a mesh edge, not a section segment, holds the result
+    ZelPoint edgeStart;
+    ZelVector edgeDirection;
+    auto offer = [&](const ZelTriangle& tri, int j) {
+        ZelPoint a = vertexArray[static_cast<size_t>(tri.v[j])];
+        ZelPoint b = vertexArray[static_cast<size_t>(tri.v[(j + 1) % 3])];
+        a.Transform(t);
+        b.Transform(t);
+        if (clipped) {
+            // Only the part of the edge on the kept side counts.
+            const float sa = n.x * a.x + n.y * a.y + n.z * a.z + k;
+            const float sb = n.x * b.x + n.y * b.y + n.z * b.z + k;
+            int inFront = 0;
+            if (sa > 0.0f && sb < 0.0f) {
+                b = IntersectRayPlane(a, Minus(b, a), n, k, inFront);
+            } else if (sa < 0.0f && sb > 0.0f) {
+                a = IntersectRayPlane(a, Minus(b, a), n, k, inFront);
+            } else if (!(sa > 0.0f && sb > 0.0f)) {
+                return;
+            }
+        }
+        float hx, hy, hz;
+        if (ScreenSegmentHit(a, b, req.worldToScreen, req.cursorX, req.cursorY, req.diagonal, hx,
+                             hy, hz) &&
+            nearest.Offer(ZelPoint(hx, hy, hz))) {
+            onEdge = true;
+            edgeStart = a;
+            edgeDirection = Minus(b, a);
+        }
+    };
+    if (shadeMode == ZelTriangleMesh) {
+        ForEachTriangle([&](ZelTriangle* tri) {
+            for (int j = 0; j < 3; ++j) {
+                offer(*tri, j);
+            }
+        });
+    } else if (shadeMode == ZelFlatShading || shadeMode == ZelSmoothShading ||
+               shadeMode == ZelWireFrame || shadeMode == ZelHiddenLines ||
+               shadeMode == ZelSmoothShadingWithEdges) {
+        const ZelSilhouetteJudge judge(*this, t);
+        ForEachWalkedEdge([&](const WalkedEdge& w) {
+            if (w.kind != EdgeKind::Smooth || judge.IsSilhouette(*w.triangle, w.edge)) {
+                offer(*w.triangle, w.edge);
+            }
+        });
+    }
+    if (sectionOn != 0) {
+        ZelPickResult section;
+        if (PickCrossSectionEdge(req, section, t) != 0 &&
+            nearest.Offer(ZelPoint(section.x, section.y, section.z))) {
+            onEdge = false;
+        }
+    }
+    if (!nearest.Hit()) {
+        return 0;
+    }
+    nearest.Write(out);
+    if (onEdge) {
+        // The point of the edge's line nearest to the view ray, not the one under the cursor.
+        int inFront = 0;
+        ClosestPointToLine(req.eye, req.direction, edgeStart, edgeDirection, inFront, out.x, out.y,
+                           out.z);
+    }
+    return 1;
+}
+
+int ZelTriMesh::PickPartInstance(const ZelPickRequest& req, ZelPickResult& out,
+                                 const ZelTransform& t) {
+    if (surfaceVisible == 0 || !RayHitsBox(req.eye, req.direction, GetBoundBox(t))) {
+        return 0;
+    }
+    if (shadeMode == ZelWireFrame || shadeMode == ZelTriangleMesh) {
+        return PickEdge(req, out, t);
+    }
+    if (!(shadeMode == ZelFlatShading || shadeMode == ZelSmoothShading ||
+          shadeMode == ZelHiddenLines || shadeMode == ZelSmoothShadingWithEdges)) {
+        return 0;
+    }
+    ZelPoint eye(req.eye);
+    eye.InverseTransform(t);
+    ZelUnitVector view(req.direction);
+    view.InverseTransform(t);
+    const bool clipped = sectionOn != 0 && sectionPlaneSwitch != 0;
+    const ZelSectionPlane plane = ZelSectionPlaneInElement(*this, t);
+    const float margin = static_cast<float>(ScreenTolerance(req.diagonal)) / 2.0f;
+    Nearest nearest(req.eye);
+    ForEachTriangle([&](ZelTriangle* tri) {
+        const ZelPoint* p[3];
+        for (int k = 0; k < 3; ++k) {
+            p[k] = &vertexArray[static_cast<size_t>(tri->v[k])];
+        }
+        const ZelUnitVector& fn = tri->faceNormal;
+        const float d = -(fn.x * p[0]->x + fn.y * p[0]->y + fn.z * p[0]->z);
+        int inFront = 0;
+        const ZelPoint o = IntersectRayPlane(eye, view, fn, d, inFront);
+        if (clipped && !(plane.Side(o) > 0.0f)) {
+            return;
+        }
+        auto within = [&](float v, float a, float b, float c) {
+            return std::min({a, b, c}) - margin <= v && v <= std::max({a, b, c}) + margin;
+        };
+        if (!(inFront == 1 && within(o.x, p[0]->x, p[1]->x, p[2]->x) &&
+              within(o.y, p[0]->y, p[1]->y, p[2]->y) && within(o.z, p[0]->z, p[1]->z, p[2]->z))) {
+            return;
+        }
+        // Inside the projected triangle: the cursor-side products of the three edges agree in
+        // sign, zeros counting with either (a point on an edge's extension is outside).
+        double sx[4], sy[4];
+        for (int k = 0; k < 3; ++k) {
+            ZelPoint w(*p[k]);
+            w.Transform(t);
+            ProjectToScreen(req.worldToScreen, w, sx[k], sy[k]);
+        }
+        ZelPoint world(o);
+        world.Transform(t);
+        ProjectToScreen(req.worldToScreen, world, sx[3], sy[3]);
+        bool anyPositive = false, anyNegative = false;
+        for (int k = 0; k < 3; ++k) {
+            const int m = (k + 1) % 3;
+            const double cross =
+                (sx[m] - sx[k]) * (sy[3] - sy[k]) - (sy[m] - sy[k]) * (sx[3] - sx[k]);
+            anyPositive = anyPositive || cross > 0.0;
+            anyNegative = anyNegative || cross < 0.0;
+        }
+        if (!(anyPositive && anyNegative) && std::isfinite(sx[3]) && std::isfinite(sy[3])) {
+            nearest.Offer(world);
+        }
+    });
+    if (!nearest.Hit()) {
+        return 0;
+    }
+    nearest.Write(out);
+    return 1;
+}
+
+int ZelTriMesh::PickCrossSectionPoint(const ZelPickRequest& req, ZelPickResult& out,
+                                      const ZelTransform& t) {
+    if (surfaceVisible == 0) {
+        return 0;
+    }
+    const ZelSectionPlane plane = ZelSectionPlaneInElement(*this, t);
+    Nearest nearest(req.eye);
+    ForEachTriangle([&](ZelTriangle* tri) {
+        ZelPoint x[2];
+        if (!ZelSectionCut(plane, vertexArray[static_cast<size_t>(tri->v[0])],
+                           vertexArray[static_cast<size_t>(tri->v[1])],
+                           vertexArray[static_cast<size_t>(tri->v[2])], x[0], x[1])) {
+            return;
+        }
+        for (ZelPoint& p : x) {
+            p.Transform(t);
+            if (OnScreenNearCursor(req, p)) {
+                nearest.Offer(p);
+            }
+        }
+    });
+    if (!nearest.Hit()) {
+        return 0;
+    }
+    nearest.Write(out);
+    return 1;
+}

@@ -1,0 +1,225 @@
+// A mesh's picks and its section outline, from a top view (see PickTestSupport.h).
+#include "elements/ZelPolyLine.h"
+
+#include "tests/unit/MeshTestSupport.h"
+#include "tests/unit/PickTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using TriMeshPick = ElementTest;
+
+Soup Shifted(Soup soup, float dx, float dy, float dz) {
+    for (auto& t : soup) {
+        for (int k = 0; k < 9; k += 3) {
+            t[k] += dx;
+            t[k + 1] += dy;
+            t[k + 2] += dz;
+        }
+    }
+    return soup;
+}
+
+Soup Scaled(Soup soup, float s) {
+    for (auto& t : soup) {
+        for (float& v : t) {
+            v *= s;
+        }
+    }
+    return soup;
+}
+
+void SetSection(ZelBasicElement& e, Xyz point, Xyz normal, int on = 1, int planeSwitch = 1) {
+    e.sectionOn = on;
+    e.sectionPlaneSwitch = planeSwitch;
+    e.sectionPoint.Set(point[0], point[1], point[2]);
+    e.sectionNormal = ZelUnitVector(normal[0], normal[1], normal[2]);
+}
+
+TEST_F(TriMeshPick, CandidatesFollowTheShadeMode) {
+    using Pick = int (ZelTriMesh::*)(const ZelPickRequest&, ZelPickResult&, const ZelTransform&);
+    struct Case {
+        const char* name;
+        Pick pick;
+        ZelShadeMode mode;
+        float x, y; // the cursor over the flat 2 x 2 grid in z = 0
+        int picked;
+    };
+    const std::vector<Case> cases = {
+        {"every vertex in flat shading", &ZelTriMesh::PickPoint, ZelFlatShading, 1, 1, 1},
+        {"every vertex in triangle mesh", &ZelTriMesh::PickPoint, ZelTriangleMesh, 1, 1, 1},
+        {"no smooth inner vertex in wire frame", &ZelTriMesh::PickPoint, ZelWireFrame, 1, 1, 0},
+        {"a border vertex in wire frame", &ZelTriMesh::PickPoint, ZelWireFrame, 2, 1, 1},
+        {"no inner smooth edge in wire frame", &ZelTriMesh::PickEdge, ZelWireFrame, 1, 0.5f, 0},
+        {"every edge in triangle mesh", &ZelTriMesh::PickEdge, ZelTriangleMesh, 1, 0.5f, 1},
+        {"a border edge in smooth shading", &ZelTriMesh::PickEdge, ZelSmoothShading, 0, 0.5f, 1},
+        {"no mesh edge in points only", &ZelTriMesh::PickEdge, ZelPointsOnly, 0, 0.5f, 0},
+        {"the surface in smooth shading", &ZelTriMesh::PickPartInstance, ZelSmoothShading, 0.7f,
+         0.6f, 1},
+        {"edges only in wire frame", &ZelTriMesh::PickPartInstance, ZelWireFrame, 0.7f, 0.6f, 0},
+        {"nothing in points only", &ZelTriMesh::PickPartInstance, ZelPointsOnly, 0.7f, 0.6f, 0},
+    };
+    auto mesh = BuildMesh(Grid(2, 2, [](int) { return true; }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mesh->shadeMode = c.mode;
+        ZelPickResult out;
+        out.x = -7;
+        EXPECT_EQ(((*mesh).*c.pick)(TopViewPickRequest(c.x, c.y), out, ZelTransform()), c.picked);
+        if (c.picked == 0) {
+            EXPECT_EQ(out.x, -7.0f) << "a miss writes nothing";
+        }
+    }
+    mesh->shadeMode = ZelFlatShading;
+    mesh->surfaceVisible = 0;
+    ZelPickResult out;
+    EXPECT_EQ(mesh->PickPoint(TopViewPickRequest(1, 1), out, ZelTransform()), 0);
+    EXPECT_EQ(mesh->PickPartInstance(TopViewPickRequest(0.7f, 0.6f), out, ZelTransform()), 0);
+}
+
+TEST_F(TriMeshPick, PointsAndEdgesHonourTheSection) {
+    auto mesh = BuildMesh(Grid(1, 2, [](int) { return true; }));
+    mesh->shadeMode = ZelTriangleMesh;
+    SetSection(*mesh, {1.5f, 0, 0}, {-1, 0, 0}); // keeps x < 1.5
+    ZelPickResult out;
+    EXPECT_EQ(mesh->PickPoint(TopViewPickRequest(2, 0), out, ZelTransform()), 0)
+        << "a vertex behind the plane";
+    // The bottom edge from (1, 0) to (2, 0) is cut back to the plane.
+    ZelPickResult edge;
+    EXPECT_EQ(mesh->PickEdge(TopViewPickRequest(1.75f, 0), edge, ZelTransform()), 0);
+    ASSERT_EQ(mesh->PickEdge(TopViewPickRequest(1.25f, 0), edge, ZelTransform()), 1);
+    EXPECT_NEAR(edge.x, 1.25f, 1e-4f);
+    // The section crossing of the diagonal is offered by the point pick as well.
+    ZelPickResult crossing;
+    ASSERT_EQ(mesh->PickPoint(TopViewPickRequest(1.5f, 0.5f), crossing, ZelTransform()), 1);
+    EXPECT_NEAR(crossing.x, 1.5f, 1e-5f);
+    EXPECT_NEAR(crossing.y, 0.5f, 1e-5f);
+    // The crossing pick uses the plane as stored, with the section switched off too.
+    mesh->sectionOn = 0;
+    ZelPickResult stored;
+    EXPECT_EQ(mesh->PickCrossSectionPoint(TopViewPickRequest(1.5f, 1), stored, ZelTransform()), 1);
+}
+
+// A cursor on the extension of a triangle's edge, inside its box but outside it, is no hit.
+TEST_F(TriMeshPick, SurfacePickNeedsTheCursorInsideTheTriangle) {
+    auto mesh = BuildMesh({Tri(0, 0, 0, 1, 0, 0, 0, 1, 0), Tri(2, 0, 0, 3, 0, 0, 2, 1, 0)});
+    mesh->shadeMode = ZelSmoothShading;
+    ZelPickResult out;
+    EXPECT_EQ(mesh->PickPartInstance(TopViewPickRequest(1.004f, 0), out, ZelTransform()), 0);
+    ASSERT_EQ(mesh->PickPartInstance(TopViewPickRequest(0.3f, 0.3f), out, ZelTransform()), 1);
+    EXPECT_EQ(out.z, 0.0f);
+    ZelTransform lift;
+    lift.Translate(0, 0, 4);
+    ASSERT_EQ(mesh->PickPartInstance(TopViewPickRequest(2.3f, 0.3f), out, lift), 1);
+    EXPECT_NEAR(out.z, 4.0f, 1e-5f) << "the hit point is in world coordinates";
+}
+
+TEST_F(TriMeshPick, SectionChains) {
+    struct Case {
+        const char* name;
+        Soup soup;
+        Xyz point, normal; // the section plane
+        float x, y;        // the cursor
+        size_t points;
+        bool closed;
+    };
+    const std::vector<Case> cases = {
+        {"a box cut in the middle closes into a rectangle",
+         Cube(0b101001100101),
+         {0, 0, 0.5f},
+         {0, 0, 1},
+         0.5f,
+         0,
+         9,
+         true},
+        // Four sides and four zero-length cuts where a side triangle touches the plane with one
+        // corner; the chain closes at its first corner before that corner's zero-length cut.
+        {"a box cut through its integer corners",
+         Scaled(Cube(), 10),
+         {0, 0, 10},
+         {0, 0, 1},
+         5,
+         0,
+         8,
+         true},
+        {"only the picked one of two shells",
+         [] {
+             Soup two = Cube();
+             for (const auto& t : Shifted(Cube(), 5, 0, 0)) {
+                 two.push_back(t);
+             }
+             return two;
+         }(),
+         {0, 0, 0.5f},
+         {0, 0, 1},
+         5.5f,
+         0,
+         9,
+         true},
+        {"an open strip gives an open chain",
+         Grid(1, 4, [](int k) { return k % 3 != 0; }),
+         {0, 0.5f, 0},
+         {0, 1, 0},
+         2.2f,
+         0.5f,
+         9,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto mesh = BuildMesh(c.soup);
+        SetSection(*mesh, c.point, c.normal);
+        ZelPolyLine chain;
+        ZelPoint hit;
+        int32_t front = -1;
+        ASSERT_EQ(mesh->CollectSectionChain(chain, TopViewPickRequest(c.x, c.y), ZelTransform(),
+                                            hit, front),
+                  1);
+        EXPECT_EQ(chain.pointArray.size(), c.points);
+        EXPECT_EQ(chain.IsClosed(), c.closed);
+        if (c.closed) {
+            EXPECT_EQ(front, 0);
+        }
+        ASSERT_GE(front, 0);
+        ASSERT_LT(static_cast<size_t>(front + 1), chain.pointArray.size());
+        // The picked segment runs from chain point `front` to the next, under the cursor.
+        const ZelPoint& a = chain.pointArray[static_cast<size_t>(front)];
+        const ZelPoint& b = chain.pointArray[static_cast<size_t>(front + 1)];
+        const ZelPoint mid((a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2);
+        EXPECT_LT(std::fabs(mid.x - c.x) + std::fabs(mid.y - c.y), 1.0f);
+        EXPECT_NEAR(hit.x, c.x, 0.02f);
+    }
+    // Two ends within the tolerance but on either side of a cell boundary still join.
+    zelPointTolerance = 1e-4f;
+    auto apart = BuildMesh({Tri(0, 0, 0, 0.49998f, 0, 0, 0.49998f, 1, 0),
+                            Tri(0.50002f, 0, 0, 1, 0, 0, 0.50002f, 1, 0)},
+                           40.0f, 1e-6f);
+    SetSection(*apart, {0, 0.25f, 0}, {0, 1, 0});
+    ZelPolyLine joined;
+    ZelPoint at;
+    int32_t first = -1;
+    ASSERT_EQ(apart->CollectSectionChain(joined, TopViewPickRequest(0.2f, 0.25f), ZelTransform(),
+                                         at, first),
+              1);
+    EXPECT_EQ(joined.pointArray.size(), 3u);
+
+    ZelPolyLine untouched;
+    ZelPoint hit(7, 7, 7);
+    int32_t front = 42;
+    auto mesh = BuildMesh(Cube());
+    SetSection(*mesh, {0, 0, 0.5f}, {0, 0, 1});
+    EXPECT_EQ(mesh->CollectSectionChain(untouched, TopViewPickRequest(30, 30), ZelTransform(), hit,
+                                        front),
+              0);
+    EXPECT_EQ(front, 42);
+    EXPECT_EQ(hit.x, 7.0f);
+    EXPECT_TRUE(untouched.pointArray.empty());
+}
+
+} // namespace
