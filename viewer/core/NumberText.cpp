@@ -1,6 +1,8 @@
 // printf formatting in the C locale and the creation-time text.
 #include "core/NumberText.h"
 
+#include "core/ViewerState.h"
+
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
@@ -39,4 +41,42 @@ std::string FormatCreationTime(int64_t seconds) {
         return std::string();
     return FormatC("%s %02d, %d - %02d:%02d:%02d", months[local.tm_mon], local.tm_mday,
                    local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
+}
+
+float LengthInDisplayUnit(float millimetres) {
+    return g_nUnitOfMeasure == 1 ? millimetres / 25.4f : millimetres;
+}
+
+double InDisplayUnit(Quantity quantity, double millimetreValue) {
+    if (g_nUnitOfMeasure != 1)
+        return millimetreValue;
+    switch (quantity) {
+    case Quantity::length:
+        return LengthInDisplayUnit(static_cast<float>(millimetreValue));
+    case Quantity::area:
+        return millimetreValue / 645.16;
+    case Quantity::volume:
+        return millimetreValue / 16387.0625;
+    }
+    return millimetreValue;
+}
+
+const char* UnitSuffix(Quantity quantity) {
+    static const char* const suffixes[3][2] = {
+        {" mm", " in"}, {" mm\xB2", " in\xB2"}, {" mm\xB3", " in\xB3"}};
+    return suffixes[static_cast<int>(quantity)][g_nUnitOfMeasure == 1 ? 1 : 0];
+}
+
+int DisplayDigits() {
+    return g_nNumberOfDigits >= 1 && g_nNumberOfDigits <= 4 ? g_nNumberOfDigits : 2;
+}
+
+const char* DigitsFormat() {
+    static const char* const formats[4] = {"%.1f", "%.2f", "%.3f", "%.4f"};
+    return formats[DisplayDigits() - 1];
+}
+
+std::string FormatQuantity(Quantity quantity, double millimetreValue) {
+    return FormatC(DigitsFormat(), InDisplayUnit(quantity, millimetreValue)) +
+           UnitSuffix(quantity);
 }

@@ -61,13 +61,13 @@ void FKalvexDimension::Serialize(CArchive& ar) {
 }
 
 float FKalvexDimension::InDisplayUnit(float millimetres) {
-    return g_nUnitOfMeasure == 1 ? millimetres / 25.4f : millimetres;
+    return LengthInDisplayUnit(millimetres);
 }
 
 const char* FKalvexDimension::LabelFormat(const LabelFormats& formats) {
     // The settings keep both in range; anything else reads as millimetres, two decimals.
     const int unit = g_nUnitOfMeasure == 1 ? 1 : 0;
-    const int digits = g_nNumberOfDigits >= 1 && g_nNumberOfDigits <= 4 ? g_nNumberOfDigits : 2;
+    const int digits = DisplayDigits();
     return formats[unit][digits - 1];
 }
 
