@@ -6,7 +6,7 @@
 #include "elements/ZelTriMesh.h"
 #include "elements/ZelTriMeshWalk.h"
 
-#include "elements/ZelClipPlane.h"
+#include "elements/ZelGlHelpers.h"
 
 #include <GL/gl.h>
 
@@ -261,13 +261,9 @@ void ZelTriMesh::DrawFlat() {
     if (m_draw.flat.empty()) {
         return;
     }
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glNormalPointer(GL_FLOAT, 6 * sizeof(float), m_draw.flat.data());
-    glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), m_draw.flat.data() + 3);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m_draw.flat.size() / 6));
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_NORMAL_ARRAY);
+    ZelWithNormalVertexArray(m_draw.flat.data(), [this] {
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m_draw.flat.size() / 6));
+    });
 }
 
 // The edges of the line modes, with the pulls of shade modes 4 and 6, sent as one block of

@@ -4,6 +4,7 @@
 // every triangle of a strip keeps the winding it has in the mesh.
 #include "elements/ZelTriMesh.h"
 
+#include "elements/ZelGlHelpers.h"
 #include "elements/ZelTriMeshDetail.h"
 #include "geometry/ZelGlobals.h"
 
@@ -269,12 +270,8 @@ void ZelTriMesh::DrawStrips() {
     if (m_draw.stripFirst.empty()) {
         return;
     }
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glNormalPointer(GL_FLOAT, 6 * sizeof(float), m_draw.strips.data());
-    glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), m_draw.strips.data() + 3);
-    glMultiDrawArrays(GL_TRIANGLE_STRIP, m_draw.stripFirst.data(), m_draw.stripCount.data(),
-                      static_cast<GLsizei>(m_draw.stripFirst.size()));
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_NORMAL_ARRAY);
+    ZelWithNormalVertexArray(m_draw.strips.data(), [this] {
+        glMultiDrawArrays(GL_TRIANGLE_STRIP, m_draw.stripFirst.data(), m_draw.stripCount.data(),
+                          static_cast<GLsizei>(m_draw.stripFirst.size()));
+    });
 }

@@ -1,6 +1,6 @@
 // The drawing of the wire elements: a polyline's chain with its stipple patterns, and the point
 // markers and section marks that polylines and point sets draw alike.
-#include "elements/ZelClipPlane.h"
+#include "elements/ZelGlHelpers.h"
 #include "elements/ZelPointSet.h"
 #include "elements/ZelPolyLine.h"
 

@@ -96,6 +96,23 @@ TEST_F(SceneDrawing, RootDrawsEverySurfaceThenTheNotes) {
     EXPECT_EQ(At(4, 4), kBackground);
 }
 
+TEST_F(SceneDrawing, VertexPointsComeAfterEverySurface) {
+    // The points of the wire plate behind the glass are drawn after the glass, so they are not
+    // blended with it; pixel (15, 15) is the corner point's alone.
+    const LONG plate = MeshInstance(RootNodeID, Square(16, 16, 40, 40, -10), 3);
+    sg.SetOptionsShadeMode(plate, 2, &err);
+    const LONG glass = MeshInstance(RootNodeID, Square(8.5f, 8.5f, 56.5f, 56.5f, 10), 0);
+    sg.SetTransparency(glass, 0.5f, &err);
+    ASSERT_EQ(sg.Draw(RootNodeID, zelDrawNormal, &err), S_OK);
+    EXPECT_EQ(At(15, 15), (Rgb{255, 0, 0}));
+    EXPECT_EQ(At(41, 41), (Rgb{255, 0, 0}));
+
+    Clear();
+    sg.SetOptionsShadeMode(plate, 0, &err);
+    sg.Draw(RootNodeID, zelDrawNormal, &err);
+    Near(At(15, 15), {0, 108, 108}); // only the glass: no points pass without the option
+}
+
 TEST_F(SceneDrawing, ANodeIsDrawnWhereItStandsAndSimpleDrawingIgnoresItsAncestors) {
     const LONG outer = Assembly(RootNodeID);
     const LONG inner = Assembly(outer);

@@ -1,0 +1,19 @@
+// OpenGL steps that several elements' drawing takes alike: the cross-section plane as clip plane
+// 0, and an interleaved array of normals and vertices sent by one draw call.
+#pragma once
+
+#include "elements/ZelSectionAndSilhouette.h"
+
+// Clip plane 0 keeps the side the normal points into (n . p + d >= 0).
+void ZelEnableClipPlane(const ZelSectionPlane& plane);
+
+void ZelEnableNormalVertexArray(const float* entries);
+void ZelDisableNormalVertexArray();
+
+// Points the normal and vertex arrays at `entries` (per vertex normal x, y, z, then vertex x, y,
+// z), runs `draw`, which issues the draw call, and disables the two arrays again.
+template <class F> void ZelWithNormalVertexArray(const float* entries, F&& draw) {
+    ZelEnableNormalVertexArray(entries);
+    draw();
+    ZelDisableNormalVertexArray();
+}
