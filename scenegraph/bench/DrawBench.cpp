@@ -4,7 +4,7 @@
 // best of several frames after the first (which builds what drawing keeps). In the same context
 // the same triangles are then drawn once more from one vertex array with glDrawArrays, lit, with
 // a normal per vertex: the floor. Prints both and their ratio; target: every mode within 2 times
-// the floor at 1 million triangles.
+// the floor at 1 million triangles (exit code 1 when missed).
 #include "bench/SoupShapes.h"
 #include "server/SceneGraph.h"
 #include "tests/support/GlTestContext.h"
@@ -84,7 +84,8 @@ void Clear() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void Run(const Model& model) {
+// Draws the model in every mode; returns the largest ratio to the floor.
+double Run(const Model& model) {
     SceneGraph sg;
     LONG err = 0;
     size_t triangles = 0;
@@ -148,10 +149,13 @@ void Run(const Model& model) {
     floor = std::min(floor, Best(frames, floorFrame));
     std::printf("%s: %zu triangles; floor (glDrawArrays of one vertex array) %.1f ms\n", model.name,
                 triangles, floor * 1e3);
+    double worst = 0;
     for (int i = 0; i < 4; ++i) {
         std::printf("  shade mode %d: %8.1f ms   %.2f x the floor\n", shadeModes[i], modes[i] * 1e3,
                     modes[i] / floor);
+        worst = std::max(worst, modes[i] / floor);
     }
+    return worst;
 }
 
 } // namespace
@@ -167,6 +171,12 @@ int main() {
                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     Run(OneSphere("sphere of about 100 thousand triangles", 224, 224));
     Run(ManyParts());
-    Run(OneSphere("sphere of about 1 million triangles", 708, 708));
+    const double worst = Run(OneSphere("sphere of about 1 million triangles", 708, 708));
+    if (worst > 2.0) {
+        std::printf("FAILED: a shade mode takes %.2f times the floor at 1 million triangles "
+                    "(target 2)\n",
+                    worst);
+        return 1;
+    }
     return 0;
 }
