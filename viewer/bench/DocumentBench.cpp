@@ -177,9 +177,9 @@ Figures Run(int dimensions, int views, const std::string& path) {
 
 int main() {
     ResetViewerState();
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("kx-doc-bench-" + std::to_string(getpid()) + ".qmx"))
-            .string();
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("kx-doc-bench-" + std::to_string(getpid()) + ".qmx"))
+                                 .string();
     Run(1000, 100, path); // warm-up: libraries loaded, caches filled
     const int sizes[] = {1000, 10000, 100000};
     Figures figures[3];
@@ -189,10 +189,11 @@ int main() {
     for (int i = 0; i < 3; ++i) {
         figures[i] = Run(sizes[i], sizes[i] / 10, path);
         const Figures& f = figures[i];
-        const double ratio = static_cast<double>(f.readerPeak) / static_cast<double>(f.documentBytes);
+        const double ratio =
+            static_cast<double>(f.readerPeak) / static_cast<double>(f.documentBytes);
         std::printf("%12d %8d %10.4f %10.4f %14lld %14lld %12lld %8.2f\n", f.dimensions,
-                    f.dimensions / 10, f.save, f.open, f.documentBytes, f.readerPeak,
-                    f.fileBytes, ratio);
+                    f.dimensions / 10, f.save, f.open, f.documentBytes, f.readerPeak, f.fileBytes,
+                    ratio);
         if (ratio > 2.0) {
             std::printf("  the reader needs more than twice the document's size\n");
             ok = false;

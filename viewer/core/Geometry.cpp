@@ -125,8 +125,8 @@ void MatrixTranslate(double m[16], double dx, double dy, double dz) {
 void MatrixTransformPoint(const double m[16], const double point[4], double out[4]) {
     double result[4];
     for (int i = 0; i < 4; ++i)
-        result[i] = m[i] * point[0] + m[4 + i] * point[1] + m[8 + i] * point[2] +
-                    m[12 + i] * point[3];
+        result[i] =
+            m[i] * point[0] + m[4 + i] * point[1] + m[8 + i] * point[2] + m[12 + i] * point[3];
     std::memcpy(out, result, sizeof result);
 }
 

@@ -32,9 +32,9 @@ std::string FormatC(const char* format, ...) {
 }
 
 std::string FormatCreationTime(int64_t seconds) {
-    static const char* const months[12] = {"January", "February", "March",     "April",
-                                           "May",     "June",     "July",      "August",
-                                           "September", "October", "November", "December"};
+    static const char* const months[12] = {"January",   "February", "March",    "April",
+                                           "May",       "June",     "July",     "August",
+                                           "September", "October",  "November", "December"};
     const time_t t = static_cast<time_t>(seconds);
     tm local{};
     if (!localtime_r(&t, &local))
@@ -77,6 +77,5 @@ const char* DigitsFormat() {
 }
 
 std::string FormatQuantity(Quantity quantity, double millimetreValue) {
-    return FormatC(DigitsFormat(), InDisplayUnit(quantity, millimetreValue)) +
-           UnitSuffix(quantity);
+    return FormatC(DigitsFormat(), InDisplayUnit(quantity, millimetreValue)) + UnitSuffix(quantity);
 }

@@ -4,6 +4,7 @@
 #include "core/ViewerState.h"
 #include "document/FKalvexDimension.h"
 
+#include <climits>
 #include <cmath>
 #include <unordered_set>
 
@@ -38,12 +39,12 @@ struct DocumentHeader {
     // Camera and plane values that are not finite are refused: they would poison every
     // projection and clip test of the program.
     void Read(CArchive& ar) {
-        ar >> version >> target[0] >> target[1] >> target[2] >> azimuth >> elevation >>
-            distance >> up[0] >> up[1] >> up[2];
+        ar >> version >> target[0] >> target[1] >> target[2] >> azimuth >> elevation >> distance >>
+            up[0] >> up[1] >> up[2];
         ar >> normal[0] >> normal[1] >> normal[2] >> point[0] >> point[1] >> point[2];
         ar >> crossSection;
-        const double values[] = {target[0], target[1], target[2], azimuth, elevation,
-                                 distance,  up[0],     up[1],     up[2],   normal[0],
+        const double values[] = {target[0], target[1], target[2], azimuth,  elevation,
+                                 distance,  up[0],     up[1],     up[2],    normal[0],
                                  normal[1], normal[2], point[0],  point[1], point[2]};
         for (double v : values)
             if (!std::isfinite(v))
@@ -99,9 +100,15 @@ void TransferScene(ISceneGraph* sceneGraph, CArchive& ar, ScenePart part) {
     IUnknown* arch = ar.AsUnknown();
     HRESULT hr = E_FAIL;
     switch (part) {
-    case ScenePart::save: hr = sceneGraph->Save(arch); break;
-    case ScenePart::load: hr = sceneGraph->Load(arch); break;
-    case ScenePart::import: hr = sceneGraph->Import(arch); break;
+    case ScenePart::save:
+        hr = sceneGraph->Save(arch);
+        break;
+    case ScenePart::load:
+        hr = sceneGraph->Load(arch);
+        break;
+    case ScenePart::import:
+        hr = sceneGraph->Import(arch);
+        break;
     }
     if (FAILED(hr))
         throw CArchiveException(CArchiveException::generic,
@@ -204,8 +211,11 @@ void CMyKalvexDoc::ReadMerging(CArchive& ar) {
             if (!cell->m_pObject->IsKindOf(RUNTIME_CLASS(FKalvexDimension)))
                 continue;
             auto* dimension = static_cast<FKalvexDimension*>(cell->m_pObject);
-            while (!used.insert(dimension->m_nNumber).second)
+            while (!used.insert(dimension->m_nNumber).second) {
+                if (g_nNextDimensionNumber == INT_MAX)
+                    break; // the numbers are used up: the dimension keeps the one it has
                 dimension->m_nNumber = g_nNextDimensionNumber++;
+            }
         }
         m_graphObjList.AppendList(&merged);
         merged.DetachAll();

@@ -134,7 +134,8 @@ void FKalvexArcDim::Draw(double cameraDistance) {
     glBegin(GL_LINE_STRIP);
     if (m_bFullCircle == 1) {
         for (int i = 0; i <= 54; ++i)
-            glVertex3d(r * std::cos(-i * 0.11635528346628864), r * std::sin(-i * 0.11635528346628864), 0);
+            glVertex3d(r * std::cos(-i * 0.11635528346628864),
+                       r * std::sin(-i * 0.11635528346628864), 0);
     } else if (m_bFlip == 1) {
         for (int i = 0; i <= 24; ++i)
             glVertex3d(r * std::cos(i * theta / 24), r * std::sin(i * theta / 24), 0);
@@ -153,8 +154,8 @@ void FKalvexArcDim::Draw(double cameraDistance) {
     glVertex3d(0, -r / 20, 0);
     glEnd();
     const double psi = m_bFlip == 1 ? theta / 2 : -(2 * kPi - theta) / 2;
-    const float p[3] = {static_cast<float>(r * std::cos(psi)), static_cast<float>(r * std::sin(psi)),
-                        0.0f};
+    const float p[3] = {static_cast<float>(r * std::cos(psi)),
+                        static_cast<float>(r * std::sin(psi)), 0.0f};
     SetDimensionColor();
     glBegin(GL_LINE_STRIP);
     glVertex3fv(p);

@@ -135,8 +135,7 @@ static bool ProjectLabel(LabelDC* dc, const float label[3], double* wx, double* 
     double wz;
     if (!ProjectPoint(dc->projection, label[0], label[1], label[2], wx, wy, &wz))
         return false;
-    return std::isfinite(*wx) && std::isfinite(*wy) && std::fabs(*wx) < 1e9 &&
-           std::fabs(*wy) < 1e9;
+    return std::isfinite(*wx) && std::isfinite(*wy) && std::fabs(*wx) < 1e9 && std::fabs(*wy) < 1e9;
 }
 
 void FKalvexDimension::DrawLabel(LabelDC* dc, int viewType) {
@@ -152,8 +151,8 @@ void FKalvexDimension::DrawLabel(LabelDC* dc, int viewType) {
         if (p[2] * m_fLabel[0] + p[6] * m_fLabel[1] + p[10] * m_fLabel[2] + p[14] < 0)
             return;
     }
-    const int h = (g_bRenderingOffscreen || g_bRenderingForExport) ? g_nOffscreenHeight
-                                                                   : dc->clientBottom;
+    const int h =
+        (g_bRenderingOffscreen || g_bRenderingForExport) ? g_nOffscreenHeight : dc->clientBottom;
     const int x0 = static_cast<int>(wx - 30);
     const int y0 = h - static_cast<int>(wy);
     int textWidth = 0, textHeight = 0;
@@ -171,8 +170,8 @@ void FKalvexDimension::DrawLabel(LabelDC* dc, int viewType) {
     const QFont oldFont = painter.font();
     painter.setFont(LabelFont());
     painter.setPen(QColor(0, 0, 0));
-    painter.drawText(QRect(l + 4, t + 2, r - l, b - t), Qt::AlignLeft | Qt::AlignTop |
-                         Qt::TextSingleLine | Qt::TextDontClip,
+    painter.drawText(QRect(l + 4, t + 2, r - l, b - t),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
                      QString::fromStdString(kx::Cp1252ToUtf8(text)));
     painter.setPen(oldPen);
     painter.setFont(oldFont);

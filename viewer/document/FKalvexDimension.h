@@ -17,8 +17,8 @@ class QPainter;
 // What the label drawing needs of the window it draws into.
 class LabelDC {
 public:
-    QPainter* painter = nullptr; // null: the box is measured but nothing is painted
-    int clientBottom = 0;        // bottom of the window's client rectangle, in pixels
+    QPainter* painter = nullptr;  // null: the box is measured but nothing is painted
+    int clientBottom = 0;         // bottom of the window's client rectangle, in pixels
     ProjectionState projection{}; // the pane's matrices and viewport
     // Width and height in pixels of a one-line text in the label font, external leading
     // included; empty: the metrics of LabelFont().
@@ -95,6 +95,6 @@ protected:
     static void DrawPoints(const float (*points)[3], int count); // size 3, then back to 1
     static void DrawLine(const float a[3], const float b[3]);
     // Three collinear pieces from `tip` along `direction` at the given lengths, widths 2, 3, 4.
-    static void DrawArrowPieces(const float tip[3], const double direction[3], double l1,
-                                double l2, double l3);
+    static void DrawArrowPieces(const float tip[3], const double direction[3], double l1, double l2,
+                                double l3);
 };

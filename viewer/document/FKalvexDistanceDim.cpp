@@ -70,6 +70,15 @@ FKalvexDistanceDim::Offset FKalvexDistanceDim::ComputeOffset() const {
     return o;
 }
 
+void FKalvexDistanceDim::DrawExtensionLines(const float x1[3], const float x2[3]) {
+    SetExtensionColor();
+    DrawLine(m_fFirstPoint, x1);
+    DrawLine(m_fSecondPoint, x2);
+    const float points[2][3] = {{m_fFirstPoint[0], m_fFirstPoint[1], m_fFirstPoint[2]},
+                                {m_fSecondPoint[0], m_fSecondPoint[1], m_fSecondPoint[2]}};
+    DrawPoints(points, 2);
+}
+
 void FKalvexDistanceDim::Draw(double cameraDistance) {
     if (!ShouldDraw())
         return;
@@ -81,12 +90,7 @@ void FKalvexDistanceDim::Draw(double cameraDistance) {
         x1[k] = m_fFirstPoint[k] + 1.05f * o.e[k];
         x2[k] = m_fSecondPoint[k] + 1.05f * o.e[k];
     }
-    SetExtensionColor();
-    DrawLine(m_fFirstPoint, x1);
-    DrawLine(m_fSecondPoint, x2);
-    const float points[2][3] = {{m_fFirstPoint[0], m_fFirstPoint[1], m_fFirstPoint[2]},
-                                {m_fSecondPoint[0], m_fSecondPoint[1], m_fSecondPoint[2]}};
-    DrawPoints(points, 2);
+    DrawExtensionLines(x1, x2);
     SetDimensionColor();
     DrawLine(o.e1, o.e2);
     if (o.lambda < 0)
@@ -99,8 +103,9 @@ void FKalvexDistanceDim::Draw(double cameraDistance) {
 
 // Arrow head at `from` pointing towards `to`, s = camera distance / 7.
 static void DrawTrueDistanceArrow(const float from[3], const float to[3], double cameraDistance,
-                                  void (*setColor)(), void (*pieces)(const float*, const double*,
-                                                                       double, double, double)) {
+                                  void (*setColor)(),
+                                  void (*pieces)(const float*, const double*, double, double,
+                                                 double)) {
     double u[3] = {static_cast<double>(to[0]) - from[0], static_cast<double>(to[1]) - from[1],
                    static_cast<double>(to[2]) - from[2]};
     NormalizeVector(&u[0], &u[1], &u[2]);
@@ -172,12 +177,7 @@ void FKalvexDistanceDimAxis::Draw(double cameraDistance) {
     Extended(m_fSecondPoint, x2);
     LineEnd(m_fFirstPoint, f1);
     LineEnd(m_fSecondPoint, f2);
-    SetExtensionColor();
-    DrawLine(m_fFirstPoint, x1);
-    DrawLine(m_fSecondPoint, x2);
-    const float points[2][3] = {{m_fFirstPoint[0], m_fFirstPoint[1], m_fFirstPoint[2]},
-                                {m_fSecondPoint[0], m_fSecondPoint[1], m_fSecondPoint[2]}};
-    DrawPoints(points, 2);
+    DrawExtensionLines(x1, x2);
     SetDimensionColor();
     DrawLine(f1, f2);
     const int a = m_nAxis;

@@ -21,8 +21,8 @@ public:
     virtual void DrawSecondArrow(double cameraDistance);
     int IsClippedByCrossSection() override;
     // Stores P1, P2 and the label, then ComputeGeometry.
-    void SetGeometry(float x1, float y1, float z1, float x2, float y2, float z2, float lx,
-                     float ly, float lz);
+    void SetGeometry(float x1, float y1, float z1, float x2, float y2, float z2, float lx, float ly,
+                     float lz);
     float GetLabelX() const { return m_fLabel[0]; }
     float GetLabelY() const { return m_fLabel[1]; }
     float GetLabelZ() const { return m_fLabel[2]; }
@@ -43,6 +43,10 @@ public:
         float e2[3];
     };
     Offset ComputeOffset() const;
+
+protected:
+    // The extension lines from P1 to x1 and from P2 to x2, and the points P1 and P2.
+    void DrawExtensionLines(const float x1[3], const float x2[3]);
 };
 
 // The axis kinds: axis 0, 1 or 2 is the measured one, the other two the cross coordinates.

@@ -169,12 +169,18 @@ FKalvexBoundBox FKalvexGraphObjList::GetBoundBox() {
     box = m_pHead->m_pObject->GetBoundBox();
     for (m_pCursor = m_pHead->m_pNext; m_pCursor; m_pCursor = m_pCursor->m_pNext) {
         const FKalvexBoundBox b = m_pCursor->m_pObject->GetBoundBox();
-        if (b.m_dXMin < box.m_dXMin) box.m_dXMin = b.m_dXMin;
-        if (b.m_dYMin < box.m_dYMin) box.m_dYMin = b.m_dYMin;
-        if (b.m_dZMin < box.m_dZMin) box.m_dZMin = b.m_dZMin;
-        if (b.m_dXMax > box.m_dXMax) box.m_dXMax = b.m_dXMax;
-        if (b.m_dYMax > box.m_dYMax) box.m_dYMax = b.m_dYMax;
-        if (b.m_dZMax > box.m_dZMax) box.m_dZMax = b.m_dZMax;
+        if (b.m_dXMin < box.m_dXMin)
+            box.m_dXMin = b.m_dXMin;
+        if (b.m_dYMin < box.m_dYMin)
+            box.m_dYMin = b.m_dYMin;
+        if (b.m_dZMin < box.m_dZMin)
+            box.m_dZMin = b.m_dZMin;
+        if (b.m_dXMax > box.m_dXMax)
+            box.m_dXMax = b.m_dXMax;
+        if (b.m_dYMax > box.m_dYMax)
+            box.m_dYMax = b.m_dYMax;
+        if (b.m_dZMax > box.m_dZMax)
+            box.m_dZMax = b.m_dZMax;
     }
     return box;
 }

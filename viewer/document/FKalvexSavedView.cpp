@@ -50,9 +50,9 @@ void FKalvexSavedView::SetCrossSection(int on, float nx, float ny, float nz, flo
 void FKalvexSavedView::CopyFrom(const FKalvexSavedView& other) {
     m_strName = other.m_strName;
     SetCamera(other.m_fTarget[0], other.m_fTarget[1], other.m_fTarget[2], other.m_fAzimuth,
-              other.m_fElevation, other.m_fDistance, other.m_fUp[0], other.m_fUp[1],
-              other.m_fUp[2], other.m_nViewType, other.m_fScreenZoom, other.m_fScreenPanX,
-              other.m_fScreenPanY, other.m_bScreenZoom);
+              other.m_fElevation, other.m_fDistance, other.m_fUp[0], other.m_fUp[1], other.m_fUp[2],
+              other.m_nViewType, other.m_fScreenZoom, other.m_fScreenPanX, other.m_fScreenPanY,
+              other.m_bScreenZoom);
     SetCrossSection(other.m_bCrossSection, other.m_fXSectNormal[0], other.m_fXSectNormal[1],
                     other.m_fXSectNormal[2], other.m_fXSectPoint[0], other.m_fXSectPoint[1],
                     other.m_fXSectPoint[2], other.m_fXSectDirection, other.m_fXSectSlider,
@@ -73,8 +73,8 @@ void FKalvexSavedView::Serialize(CArchive& ar) {
         ar << m_strName;
         ar << m_fTarget[0] << m_fTarget[1] << m_fTarget[2] << m_fAzimuth << m_fElevation
            << m_fDistance << m_fUp[0] << m_fUp[1] << m_fUp[2];
-        ar << static_cast<int32_t>(m_nViewType) << m_fScreenZoom << m_fScreenPanX
-           << m_fScreenPanY << static_cast<int32_t>(m_bScreenZoom);
+        ar << static_cast<int32_t>(m_nViewType) << m_fScreenZoom << m_fScreenPanX << m_fScreenPanY
+           << static_cast<int32_t>(m_bScreenZoom);
         ar << static_cast<int32_t>(m_bCrossSection) << m_fXSectNormal[0] << m_fXSectNormal[1]
            << m_fXSectNormal[2] << m_fXSectPoint[0] << m_fXSectPoint[1] << m_fXSectPoint[2]
            << m_fXSectDirection << m_fXSectSlider << m_fXSectOffset;

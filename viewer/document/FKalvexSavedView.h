@@ -17,8 +17,8 @@ public:
     FKalvexSavedView();
 
     void SetCamera(float tx, float ty, float tz, float azimuth, float elevation, float distance,
-                   float ux, float uy, float uz, int viewType, float screenZoom,
-                   float screenPanX, float screenPanY, int screenZoomOn);
+                   float ux, float uy, float uz, int viewType, float screenZoom, float screenPanX,
+                   float screenPanY, int screenZoomOn);
     void SetCrossSection(int on, float nx, float ny, float nz, float px, float py, float pz,
                          float direction, float slider, float offset);
     // The name and the 24 values; user name and time stay.

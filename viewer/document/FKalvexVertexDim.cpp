@@ -70,11 +70,10 @@ void FKalvexVertexDim::ComputeGeometry() {
 
 std::string FKalvexVertexDim::GetLabelText() {
     // With inches and one decimal the text has no "P = " prefix.
-    static const char* const formats[2][4] = {
-        {"P = (%.1f, %.1f, %.1f)", "P = (%.2f, %.2f, %.2f)", "P = (%.3f, %.3f, %.3f)",
-         "P = (%.4f, %.4f, %.4f)"},
-        {"(%.1f, %.1f, %.1f)", "P = (%.2f, %.2f, %.2f)", "P = (%.3f, %.3f, %.3f)",
-         "P = (%.4f, %.4f, %.4f)"}};
+    static const char* const formats[2][4] = {{"P = (%.1f, %.1f, %.1f)", "P = (%.2f, %.2f, %.2f)",
+                                               "P = (%.3f, %.3f, %.3f)", "P = (%.4f, %.4f, %.4f)"},
+                                              {"(%.1f, %.1f, %.1f)", "P = (%.2f, %.2f, %.2f)",
+                                               "P = (%.3f, %.3f, %.3f)", "P = (%.4f, %.4f, %.4f)"}};
     return FormatC(LabelFormat(formats), static_cast<double>(InDisplayUnit(m_fVertex[0])),
                    static_cast<double>(InDisplayUnit(m_fVertex[1])),
                    static_cast<double>(InDisplayUnit(m_fVertex[2])));

@@ -180,8 +180,12 @@ FKalvexDimension* Angle(float lx, float ly) {
     d->SetGeometry(p1, v, p3, l);
     return d;
 }
-FKalvexDimension* AngleInside() { return Angle(0.7f, 0.7f); }
-FKalvexDimension* AngleOutside() { return Angle(-0.7f, -0.7f); }
+FKalvexDimension* AngleInside() {
+    return Angle(0.7f, 0.7f);
+}
+FKalvexDimension* AngleOutside() {
+    return Angle(-0.7f, -0.7f);
+}
 FKalvexDimension* ArcInch() {
     auto* d = new FKalvexArcDim;
     const float s[3] = {25.4f, 0, 0}, c[3] = {0, 0, 0}, e[3] = {0, 25.4f, 0}, l[3] = {30, 30, 0};
@@ -228,14 +232,7 @@ TEST_F(AnnotationTest, LabelTextsByDigitsAndUnit) {
 
 // A projection that puts the model origin at window (100, 50) of a 200 x 100 window.
 LabelDC FixedDC() {
-    LabelDC dc;
-    for (int i = 0; i < 16; ++i)
-        dc.projection.modelView[i] = dc.projection.projection[i] = (i % 5 == 0) ? 1 : 0;
-    dc.projection.viewport[0] = 0;
-    dc.projection.viewport[1] = 0;
-    dc.projection.viewport[2] = 200;
-    dc.projection.viewport[3] = 100;
-    dc.clientBottom = 100;
+    LabelDC dc = IdentityLabelDC(200, 100);
     dc.measure = [](const std::string&, int* w, int* h) {
         *w = 100;
         *h = 16;
@@ -255,7 +252,7 @@ TEST_F(AnnotationTest, LabelBoxAndHitTestWithAnInjectedMetric) {
     EXPECT_EQ(d.m_nLabelHeight, 19);
     const struct {
         int x, y, hit;
-    } points[] = {{73, 40, 1}, {181, 59, 1}, {120, 50, 1}, {72, 40, 0},
+    } points[] = {{73, 40, 1},  {181, 59, 1}, {120, 50, 1}, {72, 40, 0},
                   {182, 50, 0}, {120, 39, 0}, {120, 60, 0}};
     for (const auto& p : points)
         EXPECT_EQ(d.HitTestLabel(&dc, p.x, p.y), p.hit) << p.x << "," << p.y;
@@ -392,7 +389,8 @@ TEST_F(AnnotationTest, PickXSectionVertexOfTheBaseShowsItsMessage) {
     EXPECT_EQ(d.PickXSectionVertex(&x, &y, &z), 0);
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(d.FKalvexGraphicObject::PickXSectionVertex(&x, &y, &z), 0);
-    EXPECT_EQ(messages, (std::vector<std::string>{"PickXSectionVertex not implemented for this class"}));
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{"PickXSectionVertex not implemented for this class"}));
     kx::SetMessageBoxHook(old);
 }
 

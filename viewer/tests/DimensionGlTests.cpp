@@ -215,15 +215,8 @@ TEST(DimensionLabelWindowTest, LabelBoxAndTextOnAnImage) {
     QPainter painter(&image);
     painter.setPen(QPen(Qt::black, 1));
     painter.setBrush(Qt::white);
-    LabelDC dc;
+    LabelDC dc = IdentityLabelDC(300, 100);
     dc.painter = &painter;
-    dc.clientBottom = 100;
-    for (int i = 0; i < 16; ++i)
-        dc.projection.modelView[i] = dc.projection.projection[i] = (i % 5 == 0) ? 1 : 0;
-    dc.projection.viewport[0] = 0;
-    dc.projection.viewport[1] = 0;
-    dc.projection.viewport[2] = 300;
-    dc.projection.viewport[3] = 100;
     d.DrawLabel(&dc, kViewTop); // label point at window (150, 50)
     painter.end();
 

@@ -17,8 +17,8 @@ protected:
     void SetUp() override {
         ViewerFixture::SetUp();
         ASSERT_EQ(RunProgram({kBin + "/kalvex-regsvr", "-s", kBin + "/libnodara.so"}), 0);
-        ASSERT_EQ(CoCreateInstance(CLSID_SceneGraph, nullptr, CLSCTX_INPROC_SERVER,
-                                   IID_ISceneGraph, reinterpret_cast<void**>(&sg_)),
+        ASSERT_EQ(CoCreateInstance(CLSID_SceneGraph, nullptr, CLSCTX_INPROC_SERVER, IID_ISceneGraph,
+                                   reinterpret_cast<void**>(&sg_)),
                   S_OK);
         sg_->ResetSceneGraph();
         CMemoryStream scratch;

@@ -9,6 +9,7 @@
 #include "document/FKalvexDistanceDim.h"
 #include "document/FKalvexVertexDim.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -40,19 +41,19 @@ protected:
 
 TEST_F(DocumentStreamTest, EmptyDocumentGoldenBytes) {
     const Bytes expected = {
-        0x04, 0x00, 0x00, 0x00,                         // version 4
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // target x, y
-        0, 0, 0, 0, 0, 0, 0, 0,                         // target z
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x46, 0x40, // azimuth 45.0
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x46, 0x40, // elevation 45.0
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x3E, 0x40, // distance 30.0
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // up x, y
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF0, 0x3F, // up z 1.0
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // normal x, y
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF0, 0x3F, // normal z 1.0
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // point x, y
-        0, 0, 0, 0, 0, 0, 0, 0,                         // point z
-        0x00, 0x00, 0x00, 0x00,                         // cross-section off
+        0x04, 0x00, 0x00, 0x00,                                                 // version 4
+        0,    0,    0,    0,    0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0, // target x, y
+        0,    0,    0,    0,    0,    0,    0,    0,                            // target z
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x46, 0x40,                         // azimuth 45.0
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x46, 0x40,                         // elevation 45.0
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x3E, 0x40,                         // distance 30.0
+        0,    0,    0,    0,    0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0, // up x, y
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF0, 0x3F,                         // up z 1.0
+        0,    0,    0,    0,    0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0, // normal x, y
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF0, 0x3F,                         // normal z 1.0
+        0,    0,    0,    0,    0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0, // point x, y
+        0,    0,    0,    0,    0,    0,    0,    0,                            // point z
+        0x00, 0x00, 0x00, 0x00,                                                 // cross-section off
         0x00, 0x00, 0x00, 0x00,                         // no head cell, no tail cell
         0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, // the stand-in for an empty scene
         0x00, 0x00,                                     // no stored views
@@ -87,7 +88,8 @@ void Fill(CMyKalvexDoc& doc) {
     auto* vertex = new FKalvexVertexDim;
     vertex->SetGeometry(7, 8, 9, 1, 1, 1);
     vertex->m_bVisible = 0;
-    for (FKalvexGraphicObject* o : std::initializer_list<FKalvexGraphicObject*>{distance, z, angle, arc, vertex})
+    for (FKalvexGraphicObject* o :
+         std::initializer_list<FKalvexGraphicObject*>{distance, z, angle, arc, vertex})
         doc.m_graphObjList.AddTail(o);
     for (const char* name : {"front", "section"}) {
         auto* view = new FKalvexSavedView;
@@ -206,6 +208,24 @@ TEST_F(DocumentStreamTest, MergeAppendsAndRenumbersCollidingDimensions) {
     EXPECT_EQ(open.m_savedViews.GetCount(), 4);
 }
 
+TEST_F(DocumentStreamTest, TheLastNumberIsNeitherExceededNorRepeatedForever) {
+    auto* d = new FKalvexVertexDim;
+    d->m_nNumber = INT_MAX;
+    doc_.m_graphObjList.AddTail(d);
+    const Bytes bytes = Save(doc_);
+    CMyKalvexDoc open;
+    open.m_pSceneGraph = &scene_;
+    Load(open, bytes);
+    EXPECT_EQ(g_nNextDimensionNumber, INT_MAX);
+    open.m_bMerge = 1;
+    Load(open, bytes);
+    Load(open, bytes);
+    EXPECT_EQ(open.m_graphObjList.GetCount(), 3);
+    EXPECT_EQ(g_nNextDimensionNumber, INT_MAX);
+    FKalvexVertexDim next;
+    EXPECT_EQ(next.m_nNumber, INT_MAX);
+}
+
 TEST_F(DocumentStreamTest, BusyDocumentReadsNothing) {
     const Bytes bytes = Save(doc_);
     doc_.m_bBusy = 1;
@@ -247,7 +267,7 @@ std::vector<DamagedCase> DamagedStreams(const Bytes& good, const Bytes& oneVerte
     cases.push_back({"tail that is not the last cell", Replace(oneVertex, tailAt, {0x00, 0x00})});
     cases.push_back({"object held by two cells", sharedObject});
     Bytes hugeCount(oneVertex.begin(), oneVertex.end() - 2); // its view count is the last word
-    for (uint8_t b : {0xFF, 0xFF, 0x00, 0xCA, 0x9A, 0x3B}) // 0xFFFF, then 1,000,000,000
+    for (uint8_t b : {0xFF, 0xFF, 0x00, 0xCA, 0x9A, 0x3B})   // 0xFFFF, then 1,000,000,000
         hugeCount.push_back(b);
     cases.push_back({"a billion stored views", hugeCount});
     Bytes nan = good;
@@ -302,7 +322,8 @@ TEST_F(DocumentStreamTest, DamagedStreamsLeaveAnEmptyDocumentThatIsNotBusy) {
     std::vector<DamagedCase> cases = DamagedStreams(good, oneVertex, sharedObject);
     // Every cut of the good stream.
     for (size_t n = 0; n < good.size(); n += 7)
-        cases.push_back({"truncated", Bytes(good.begin(), good.begin() + static_cast<ptrdiff_t>(n))});
+        cases.push_back(
+            {"truncated", Bytes(good.begin(), good.begin() + static_cast<ptrdiff_t>(n))});
 
     for (const auto& c : cases) {
         CMyKalvexDoc target;
@@ -352,7 +373,8 @@ TEST_F(DocumentStreamTest, StoredViewRecordRoundTrip) {
         view.m_timeCreated = 1234567890;
         const Bytes bytes = RecordOf(&view);
         // name + 96 bytes + user name + 4
-        EXPECT_EQ(bytes.size(), (length < 255 ? 1 : 3) + length + 96 + 1 + view.m_strUserName.size() + 4);
+        EXPECT_EQ(bytes.size(),
+                  (length < 255 ? 1 : 3) + length + 96 + 1 + view.m_strUserName.size() + 4);
         FKalvexSavedView back;
         CMemoryStream stream(bytes);
         CArchive ar(&stream, CArchive::load);

@@ -13,12 +13,10 @@ TEST(GeometryTest, NormalizeVectorThresholds) {
         double out[3];
         int result;
     } cases[] = {
-        {{0, 0, 0.00001}, {0, 0, 1}, 0},   // between 1e-7 and 5e-5: normalised, result 0
-        {{0, 0, 0.001}, {0, 0, 1}, 1},
-        {{3, 4, 0}, {0.6, 0.8, 0}, 1},
-        {{0, 0, 1e-8}, {0, 0, 1}, 0},     // below 1e-7: the fallback
-        {{-1e-8, 0, 0}, {0, 0, 1}, 0},
-        {{0, -2e-5, 0}, {0, -1, 0}, 0},
+        {{0, 0, 0.00001}, {0, 0, 1}, 0}, // between 1e-7 and 5e-5: normalised, result 0
+        {{0, 0, 0.001}, {0, 0, 1}, 1},   {{3, 4, 0}, {0.6, 0.8, 0}, 1},
+        {{0, 0, 1e-8}, {0, 0, 1}, 0}, // below 1e-7: the fallback
+        {{-1e-8, 0, 0}, {0, 0, 1}, 0},   {{0, -2e-5, 0}, {0, -1, 0}, 0},
     };
     for (const auto& c : cases) {
         double x = c.in[0], y = c.in[1], z = c.in[2];

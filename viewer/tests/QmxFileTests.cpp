@@ -39,7 +39,8 @@ protected:
     }
     // Runs a Python program over the file; its standard output.
     static std::string Python(const std::string& program, const std::string& arg) {
-        const std::string command = std::string(KX_PYTHON) + " -c '" + program + "' '" + arg + "' 2>&1";
+        const std::string command =
+            std::string(KX_PYTHON) + " -c '" + program + "' '" + arg + "' 2>&1";
         std::string out;
         if (FILE* pipe = popen(command.c_str(), "r")) {
             char buffer[4096];
@@ -58,12 +59,12 @@ TEST_F(QmxFileTest, CompoundFileHoldsTheArchiveAsItsContentsStream) {
     const std::string path = root_ + "/part.qmx";
     std::string error;
     ASSERT_TRUE(SaveQmxCompoundFile(doc_, path, &error)) << error;
-    const std::string listing = Python(
-        "import olefile, sys\n"
-        "ole = olefile.OleFileIO(sys.argv[1])\n"
-        "print(ole.listdir())\n"
-        "sys.stdout.write(ole.openstream(\"Contents\").read().hex())\n",
-        path);
+    const std::string listing =
+        Python("import olefile, sys\n"
+               "ole = olefile.OleFileIO(sys.argv[1])\n"
+               "print(ole.listdir())\n"
+               "sys.stdout.write(ole.openstream(\"Contents\").read().hex())\n",
+               path);
     const std::vector<uint8_t> bytes = ArchiveBytes();
     std::string hex;
     for (uint8_t b : bytes) {
@@ -112,7 +113,9 @@ TEST_F(QmxFileTest, FailuresAreReportedAndLeaveFilesAsTheyWere) {
     // A compound file without a document stream.
     const std::string other = root_ + "/other.qmx";
     std::ofstream(other, std::ios::binary)
-        .write("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" "broken", 14);
+        .write("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"
+               "broken",
+               14);
     EXPECT_FALSE(OpenQmxFile(back, other, &error));
     EXPECT_EQ(FileText(path), "old contents");
 }

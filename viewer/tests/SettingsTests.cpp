@@ -88,13 +88,27 @@ struct StoredCase {
     int expected;
 };
 
-int AxisVisible() { return g_bAxisVisible; }
-int GridVisible() { return g_bGridVisible; }
-int Unit() { return g_nUnitOfMeasure; }
-int Digits() { return g_nNumberOfDigits; }
-int VolumePrecision() { return g_nVolumePrecision; }
-int FrequencyUpdates() { return g_nFrequencyUpdates; }
-int AlwaysFit() { return g_bAlwaysFitOnRead; }
+int AxisVisible() {
+    return g_bAxisVisible;
+}
+int GridVisible() {
+    return g_bGridVisible;
+}
+int Unit() {
+    return g_nUnitOfMeasure;
+}
+int Digits() {
+    return g_nNumberOfDigits;
+}
+int VolumePrecision() {
+    return g_nVolumePrecision;
+}
+int FrequencyUpdates() {
+    return g_nFrequencyUpdates;
+}
+int AlwaysFit() {
+    return g_bAlwaysFitOnRead;
+}
 
 TEST_F(SettingsTest, StoredTextsReadAsTheTableSays) {
     const StoredCase cases[] = {
@@ -178,8 +192,8 @@ bool UseDecimalCommaLocale(const std::string& scratch) {
     std::ofstream(dir + "/comma") << "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \"\"\n"
                                      "grouping -1\nEND LC_NUMERIC\n";
     // -c: the other categories are missing on purpose.
-    const std::string command = "localedef -c -i '" + dir + "/comma' -f UTF-8 '" + dir +
-                                "/xx_XX.UTF-8' >/dev/null 2>&1";
+    const std::string command =
+        "localedef -c -i '" + dir + "/comma' -f UTF-8 '" + dir + "/xx_XX.UTF-8' >/dev/null 2>&1";
     (void)std::system(command.c_str());
     setenv("LOCPATH", dir.c_str(), 1);
     const bool ok = std::setlocale(LC_NUMERIC, "xx_XX.UTF-8") != nullptr;

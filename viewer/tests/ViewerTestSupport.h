@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/ViewerState.h"
+#include "document/FKalvexDimension.h"
 #include "platform/tests/RegistryTestDir.h"
 
 #include <gtest/gtest.h>
@@ -26,3 +27,17 @@ protected:
 private:
     std::optional<ScopedEnv> config_;
 };
+
+// A label device context whose projection is the identity on a width x height window, so the
+// model origin lands at the window's centre.
+inline LabelDC IdentityLabelDC(int width, int height) {
+    LabelDC dc;
+    for (int i = 0; i < 16; ++i)
+        dc.projection.modelView[i] = dc.projection.projection[i] = (i % 5 == 0) ? 1 : 0;
+    dc.projection.viewport[0] = 0;
+    dc.projection.viewport[1] = 0;
+    dc.projection.viewport[2] = width;
+    dc.projection.viewport[3] = height;
+    dc.clientBottom = height;
+    return dc;
+}
