@@ -88,6 +88,12 @@ public:
     int PickEdge(const ZelPickRequest& req, ZelPickResult& out, const ZelTransform& t) override;
     int PickPartInstance(const ZelPickRequest& req, ZelPickResult& out,
                          const ZelTransform& t) override;
+    // The straight run of feature edges through the shown edge under the cursor (or of the
+    // section outline when that is hit nearer): the hit point and the run's two ends.
+    int PickSegment(const ZelPickRequest& req, ZelPickResult& out, const ZelTransform& t) override;
+    // Grows the straight run through edge `edge` of t both ways: true with the vertex indexes
+    // of its behind end (first) and ahead end (second) when both ends are accepted.
+    bool GrowStraightChain(const ZelTriangle* t, int edge, int32_t& first, int32_t& second) const;
     // The section outline's crossings and segments, with the plane as stored whatever the
     // section switches say (the callers decide when to ask).
     int PickCrossSectionPoint(const ZelPickRequest& req, ZelPickResult& out,
@@ -212,6 +218,12 @@ private:
     // The walked edges, from the cache while the strips are valid, else walked afresh with the
     // triangles' visited bits.
     template <class F> void ForEachWalkedEdge(F&& f);
+    // The edges an edge pick looks at in the current shade mode; f(triangle, edge).
+    template <class F> void ForEachShownEdge(const ZelTransform& t, F&& f);
+    // Edge j of tri in world coordinates (a, b), cut back to the kept side of the section where
+    // it applies, and the point on it under the cursor; false when it is hidden or missed.
+    bool EdgeUnderCursor(const ZelTriangle& tri, int j, const ZelPickRequest& req,
+                         const ZelTransform& t, ZelPoint& hit, ZelPoint& a, ZelPoint& b) const;
     void DrawFlat();
     void DrawEdgeLines(const ZelTransform& t, ZelShadeMode mode);
     // The section cut of every triangle, as pairs of vertices inside the caller's glBegin.

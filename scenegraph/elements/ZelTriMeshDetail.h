@@ -14,6 +14,12 @@ inline ZelVector Minus(const ZelCartesianTriplette& a, const ZelCartesianTriplet
     return ZelVector(a.x - b.x, a.y - b.y, a.z - b.z);
 }
 
+inline void Put3(const ZelCartesianTriplette& p, float out[3]) {
+    out[0] = p.x;
+    out[1] = p.y;
+    out[2] = p.z;
+}
+
 inline void ClearFlags(const std::vector<ZelTriangle*>& triangles, uint8_t bits) {
     for (ZelTriangle* t : triangles) {
         t->ClearFlag(bits);

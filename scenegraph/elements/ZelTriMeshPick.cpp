@@ -69,60 +69,53 @@ int ZelTriMesh::PickPoint(const ZelPickRequest& req, ZelPickResult& out, const Z
     return 1;
 }
 
+bool ZelTriMesh::EdgeUnderCursor(const ZelTriangle& tri, int j, const ZelPickRequest& req,
+                                 const ZelTransform& t, ZelPoint& hit, ZelPoint& a,
+                                 ZelPoint& b) const {
+    a = vertexArray[static_cast<size_t>(tri.v[j])];
+    b = vertexArray[static_cast<size_t>(tri.v[(j + 1) % 3])];
+    a.Transform(t);
+    b.Transform(t);
+    if (sectionOn != 0 && sectionPlaneSwitch != 0) {
+        // Only the part of the edge on the kept side counts.
+        const ZelUnitVector& n = sectionNormal;
+        const float k = -(n.x * sectionPoint.x + n.y * sectionPoint.y + n.z * sectionPoint.z);
+        const float sa = n.x * a.x + n.y * a.y + n.z * a.z + k;
+        const float sb = n.x * b.x + n.y * b.y + n.z * b.z + k;
+        int inFront = 0;
+        if (sa > 0.0f && sb < 0.0f) {
+            b = IntersectRayPlane(a, Minus(b, a), n, k, inFront);
+        } else if (sa < 0.0f && sb > 0.0f) {
+            a = IntersectRayPlane(a, Minus(b, a), n, k, inFront);
+        } else if (!(sa > 0.0f && sb > 0.0f)) {
+            return false;
+        }
+    }
+    float hx, hy, hz;
+    if (!ScreenSegmentHit(a, b, req.worldToScreen, req.cursorX, req.cursorY, req.diagonal, hx, hy,
+                          hz)) {
+        return false;
+    }
+    hit = ZelPoint(hx, hy, hz);
+    return true;
+}
+
 int ZelTriMesh::PickEdge(const ZelPickRequest& req, ZelPickResult& out, const ZelTransform& t) {
     if (surfaceVisible == 0) {
         return 0;
     }
-    const bool clipped = sectionOn != 0 && sectionPlaneSwitch != 0;
-    const ZelUnitVector& n = sectionNormal;
-    const float k = -(n.x * sectionPoint.x + n.y * sectionPoint.y + n.z * sectionPoint.z);
     Nearest nearest(req.eye);
     bool onEdge = false; // a mesh edge, not a section segment, holds the result
     ZelPoint edgeStart;
     ZelVector edgeDirection;
-    auto offer = [&](const ZelTriangle& tri, int j) {
-        ZelPoint a = vertexArray[static_cast<size_t>(tri.v[j])];
-        ZelPoint b = vertexArray[static_cast<size_t>(tri.v[(j + 1) % 3])];
-        a.Transform(t);
-        b.Transform(t);
-        if (clipped) {
-            // Only the part of the edge on the kept side counts.
-            const float sa = n.x * a.x + n.y * a.y + n.z * a.z + k;
-            const float sb = n.x * b.x + n.y * b.y + n.z * b.z + k;
-            int inFront = 0;
-            if (sa > 0.0f && sb < 0.0f) {
-                b = IntersectRayPlane(a, Minus(b, a), n, k, inFront);
-            } else if (sa < 0.0f && sb > 0.0f) {
-                a = IntersectRayPlane(a, Minus(b, a), n, k, inFront);
-            } else if (!(sa > 0.0f && sb > 0.0f)) {
-                return;
-            }
-        }
-        float hx, hy, hz;
-        if (ScreenSegmentHit(a, b, req.worldToScreen, req.cursorX, req.cursorY, req.diagonal, hx,
-                             hy, hz) &&
-            nearest.Offer(ZelPoint(hx, hy, hz))) {
+    ForEachShownEdge(t, [&](const ZelTriangle& tri, int j) {
+        ZelPoint h, a, b;
+        if (EdgeUnderCursor(tri, j, req, t, h, a, b) && nearest.Offer(h)) {
             onEdge = true;
             edgeStart = a;
             edgeDirection = Minus(b, a);
         }
-    };
-    if (shadeMode == ZelTriangleMesh) {
-        ForEachTriangle([&](ZelTriangle* tri) {
-            for (int j = 0; j < 3; ++j) {
-                offer(*tri, j);
-            }
-        });
-    } else if (shadeMode == ZelFlatShading || shadeMode == ZelSmoothShading ||
-               shadeMode == ZelWireFrame || shadeMode == ZelHiddenLines ||
-               shadeMode == ZelSmoothShadingWithEdges) {
-        const ZelSilhouetteJudge judge(*this, t);
-        ForEachWalkedEdge([&](const WalkedEdge& w) {
-            if (w.kind != EdgeKind::Smooth || judge.IsSilhouette(*w.triangle, w.edge)) {
-                offer(*w.triangle, w.edge);
-            }
-        });
-    }
+    });
     if (sectionOn != 0) {
         ZelPickResult section;
         if (PickCrossSectionEdge(req, section, t) != 0 &&

@@ -34,3 +34,26 @@ template <class F> void ZelTriMesh::ForEachWalkedEdge(F&& f) {
     ClearTriangleFlags(ZelTriangle::kVisited);
     m_draw.edgesReady = keep;
 }
+
+// The edges the shade mode shows, as the edge picks take them: every edge of every triangle in
+// triangle mesh mode (a shared edge twice), the wire frame's edges (border, feature, and smooth
+// ones on the silhouette) in the shaded, wire-frame and hidden-line modes, none in the others.
+template <class F> void ZelTriMesh::ForEachShownEdge(const ZelTransform& t, F&& f) {
+    if (shadeMode == ZelTriangleMesh) {
+        ForEachTriangle([&](ZelTriangle* tri) {
+            for (int j = 0; j < 3; ++j) {
+                f(*tri, j);
+            }
+        });
+        return;
+    }
+    if (shadeMode == ZelFlatShading || shadeMode == ZelSmoothShading || shadeMode == ZelWireFrame ||
+        shadeMode == ZelHiddenLines || shadeMode == ZelSmoothShadingWithEdges) {
+        const ZelSilhouetteJudge judge(*this, t);
+        ForEachWalkedEdge([&](const WalkedEdge& w) {
+            if (w.kind != EdgeKind::Smooth || judge.IsSilhouette(*w.triangle, w.edge)) {
+                f(*w.triangle, w.edge);
+            }
+        });
+    }
+}

@@ -222,4 +222,103 @@ TEST_F(TriMeshPick, SectionChains) {
     EXPECT_TRUE(untouched.pointArray.empty());
 }
 
+// A sheet whose bottom border runs straight along x from 0 to 3 and then, bent by 5 degrees,
+// on by `tail`: quads between the bottom points and points at y = 1.
+Soup BentSheet(float tail) {
+    const float c = std::cos(5.0f * static_cast<float>(M_PI) / 180.0f);
+    const float s = std::sin(5.0f * static_cast<float>(M_PI) / 180.0f);
+    const std::vector<Xyz> bottom = {
+        {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {3 + tail * c, tail * s, 0}};
+    Soup soup;
+    for (size_t k = 0; k + 1 < bottom.size(); ++k) {
+        const Xyz& a = bottom[k];
+        const Xyz& b = bottom[k + 1];
+        soup.push_back(Tri(a[0], a[1], 0, b[0], b[1], 0, a[0], 1, 0));
+        soup.push_back(Tri(b[0], b[1], 0, b[0], 1, 0, a[0], 1, 0));
+    }
+    return soup;
+}
+
+TEST_F(TriMeshPick, StraightRuns) {
+    struct Case {
+        const char* name;
+        Soup soup;
+        ZelShadeMode mode;
+        float x, y;
+        int picked;
+        Xyz start, end;
+    };
+    const std::vector<Case> cases = {
+        {"collinear border edges run from corner to corner",
+         Grid(1, 4, [](int) { return true; }),
+         ZelSmoothShading,
+         1.5f,
+         0,
+         1,
+         {0, 0, 0},
+         {4, 0, 0}},
+        {"a short edge bent slightly ends the run",
+         BentSheet(0.1f),
+         ZelFlatShading,
+         1.5f,
+         0,
+         1,
+         {0, 0, 0},
+         {3, 0, 0}},
+        {"a long edge bent slightly rejects it",
+         BentSheet(1.0f),
+         ZelFlatShading,
+         1.5f,
+         0,
+         0,
+         {},
+         {}},
+        {"no edge in points only",
+         Grid(1, 4, [](int) { return true; }),
+         ZelPointsOnly,
+         1.5f,
+         0,
+         0,
+         {},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto mesh = BuildMesh(c.soup);
+        mesh->shadeMode = c.mode;
+        ZelPickResult out;
+        ASSERT_EQ(mesh->PickSegment(TopViewPickRequest(c.x, c.y), out, ZelTransform()), c.picked);
+        if (c.picked == 1) {
+            EXPECT_EQ((Xyz{out.start[0], out.start[1], out.start[2]}), c.start);
+            EXPECT_EQ((Xyz{out.end[0], out.end[1], out.end[2]}), c.end);
+        }
+    }
+}
+
+// With the section shown, an outline hit nearer to the eye than any edge gives the outline's
+// straight run.
+TEST_F(TriMeshPick, StraightRunOfTheOutline) {
+    auto mesh = BuildMesh(Cube());
+    mesh->shadeMode = ZelFlatShading;
+    SetSection(*mesh, {0, 0, 0.5f}, {0, 0, -1}); // keeps z < 0.5
+    ZelPickResult out;
+    ASSERT_EQ(mesh->PickSegment(TopViewPickRequest(0.5f, 0), out, ZelTransform()), 1);
+    EXPECT_NEAR(out.z, 0.5f, 1e-5f);
+    EXPECT_NEAR(out.start[2], 0.5f, 1e-5f);
+    EXPECT_NEAR(out.end[2], 0.5f, 1e-5f);
+    EXPECT_NEAR(std::fabs(out.end[0] - out.start[0]), 1.0f, 1e-5f);
+    EXPECT_EQ(out.start[1], 0.0f);
+    EXPECT_EQ(out.end[1], 0.0f);
+}
+
+// A row of 50,000 collinear border edges grows without a stack frame per edge.
+TEST_F(TriMeshPick, LongStraightRunsGrowInALoop) {
+    auto mesh = BuildMesh(Grid(1, 50000, [](int) { return true; }));
+    mesh->shadeMode = ZelSmoothShading;
+    ZelPickResult out;
+    ASSERT_EQ(mesh->PickSegment(TopViewPickRequest(25000.5f, 0), out, ZelTransform()), 1);
+    EXPECT_EQ(out.start[0], 0.0f);
+    EXPECT_EQ(out.end[0], 50000.0f);
+}
+
 } // namespace
