@@ -196,7 +196,7 @@ void ReadSettings() {
     }
     {
         const char* temp = std::getenv("TEMP");
-        g_szLogFilesDir = kx::Utf8ToCp1252(ReadEnvironmentString("LogFilesDir", temp ? temp : "."));
+        g_szLogFilesDir = ReadEnvironmentString("LogFilesDir", temp ? temp : ".");
     }
     g_nVolumePrecision = ReadIndexSetting("VolumePrecision", 0, 0, 2);
     g_nFrequencyUpdates = ReadIndexSetting("FrequencyUpdates", 1, 0, 2);

@@ -3,7 +3,7 @@
 // variables of ViewerState.h, and the framework profile (recent files, tips) in an INI file.
 //
 // Texts passed to and from the Environment key are UTF-8 (the registry's encoding);
-// g_strUserName and the other variables hold Windows-1252. Numbers are read and written in the
+// g_strUserName holds Windows-1252 (it is stamped into the document's records). Numbers are read and written in the
 // C locale whatever the user's locale.
 #pragma once
 

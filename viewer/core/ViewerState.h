@@ -3,7 +3,8 @@
 // and the off-screen flags. Each is one variable, named as the rest of the viewer uses it;
 // ResetViewerState puts every one back to its program-start value (tests call it in SetUp).
 //
-// Strings held here are Windows-1252, as in the document's records.
+// g_strUserName is Windows-1252, as the document's records hold it; the folders are UTF-8 file
+// system paths.
 #pragma once
 
 #include <string>
