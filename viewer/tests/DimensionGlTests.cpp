@@ -177,6 +177,30 @@ TEST_F(DimensionGlTest, ListPassAppliesTheTranslation) {
     list.DeleteAll();
 }
 
+TEST_F(DimensionGlTest, CentreMarkersOnlyWhileAPickingModeRuns) {
+    constexpr Rgb kMarker = {255, 0, 0};
+    FKalvexGraphObjList list;
+    auto* arc = new FKalvexArcDim;
+    const float s[3] = {6, 0, 0}, c[3] = {2, 3, 0}, e[3] = {2, 7, 0}, l[3] = {8, 8, 0};
+    arc->SetGeometry(s, c, e, l, 1);
+    list.AddTail(arc);
+    g_bPickingActive = 1;
+    g_nInteractionMode = 20;
+    list.DrawDimensions(100);
+    glFinish();
+    EXPECT_TRUE(ColourNear(2, 3, kMarker));
+    EXPECT_EQ(g_bPickingActive, 1);
+
+    // Navigation (mode 0) without a two-point cut: the first dimension drawn ends picking.
+    glClear(GL_COLOR_BUFFER_BIT);
+    g_nInteractionMode = MODE_NONE;
+    list.DrawDimensions(100);
+    glFinish();
+    EXPECT_FALSE(ColourNear(2, 3, kMarker));
+    EXPECT_EQ(g_bPickingActive, 0);
+    list.DeleteAll();
+}
+
 TEST_F(DimensionGlTest, ArcCentrePicksLikeAVertex) {
     const float s[3] = {6, 0, 0}, c[3] = {2, 3, 0}, e[3] = {2, 7, 0}, l[3] = {8, 8, 0};
     FKalvexArcDim d;
