@@ -16,6 +16,7 @@ public:
     void DrawFast() override;
     void ComputeGeometry() override;
     std::string GetLabelText() override;
+    int ContextMenuPosition() const override { return 4; }
     int IsClippedByCrossSection() override;
     // Stores P1, V, P3 and L, then ComputeGeometry.
     void SetGeometry(const float p1[3], const float v[3], const float p3[3], const float l[3]);

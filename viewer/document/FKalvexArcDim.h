@@ -20,6 +20,7 @@ public:
     void DrawVertexMarkers() override;
     void ComputeGeometry() override;
     std::string GetLabelText() override;
+    int ContextMenuPosition() const override { return 5; }
     int IsClippedByCrossSection() override;
     // 1 and the centre when the centre lies in the current pick window (the caller set the
     // projection with its pick matrix).

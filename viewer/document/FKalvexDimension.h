@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QPainter;
 
@@ -30,6 +31,23 @@ using LabelFormats = const char* const[2][4];
 
 // The label font: "Arial", 13 pixels high.
 QFont LabelFont();
+
+// One entry of a dimension's popup menu (command id 0 is a separator).
+struct DimensionMenuItem {
+    int id;
+    const char* text;
+    bool enabled;
+};
+
+// A dimension's popup menu: its sub-menu of menu resource 130 (position and name) and the
+// entries as the window shows them; the first entry is the default (shown in bold).
+struct DimensionMenu {
+    int position;
+    const char* name;
+    std::vector<DimensionMenuItem> items;
+};
+
+constexpr int ID_DIMENSION_CROSS_SECTION = 32929;
 
 class FKalvexDimension : public FKalvexGraphicObject {
     DECLARE_DYNAMIC(FKalvexDimension)
@@ -54,6 +72,13 @@ public:
     virtual void Reserved() {}
     // 1 when the cross-section cuts the dimension away.
     virtual int IsClippedByCrossSection() = 0;
+
+    // The popup menu of the kind, with the cross-section entry reading "Disable Cross-Section"
+    // while the dimension is clipped and "Enable Cross-Section" otherwise, greyed while the
+    // cross-section is off. The view shows it at the click and routes its commands.
+    DimensionMenu GetContextMenu() const;
+    // The sub-menu position of the kind: 2 distance kinds, 3 vertex, 4 angle, 5 arc.
+    virtual int ContextMenuPosition() const = 0;
 
     std::string GetTimeText() const; // "%B %d, %Y - %H:%M:%S", local time, English months
     std::string GetUserName() const { return m_strUserName; }

@@ -17,6 +17,7 @@ public:
     void DrawFast() override;
     void ComputeGeometry() override;
     std::string GetLabelText() override;
+    int ContextMenuPosition() const override { return 2; }
     virtual void DrawFirstArrow(double cameraDistance);
     virtual void DrawSecondArrow(double cameraDistance);
     int IsClippedByCrossSection() override;

@@ -15,6 +15,7 @@ public:
     void DrawFast() override;
     void ComputeGeometry() override;
     std::string GetLabelText() override;
+    int ContextMenuPosition() const override { return 3; }
     int IsClippedByCrossSection() override;
     void DrawArrow(double cameraDistance);
     // Stores V and L, then ComputeGeometry.

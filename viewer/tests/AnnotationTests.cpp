@@ -394,4 +394,41 @@ TEST_F(AnnotationTest, PickXSectionVertexOfTheBaseShowsItsMessage) {
     kx::SetMessageBoxHook(old);
 }
 
+TEST_F(AnnotationTest, PopupMenusByKindWithTheCrossSectionEntry) {
+    struct Case {
+        FKalvexDimension* dimension;
+        int position;
+        const char* name;
+        const char* first;
+        size_t count;
+    } cases[] = {
+        {new FKalvexDistanceDimZ, 2, "RButtonDistanceDimMenu", "Distance Dimension", 7},
+        {new FKalvexVertexDim, 3, "RButtonVertexDimMenu", "Vertex Dimension", 7},
+        {new FKalvexAngleDim, 4, "RButtonAngleDimMenu", "Angle Dimension", 7},
+        {new FKalvexArcDim, 5, "RButtonArcDimMenu", "3 Vertices Radius Dimension", 8},
+    };
+    for (const auto& c : cases) {
+        const DimensionMenu menu = c.dimension->GetContextMenu();
+        EXPECT_EQ(menu.position, c.position);
+        EXPECT_STREQ(menu.name, c.name);
+        ASSERT_EQ(menu.items.size(), c.count);
+        EXPECT_STREQ(menu.items[0].text, c.first);
+        delete c.dimension;
+    }
+    // Clipping on: "Disable", greyed while the cut is off; clipping off: "Enable".
+    FKalvexVertexDim d;
+    auto entry = [&d] {
+        for (const auto& item : d.GetContextMenu().items)
+            if (item.id == ID_DIMENSION_CROSS_SECTION)
+                return item;
+        return DimensionMenuItem{0, "", false};
+    };
+    EXPECT_STREQ(entry().text, "Disable Cross-Section");
+    EXPECT_FALSE(entry().enabled);
+    g_bCrossSection = 1;
+    EXPECT_TRUE(entry().enabled);
+    d.m_bClipByCrossSection = 0;
+    EXPECT_STREQ(entry().text, "Enable Cross-Section");
+}
+
 } // namespace
