@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   python3 python3-ezdxf
   qt6-base-dev libgsf-1-dev python3-olefile fonts-liberation2 locales
+  libstorm-dev
 )
 
 missing=()

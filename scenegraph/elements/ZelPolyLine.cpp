@@ -376,3 +376,33 @@ void ZelPolyLine::Serialize(CArchive& ar) {
     pointArray.clear();
     buildingList.clear();
 }
+
+// ---------------------------------------------------------------------------------------------
+// Scene file body
+
+void ZelPolyLine::WriteVRML(std::FILE* out, const ZelTransform& t, int) {
+    std::fputs("\r\n\tSeparator {\r\n", out);
+    std::fprintf(out, "\r\n\t\tMaterial {\r\n\t\t\tdiffuseColor %f %f %f\r\n\t\t}\r\n",
+                 externalColor[0], externalColor[1], externalColor[2]);
+    std::fputs("\r\n\t    NormalBinding {\r\n\t\tvalue PER_VERTEX_INDEXED\r\n\t    }\r\n", out);
+    std::fputs("\r\n\tCoordinate3 {\r\n\t\tpoint [\r\n", out);
+    auto put = [&](const PolyLinePoint& p) {
+        ZelPoint q(p.x, p.y, p.z);
+        q.Transform(t);
+        std::fprintf(out, "\t\t\t%f %f %f,\r\n", q.x, q.y, q.z);
+    };
+    for (const PolyLinePoint& p : pointArray) {
+        put(p);
+    }
+    for (const PolyLinePoint& p : buildingList) {
+        put(p);
+    }
+    std::fputs("  \t\t\t]}\r\n", out);
+    std::fputs("\r\n\t\tIndexedLineSet {\r\n\t\t\tcoordIndex [\r\n", out);
+    const size_t n = pointArray.size() + buildingList.size();
+    for (size_t i = 0; i < n; ++i) {
+        std::fprintf(out, " \t\t\t\t\t%zu,\r\n", i);
+    }
+    std::fputs("\t\t\t\t  -1 ]\r\n\t\t\t\t}\r\n", out);
+    std::fputs("\t\t\t}\r\n", out);
+}

@@ -132,6 +132,8 @@ public:
     ZelBoundBox GetBoundBox(const ZelTransform& t) override;
     void SwitchWireFrameVisibility(int flag) override;
     void Clear() override;
+    // The VRML line set through all points in order, taken through the transform.
+    void WriteVRML(std::FILE* out, const ZelTransform& t, int mirrored) override;
     int64_t GeometrySize() override;
     void WriteGeometry(ZelGeometryBuffer& buffer, size_t& offset) override;
     void ReadGeometry(ZelGeometryBuffer& buffer, size_t& offset) override;

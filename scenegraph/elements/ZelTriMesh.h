@@ -115,6 +115,11 @@ public:
     bool IsSilhouetteEdge(const ZelTriangle* t, int16_t edge, const ZelTransform& transform) const;
     // The vertex markers of the shade mode drawn, then the section points.
     void DrawVertices(const ZelTransform& t, int drawType);
+    // The scene files' bodies: POV-Ray mesh blocks in element coordinates (an empty block while
+    // the section is on), and a VRML face set through the transform, wound clockwise when the
+    // path to the mesh is mirrored.
+    void WritePoVRay(const ZelTransform& t, std::FILE* out) override;
+    void WriteVRML(std::FILE* out, const ZelTransform& t, int mirrored) override;
 
     // Building.
     void BeginTriMesh();

@@ -35,19 +35,18 @@ void ZelAssembly::Serialize(CArchive& ar) {
     }
     const DWORD count = ar.ReadCount();
     ar.EnsureRemaining(count, 2); // every child takes at least a reference word
+    const ReadDepth depth;
     for (DWORD i = 0; i < count; ++i) {
         const DWORD mark = ar.GetMapCount();
         ZelAssemblyEntity* child = ar.ReadObjectAs<ZelAssemblyEntity>();
-        // Every child is a new object whose record names this assembly as its parent; a
-        // reference to a node held elsewhere would be owned twice.
+        // Every child is a new object: a reference to a node held elsewhere would be owned
+        // twice, and one to an ancestor would make a cycle. The list, not the child's record,
+        // says whose child it is.
         if (child == nullptr || !ar.IsLoadedSince(child, mark)) {
             throw CArchiveException(CArchiveException::badIndex, "assembly child reference");
         }
-        if (child->parent != this) {
-            delete child;
-            throw CArchiveException(CArchiveException::badIndex,
-                                    "assembly child names another parent");
-        }
+        child->parent = this;
+        child->hasParent = 1;
         m_children.AddTail(child);
     }
 }

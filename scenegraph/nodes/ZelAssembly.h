@@ -12,6 +12,14 @@ public:
 
     void Serialize(CArchive& ar) override;
 
+    // The geometry block of the tree below this assembly (each part once, in walk order):
+    // flag 0 and the raw bytes when they are at most kRawBlockLimit bytes or imploding does
+    // not make them smaller, else flag 1 and the imploded bytes. Reading fails with the
+    // archive's error unless the block holds exactly what the tree's elements read.
+    static constexpr int64_t kRawBlockLimit = 1000;
+    void WriteGeometryBlock(CArchive& ar);
+    void ReadGeometryBlock(CArchive& ar);
+
     void AddChild(ZelAssemblyEntity* node);
     void ClearTree();
     // True when `node` is this assembly or lies below it.
@@ -20,6 +28,11 @@ public:
 
     ZelAssemblyEntity* Scale(float sx, float sy, float sz) override;
     void Draw(const ZelTransform& t, int mode, int pass, int parity) override;
+    void WritePoVRay(const ZelTransform& t, std::FILE* out) override;
+    void WriteVRML(std::FILE* out, const ZelTransform& t, int parity) override;
+    // The POV-Ray file's header from the root: camera, light, background and a floor below
+    // the scene's box.
+    void WritePoVRayHeader(std::FILE* out);
     void DrawNode(const ZelTransform& t, int mode, int pass, int parity) override;
     void DrawSimple(const ZelTransform& t) override;
     ZelAssemblyEntity* SetSelected(int flag) override;

@@ -1,10 +1,13 @@
 #include "nodes/ZelAssemblyEntity.h"
 
 #include <ctime>
+#include <string>
 
 IMPLEMENT_SERIAL(ZelAssemblyEntity, CObject, 0)
 
 ZelAssemblyEntity::ZelAssemblyEntity() : lastModified(static_cast<int64_t>(std::time(nullptr))) {}
+
+thread_local int ZelAssemblyEntity::ReadDepth::s_depth = 0;
 
 void ZelAssemblyEntity::Serialize(CArchive& ar) {
     nodeTransform.Serialize(ar);
@@ -26,9 +29,34 @@ void ZelAssemblyEntity::Serialize(CArchive& ar) {
         ar >> reservedText >> propertyString;
         int32_t parentPresent = 0;
         ar >> parentPresent;
-        // The parent was stored before its children, so this is a back-reference.
-        parent = parentPresent == 1 ? ar.ReadObjectAs<ZelAssemblyEntity>() : nullptr;
+        parent = nullptr;
+        if (parentPresent == 1) {
+            // The parent was stored before its children, so this must be a back-reference. A
+            // node first met here would be owned by nothing; the holding child list sets the
+            // parent anyway.
+            const DWORD mark = ar.GetMapCount();
+            const ReadDepth depth;
+            ZelAssemblyEntity* stored = ar.ReadObjectAs<ZelAssemblyEntity>();
+            if (stored != nullptr && ar.IsLoadedSince(stored, mark)) {
+                delete stored;
+                throw CArchiveException(CArchiveException::badIndex,
+                                        "node parent is not an earlier node");
+            }
+        }
     }
+}
+
+ZelAssemblyEntity::ReadDepth::ReadDepth() {
+    if (++s_depth > kMaxReadDepth) {
+        --s_depth;
+        throw CArchiveException(CArchiveException::badIndex, "scene tree nested deeper than " +
+                                                                 std::to_string(kMaxReadDepth) +
+                                                                 " levels");
+    }
+}
+
+ZelAssemblyEntity::ReadDepth::~ReadDepth() {
+    --s_depth;
 }
 
 ZelAssemblyEntity* ZelAssemblyEntity::Scale(float, float, float) {

@@ -111,6 +111,21 @@ public:
     int Pick(ZelPickKind kind, const ZelPickRequest& req, ZelPickResult& out,
              const ZelTransform& t);
 
+    // Nodes read inside one another (children, and parents met for the first time) nest no
+    // deeper than this, so a hostile archive cannot run the reader or the walks out of stack.
+    // A ReadDepth lives while a node reads the nodes inside it.
+    static constexpr int kMaxReadDepth = 256;
+    class ReadDepth {
+    public:
+        ReadDepth();
+        ~ReadDepth();
+        ReadDepth(const ReadDepth&) = delete;
+        ReadDepth& operator=(const ReadDepth&) = delete;
+
+    private:
+        static thread_local int s_depth;
+    };
+
     int32_t id = 0;
     std::string name = "No Name";
     int32_t sectionFlag = 1;

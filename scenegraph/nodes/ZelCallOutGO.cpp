@@ -82,8 +82,6 @@ void ZelCallOutGO::Serialize(CArchive& ar) {
     planeNormal.Set(0.0f, 0.0f, 0.0f);
 }
 
-void ZelCallOutGO::WriteVRML(std::FILE*) {}
-
 void ZelCallOutGO::SetLastModifiedToNow() {
     lastModified = static_cast<int64_t>(std::time(nullptr));
 }

@@ -85,25 +85,18 @@ void ZelPart::Serialize(CArchive& ar) {
         ar >> c[0] >> c[1] >> c[2];
     ar >> transparency >> cachedVolume >> volumePrecision;
 
-    // The list is read into a holder first, so that a failure part way leaves no element
-    // that nothing owns, and only elements end up in the part.
-    CObList loaded;
-    try {
-        loaded.Serialize(ar);
-        for (POSITION pos = loaded.GetHeadPosition(); pos != nullptr;) {
-            CObject* ob = loaded.GetNext(pos);
-            if (ob == nullptr || !ob->IsKindOf(RUNTIME_CLASS(ZelBasicElement)) ||
-                m_elements.Find(ob) != nullptr) {
-                throw CArchiveException(CArchiveException::badClass, "part element");
-            }
-            m_elements.AddTail(ob);
+    // The element list in the list record's form, read straight into the part: every entry is
+    // an element first met here, so each element belongs to exactly one part and once. What was
+    // read before a failure goes with the part, which the archive then deletes.
+    const DWORD count = ar.ReadCount();
+    ar.EnsureRemaining(count, 2); // every entry takes at least its tag
+    for (DWORD i = 0; i < count; ++i) {
+        const DWORD mark = ar.GetMapCount();
+        CObject* element = ar.ReadObject(RUNTIME_CLASS(ZelBasicElement));
+        if (element == nullptr || !ar.IsLoadedSince(element, mark)) {
+            throw CArchiveException(CArchiveException::badIndex, "part element reference");
         }
-    } catch (...) {
-        m_elements.RemoveAll();
-        while (!loaded.IsEmpty()) {
-            delete loaded.RemoveHead();
-        }
-        throw;
+        m_elements.AddTail(element);
     }
 }
 

@@ -11,8 +11,16 @@
 #include "geometry/ZelTransform.h"
 
 #include <cstdio>
+#include <vector>
 
 class ZelBasicElement;
+
+// The volume enclosed by the meshes among `elements`, integrated by columns along z on a grid
+// of n x n cells over their box, n = ceil(precision x 1000); 0 for a precision at or below 0
+// and for a box without width or depth. Each triangle is tried against the slices its y range
+// reaches, or with `everySlice` against every slice; both give the same bits.
+double ZelColumnVolume(const std::vector<ZelBasicElement*>& elements, float precision,
+                       float tolerance, bool everySlice = false);
 
 class ZelPart : public CObject {
     DECLARE_SERIAL(ZelPart)
@@ -76,6 +84,8 @@ public:
     // Measurement and the geometry block.
     ZelBoundBox GetBoundBox(const ZelTransform& t);
     double GetSurfaceArea();
+    // The enclosed volume of the meshes, cached until it goes stale (0).
+    double GetVolume();
     int64_t GeometrySize();
     void WriteGeometry(ZelGeometryBuffer& buffer, size_t& offset);
     void ReadGeometry(ZelGeometryBuffer& buffer, size_t& offset);

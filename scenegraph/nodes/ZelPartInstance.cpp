@@ -413,7 +413,7 @@ float ZelPartInstance::GetVolumePrecision() {
 // --- measurement and the geometry block ------------------------------------------------------
 
 double ZelPartInstance::GetVolume() {
-    return m_part != nullptr ? m_part->cachedVolume : 0.0;
+    return m_part != nullptr ? m_part->GetVolume() : 0.0;
 }
 
 double ZelPartInstance::GetSurfaceArea() {

@@ -20,6 +20,8 @@ public:
 
     ZelAssemblyEntity* Scale(float sx, float sy, float sz) override;
     void Draw(const ZelTransform& t, int mode, int pass, int parity) override;
+    void WritePoVRay(const ZelTransform& t, std::FILE* out) override;
+    void WriteVRML(std::FILE* out, const ZelTransform& t, int parity) override;
     void DrawNode(const ZelTransform& t, int mode, int pass, int parity) override;
     void DrawSimple(const ZelTransform& t) override;
     void DrawExplode() override;

@@ -13,6 +13,12 @@ SceneGraph::SceneGraph() : m_root(new ZelAssembly) {
 
 SceneGraph::~SceneGraph() {
     DeleteAllNotes();
+    DropPending();
+    delete m_root;
+    FreeUserNames();
+}
+
+void SceneGraph::DropPending() {
     if (m_pendingAssembly != nullptr && m_pendingAssembly->parent == nullptr) {
         delete m_pendingAssembly;
     }
@@ -22,8 +28,9 @@ SceneGraph::~SceneGraph() {
     if (m_pendingPart != nullptr && m_pendingPart->useCount == 0) {
         delete m_pendingPart;
     }
-    delete m_root;
-    FreeUserNames();
+    m_pendingAssembly = nullptr;
+    m_pendingInstance = nullptr;
+    m_pendingPart = nullptr;
 }
 
 HRESULT SceneGraph::QueryInterface(REFIID riid, void** ppv) {

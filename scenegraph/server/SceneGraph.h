@@ -196,10 +196,29 @@ public:
     HRESULT SetNoteDimXDimY(LONG noteID, LONG dimX, LONG dimY, LONG* errCode) override;
     HRESULT EnableNoteCrossSection(LONG noteID, LONG status, LONG* errCode) override;
 
+    // Volume and surface area of a node's parts, in their own coordinates.
+    HRESULT GetVolume(LONG nodeID, DOUBLE* volume, LONG* errCode) override;
+    HRESULT GetSurfaceArea(LONG nodeID, DOUBLE* area, LONG* errCode) override;
+    HRESULT SetVolumePrecision(LONG nodeID, FLOAT precision, LONG* errCode) override;
+    HRESULT GetVolumePrecision(LONG nodeID, FLOAT* precision, LONG* errCode) override;
+
+    // The scene written as a VRML 1.0 file or a POV-Ray scene file.
+    HRESULT WriteVRML(BSTR fname) override;
+    HRESULT WritePoVRay(BSTR fname) override;
+
+    // The saved scene: the caller's archive (a CArchive as IUnknown) written or read. The
+    // archive's failures reach the caller as its exception, after the scene is consistent
+    // again: empty after a failed Load, as it was after a failed Import.
+    HRESULT Save(IUnknown* arch) override;
+    HRESULT Load(IUnknown* arch) override;
+    HRESULT Import(IUnknown* arch) override;
+
 protected:
     // The root for the root's id, else the node the tree holds with that id.
     ZelAssemblyEntity* FindNode(LONG nodeID);
     void DeleteAllNotes();
+    // Deletes the pending nodes that nothing holds and forgets all three.
+    void DropPending();
 
     // The lookups and answers shared by the building, settings and query methods.
     enum class Needs { Nothing, Mesh, PolyLine, PointSet };

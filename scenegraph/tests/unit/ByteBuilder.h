@@ -43,3 +43,32 @@ template <class Self> struct ByteBuilder {
 private:
     Self& self() { return static_cast<Self&>(*this); }
 };
+
+// The node record of the scene tree written out by hand: two identity transforms, the name, the
+// flags (drawing enabled, nothing else set), "Unset" as user name, the time, an empty reserved
+// text, the property string and the parent (0: none, else the reference word).
+struct NodeBytes : ByteBuilder<NodeBytes> {
+    NodeBytes& identity() {
+        for (int k = 0; k < 2; ++k) {
+            for (int i = 0; i < 16; ++i) {
+                f64(i % 5 == 0 ? 1.0 : 0.0);
+            }
+        }
+        return *this;
+    }
+    NodeBytes& node(const std::string& name, int32_t hasParent, int32_t time, int parentRef,
+                    const std::string& property = "prop") {
+        identity().identity().str(name).i32(hasParent).i32(0).i32(1).i32(0).i32(0).str("Unset");
+        i32(time).str("").str(property);
+        if (parentRef == 0) {
+            return i32(0);
+        }
+        return i32(1).u16(static_cast<uint16_t>(parentRef));
+    }
+    // A new class record: the new-class tag, schema 0 and the name.
+    NodeBytes& newClass(const std::string& name) {
+        u16(0xFFFF).u16(0).u16(static_cast<uint16_t>(name.size()));
+        b.insert(b.end(), name.begin(), name.end());
+        return *this;
+    }
+};

@@ -11,24 +11,7 @@
 
 namespace {
 
-struct Bytes : ByteBuilder<Bytes> {
-    Bytes& identity() {
-        for (int k = 0; k < 2; ++k) {
-            for (int i = 0; i < 16; ++i) {
-                f64(i % 5 == 0 ? 1.0 : 0.0);
-            }
-        }
-        return *this;
-    }
-    Bytes& node(const std::string& name, int32_t hasParent, int32_t time, int parentRef) {
-        identity().identity().str(name).i32(hasParent).i32(0).i32(1).i32(0).i32(0).str("Unset");
-        i32(time).str("").str("prop");
-        if (parentRef == 0) {
-            return i32(0);
-        }
-        return i32(1).u16(static_cast<uint16_t>(parentRef));
-    }
-};
+using Bytes = NodeBytes;
 
 std::vector<uint8_t> Save(ZelAssembly& root) {
     CMemoryStream stream;
@@ -116,13 +99,17 @@ TEST(NodeArchive, DamagedTreesEndInTheArchivesError) {
         EXPECT_THROW(Load(cut), CArchiveException) << n;
     }
 
-    // A child that names another parent than the assembly holding it.
-    Bytes wrongParent;
-    wrongParent.u16(0xFFFF).u16(0).u16(11);
+    // A child that names no parent gets the assembly that holds it, and its flag.
+    Bytes noParent;
+    noParent.u16(0xFFFF).u16(0).u16(11);
     for (char c : std::string("ZelAssembly"))
-        wrongParent.u8(static_cast<uint8_t>(c));
-    wrongParent.node("root", 0, 1000, 0).u16(1).u16(0x8001).node("A", 1, 1000, 0).u16(0);
-    EXPECT_THROW(Load(wrongParent.b), CArchiveException);
+        noParent.u8(static_cast<uint8_t>(c));
+    noParent.node("root", 0, 1000, 0).u16(1).u16(0x8001).node("A", 0, 1000, 0).u16(0);
+    auto adopted = Load(noParent.b);
+    ASSERT_EQ(adopted->FirstChild(), 1);
+    ZelAssemblyEntity* child = adopted->NextChild();
+    EXPECT_EQ(child->parent, adopted.get());
+    EXPECT_EQ(child->hasParent, 1);
 
     // A root that is not an assembly.
     auto inst = std::make_unique<ZelPartInstance>();

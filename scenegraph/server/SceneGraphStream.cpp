@@ -1,0 +1,135 @@
+// Save, Load and Import: the scene's part of the caller's archive. In order: the format
+// version, the root assembly as an archive object (the whole tree inside it), the geometry
+// block, and the note list.
+#include "server/SceneGraph.h"
+
+#include "nodes/ZelCallOutGO.h"
+
+#include <memory>
+
+namespace {
+
+constexpr int32_t kFormatVersion = 5;
+
+// The notes of a list that the scene does not hold (yet), deleted unless taken.
+class NoteHolder {
+public:
+    NoteHolder() = default;
+    ~NoteHolder() {
+        while (!notes.IsEmpty()) {
+            delete notes.RemoveHead();
+        }
+    }
+    NoteHolder(const NoteHolder&) = delete;
+    NoteHolder& operator=(const NoteHolder&) = delete;
+
+    // The note list in the list record's form; every entry must be a note first met here.
+    void Read(CArchive& ar) {
+        const DWORD count = ar.ReadCount();
+        ar.EnsureRemaining(count, 2); // every entry takes at least its tag
+        for (DWORD i = 0; i < count; ++i) {
+            const DWORD mark = ar.GetMapCount();
+            CObject* note = ar.ReadObject(RUNTIME_CLASS(ZelCallOutGO));
+            if (note == nullptr || !ar.IsLoadedSince(note, mark)) {
+                throw CArchiveException(CArchiveException::badIndex, "note list reference");
+            }
+            notes.AddTail(note);
+        }
+    }
+
+    CObList notes;
+};
+
+// The stored tree, its geometry and its notes, read completely before the scene changes.
+struct StoredScene {
+    std::unique_ptr<ZelAssembly> tree;
+    NoteHolder notes;
+
+    void Read(CArchive& ar) {
+        int32_t version = 0;
+        ar >> version;
+        const DWORD mark = ar.GetMapCount();
+        ZelAssembly* root = ar.ReadObjectAs<ZelAssembly>();
+        // A reference to an object read before would be owned twice.
+        if (root == nullptr || !ar.IsLoadedSince(root, mark)) {
+            throw CArchiveException(CArchiveException::badIndex, "scene without a root assembly");
+        }
+        tree.reset(root);
+        tree->parent = nullptr;
+        tree->hasParent = 0;
+        tree->SetFileVersion(version);
+        tree->ReadGeometryBlock(ar);
+        notes.Read(ar);
+    }
+};
+
+} // namespace
+
+HRESULT SceneGraph::Save(IUnknown* arch) {
+    CArchive* ar = CArchive::FromUnknown(arch);
+    if (ar == nullptr) {
+        return arch == nullptr ? E_POINTER : E_INVALIDARG;
+    }
+    *ar << kFormatVersion;
+    ar->WriteObject(m_root);
+    m_root->WriteGeometryBlock(*ar);
+    m_notes.Serialize(*ar);
+    return S_OK;
+}
+
+HRESULT SceneGraph::Load(IUnknown* arch) {
+    CArchive* ar = CArchive::FromUnknown(arch);
+    if (ar == nullptr) {
+        return arch == nullptr ? E_POINTER : E_INVALIDARG;
+    }
+    m_root->ClearTree();
+    DeleteAllNotes();
+    m_idCounter = 0;
+    DropPending();
+    m_index.Reset(m_root);
+
+    // A failure leaves the emptied scene and reaches the caller as the archive's exception.
+    StoredScene stored;
+    stored.Read(*ar);
+
+    delete m_root;
+    m_root = stored.tree.release();
+    int counter = ++m_idCounter;
+    m_root->RenumberIds(counter);
+    m_root->id = RootNodeID;
+    while (!stored.notes.notes.IsEmpty()) {
+        auto* note = static_cast<ZelCallOutGO*>(stored.notes.notes.RemoveHead());
+        note->noteId = ++counter;
+        m_notes.AddTail(note);
+    }
+    m_idCounter = counter;
+    m_index.Reset(m_root);
+    return S_OK;
+}
+
+HRESULT SceneGraph::Import(IUnknown* arch) {
+    CArchive* ar = CArchive::FromUnknown(arch);
+    if (ar == nullptr) {
+        return arch == nullptr ? E_POINTER : E_INVALIDARG;
+    }
+    DropPending();
+
+    // A failure leaves the scene as it was and reaches the caller as the archive's exception.
+    StoredScene stored;
+    stored.Read(*ar);
+
+    ZelAssembly* imported = stored.tree.release();
+    int counter = ++m_idCounter;
+    imported->RenumberIds(counter);
+    m_root->AddChild(imported);
+    // Each imported note goes to the head: they end up reversed, ahead of the existing ones.
+    while (!stored.notes.notes.IsEmpty()) {
+        auto* note = static_cast<ZelCallOutGO*>(stored.notes.notes.RemoveHead());
+        note->noteId = ++counter;
+        m_notes.AddHead(note);
+    }
+    m_idCounter = counter;
+    m_noteCursor = nullptr;
+    m_index.Reset(m_root);
+    return S_OK;
+}

@@ -1,0 +1,447 @@
+// The saved scene: Save, Load and Import through real archives, the geometry block's raw and
+// imploded forms, the ids after reading, and damaged archives that must fail cleanly.
+#include "elements/ZelPointSet.h"
+#include "elements/ZelPolyLine.h"
+#include "tests/unit/ByteBuilder.h"
+#include "tests/unit/SceneTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class SceneStream : public ElementTest {};
+
+std::vector<Xyz> Points(int n, float step) {
+    std::vector<Xyz> points;
+    for (int i = 0; i < n; ++i) {
+        points.push_back({step * static_cast<float>(i % 7), 1.0f, step});
+    }
+    return points;
+}
+
+// root -> A1 -> (A2 -> i2), i1 ; root -> i3. i1 and i2 share P1 (cube, polyline, point set);
+// i3 holds P2 (a polyline). Two notes.
+struct SmallScene {
+    LONG a1, a2, i1, i2, i3, p1, p2;
+    explicit SmallScene(TestSceneGraph& sg) {
+        a1 = sg.Assembly(RootNodeID);
+        p1 = sg.Part();
+        i1 = sg.Instance(a1, p1);
+        sg.Mesh(p1, Cube());
+        sg.PolyLine(p1, Points(20, 0.5f));
+        sg.PointSet(p1, Points(3, 2.0f));
+        a2 = sg.Assembly(a1);
+        i2 = sg.Instance(a2, p1);
+        p2 = sg.Part();
+        i3 = sg.Instance(RootNodeID, p2);
+        sg.PolyLine(p2, Points(2, 1.0f));
+        sg.Note({0, 0, 0}, {1, 1, 1}, "first");
+        sg.Note({0, 0, 0}, {2, 2, 2}, "second");
+    }
+};
+
+// Every element's geometry share of a part, in list order.
+std::vector<Bytes> PartGeometry(ZelPart* part) {
+    std::vector<Bytes> shares;
+    for (POSITION pos = part->Elements().GetHeadPosition(); pos != nullptr;) {
+        shares.push_back(Geometry(*static_cast<ZelBasicElement*>(part->Elements().GetNext(pos))));
+    }
+    return shares;
+}
+
+std::vector<std::string> NoteMessages(TestSceneGraph& sg) {
+    std::vector<std::string> messages;
+    for (POSITION pos = sg.Notes().GetHeadPosition(); pos != nullptr;) {
+        messages.push_back(static_cast<ZelCallOutGO*>(sg.Notes().GetNext(pos))->message);
+    }
+    return messages;
+}
+
+// Where the geometry block starts: after the version and the tree, written as Save writes them.
+size_t BlockOffset(TestSceneGraph& sg) {
+    CMemoryStream stream;
+    CArchive ar(&stream, CArchive::store);
+    ar << int32_t{5};
+    ar.WriteObject(sg.Root());
+    return stream.Bytes().size();
+}
+
+struct BlockHeader {
+    int32_t flag;
+    int32_t count;
+};
+
+BlockHeader ReadBlockHeader(const Bytes& bytes, size_t at) {
+    BlockHeader h{};
+    std::memcpy(&h.flag, bytes.data() + at, 4);
+    std::memcpy(&h.count, bytes.data() + at + 4, 4);
+    return h;
+}
+
+void PutI32(Bytes& bytes, size_t at, int32_t v) {
+    std::memcpy(bytes.data() + at, &v, 4);
+}
+
+TEST_F(SceneStream, RoundTripThroughAFileKeepsTreeSharedPartGeometryAndNotes) {
+    TestSceneGraph original;
+    SmallScene scene(original);
+    const auto p1Geometry = PartGeometry(original.PartOf(scene.i1));
+
+    const std::string path = std::filesystem::temp_directory_path() /
+                             ("kx-scene-" + std::to_string(::getpid()) + ".bin");
+    {
+        CFileStream file(path, CFileStream::modeWrite);
+        CArchive ar(&file, CArchive::store);
+        ASSERT_EQ(original.Save(ar.AsUnknown()), S_OK);
+        ar.Flush();
+        file.Close();
+    }
+    TestSceneGraph loaded;
+    loaded.Note({0, 0, 0}, {0, 0, 0}, "dropped by the load");
+    {
+        CFileStream file(path, CFileStream::modeRead);
+        CArchive ar(&file, CArchive::load);
+        ASSERT_EQ(loaded.Load(ar.AsUnknown()), S_OK);
+        EXPECT_EQ(file.Remaining(), 0u);
+    }
+    std::remove(path.c_str());
+
+    // The root takes 2 and goes back to 0; assemblies before instances in each child list; an
+    // instance is numbered, then its part; notes after the last node, in list order.
+    EXPECT_EQ(loaded.Root()->id, RootNodeID);
+    EXPECT_EQ(loaded.ChildIds(RootNodeID), (std::vector<LONG>{3, 9}));
+    EXPECT_EQ(loaded.ChildIds(3), (std::vector<LONG>{4, 7}));
+    EXPECT_EQ(loaded.ChildIds(4), (std::vector<LONG>{5}));
+    EXPECT_EQ(loaded.NoteIds(), (std::vector<LONG>{11, 12}));
+    EXPECT_EQ(NoteMessages(loaded), (std::vector<std::string>{"second", "first"}));
+    EXPECT_EQ(loaded.Counter(), 12);
+    LONG next = 0;
+    loaded.CreateAssembly(&next);
+    EXPECT_EQ(next, 13);
+
+    ZelPart* shared = loaded.PartOf(7);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(loaded.PartOf(5), shared);
+    EXPECT_EQ(shared->useCount, 2);
+    EXPECT_EQ(shared->partId, 8);
+    EXPECT_EQ(loaded.PartOf(9)->partId, 10);
+    EXPECT_EQ(PartGeometry(shared), p1Geometry);
+    EXPECT_EQ(loaded.Node(5)->parent, loaded.Node(4));
+    EXPECT_EQ(loaded.Node(3)->parent, loaded.Root());
+    EXPECT_EQ(loaded.Root()->parent, nullptr);
+
+    // Once read, the scene writes itself back the same way every time.
+    const Bytes again = SavedBytes(loaded);
+    TestSceneGraph third;
+    ASSERT_EQ(ReadBytes(third, again), S_OK);
+    EXPECT_EQ(SavedBytes(third), again);
+}
+
+TEST_F(SceneStream, ImportAddsASubtreeWithContinuingIdsAndReversedNotesAhead) {
+    TestSceneGraph source;
+    SmallScene scene(source);
+    const Bytes saved = SavedBytes(source);
+
+    TestSceneGraph sg;
+    const LONG own = sg.Assembly(RootNodeID);
+    sg.Note({0, 0, 0}, {1, 0, 0}, "own");
+    const LONG before = sg.Counter();
+    ASSERT_EQ(ReadBytes(sg, saved, true), S_OK);
+    // The counter steps once, then the imported assembly takes the next id and keeps it.
+    const LONG imported = before + 2;
+    EXPECT_EQ(sg.ChildIds(RootNodeID), (std::vector<LONG>{imported, own}));
+    EXPECT_EQ(sg.ChildIds(imported), (std::vector<LONG>{imported + 1, imported + 7}));
+    EXPECT_EQ(sg.Node(imported)->parent, sg.Root());
+    // Stored newest first ("second", "first"); each goes to the head in turn.
+    EXPECT_EQ(NoteMessages(sg), (std::vector<std::string>{"first", "second", "own"}));
+    EXPECT_EQ(sg.NoteIds(), (std::vector<LONG>{imported + 10, imported + 9, 2}));
+    EXPECT_EQ(sg.Counter(), imported + 10);
+
+    ASSERT_EQ(ReadBytes(sg, saved, true), S_OK);
+    const auto children = sg.ChildIds(RootNodeID);
+    ASSERT_EQ(children.size(), 3u);
+    EXPECT_EQ(children[1], imported);
+    EXPECT_EQ(children[0], sg.Counter() - 10);
+    EXPECT_EQ(sg.NoteIds().size(), 5u);
+}
+
+TEST_F(SceneStream, GoldenEmptySceneBytes) {
+    TestSceneGraph sg;
+    sg.Root()->lastModified = 0x01020304;
+    NodeBytes expected;
+    expected.i32(5).newClass("ZelAssembly").node("No Name", 0, 0x01020304, 0, "");
+    expected.u16(0);        // no children
+    expected.i32(0).i32(0); // raw geometry block of no bytes
+    expected.u16(0);        // no notes
+    const Bytes saved = SavedBytes(sg);
+    EXPECT_EQ(saved, expected.b);
+
+    TestSceneGraph loaded;
+    ASSERT_EQ(ReadBytes(loaded, saved), S_OK);
+    EXPECT_EQ(loaded.Counter(), 2); // the root took 2 before going back to 0
+    EXPECT_EQ(loaded.Root()->id, RootNodeID);
+    EXPECT_EQ(SavedBytes(loaded), saved);
+}
+
+// A part holding a polyline and a point set of the given sizes, alone below the root.
+void LinesAndPoints(TestSceneGraph& sg, int linePoints, std::vector<Xyz> points) {
+    const LONG part = sg.Part();
+    sg.Instance(RootNodeID, part);
+    if (linePoints > 0) {
+        sg.PolyLine(part, Points(linePoints, 0.0f));
+    }
+    sg.PointSet(part, std::move(points));
+}
+
+TEST_F(SceneStream, BlockIsRawUpToAThousandBytesAndImplodedBeyondWhenThatIsSmaller) {
+    std::mt19937 random(7);
+    std::vector<Xyz> noise;
+    for (int i = 0; i < 200; ++i) {
+        Xyz p;
+        for (float& v : p) {
+            const uint32_t bits = (random() & 0x3FFFFFFFu) | 0x00800000u; // finite, normal
+            std::memcpy(&v, &bits, 4);
+        }
+        noise.push_back(p);
+    }
+    struct Case {
+        const char* what;
+        int linePoints;
+        std::vector<Xyz> points;
+        int32_t flag;
+        int32_t rawSize;
+    } cases[] = {
+        {"1000 bytes: raw", 12, Points(42, 1.0f), 0, 1000},
+        {"1001 bytes: imploded", 13, Points(41, 1.0f), 1, 1001},
+        {"incompressible: raw", 0, noise, 0, 170 + 2400},
+    };
+    for (const Case& c : cases) {
+        TestSceneGraph sg;
+        LinesAndPoints(sg, c.linePoints, c.points);
+        const auto geometry = PartGeometry(sg.PartOf(2));
+        const Bytes saved = SavedBytes(sg);
+        const BlockHeader h = ReadBlockHeader(saved, BlockOffset(sg));
+        EXPECT_EQ(h.flag, c.flag) << c.what;
+        if (c.flag == 0) {
+            EXPECT_EQ(h.count, c.rawSize) << c.what;
+        } else {
+            EXPECT_LT(h.count, c.rawSize) << c.what;
+        }
+        TestSceneGraph loaded;
+        ASSERT_EQ(ReadBytes(loaded, saved), S_OK) << c.what;
+        EXPECT_EQ(PartGeometry(loaded.PartOf(3)), geometry) << c.what;
+    }
+}
+
+TEST_F(SceneStream, VersionFourBlockHasShorterHeaders) {
+    TestSceneGraph sg;
+    LinesAndPoints(sg, 2, Points(3, 1.5f));
+    ZelPart* part = sg.PartOf(2);
+    auto* line = static_cast<ZelBasicElement*>(part->Elements().GetHead());
+    auto* set = static_cast<ZelBasicElement*>(part->Elements().GetTail());
+    line->transparency = 0.25f;
+    line->zoomFactor = 3.0f;
+    line->sectionOn = 1;
+    set->sectionPlaneSwitch = 0;
+
+    // The same scene as version 4 wrote it: every header without transparency and zoom.
+    Bytes raw;
+    for (const Bytes& share : PartGeometry(part)) {
+        raw.insert(raw.end(), share.begin(), share.begin() + 144);
+        raw.insert(raw.end(), share.begin() + 152, share.end());
+    }
+    Bytes old = SavedBytes(sg);
+    old.resize(BlockOffset(sg));
+    PutI32(old, 0, 4);
+    NodeBytes tail;
+    tail.i32(0).i32(static_cast<int32_t>(raw.size()));
+    tail.b.insert(tail.b.end(), raw.begin(), raw.end());
+    tail.u16(0);
+    old.insert(old.end(), tail.b.begin(), tail.b.end());
+
+    TestSceneGraph loaded;
+    ASSERT_EQ(ReadBytes(loaded, old), S_OK);
+    ZelPart* read = loaded.PartOf(3);
+    auto* readLine = static_cast<ZelPolyLine*>(read->Elements().GetHead());
+    auto* readSet = static_cast<ZelPointSet*>(read->Elements().GetTail());
+    EXPECT_EQ(readLine->transparency, 0.99f); // as constructed
+    EXPECT_EQ(readLine->zoomFactor, 1.0f);
+    EXPECT_EQ(readLine->sectionOn, 1);
+    EXPECT_EQ(readSet->sectionPlaneSwitch, 0);
+    EXPECT_EQ(readLine->fileVersion, 4);
+    // The point payloads sit at 162-byte header steps.
+    const Bytes readPoints = Geometry(*readSet), points = Geometry(*set);
+    EXPECT_EQ(Bytes(readPoints.begin() + 170, readPoints.end()),
+              Bytes(points.begin() + 170, points.end()));
+}
+
+// --- damaged archives --------------------------------------------------------------------------
+
+// The scene's bytes written as Save writes them, with `change` in force while the tree and the
+// notes are written and undone before anything else walks the tree.
+Bytes ForgedBytes(TestSceneGraph& sg, const std::function<void()>& change,
+                  const std::function<void()>& undo) {
+    CMemoryStream stream;
+    {
+        CArchive ar(&stream, CArchive::store);
+        ar << int32_t{5};
+        change();
+        ar.WriteObject(sg.Root());
+        undo();
+        sg.Root()->WriteGeometryBlock(ar);
+        change();
+        sg.Notes().Serialize(ar);
+        undo();
+    }
+    return stream.Bytes();
+}
+
+// Replaces the first class name `from` in the bytes by `to` (of the same length).
+Bytes Renamed(Bytes bytes, const std::string& from, const std::string& to) {
+    auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+    EXPECT_NE(at, bytes.end()) << from;
+    std::copy(to.begin(), to.end(), at);
+    return bytes;
+}
+
+CObList& ListOf(const CObList& list) {
+    return const_cast<CObList&>(list);
+}
+
+TEST_F(SceneStream, DamagedArchivesFailCleanlyAndLeaveTheSceneConsistent) {
+    TestSceneGraph sg;
+    SmallScene scene(sg);
+    const Bytes good = SavedBytes(sg);
+    const size_t block = BlockOffset(sg);
+    const BlockHeader header = ReadBlockHeader(good, block);
+    ASSERT_EQ(header.flag, 1);
+    ZelAssembly* root = sg.Root();
+    auto* a1 = static_cast<ZelAssembly*>(sg.Node(scene.a1));
+    ZelPart* p1 = sg.PartOf(scene.i1);
+    ZelPart* p2 = sg.PartOf(scene.i3);
+    CObject* mesh = p1->Elements().GetHead();
+
+    auto withBlock = [&](int32_t flag, int32_t count, size_t keep) {
+        Bytes b(good.begin(), good.begin() + static_cast<long>(block));
+        NodeBytes h;
+        h.i32(flag).i32(count);
+        b.insert(b.end(), h.b.begin(), h.b.end());
+        keep = std::min(keep, good.size() - block - 8);
+        b.insert(b.end(), good.begin() + static_cast<long>(block + 8),
+                 good.begin() + static_cast<long>(block + 8 + keep));
+        return b;
+    };
+    auto patched = [&](size_t at, uint8_t value) {
+        Bytes b = good;
+        b[at] = value;
+        return b;
+    };
+    auto addTo = [](CObList& list, CObject* ob) {
+        return std::make_pair(std::function<void()>([&list, ob] { list.AddTail(ob); }),
+                              std::function<void()>([&list] { list.RemoveTail(); }));
+    };
+    auto forged = [&](CObList& list, CObject* ob) {
+        auto [change, undo] = addTo(list, ob);
+        return ForgedBytes(sg, change, undo);
+    };
+    NodeBytes strayParent;
+    strayParent.i32(5).newClass("ZelAssembly").identity().identity().str("root").i32(0).i32(0);
+    strayParent.i32(1).i32(0).i32(0).str("Unset").i32(0).str("").str("").i32(1);
+    strayParent.u16(0x8001).node("stray", 0, 0, 0).u16(0).u16(0);
+    NodeBytes classAsChild;
+    classAsChild.i32(5).newClass("ZelAssembly").node("root", 0, 0, 0).u16(1).u16(0x0001);
+    NodeBytes pointSetAsChild;
+    pointSetAsChild.i32(5).newClass("ZelAssembly").node("root", 0, 0, 0).u16(1);
+    pointSetAsChild.newClass("ZelPointSet");
+
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    std::vector<Case> cases = {
+        {"block count negative", withBlock(1, -1, header.count)},
+        {"block count huge", withBlock(1, 0x7FFFFFFF, header.count)},
+        {"raw block shorter than the tree's geometry", withBlock(0, 100, 100)},
+        {"raw block longer than the tree's geometry", withBlock(0, 5000, 5000)},
+        {"imploded bytes cut short", withBlock(1, header.count / 2, header.count / 2)},
+        {"imploded bytes of an unknown mode", patched(block + 8, 7)},
+        {"imploded bytes with a bad dictionary", patched(block + 9, 9)},
+        {"a point set in a child list", pointSetAsChild.b},
+        {"an assembly in an element list", Renamed(good, "ZelPolyLine", "ZelAssembly")},
+        {"a transform in the note list", Renamed(good, "ZelCallOutGO", "ZelTransform")},
+        {"a point set in a triangle list", Renamed(good, "ZelTriangle", "ZelPointSet")},
+        {"the root in its own child list", forged(ListOf(root->Children()), root)},
+        {"an assembly listing its parent", forged(ListOf(a1->Children()), root)},
+        {"a node listed twice", forged(ListOf(root->Children()), a1)},
+        {"an element twice in one part", forged(ListOf(p1->Elements()), mesh)},
+        {"one element in two parts", forged(ListOf(p2->Elements()), mesh)},
+        {"the part as its own element", forged(ListOf(p1->Elements()), p1)},
+        {"the root as an element", forged(ListOf(p1->Elements()), root)},
+        {"a node in the note list", forged(sg.Notes(), a1)},
+        {"a back-reference to a class", classAsChild.b},
+        {"a parent met for the first time", strayParent.b},
+    };
+    for (size_t n = 0; n < good.size(); n += good.size() / 23) {
+        cases.push_back(
+            {"archive cut short", Bytes(good.begin(), good.begin() + static_cast<long>(n))});
+    }
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Import: the scene stays as it was.
+        EXPECT_THROW(ReadBytes(sg, c.bytes, true), CArchiveException);
+        EXPECT_EQ(SavedBytes(sg), good);
+
+        // Load: the scene is empty and consistent, the counter starts again.
+        TestSceneGraph target;
+        SmallScene before(target);
+        EXPECT_THROW(ReadBytes(target, c.bytes), CArchiveException);
+        EXPECT_EQ(target.Root()->id, RootNodeID);
+        EXPECT_TRUE(target.ChildIds(RootNodeID).empty());
+        EXPECT_TRUE(target.NoteIds().empty());
+        LONG id = 0;
+        target.CreateAssembly(&id);
+        EXPECT_EQ(id, 1);
+    }
+}
+
+TEST_F(SceneStream, DeepNestingEndsInTheArchivesError) {
+    NodeBytes deepest;
+    NodeBytes level;
+    level.u16(0x8001).node("n", 0, 0, 0).u16(1);
+    deepest.i32(5).newClass("ZelAssembly").node("root", 0, 0, 0).u16(1);
+    const size_t head = deepest.b.size(), step = level.b.size();
+    deepest.b.resize(head + 100000 * step);
+    for (size_t i = 0; i < 100000; ++i) {
+        std::memcpy(deepest.b.data() + head + i * step, level.b.data(), step);
+    }
+    TestSceneGraph sg;
+    try {
+        ReadBytes(sg, std::move(deepest.b));
+        FAIL() << "lists nested 100,000 deep were read";
+    } catch (const CArchiveException& e) {
+        EXPECT_EQ(e.m_cause, CArchiveException::badIndex);
+    }
+    EXPECT_TRUE(sg.ChildIds(RootNodeID).empty());
+}
+
+TEST_F(SceneStream, ForeignArchiveArgumentsAreRefused) {
+    TestSceneGraph sg;
+    EXPECT_EQ(sg.Save(nullptr), E_POINTER);
+    EXPECT_EQ(sg.Load(nullptr), E_POINTER);
+    EXPECT_EQ(sg.Import(static_cast<ISceneGraph*>(&sg)), E_INVALIDARG);
+}
+
+} // namespace
