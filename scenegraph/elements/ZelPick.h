@@ -4,6 +4,12 @@
 #include "geometry/ZelCartesianTriplette.h"
 #include "geometry/ZelTransform.h"
 
+#include <deque>
+
+// The points of an arc run, copies in element coordinates, in chain order from the run's
+// backward end to its forward end.
+using ZelArcRun = std::deque<ZelPoint>;
+
 struct ZelPickRequest {
     ZelPoint eye;               // the eye point
     ZelVector direction;        // the view direction (unused by the point pick)

@@ -46,10 +46,6 @@ float ZelDirectionAngle(const ZelCartesianTriplette& u, const ZelCartesianTriple
 // section outline (whose straight runs bend less and whose arcs are looser).
 enum ZelRunSource : int { zelRunPolyLine = 0, zelRunSectionChain = 1 };
 
-// The points of an arc run, copies in element coordinates, in polyline order from the run's
-// backward end to its forward end.
-using ZelArcRun = std::deque<ZelPoint>;
-
 // The box of the points, each mapped by t first when given; empty when there is no point.
 template <class Points> ZelBoundBox ZelBoxOfPoints(const Points& points, const ZelTransform* t) {
     ZelBoundBox box;
@@ -173,6 +169,8 @@ public:
     // when fewer than two points remain, a coordinate is not finite, or memory runs out.
     static float* MakeArcPointList(const ZelArcRun& run, const ZelTransform& t,
                                    const ZelBasicElement* clip);
+    // The ArcPointList of points already in world coordinates, in their order; null as above.
+    static float* ArcPointBlock(const std::vector<ZelPoint>& points);
 
     // Building. The two arguments of BeginPolyLine are not used.
     void BeginPolyLine(int32_t unused1 = 0, int32_t unused2 = 0);

@@ -67,15 +67,19 @@ float* ZelPolyLine::MakeArcPointList(const ZelArcRun& run, const ZelTransform& t
             }
         }
     }
-    if (kept.size() < 2) {
+    return ArcPointBlock(kept);
+}
+
+float* ZelPolyLine::ArcPointBlock(const std::vector<ZelPoint>& points) {
+    if (points.size() < 2) {
         return nullptr;
     }
-    for (const ZelPoint& p : kept) {
+    for (const ZelPoint& p : points) {
         if (!IsFinite(p)) {
             return nullptr;
         }
     }
-    const size_t count = kept.size();
+    const size_t count = points.size();
     auto* block = static_cast<float*>(CoTaskMemAlloc(12 * (count + 1)));
     if (block == nullptr) {
         return nullptr;
@@ -83,7 +87,7 @@ float* ZelPolyLine::MakeArcPointList(const ZelArcRun& run, const ZelTransform& t
     std::memset(block, 0, 12 * (count + 1));
     block[0] = static_cast<float>(count) - 0.2f;
     for (size_t k = 0; k < count; ++k) {
-        Put(kept[k], block + 1 + 3 * k);
+        Put(points[k], block + 1 + 3 * k);
     }
     return block;
 }

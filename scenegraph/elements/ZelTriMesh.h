@@ -94,6 +94,13 @@ public:
     // Grows the straight run through edge `edge` of t both ways: true with the vertex indexes
     // of its behind end (first) and ahead end (second) when both ends are accepted.
     bool GrowStraightChain(const ZelTriangle* t, int edge, int32_t& first, int32_t& second) const;
+    // The arc of feature edges through the shown edge under the cursor (or of the section
+    // outline when that is hit nearer): the hit point, the centre and the ArcPointList.
+    int PickArc(const ZelPickRequest& req, ZelPickResult& out, const ZelTransform& t) override;
+    // Grows the ring of feature edges that follow one circle through edge `edge` of t: 1 with
+    // its vertices in `list` (element coordinates, from its backward end to its forward end)
+    // and its centre; 0 with the list empty (the centre may have been written).
+    int GrowArcChain(const ZelTriangle* t, int edge, ZelArcRun& list, ZelPoint& centre) const;
     // The section outline's crossings and segments, with the plane as stored whatever the
     // section switches say (the callers decide when to ask).
     int PickCrossSectionPoint(const ZelPickRequest& req, ZelPickResult& out,

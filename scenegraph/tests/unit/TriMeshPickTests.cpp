@@ -1,6 +1,7 @@
 // A mesh's picks and its section outline, from a top view (see PickTestSupport.h).
 #include "elements/ZelPolyLine.h"
 
+#include "platform/com/ComRuntime.h"
 #include "tests/unit/MeshTestSupport.h"
 #include "tests/unit/PickTestSupport.h"
 
@@ -319,6 +320,96 @@ TEST_F(TriMeshPick, LongStraightRunsGrowInALoop) {
     ASSERT_EQ(mesh->PickSegment(TopViewPickRequest(25000.5f, 0), out, ZelTransform()), 1);
     EXPECT_EQ(out.start[0], 0.0f);
     EXPECT_EQ(out.end[0], 50000.0f);
+}
+
+// A fan of `n` triangles about the origin, each turning 360 / 32 degrees: its rim is a ring of
+// feature (border) edges on the unit circle, whole for n = 32.
+Soup Rim(int n) {
+    Soup soup;
+    const double step = 2 * M_PI / 32;
+    for (int k = 0; k < n; ++k) {
+        soup.push_back(Tri(0, 0, 0, static_cast<float>(std::cos(step * k)),
+                           static_cast<float>(std::sin(step * k)), 0,
+                           static_cast<float>(std::cos(step * (k + 1))),
+                           static_cast<float>(std::sin(step * (k + 1))), 0));
+    }
+    return soup;
+}
+
+// The cursor over the middle of the rim's edge k.
+ZelPickRequest OverRimEdge(int k) {
+    const double step = 2 * M_PI / 32;
+    const float x = static_cast<float>((std::cos(step * k) + std::cos(step * (k + 1))) / 2);
+    const float y = static_cast<float>((std::sin(step * k) + std::sin(step * (k + 1))) / 2);
+    return TopViewPickRequest(x, y);
+}
+
+std::vector<Xyz> ArcListPoints(const float* block) {
+    const int n = static_cast<int>(std::ceil(block[0]));
+    std::vector<Xyz> points;
+    for (int k = 0; k < n; ++k) {
+        points.push_back({block[1 + 3 * k], block[2 + 3 * k], block[3 + 3 * k]});
+    }
+    return points;
+}
+
+TEST_F(TriMeshPick, ArcsOfFeatureEdges) {
+    struct Case {
+        const char* name;
+        int triangles;
+        size_t points; // 0: no arc
+        bool ring;     // first point listed again last
+    };
+    const std::vector<Case> cases = {
+        {"a whole ring of 32 edges", 32, 33, true},
+        {"an open arc of ten edges", 10, 11, false},
+        {"an open arc of four edges is too short", 4, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto mesh = BuildMesh(Rim(c.triangles));
+        ZelPickResult out;
+        const int picked = mesh->PickArc(OverRimEdge(1), out, ZelTransform());
+        ASSERT_EQ(picked, c.points > 0 ? 1 : 0);
+        if (picked == 0) {
+            continue;
+        }
+        const std::vector<Xyz> points = ArcListPoints(out.arcPoints);
+        EXPECT_EQ(points.size(), c.points);
+        EXPECT_EQ(points.front() == points.back(), c.ring);
+        EXPECT_NEAR(out.center[0], 0.0f, 1e-3f);
+        EXPECT_NEAR(out.center[1], 0.0f, 1e-3f);
+        for (const Xyz& p : points) {
+            EXPECT_NEAR(std::hypot(p[0], p[1]), 1.0f, 1e-4f);
+        }
+        CoTaskMemFree(out.arcPoints);
+    }
+}
+
+TEST_F(TriMeshPick, ArcRefusesASmoothEdgeAndHonoursTheSection) {
+    auto mesh = BuildMesh(Rim(32));
+    mesh->shadeMode = ZelTriangleMesh; // shows the smooth spokes too
+    ZelPickResult spoke;
+    spoke.x = -9;
+    EXPECT_EQ(mesh->PickArc(TopViewPickRequest(0.5f, 0), spoke, ZelTransform()), 0);
+    EXPECT_NEAR(spoke.x, 0.5f, 1e-3f) << "the picked point is written all the same";
+
+    // The plane x = 0.05 keeps the right half: the list runs from where the ring comes back
+    // into view to where it leaves it, with no hidden point and no repeated one.
+    mesh->shadeMode = ZelSmoothShading;
+    SetSection(*mesh, {0.05f, 0, 0}, {1, 0, 0});
+    ZelPickResult out;
+    ASSERT_EQ(mesh->PickArc(OverRimEdge(1), out, ZelTransform()), 1);
+    const std::vector<Xyz> points = ArcListPoints(out.arcPoints);
+    ASSERT_GE(points.size(), 3u);
+    EXPECT_NEAR(points.front()[0], 0.05f, 1e-5f);
+    EXPECT_NEAR(points.back()[0], 0.05f, 1e-5f);
+    EXPECT_LT(points.front()[1], 0.0f) << "entering from below";
+    EXPECT_GT(points.back()[1], 0.0f);
+    for (const Xyz& p : points) {
+        EXPECT_GE(p[0], 0.05f - 1e-5f);
+    }
+    CoTaskMemFree(out.arcPoints);
 }
 
 } // namespace
