@@ -302,6 +302,27 @@ bool ZelBasicElement::IsOnKeptSide(const ZelCartesianTriplette& p) const {
     return n.x * p.x + n.y * p.y + n.z * p.z + d > 0.0f;
 }
 
+bool ZelBasicElement::CutToKeptSide(ZelPoint& a, ZelPoint& b) const {
+    if (sectionOn == 0 || sectionPlaneSwitch == 0) {
+        return true;
+    }
+    const ZelUnitVector& n = sectionNormal;
+    const float k = -(n.x * sectionPoint.x + n.y * sectionPoint.y + n.z * sectionPoint.z);
+    const float sa = n.x * a.x + n.y * a.y + n.z * a.z + k;
+    const float sb = n.x * b.x + n.y * b.y + n.z * b.z + k;
+    const ZelVector run(b.x - a.x, b.y - a.y, b.z - a.z);
+    int inFront = 0;
+    if (sa > 0.0f && sb < 0.0f) {
+        b = IntersectRayPlane(a, run, n, k, inFront);
+        return true;
+    }
+    if (sa < 0.0f && sb > 0.0f) {
+        a = IntersectRayPlane(a, run, n, k, inFront);
+        return true;
+    }
+    return sa > 0.0f && sb > 0.0f;
+}
+
 bool ZelBasicElement::ScreenSegmentHit(const ZelCartesianTriplette& a,
                                        const ZelCartesianTriplette& b,
                                        const ZelTransform& worldToScreen, float xScreen,

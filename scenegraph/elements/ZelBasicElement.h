@@ -95,6 +95,10 @@ public:
                              float diagonal);
     // With section on and plane switch on, only points strictly on the kept side count.
     bool IsOnKeptSide(const ZelCartesianTriplette& worldPoint) const;
+    // With section on and plane switch on, a world segment that crosses the plane strictly is
+    // cut back to its part on the kept side; true when the segment so cut lies on that side
+    // (an end exactly on the plane without a crossing does not). Always true otherwise.
+    bool CutToKeptSide(ZelPoint& a, ZelPoint& b) const;
     // Nearest to the eye wins; best starts at kNoHit, and only a strictly nearer one replaces it.
     static constexpr float kNoHit = -10.0f;
     static bool IsNearerHit(float distance, float best) { return best < 0.0f || distance < best; }

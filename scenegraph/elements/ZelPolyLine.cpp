@@ -23,10 +23,6 @@ bool ZelStipplePattern(int8_t code, uint16_t& pattern) {
 
 namespace {
 
-float Dot(const ZelCartesianTriplette& a, const ZelCartesianTriplette& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
 ZelVector Minus(const ZelCartesianTriplette& a, const ZelCartesianTriplette& b) {
     return ZelVector(a.x - b.x, a.y - b.y, a.z - b.z);
 }
@@ -174,27 +170,15 @@ int ZelPolyLine::PickPoint(const ZelPickRequest& req, ZelPickResult& out, const 
 
 bool ZelPolyLine::NearestSegmentHit(const ZelPickRequest& req, const ZelTransform& t,
                                     SegmentHit& hit) const {
-    const bool clipped = SectionApplies();
-    const ZelUnitVector& n = sectionNormal;
-    const float k = -Dot(n, sectionPoint);
     float best = kNoHit;
     for (size_t i = 0; i + 1 < pointArray.size(); ++i) {
         ZelPoint a(pointArray[i]);
         ZelPoint b(pointArray[i + 1]);
         a.Transform(t);
         b.Transform(t);
-        if (clipped) {
-            // Only the part of the segment on the kept side counts.
-            const float sa = Dot(n, a) + k;
-            const float sb = Dot(n, b) + k;
-            int inFront = 0;
-            if (sa > 0.0f && sb < 0.0f) {
-                b = IntersectRayPlane(a, Minus(b, a), n, k, inFront);
-            } else if (sa < 0.0f && sb > 0.0f) {
-                a = IntersectRayPlane(a, Minus(b, a), n, k, inFront);
-            } else if (!(sa > 0.0f && sb > 0.0f)) {
-                continue;
-            }
+        // Only the part of the segment on the kept side counts.
+        if (!CutToKeptSide(a, b)) {
+            continue;
         }
         float hx, hy, hz;
         if (!ScreenSegmentHit(a, b, req.worldToScreen, req.cursorX, req.cursorY, req.diagonal, hx,

@@ -108,14 +108,7 @@ int ZelPolyLine::PickSegment(const ZelPickRequest& req, ZelPickResult& out, cons
     ZelPoint f(pointArray[static_cast<size_t>(end)]);
     g.Transform(t);
     f.Transform(t);
-    if (SectionApplies()) {
-        const float sg = SideOf(*this, g), sf = SideOf(*this, f);
-        if (sg > 0.0f && sf < 0.0f) {
-            f = Crossing(*this, g, f);
-        } else if (sg < 0.0f && sf > 0.0f) {
-            g = Crossing(*this, g, f);
-        }
-    }
+    CutToKeptSide(g, f); // a run that leaves the kept side ends at the plane
     Put(g, out.start);
     Put(f, out.end);
     return 1;

@@ -232,6 +232,25 @@ private:
     template <class F> void ForEachWalkedEdge(F&& f);
     // The edges an edge pick looks at in the current shade mode; f(triangle, edge).
     template <class F> void ForEachShownEdge(const ZelTransform& t, F&& f);
+    // The shown edge under the cursor nearest to the eye (the first winning ties): its triangle
+    // and edge number (null when none), the hit point, its distance to the eye, and the edge's
+    // ends as tested (world coordinates, cut back to the kept side of the section).
+    struct ShownEdgeHit {
+        const ZelTriangle* triangle = nullptr;
+        int edge = -1;
+        ZelPoint point;
+        float distance = 0.0f;
+        ZelPoint a, b;
+    };
+    ShownEdgeHit NearestShownEdge(const ZelPickRequest& req, const ZelTransform& t);
+    // With the section shown (its switch on, and its plane switch or transparent display on):
+    // true when an outline segment is under the cursor and nearer to the eye than the edge hit;
+    // `chain` then holds the outline through it (CollectSectionChain).
+    bool OutlineWins(const ZelPickRequest& req, const ZelTransform& t, const ShownEdgeHit& edge,
+                     ZelPolyLine& chain, ZelPoint& hit, int32_t& front) const;
+    // The cut of triangle tri by the plane (element coordinates); false when there is none.
+    bool CutOf(const ZelTriangle& tri, const ZelSectionPlane& plane, ZelPoint& x1,
+               ZelPoint& x2) const;
     // Edge j of tri in world coordinates (a, b), cut back to the kept side of the section where
     // it applies, and the point on it under the cursor; false when it is hidden or missed.
     bool EdgeUnderCursor(const ZelTriangle& tri, int j, const ZelPickRequest& req,

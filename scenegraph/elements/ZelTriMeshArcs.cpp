@@ -334,44 +334,30 @@ int ZelTriMesh::PickArc(const ZelPickRequest& req, ZelPickResult& out, const Zel
     if (surfaceVisible == 0) {
         return 0;
     }
-    Nearest nearest(req.eye);
-    const ZelTriangle* picked = nullptr;
-    int pickedEdge = -1;
-    ForEachShownEdge(t, [&](const ZelTriangle& tri, int j) {
-        ZelPoint h, a, b;
-        if (EdgeUnderCursor(tri, j, req, t, h, a, b) && nearest.Offer(h)) {
-            picked = &tri;
-            pickedEdge = j;
-        }
-    });
-    if (nearest.Hit()) {
-        nearest.Write(out);
+    const ShownEdgeHit edge = NearestShownEdge(req, t);
+    if (edge.triangle != nullptr) {
+        PutPicked(edge.point, out);
     }
-    if (sectionOn != 0 && (transparentSection != 0 || sectionPlaneSwitch != 0)) {
-        ZelPolyLine chain;
-        ZelPoint hit;
-        int32_t front = 0;
-        if (CollectSectionChain(chain, req, t, hit, front) == 1 &&
-            (!nearest.Hit() || hit.Distance(req.eye) < nearest.Best())) {
-            out.x = hit.x;
-            out.y = hit.y;
-            out.z = hit.z;
-            ZelPoint centre;
-            float* list = nullptr;
-            if (chain.PickArcOnChain(front, centre, list, t) == 0) {
-                return 0;
-            }
-            Put3(centre, out.center);
-            out.arcPoints = list;
-            return 1;
+    ZelPolyLine chain;
+    ZelPoint hit;
+    int32_t front = 0;
+    if (OutlineWins(req, t, edge, chain, hit, front)) {
+        PutPicked(hit, out);
+        ZelPoint centre;
+        float* list = nullptr;
+        if (chain.PickArcOnChain(front, centre, list, t) == 0) {
+            return 0;
         }
+        Put3(centre, out.center);
+        out.arcPoints = list;
+        return 1;
     }
-    if (picked == nullptr) {
+    if (edge.triangle == nullptr) {
         return 0;
     }
     ZelArcRun run;
     ZelPoint centre;
-    if (GrowArcChain(picked, pickedEdge, run, centre) == 0) {
+    if (GrowArcChain(edge.triangle, edge.edge, run, centre) == 0) {
         return 0;
     }
     std::vector<ZelPoint> world;

@@ -20,6 +20,13 @@ inline void Put3(const ZelCartesianTriplette& p, float out[3]) {
     out[2] = p.z;
 }
 
+// The picked point of a pick's answer.
+inline void PutPicked(const ZelCartesianTriplette& p, ZelPickResult& out) {
+    out.x = p.x;
+    out.y = p.y;
+    out.z = p.z;
+}
+
 inline void ClearFlags(const std::vector<ZelTriangle*>& triangles, uint8_t bits) {
     for (ZelTriangle* t : triangles) {
         t->ClearFlag(bits);

@@ -76,20 +76,9 @@ bool ZelTriMesh::EdgeUnderCursor(const ZelTriangle& tri, int j, const ZelPickReq
     b = vertexArray[static_cast<size_t>(tri.v[(j + 1) % 3])];
     a.Transform(t);
     b.Transform(t);
-    if (sectionOn != 0 && sectionPlaneSwitch != 0) {
-        // Only the part of the edge on the kept side counts.
-        const ZelUnitVector& n = sectionNormal;
-        const float k = -(n.x * sectionPoint.x + n.y * sectionPoint.y + n.z * sectionPoint.z);
-        const float sa = n.x * a.x + n.y * a.y + n.z * a.z + k;
-        const float sb = n.x * b.x + n.y * b.y + n.z * b.z + k;
-        int inFront = 0;
-        if (sa > 0.0f && sb < 0.0f) {
-            b = IntersectRayPlane(a, Minus(b, a), n, k, inFront);
-        } else if (sa < 0.0f && sb > 0.0f) {
-            a = IntersectRayPlane(a, Minus(b, a), n, k, inFront);
-        } else if (!(sa > 0.0f && sb > 0.0f)) {
-            return false;
-        }
+    // Only the part of the edge on the kept side counts.
+    if (!CutToKeptSide(a, b)) {
+        return false;
     }
     float hx, hy, hz;
     if (!ScreenSegmentHit(a, b, req.worldToScreen, req.cursorX, req.cursorY, req.diagonal, hx, hy,
@@ -100,22 +89,46 @@ bool ZelTriMesh::EdgeUnderCursor(const ZelTriangle& tri, int j, const ZelPickReq
     return true;
 }
 
+ZelTriMesh::ShownEdgeHit ZelTriMesh::NearestShownEdge(const ZelPickRequest& req,
+                                                      const ZelTransform& t) {
+    ShownEdgeHit best;
+    Nearest nearest(req.eye);
+    ForEachShownEdge(t, [&](const ZelTriangle& tri, int j) {
+        ZelPoint h, a, b;
+        if (EdgeUnderCursor(tri, j, req, t, h, a, b) && nearest.Offer(h)) {
+            best.triangle = &tri;
+            best.edge = j;
+            best.point = h;
+            best.distance = nearest.Best();
+            best.a = a;
+            best.b = b;
+        }
+    });
+    return best;
+}
+
+bool ZelTriMesh::OutlineWins(const ZelPickRequest& req, const ZelTransform& t,
+                             const ShownEdgeHit& edge, ZelPolyLine& chain, ZelPoint& hit,
+                             int32_t& front) const {
+    return sectionOn != 0 && (transparentSection != 0 || sectionPlaneSwitch != 0) &&
+           CollectSectionChain(chain, req, t, hit, front) == 1 &&
+           (edge.triangle == nullptr || hit.Distance(req.eye) < edge.distance);
+}
+
+bool ZelTriMesh::CutOf(const ZelTriangle& tri, const ZelSectionPlane& plane, ZelPoint& x1,
+                       ZelPoint& x2) const {
+    return ZelSectionCut(plane, vertexArray[static_cast<size_t>(tri.v[0])],
+                         vertexArray[static_cast<size_t>(tri.v[1])],
+                         vertexArray[static_cast<size_t>(tri.v[2])], x1, x2);
+}
+
 int ZelTriMesh::PickEdge(const ZelPickRequest& req, ZelPickResult& out, const ZelTransform& t) {
     if (surfaceVisible == 0) {
         return 0;
     }
+    const ShownEdgeHit edge = NearestShownEdge(req, t);
     Nearest nearest(req.eye);
-    bool onEdge = false; // a mesh edge, not a section segment, holds the result
-    ZelPoint edgeStart;
-    ZelVector edgeDirection;
-    ForEachShownEdge(t, [&](const ZelTriangle& tri, int j) {
-        ZelPoint h, a, b;
-        if (EdgeUnderCursor(tri, j, req, t, h, a, b) && nearest.Offer(h)) {
-            onEdge = true;
-            edgeStart = a;
-            edgeDirection = Minus(b, a);
-        }
-    });
+    bool onEdge = edge.triangle != nullptr && nearest.Offer(edge.point);
     if (sectionOn != 0) {
         ZelPickResult section;
         if (PickCrossSectionEdge(req, section, t) != 0 &&
@@ -130,8 +143,8 @@ int ZelTriMesh::PickEdge(const ZelPickRequest& req, ZelPickResult& out, const Ze
     if (onEdge) {
         // The point of the edge's line nearest to the view ray, not the one under the cursor.
         int inFront = 0;
-        ClosestPointToLine(req.eye, req.direction, edgeStart, edgeDirection, inFront, out.x, out.y,
-                           out.z);
+        ClosestPointToLine(req.eye, req.direction, edge.a, Minus(edge.b, edge.a), inFront, out.x,
+                           out.y, out.z);
     }
     return 1;
 }
@@ -214,9 +227,7 @@ int ZelTriMesh::PickCrossSectionPoint(const ZelPickRequest& req, ZelPickResult& 
     Nearest nearest(req.eye);
     ForEachTriangle([&](ZelTriangle* tri) {
         ZelPoint x[2];
-        if (!ZelSectionCut(plane, vertexArray[static_cast<size_t>(tri->v[0])],
-                           vertexArray[static_cast<size_t>(tri->v[1])],
-                           vertexArray[static_cast<size_t>(tri->v[2])], x[0], x[1])) {
+        if (!CutOf(*tri, plane, x[0], x[1])) {
             return;
         }
         for (ZelPoint& p : x) {

@@ -190,60 +190,35 @@ int ZelTriMesh::PickSegment(const ZelPickRequest& req, ZelPickResult& out, const
     if (surfaceVisible == 0) {
         return 0;
     }
-    Nearest nearest(req.eye);
-    const ZelTriangle* picked = nullptr;
-    int pickedEdge = -1;
-    ForEachShownEdge(t, [&](const ZelTriangle& tri, int j) {
-        ZelPoint h, a, b;
-        if (EdgeUnderCursor(tri, j, req, t, h, a, b) && nearest.Offer(h)) {
-            picked = &tri;
-            pickedEdge = j;
-        }
-    });
-    if (nearest.Hit()) {
-        nearest.Write(out);
+    const ShownEdgeHit edge = NearestShownEdge(req, t);
+    if (edge.triangle != nullptr) {
+        PutPicked(edge.point, out);
     }
-    if (sectionOn != 0 && (transparentSection != 0 || sectionPlaneSwitch != 0)) {
-        ZelPolyLine chain;
-        ZelPoint hit;
-        int32_t front = 0;
-        if (CollectSectionChain(chain, req, t, hit, front) == 1 &&
-            (!nearest.Hit() || hit.Distance(req.eye) < nearest.Best())) {
-            out.x = hit.x;
-            out.y = hit.y;
-            out.z = hit.z;
-            ZelPoint start, end;
-            if (chain.PickSegmentOnChain(front, start, end, t) == 0) {
-                return 0;
-            }
-            Put3(start, out.start);
-            Put3(end, out.end);
-            return 1;
+    ZelPolyLine chain;
+    ZelPoint hit;
+    int32_t front = 0;
+    if (OutlineWins(req, t, edge, chain, hit, front)) {
+        PutPicked(hit, out);
+        ZelPoint start, end;
+        if (chain.PickSegmentOnChain(front, start, end, t) == 0) {
+            return 0;
         }
+        Put3(start, out.start);
+        Put3(end, out.end);
+        return 1;
     }
-    if (picked == nullptr) {
+    if (edge.triangle == nullptr) {
         return 0;
     }
     int32_t first = -1, second = -1;
-    if (!GrowStraightChain(picked, pickedEdge, first, second) || first < 0 || second < 0) {
+    if (!GrowStraightChain(edge.triangle, edge.edge, first, second) || first < 0 || second < 0) {
         return 0;
     }
     ZelPoint g = vertexArray[static_cast<size_t>(first)];
     ZelPoint f = vertexArray[static_cast<size_t>(second)];
     g.Transform(t);
     f.Transform(t);
-    if (sectionOn != 0 && sectionPlaneSwitch != 0) {
-        const ZelUnitVector& n = sectionNormal;
-        const float k = -(n.x * sectionPoint.x + n.y * sectionPoint.y + n.z * sectionPoint.z);
-        const float sg = n.x * g.x + n.y * g.y + n.z * g.z + k;
-        const float sf = n.x * f.x + n.y * f.y + n.z * f.z + k;
-        int inFront = 0;
-        if (sg > 0.0f && sf < 0.0f) {
-            f = IntersectRayPlane(g, Minus(f, g), n, k, inFront);
-        } else if (sg < 0.0f && sf > 0.0f) {
-            g = IntersectRayPlane(g, Minus(f, g), n, k, inFront);
-        }
-    }
+    CutToKeptSide(g, f); // a run that leaves the kept side ends at the plane
     Put3(g, out.start);
     Put3(f, out.end);
     return 1;

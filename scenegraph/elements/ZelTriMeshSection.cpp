@@ -103,9 +103,7 @@ int ZelTriMesh::PickCrossSectionEdge(const ZelPickRequest& req, ZelPickResult& o
     Nearest nearest(req.eye);
     ForEachTriangle([&](ZelTriangle* tri) {
         ZelPoint x1, x2;
-        if (!ZelSectionCut(plane, vertexArray[static_cast<size_t>(tri->v[0])],
-                           vertexArray[static_cast<size_t>(tri->v[1])],
-                           vertexArray[static_cast<size_t>(tri->v[2])], x1, x2)) {
+        if (!CutOf(*tri, plane, x1, x2)) {
             return;
         }
         x1.Transform(t);
@@ -134,9 +132,7 @@ int ZelTriMesh::CollectSectionChain(ZelPolyLine& chain, const ZelPickRequest& re
     int64_t position = 0;
     ForEachTriangle([&](ZelTriangle* tri) {
         Segment seg;
-        if (!ZelSectionCut(plane, vertexArray[static_cast<size_t>(tri->v[0])],
-                           vertexArray[static_cast<size_t>(tri->v[1])],
-                           vertexArray[static_cast<size_t>(tri->v[2])], seg.first, seg.second)) {
+        if (!CutOf(*tri, plane, seg.first, seg.second)) {
             return;
         }
         seg.order = ++position;
