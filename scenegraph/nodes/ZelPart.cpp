@@ -5,6 +5,7 @@
 #include "elements/ZelPointSet.h"
 #include "elements/ZelPolyLine.h"
 #include "elements/ZelTriMesh.h"
+#include "nodes/ZelOwnedList.h"
 
 #include <GL/gl.h>
 
@@ -85,19 +86,9 @@ void ZelPart::Serialize(CArchive& ar) {
         ar >> c[0] >> c[1] >> c[2];
     ar >> transparency >> cachedVolume >> volumePrecision;
 
-    // The element list in the list record's form, read straight into the part: every entry is
-    // an element first met here, so each element belongs to exactly one part and once. What was
-    // read before a failure goes with the part, which the archive then deletes.
-    const DWORD count = ar.ReadCount();
-    ar.EnsureRemaining(count, 2); // every entry takes at least its tag
-    for (DWORD i = 0; i < count; ++i) {
-        const DWORD mark = ar.GetMapCount();
-        CObject* element = ar.ReadObject(RUNTIME_CLASS(ZelBasicElement));
-        if (element == nullptr || !ar.IsLoadedSince(element, mark)) {
-            throw CArchiveException(CArchiveException::badIndex, "part element reference");
-        }
-        m_elements.AddTail(element);
-    }
+    // Each element belongs to exactly one part, once; what was read before a failure goes
+    // with the part, which the archive then deletes.
+    ReadOwnedList(ar, m_elements, RUNTIME_CLASS(ZelBasicElement));
 }
 
 // --- building --------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "server/SceneGraph.h"
 
 #include "nodes/ZelCallOutGO.h"
+#include "nodes/ZelOwnedList.h"
 
 #include <memory>
 
@@ -23,19 +24,8 @@ public:
     NoteHolder(const NoteHolder&) = delete;
     NoteHolder& operator=(const NoteHolder&) = delete;
 
-    // The note list in the list record's form; every entry must be a note first met here.
-    void Read(CArchive& ar) {
-        const DWORD count = ar.ReadCount();
-        ar.EnsureRemaining(count, 2); // every entry takes at least its tag
-        for (DWORD i = 0; i < count; ++i) {
-            const DWORD mark = ar.GetMapCount();
-            CObject* note = ar.ReadObject(RUNTIME_CLASS(ZelCallOutGO));
-            if (note == nullptr || !ar.IsLoadedSince(note, mark)) {
-                throw CArchiveException(CArchiveException::badIndex, "note list reference");
-            }
-            notes.AddTail(note);
-        }
-    }
+    // The note list: every entry a note first met here.
+    void Read(CArchive& ar) { ReadOwnedList(ar, notes, RUNTIME_CLASS(ZelCallOutGO)); }
 
     CObList notes;
 };

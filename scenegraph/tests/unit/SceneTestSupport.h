@@ -50,20 +50,22 @@ public:
         EXPECT_EQ(EndTriMesh(part, &err), S_OK);
     }
     void PolyLine(LONG part, std::vector<Xyz> points) {
-        LONG err = 0;
-        EXPECT_EQ(BeginPolyLine(part, &err), S_OK);
-        for (auto& p : points) {
-            AddPolyLinePoint(part, p.data(), &err);
-        }
-        EXPECT_EQ(EndPolyLine(part, &err), S_OK);
+        Element(part, points, &SceneGraph::BeginPolyLine, &SceneGraph::AddPolyLinePoint,
+                &SceneGraph::EndPolyLine);
     }
     void PointSet(LONG part, std::vector<Xyz> points) {
+        Element(part, points, &SceneGraph::BeginPointSet, &SceneGraph::AddPointSetPoint,
+                &SceneGraph::EndPointSet);
+    }
+    // Begin, one add per point, End: each call answered S_OK.
+    template <class Edge, class Add>
+    void Element(LONG part, std::vector<Xyz>& points, Edge begin, Add add, Edge end) {
         LONG err = 0;
-        EXPECT_EQ(BeginPointSet(part, &err), S_OK);
+        EXPECT_EQ((this->*begin)(part, &err), S_OK);
         for (auto& p : points) {
-            AddPointSetPoint(part, p.data(), &err);
+            EXPECT_EQ((this->*add)(part, p.data(), &err), S_OK);
         }
-        EXPECT_EQ(EndPointSet(part, &err), S_OK);
+        EXPECT_EQ((this->*end)(part, &err), S_OK);
     }
     LONG Note(Xyz arrow, Xyz text, const std::string& message) {
         kx::BstrHolder m(kx::BstrFromCp1252(message)), n(kx::BstrFromCp1252("text")),

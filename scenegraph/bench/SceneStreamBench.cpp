@@ -1,0 +1,176 @@
+// The saved scene and the volume at about 1 million triangles. Save and Load of one sphere and
+// of 2,000 closed cylinders of 512 triangles each, into and out of a memory archive, beside
+// implode and explode alone over the same geometry bytes (targets: Save within 1.5 times
+// implode, Load within 1.5 times explode). GetVolume at the default precision on closed spheres
+// of about 100 thousand and 1 million triangles (target: the larger within 12 times the
+// smaller), and the result against every triangle tried at every slice (bit for bit, at 100
+// thousand). Each time is the best of a few runs.
+#include "bench/SoupShapes.h"
+#include "elements/ZelBasicElement.h"
+#include "nodes/ZelGeometryBlock.h"
+#include "nodes/ZelPart.h"
+#include "server/SceneGraph.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class BenchSceneGraph : public SceneGraph {
+public:
+    ZelAssembly* Root() { return m_root; }
+    ZelPart* Part(LONG id) { return m_index.FindPart(id); }
+
+    // One part per soup, each with its instance below the root; the last part's id.
+    LONG Build(const std::vector<Soup>& soups) {
+        LONG part = 0, instance = 0, err = 0;
+        for (const Soup& soup : soups) {
+            CreatePart(&part);
+            CreatePartInstance(&instance);
+            SetPart(instance, part, &err);
+            SetParent(instance, RootNodeID, &err);
+            BeginTriMesh(part, &err);
+            for (const auto& t : soup) {
+                AddTriangle3P(part, const_cast<float*>(t.data()), &err);
+            }
+            EndTriMesh(part, &err);
+        }
+        if (err != 1) {
+            std::fprintf(stderr, "the scene did not build (errCode %d)\n", static_cast<int>(err));
+            std::exit(2);
+        }
+        return part;
+    }
+
+    // The geometry block's raw bytes, as Save lays them out.
+    std::vector<uint8_t> RawGeometry() {
+        m_root->ResetMarks();
+        std::vector<uint8_t> raw(static_cast<size_t>(m_root->GeometrySize()));
+        m_root->ResetMarks();
+        ZelGeometryBuffer buffer{raw.data(), raw.size()};
+        size_t offset = 0;
+        m_root->WriteGeometry(buffer, offset);
+        m_root->ResetMarks();
+        return raw;
+    }
+};
+
+double Best(int runs, const std::function<void()>& f) {
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        f();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return best;
+}
+
+size_t Triangles(const std::vector<Soup>& soups) {
+    size_t n = 0;
+    for (const Soup& s : soups) {
+        n += s.size();
+    }
+    return n;
+}
+
+// Save, Load, implode and explode of one scene; true when both targets are met.
+bool StreamFigures(const char* what, const std::vector<Soup>& soups) {
+    BenchSceneGraph sg;
+    sg.Build(soups);
+    std::vector<uint8_t> saved;
+    const double save = Best(3, [&] {
+        CMemoryStream stream;
+        {
+            CArchive ar(&stream, CArchive::store);
+            sg.Save(ar.AsUnknown());
+        }
+        saved = stream.Bytes();
+    });
+    BenchSceneGraph loaded;
+    const double load = Best(3, [&] {
+        CMemoryStream stream(saved);
+        CArchive ar(&stream, CArchive::load);
+        loaded.Load(ar.AsUnknown());
+    });
+    const std::vector<uint8_t> raw = sg.RawGeometry();
+    std::vector<uint8_t> imploded, exploded;
+    const double implode = Best(3, [&] { GeometryBlockImplode(raw.data(), raw.size(), imploded); });
+    const double explode = Best(
+        3, [&] { GeometryBlockExplode(imploded.data(), imploded.size(), raw.size(), exploded); });
+    if (exploded != raw) {
+        std::fprintf(stderr, "explode did not give the raw geometry back\n");
+        std::exit(2);
+    }
+    std::printf("%-24s %9zu  raw %7.1f MB  imploded %6.1f MB\n", what, Triangles(soups),
+                raw.size() / 1e6, imploded.size() / 1e6);
+    std::printf("  Save %.3f s  implode %.3f s  ratio %.2f (limit 1.5)\n", save, implode,
+                save / implode);
+    std::printf("  Load %.3f s  explode %.3f s  ratio %.2f (limit 1.5)\n", load, explode,
+                load / explode);
+    return save <= 1.5 * implode && load <= 1.5 * explode;
+}
+
+struct VolumeFigure {
+    double seconds;
+    double volume;
+    size_t triangles;
+};
+
+VolumeFigure VolumeOfSphere(int rings, bool checkEverySlice) {
+    BenchSceneGraph sg;
+    const std::vector<Soup> soups{Sphere(0, 0, 0, 10.0, rings, rings)};
+    const LONG partId = sg.Build(soups);
+    ZelPart* part = sg.Part(partId);
+    double volume = 0;
+    const double seconds = Best(3, [&] {
+        part->cachedVolume = 0.0;
+        LONG err = 0;
+        sg.GetVolume(RootNodeID, &volume, &err);
+    });
+    if (checkEverySlice) {
+        std::vector<ZelBasicElement*> elements{
+            static_cast<ZelBasicElement*>(part->Elements().GetHead())};
+        const double every =
+            ZelColumnVolume(elements, part->volumePrecision, part->pointTolerance, true);
+        std::printf("  every triangle at every slice: %.17g, %s\n", every,
+                    std::memcmp(&every, &volume, sizeof every) == 0 ? "the same bits"
+                                                                    : "DIFFERENT");
+        if (std::memcmp(&every, &volume, sizeof every) != 0) {
+            std::exit(2);
+        }
+    }
+    return {seconds, volume, Triangles(soups)};
+}
+
+} // namespace
+
+int main() {
+    bool met = true;
+    met = StreamFigures("sphere", {Sphere(0, 0, 0, 100.0, 708, 708)}) && met;
+    std::vector<Soup> cylinders;
+    for (int k = 0; k < 2000; ++k) {
+        cylinders.push_back(ClosedCylinder(20.0f * static_cast<float>(k % 50),
+                                           20.0f * static_cast<float>(k / 50), 0.0f, 5.0, 10.0, 16,
+                                           15));
+    }
+    met = StreamFigures("2000 parts", cylinders) && met;
+
+    std::printf("GetVolume at precision 1 (sphere of radius 10: 4188.79 exactly)\n");
+    const VolumeFigure small = VolumeOfSphere(224, true);
+    std::printf("  %9zu triangles  %.3f s  volume %.4f\n", small.triangles, small.seconds,
+                small.volume);
+    const VolumeFigure large = VolumeOfSphere(708, false);
+    std::printf("  %9zu triangles  %.3f s  volume %.4f\n", large.triangles, large.seconds,
+                large.volume);
+    const double growth = large.seconds / small.seconds;
+    std::printf("  1M against 100k: %.2f (limit 12)\n", growth);
+    return met && growth <= 12.0 ? 0 : 1;
+}
