@@ -97,8 +97,9 @@ bool GeometryBlockExplode(const uint8_t* stored, size_t size, size_t limit,
     stream.middle = {const_cast<uint8_t*>(stored), 0, size};
     stream.destination = {nullptr, 0, limit, &out};
     stream.mode = GeometryBlockStream::Explode;
-    // Geometry implodes to about a third; growing from there costs a few copies at most.
-    out.reserve(std::min(limit, size * 4));
+    // Geometry implodes to between a half and a quarter of its size: room for eight times the
+    // stored bytes holds all of it, and stays bounded by what the archive really holds.
+    out.reserve(std::min(limit, size * 8));
     std::vector<char> work(kExplodeWorkSize);
     const unsigned int result =
         explode(GeometryBlockRead, GeometryBlockWrite, work.data(), &stream);
