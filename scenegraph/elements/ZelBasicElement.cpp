@@ -293,34 +293,77 @@ bool ZelBasicElement::IsNearCursor(double xProjected, double yProjected, float x
     return std::fabs(xProjected - xScreen) < tol && std::fabs(yProjected - yScreen) < tol;
 }
 
+namespace {
+
+// The section plane of an element as n . p + k, positive on the kept side.
+struct KeptSide {
+    explicit KeptSide(const ZelBasicElement& e)
+        : n(e.sectionNormal),
+          k(-(n.x * e.sectionPoint.x + n.y * e.sectionPoint.y + n.z * e.sectionPoint.z)) {}
+    float Of(const ZelCartesianTriplette& p) const { return n.x * p.x + n.y * p.y + n.z * p.z + k; }
+    ZelPoint Crossing(const ZelPoint& from, const ZelPoint& to) const {
+        int inFront = 0;
+        return ZelBasicElement::IntersectRayPlane(
+            from, ZelVector(to.x - from.x, to.y - from.y, to.z - from.z), n, k, inFront);
+    }
+    const ZelUnitVector& n;
+    float k;
+};
+
+} // namespace
+
 bool ZelBasicElement::IsOnKeptSide(const ZelCartesianTriplette& p) const {
     if (sectionOn == 0 || sectionPlaneSwitch == 0) {
         return true;
     }
-    const ZelUnitVector& n = sectionNormal;
-    const float d = -(n.x * sectionPoint.x + n.y * sectionPoint.y + n.z * sectionPoint.z);
-    return n.x * p.x + n.y * p.y + n.z * p.z + d > 0.0f;
+    return KeptSide(*this).Of(p) > 0.0f;
 }
 
 bool ZelBasicElement::CutToKeptSide(ZelPoint& a, ZelPoint& b) const {
     if (sectionOn == 0 || sectionPlaneSwitch == 0) {
         return true;
     }
-    const ZelUnitVector& n = sectionNormal;
-    const float k = -(n.x * sectionPoint.x + n.y * sectionPoint.y + n.z * sectionPoint.z);
-    const float sa = n.x * a.x + n.y * a.y + n.z * a.z + k;
-    const float sb = n.x * b.x + n.y * b.y + n.z * b.z + k;
-    const ZelVector run(b.x - a.x, b.y - a.y, b.z - a.z);
-    int inFront = 0;
+    const KeptSide side(*this);
+    const float sa = side.Of(a);
+    const float sb = side.Of(b);
     if (sa > 0.0f && sb < 0.0f) {
-        b = IntersectRayPlane(a, run, n, k, inFront);
+        b = side.Crossing(a, b);
         return true;
     }
     if (sa < 0.0f && sb > 0.0f) {
-        a = IntersectRayPlane(a, run, n, k, inFront);
+        a = side.Crossing(a, b);
         return true;
     }
     return sa > 0.0f && sb > 0.0f;
+}
+
+bool ZelBasicElement::KeepRunOnKeptSide(const std::vector<ZelPoint>& run,
+                                        std::vector<ZelPoint>& kept, ZelPoint* entry) const {
+    kept.clear();
+    if (sectionOn == 0 || sectionPlaneSwitch == 0) {
+        kept = run;
+        return false;
+    }
+    const KeptSide side(*this);
+    bool crossed = false;
+    for (size_t i = 0; i < run.size(); ++i) {
+        const float sv = side.Of(run[i]);
+        if (sv > 0.0f) {
+            kept.push_back(run[i]);
+        }
+        if (i + 1 == run.size()) {
+            break;
+        }
+        const float sw = side.Of(run[i + 1]);
+        if ((sv > 0.0f && sw < 0.0f) || (sv < 0.0f && sw > 0.0f)) {
+            kept.push_back(side.Crossing(run[i], run[i + 1]));
+            crossed = true;
+            if (sv < 0.0f && entry != nullptr) {
+                *entry = kept.back();
+            }
+        }
+    }
+    return crossed;
 }
 
 bool ZelBasicElement::ScreenSegmentHit(const ZelCartesianTriplette& a,

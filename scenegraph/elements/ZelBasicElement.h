@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // The second argument of Draw, chosen by the caller of the scene's Draw and passed down as is.
 enum ZelDrawType : int {
@@ -99,6 +100,12 @@ public:
     // cut back to its part on the kept side; true when the segment so cut lies on that side
     // (an end exactly on the plane without a crossing does not). Always true otherwise.
     bool CutToKeptSide(ZelPoint& a, ZelPoint& b) const;
+    // The part of a run of world points on the kept side, under the same switches: each point
+    // strictly on that side, and the crossing of each segment that passes the plane strictly
+    // (a hidden point never shows). `entry`, when given, takes the last crossing back into view
+    // and is left alone when there is none. Returns whether any segment crossed.
+    bool KeepRunOnKeptSide(const std::vector<ZelPoint>& run, std::vector<ZelPoint>& kept,
+                           ZelPoint* entry = nullptr) const;
     // Nearest to the eye wins; best starts at kNoHit, and only a strictly nearer one replaces it.
     static constexpr float kNoHit = -10.0f;
     static bool IsNearerHit(float distance, float best) { return best < 0.0f || distance < best; }

@@ -11,21 +11,6 @@
 
 namespace {
 
-float SideOf(const ZelBasicElement& e, const ZelCartesianTriplette& p) {
-    const ZelUnitVector& n = e.sectionNormal;
-    return n.x * p.x + n.y * p.y + n.z * p.z -
-           (n.x * e.sectionPoint.x + n.y * e.sectionPoint.y + n.z * e.sectionPoint.z);
-}
-
-// Where the segment from `from` to `to` meets the element's section plane.
-ZelPoint Crossing(const ZelBasicElement& e, const ZelPoint& from, const ZelPoint& to) {
-    const ZelUnitVector& n = e.sectionNormal;
-    const float k = -(n.x * e.sectionPoint.x + n.y * e.sectionPoint.y + n.z * e.sectionPoint.z);
-    int inFront = 0;
-    return ZelBasicElement::IntersectRayPlane(
-        from, ZelVector(to.x - from.x, to.y - from.y, to.z - from.z), n, k, inFront);
-}
-
 void Put(const ZelPoint& p, float out[3]) {
     out[0] = p.x;
     out[1] = p.y;
@@ -48,24 +33,10 @@ float* ZelPolyLine::MakeArcPointList(const ZelArcRun& run, const ZelTransform& t
         world.push_back(p);
     }
     std::vector<ZelPoint> kept;
-    if (clip == nullptr || clip->sectionOn == 0 || clip->sectionPlaneSwitch == 0) {
+    if (clip == nullptr) {
         kept = world;
     } else {
-        // A point on the kept side stays; a segment that passes the plane adds its crossing.
-        // A hidden point never shows, and a point exactly on the plane only ends a segment.
-        for (size_t i = 0; i < world.size(); ++i) {
-            const float sv = SideOf(*clip, world[i]);
-            if (sv > 0.0f) {
-                kept.push_back(world[i]);
-            }
-            if (i + 1 == world.size()) {
-                break;
-            }
-            const float sw = SideOf(*clip, world[i + 1]);
-            if ((sv > 0.0f && sw < 0.0f) || (sv < 0.0f && sw > 0.0f)) {
-                kept.push_back(Crossing(*clip, world[i], world[i + 1]));
-            }
-        }
+        clip->KeepRunOnKeptSide(world, kept);
     }
     return ArcPointBlock(kept);
 }

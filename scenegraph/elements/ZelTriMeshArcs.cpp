@@ -365,38 +365,11 @@ int ZelTriMesh::PickArc(const ZelPickRequest& req, ZelPickResult& out, const Zel
         p.Transform(t);
         world.push_back(p);
     }
-    if (sectionOn != 0 && sectionPlaneSwitch != 0 && !world.empty()) {
-        const ZelUnitVector& n = sectionNormal;
-        const float k = -(n.x * sectionPoint.x + n.y * sectionPoint.y + n.z * sectionPoint.z);
-        auto side = [&](const ZelPoint& p) { return n.x * p.x + n.y * p.y + n.z * p.z + k; };
-        auto crossing = [&](const ZelPoint& from, const ZelPoint& to) {
-            int inFront = 0;
-            return IntersectRayPlane(from, Minus(to, from), n, k, inFront);
-        };
-        // A visible point stays, a segment that passes the plane adds its crossing, and a ring
-        // cut by the plane starts where it comes back into view.
+    if (!world.empty()) {
+        // A ring cut by the plane starts where it comes back into view.
         std::vector<ZelPoint> kept;
         ZelPoint entry = world.front();
-        bool crossed = false;
-        for (size_t i = 0; i < world.size(); ++i) {
-            const float sv = side(world[i]);
-            if (sv > 0.0f) {
-                kept.push_back(world[i]);
-            }
-            if (i + 1 == world.size()) {
-                break;
-            }
-            const float sw = side(world[i + 1]);
-            if (sv > 0.0f && sw < 0.0f) {
-                kept.push_back(crossing(world[i], world[i + 1]));
-                crossed = true;
-            } else if (sv < 0.0f && sw > 0.0f) {
-                entry = crossing(world[i], world[i + 1]);
-                kept.push_back(entry);
-                crossed = true;
-            }
-        }
-        if (crossed && kept.size() >= 2) {
+        if (KeepRunOnKeptSide(world, kept, &entry) && kept.size() >= 2) {
             if (kept.front().IsEqual(kept.back())) {
                 kept.pop_back();
             }
