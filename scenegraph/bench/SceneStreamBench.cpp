@@ -152,16 +152,20 @@ VolumeFigure VolumeOfSphere(int rings, bool checkEverySlice) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     bool met = true;
-    met = StreamFigures("sphere", {Sphere(0, 0, 0, 100.0, 708, 708)}) && met;
-    std::vector<Soup> cylinders;
-    for (int k = 0; k < 2000; ++k) {
-        cylinders.push_back(ClosedCylinder(20.0f * static_cast<float>(k % 50),
-                                           20.0f * static_cast<float>(k / 50), 0.0f, 5.0, 10.0, 16,
-                                           15));
+    // "--volume" prints the volume figures alone.
+    const bool streams = !(argc > 1 && std::strcmp(argv[1], "--volume") == 0);
+    if (streams) {
+        met = StreamFigures("sphere", {Sphere(0, 0, 0, 100.0, 708, 708)}) && met;
+        std::vector<Soup> cylinders;
+        for (int k = 0; k < 2000; ++k) {
+            cylinders.push_back(ClosedCylinder(20.0f * static_cast<float>(k % 50),
+                                               20.0f * static_cast<float>(k / 50), 0.0f, 5.0, 10.0,
+                                               16, 15));
+        }
+        met = StreamFigures("2000 parts", cylinders) && met;
     }
-    met = StreamFigures("2000 parts", cylinders) && met;
 
     std::printf("GetVolume at precision 1 (sphere of radius 10: 4188.79 exactly)\n");
     const VolumeFigure small = VolumeOfSphere(224, true);

@@ -28,7 +28,7 @@ struct Grid {
     float area;
     float tolerance;
 
-    // Slice or cell number of a coordinate, rounded up after taking 0.9 off, kept in 0..n.
+    // Cell number of an x, rounded up after taking 0.9 off, kept in 0..n.
     int Number(double v, double min, double extent) const {
         const double k = std::ceil((v - min) * n / extent - 0.9);
         if (!(k > 0.0)) {
@@ -36,7 +36,6 @@ struct Grid {
         }
         return k > n ? n : static_cast<int>(k);
     }
-    int Slice(double y) const { return Number(y, ymin, dy); }
     int Cell(double x) const { return Number(x, xmin, dx); }
     double SliceLine(int i) const { return ymin + (i + 0.5) * dy / n; }
 };
@@ -71,53 +70,32 @@ void AddTriangle(const Grid& g, const ZelTriMesh& mesh, const ZelTriangle& t, in
     if (h == l) {
         return; // all three at one y: the plane holds the line or misses it
     }
-    const int m = 3 - h - l;
     const double ys = g.SliceLine(i);
     if (!(P[h].y >= ys && P[l].y <= ys)) {
         return;
     }
-    int sH = g.Slice(P[h].y), sM = g.Slice(P[m].y), sL = g.Slice(P[l].y);
-    int cH = g.Cell(P[h].x), cM = g.Cell(P[m].x), cL = g.Cell(P[l].x);
-    if (sM == sH && cM > cH) {
-        std::swap(cM, cH);
-    }
-    if (sM == sL && cM < cL) {
-        std::swap(cM, cL);
-    }
-    int a = 0, b = 0;
-    if (i == sM && sM == sL) {
-        a = cL;
-        b = cM;
-    } else if (i == sH && sH == sM) {
-        a = cM;
-        b = cH;
-    } else {
-        double crossings[2];
-        int found = 0;
-        for (int e = 0; e < 3 && found < 2; ++e) {
-            const Corner& p = P[e];
-            const Corner& q = P[(e + 1) % 3];
-            const bool crosses = (p.y > ys && q.y <= ys) || (q.y > ys && p.y <= ys);
-            if (!crosses) {
-                continue;
-            }
-            if (std::fabs(q.fx - p.fx) <= g.tolerance) {
-                crossings[found++] = p.x; // vertical
-            } else if (std::fabs(q.fy - p.fy) <= g.tolerance) {
-                // Level within the tolerance yet crossing: its middle, not an infinite x.
-                crossings[found++] = (p.x + q.x) / 2.0;
-            } else {
-                const double k = (q.y - p.y) / (q.x - p.x);
-                const double intercept = p.y - k * p.x;
-                crossings[found++] = (ys - intercept) / k;
-            }
+    // The two edges that cross the line give the ends of the triangle's run of cells. Each
+    // crossing is computed from its edge's ends taken lower first, so the two triangles that
+    // share an edge find the same x to the bit and their runs of cells meet without a gap or
+    // an overlap, however small the triangles are against the cells.
+    double crossings[2];
+    int found = 0;
+    for (int e = 0; e < 3 && found < 2; ++e) {
+        const Corner* p = &P[e];
+        const Corner* q = &P[(e + 1) % 3];
+        if (p->y > q->y || (p->y == q->y && p->x > q->x)) {
+            std::swap(p, q);
         }
-        if (found < 2) {
-            return; // the line only touches this triangle here
+        if (!(q->y > ys && p->y <= ys)) {
+            continue;
         }
-        a = g.Cell(crossings[0]);
-        b = g.Cell(crossings[1]);
+        crossings[found++] = p->x + (ys - p->y) * (q->x - p->x) / (q->y - p->y);
     }
+    if (found < 2) {
+        return; // the line only touches this triangle at a corner
+    }
+    int a = g.Cell(crossings[0]);
+    int b = g.Cell(crossings[1]);
     if (a > b) {
         std::swap(a, b);
     }

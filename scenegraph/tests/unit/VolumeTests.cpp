@@ -1,5 +1,6 @@
 // Volume and surface area: the part's column integration, its cache and precision, the node
 // sums, and shapes that put the integration on its edges.
+#include "bench/SoupShapes.h"
 #include "tests/unit/SceneTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,28 @@ TEST_F(Volume, DegenerateSlicesAnswerFiniteVolumesAndBucketsChangeNothing) {
     auto tetra = BuildMesh(Tetra({0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}));
     std::vector<ZelBasicElement*> elements{tetra.get()};
     EXPECT_NEAR(ZelColumnVolume(elements, 0.02f, 1e-5f), 4.0 / 3.0, 0.1);
+}
+
+// Triangles much smaller than the cells: every column must still meet the surface once going
+// in and once going out, so runs of cells of neighbouring triangles have to meet exactly.
+TEST_F(Volume, TrianglesSmallerThanTheCellsStillCloseEveryColumn) {
+    struct Case {
+        const char* what;
+        Soup soup;
+        float precision;
+        double expected, within;
+    } cases[] = {
+        // 20 x 20 cells over a sphere of radius 10 cut in 20,000 triangles: within 1 %.
+        {"fine sphere", Sphere(0, 0, 0, 10.0, 100, 100), 0.02f, 4.0 / 3.0 * M_PI * 1000.0, 42.0},
+        {"fine sphere off the origin", Sphere(3, -7, 5, 10.0, 100, 100), 0.02f,
+         4.0 / 3.0 * M_PI * 1000.0, 42.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto mesh = BuildMesh(c.soup);
+        std::vector<ZelBasicElement*> elements{mesh.get()};
+        EXPECT_NEAR(ZelColumnVolume(elements, c.precision, 1e-5f), c.expected, c.within);
+    }
 }
 
 } // namespace
