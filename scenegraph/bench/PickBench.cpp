@@ -99,7 +99,8 @@ int main() {
             std::mt19937 random(1214);
             std::uniform_real_distribution<float> along(0.0f, model.size);
             std::vector<std::array<float, 2>> cursors;
-            for (int k = 0; k < 15; ++k) {
+            // Enough positions that the median does not hang on where a few of them fell.
+            for (int k = 0; k < 201; ++k) {
                 cursors.push_back({along(random), along(random)});
             }
             // Top view: world x and y scaled into -1..1, the eye high above the cursor.

@@ -25,6 +25,21 @@ bool Finite(double v) {
     return std::isfinite(v);
 }
 
+// The box in world coordinates as a centre and half sizes along the world axes, widened for
+// the rounding of transformed points (and a segment hit a millionth beyond its end).
+void WorldBox(const double* m, const float lo[3], const float hi[3], double wc[3], double wh[3]) {
+    double c[3], h[3];
+    for (int k = 0; k < 3; ++k) {
+        c[k] = 0.5 * (static_cast<double>(lo[k]) + hi[k]);
+        h[k] = 0.5 * (static_cast<double>(hi[k]) - lo[k]);
+    }
+    for (int i = 0; i < 3; ++i) {
+        wc[i] = m[i] * c[0] + m[4 + i] * c[1] + m[8 + i] * c[2] + m[12 + i];
+        wh[i] = std::fabs(m[i]) * h[0] + std::fabs(m[4 + i]) * h[1] + std::fabs(m[8 + i]) * h[2];
+        wh[i] += kRounding * (std::fabs(wc[i]) + 10.0 * wh[i]) + 1e-30;
+    }
+}
+
 } // namespace
 
 void ZelPickTree::Build(const std::vector<ZelItemBox>& boxes) {
@@ -120,19 +135,8 @@ ZelScreenTest::ZelScreenTest(const ZelPickRequest& req, const ZelTransform& elem
 }
 
 bool ZelScreenTest::operator()(const float lo[3], const float hi[3]) const {
-    // The box in world coordinates as a centre and half sizes along the world axes, widened
-    // for the rounding of transformed points (and a segment hit a millionth beyond its end).
-    const double* m = m_toWorld;
-    double c[3], h[3], wc[3], wh[3];
-    for (int k = 0; k < 3; ++k) {
-        c[k] = 0.5 * (static_cast<double>(lo[k]) + hi[k]);
-        h[k] = 0.5 * (static_cast<double>(hi[k]) - lo[k]);
-    }
-    for (int i = 0; i < 3; ++i) {
-        wc[i] = m[i] * c[0] + m[4 + i] * c[1] + m[8 + i] * c[2] + m[12 + i];
-        wh[i] = std::fabs(m[i]) * h[0] + std::fabs(m[4 + i]) * h[1] + std::fabs(m[8 + i]) * h[2];
-        wh[i] += kRounding * (std::fabs(wc[i]) + 10.0 * wh[i]) + 1e-30;
-    }
+    double wc[3], wh[3];
+    WorldBox(m_toWorld, lo, hi, wc, wh);
     // The least value of a linear function over the box.
     auto least = [&](const Linear& f) {
         return f.k[0] * wc[0] + f.k[1] * wc[1] + f.k[2] * wc[2] + f.k[3] -
@@ -150,6 +154,47 @@ bool ZelScreenTest::operator()(const float lo[3], const float hi[3]) const {
         }
     }
     return true;
+}
+
+double ZelEyeDistance::operator()(const float lo[3], const float hi[3]) const {
+    double wc[3], wh[3];
+    WorldBox(m_toWorld, lo, hi, wc, wh);
+    const double eye[3] = {m_eye.x, m_eye.y, m_eye.z};
+    double gap = 0.0, size = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        const double g = std::fabs(eye[k] - wc[k]) - wh[k];
+        gap += g > 0.0 ? g * g : 0.0;
+        size += std::fabs(eye[k]) + std::fabs(wc[k]) + wh[k];
+    }
+    // The float distance of a point rounds its three differences and its sum and root.
+    const double least = std::sqrt(gap) - 4.0 * kRounding * size;
+    return Finite(least) ? least : -INFINITY;
+}
+
+ZelKeptSideTest::ZelKeptSideTest(const ZelBasicElement& element, const ZelTransform& elementToWorld)
+    : m_clips(element.sectionOn != 0 && element.sectionPlaneSwitch != 0),
+      m_normal{element.sectionNormal.x, element.sectionNormal.y, element.sectionNormal.z},
+      m_toWorld(elementToWorld.matrix) {
+    // The offset as the float test computes it.
+    const ZelUnitVector& n = element.sectionNormal;
+    const ZelPoint& p = element.sectionPoint;
+    m_offset = -(n.x * p.x + n.y * p.y + n.z * p.z);
+}
+
+bool ZelKeptSideTest::operator()(const float lo[3], const float hi[3]) const {
+    if (!m_clips) {
+        return true;
+    }
+    double wc[3], wh[3];
+    WorldBox(m_toWorld, lo, hi, wc, wh);
+    double centre = m_offset, spread = 0.0, size = std::fabs(m_offset);
+    for (int k = 0; k < 3; ++k) {
+        centre += m_normal[k] * wc[k];
+        spread += std::fabs(m_normal[k]) * wh[k];
+        size += std::fabs(m_normal[k]) * (std::fabs(wc[k]) + wh[k]);
+    }
+    // A point is kept when its float side value is above 0.
+    return !(centre + spread < -10.0 * kRounding * size - 1e-30);
 }
 
 bool ZelPlaneTest::operator()(const float lo[3], const float hi[3]) const {

@@ -1,6 +1,9 @@
 // The section cut of a triangle and the silhouette test of an edge.
 #include "elements/ZelSectionAndSilhouette.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 float Dot(const ZelCartesianTriplette& a, const ZelCartesianTriplette& b) {
@@ -77,4 +80,41 @@ bool ZelSilhouetteJudge::IsSilhouette(const ZelTriangle& t, int j) const {
     const float s1 = Dot(d, t.faceNormal);
     const float s2 = Dot(d, other->faceNormal);
     return (s1 > 0.0f && s2 < 0.0f) || (s1 < 0.0f && s2 > 0.0f);
+}
+
+bool ZelSilhouetteJudge::MayBeSilhouette(const float lo[3], const float hi[3], const float nlo[3],
+                                         const float nhi[3]) const {
+    if (m_viewingType != ZelViewFromEye && m_viewingType != ZelViewAlongDirection) {
+        return false;
+    }
+    // The range of n . d over the boxes, d running from the eye to the box (unnormalised: the
+    // sign is what counts) or along the fixed direction. The float test can be wrong in sign
+    // only within a few roundings of the coordinates involved; this allows far more.
+    constexpr double kRounding = 1e-5;
+    const float eye[3] = {m_eye.x, m_eye.y, m_eye.z};
+    const float along[3] = {m_towardsTarget.x, m_towardsTarget.y, m_towardsTarget.z};
+    double low = 0.0, high = 0.0, scale = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        double dlo, dhi;
+        if (m_viewingType == ZelViewFromEye) {
+            dlo = static_cast<double>(lo[k]) - eye[k];
+            dhi = static_cast<double>(hi[k]) - eye[k];
+            scale += std::max(std::fabs(static_cast<double>(lo[k])),
+                              std::fabs(static_cast<double>(hi[k]))) +
+                     std::fabs(eye[k]);
+        } else {
+            dlo = dhi = along[k];
+            scale += std::fabs(along[k]);
+        }
+        const double p[4] = {nlo[k] * dlo, nlo[k] * dhi, nhi[k] * dlo, nhi[k] * dhi};
+        for (const double v : p) {
+            if (!std::isfinite(v)) {
+                return true;
+            }
+        }
+        low += std::min({p[0], p[1], p[2], p[3]});
+        high += std::max({p[0], p[1], p[2], p[3]});
+    }
+    const double tolerance = kRounding * scale;
+    return !(high < -tolerance || low > tolerance);
 }

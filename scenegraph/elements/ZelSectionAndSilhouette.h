@@ -40,6 +40,11 @@ public:
     // the eye to the edge's midpoint (viewing type 0) or from the eye to the target (type 1).
     // Other viewing types, a face seen edge-on and a zero direction give false.
     bool IsSilhouette(const ZelTriangle& t, int j) const;
+    // False only when no edge whose midpoint lies in the box lo, hi and whose two face normals
+    // lie in the box nlo, nhi can answer IsSilhouette true, rounding included: the faces all
+    // turn the same way to the view.
+    bool MayBeSilhouette(const float lo[3], const float hi[3], const float nlo[3],
+                         const float nhi[3]) const;
 
     // The camera in element coordinates.
     const ZelPoint& Eye() const { return m_eye; }

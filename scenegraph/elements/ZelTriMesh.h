@@ -8,6 +8,7 @@
 #include "elements/WeldGrid.h"
 #include "elements/ZelTriangle.h"
 #include "elements/ZelBasicElement.h"
+#include "elements/ZelPickTree.h"
 #include "elements/ZelSectionAndSilhouette.h"
 
 #include <cstdint>
@@ -238,11 +239,23 @@ private:
     // The index, built when missing; null while the mesh is being built, for meshes too small
     // to gain from one, and while it is switched off.
     const ZelTriMeshPickIndex* PickIndex() const;
-    // The triangles (list order), the walked edges (walk order) and the vertices (index
-    // order) that `near` cannot rule out: every one without the index.
+    // The triangles (list order) that `near` cannot rule out: every one without the index.
     template <class Test, class F> void ForEachTriangleNear(const Test& near, F&& f) const;
-    template <class Test, class F> void ForEachWalkedEdgeNear(const Test& near, F&& f);
-    template <class Test, class F> void ForEachVertexNear(const Test& near, F&& f) const;
+    // The same triangles, f(triangle, list position), nearest to the eye first as the vertices
+    // below; `distance` is asked for boxes widened by `margin`.
+    template <class Test, class Bound, class F>
+    void ForEachTriangleNearestFirst(const Test& near, const ZelEyeDistance& distance, float margin,
+                                     const Bound& bound, F&& f) const;
+    // The vertices that `near` cannot rule out, f(vertex, index), nearest to the eye first, as
+    // far as bound() (the best distance so far, negative while none) leaves any to take; every
+    // one in index order without the index.
+    template <class Test, class Bound, class F>
+    void ForEachVertexNearestFirst(const Test& near, const ZelEyeDistance& distance,
+                                   const Bound& bound, F&& f) const;
+    // The walked edges (walk order) the wire frame shows, border, feature and silhouette
+    // edges, of those `near` cannot rule out.
+    template <class Test, class F>
+    void ForEachWireEdgeNear(const ZelSilhouetteJudge& judge, const Test& near, F&& f);
     // The edges an edge pick looks at in the current shade mode, of those `near` cannot rule
     // out; f(triangle, edge).
     template <class Test, class F>

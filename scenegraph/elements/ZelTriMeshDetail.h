@@ -47,6 +47,18 @@ public:
         m_point = p;
         return true;
     }
+    // The same for candidates met out of their list order: `order` is the candidate's place in
+    // that order, and a tie goes to the earlier place, as taking them in order would give.
+    bool Offer(const ZelPoint& p, uint64_t order) {
+        const float d = p.Distance(m_eye);
+        if (!(ZelBasicElement::IsNearerHit(d, m_best) || (d == m_best && order < m_order))) {
+            return false;
+        }
+        m_best = d;
+        m_point = p;
+        m_order = order;
+        return true;
+    }
     bool Hit() const { return m_best >= 0.0f; }
     float Best() const { return m_best; }
     const ZelPoint& Point() const { return m_point; }
@@ -60,6 +72,7 @@ private:
     ZelPoint m_eye;
     ZelPoint m_point;
     float m_best = ZelBasicElement::kNoHit;
+    uint64_t m_order = 0;
 };
 
 } // namespace ZelTriMeshDetail

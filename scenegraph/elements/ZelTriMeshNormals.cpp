@@ -3,6 +3,7 @@
 #include "elements/ZelTriMesh.h"
 
 #include "elements/ZelTriMeshDetail.h"
+#include "elements/ZelTriMeshPickIndex.h"
 #include "geometry/ZelGlobals.h"
 
 #include <algorithm>
@@ -159,6 +160,8 @@ void ZelTriMesh::SetThresholdAngle(float degrees) {
     ZelScopedTolerances scope(zelPointTolerance, degrees);
     thresholdAngle = degrees;
     normalsValid = 0;
+    // The pick index knows which edges are smooth.
+    m_pickIndex.reset();
     const std::vector<ZelTriangle*>& triangles = TrianglesInOrder();
     for (ZelTriangle* t : triangles) {
         t->ClearFlag(ZelTriangle::kSmoothedCorners);

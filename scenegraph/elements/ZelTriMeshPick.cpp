@@ -33,23 +33,32 @@ int ZelTriMesh::PickPoint(const ZelPickRequest& req, ZelPickResult& out, const Z
     }
     Nearest nearest(req.eye);
     const ZelScreenTest near(req, t);
-    auto offer = [&](const ZelPoint& vertex) {
-        ZelPoint x(vertex);
+    // The vertex carried to world coordinates, and whether it is a candidate there.
+    auto candidate = [&](const ZelPoint& vertex, ZelPoint& x) {
+        x = vertex;
         x.Transform(t);
-        if (IsOnKeptSide(x) && OnScreenNearCursor(req, x)) {
-            nearest.Offer(x);
-        }
+        return IsOnKeptSide(x) && OnScreenNearCursor(req, x);
     };
+    ZelPoint x;
     if (ShowsEveryVertex(shadeMode)) {
-        ForEachVertexNear(near, offer);
+        // Nearest first: the vertices behind the best one so far, and those the section takes
+        // away, are never looked at.
+        ForEachVertexNearestFirst(
+            ZelBothTests(near, ZelKeptSideTest(*this, t)), ZelEyeDistance(req.eye, t),
+            [&nearest] { return nearest.Best(); },
+            [&](const ZelPoint& vertex, uint32_t i) {
+                if (candidate(vertex, x)) {
+                    nearest.Offer(x, i);
+                }
+            });
     } else {
-        const ZelSilhouetteJudge judge(*this, t);
-        ForEachWalkedEdgeNear(near, [&](const WalkedEdge& w) {
-            if (w.kind == EdgeKind::Smooth && !judge.IsSilhouette(*w.triangle, w.edge)) {
-                return;
+        ForEachWireEdgeNear(ZelSilhouetteJudge(*this, t), near, [&](const WalkedEdge& w) {
+            for (int end = 0; end < 2; ++end) {
+                if (candidate(vertexArray[static_cast<size_t>(w.triangle->v[(w.edge + end) % 3])],
+                              x)) {
+                    nearest.Offer(x);
+                }
             }
-            offer(vertexArray[static_cast<size_t>(w.triangle->v[w.edge])]);
-            offer(vertexArray[static_cast<size_t>(w.triangle->v[(w.edge + 1) % 3])]);
         });
     }
     // The section crossings are offered whatever the plane switch says.
@@ -168,48 +177,53 @@ int ZelTriMesh::PickPartInstance(const ZelPickRequest& req, ZelPickResult& out,
     const ZelSectionPlane plane = ZelSectionPlaneInElement(*this, t);
     const float margin = static_cast<float>(ScreenTolerance(req.diagonal)) / 2.0f;
     Nearest nearest(req.eye);
-    ForEachTriangleNear(ZelLineTest(eye, view, margin), [&](ZelTriangle* tri) {
-        const ZelPoint* p[3];
-        for (int k = 0; k < 3; ++k) {
-            p[k] = &vertexArray[static_cast<size_t>(tri->v[k])];
-        }
-        const ZelUnitVector& fn = tri->faceNormal;
-        const float d = -(fn.x * p[0]->x + fn.y * p[0]->y + fn.z * p[0]->z);
-        int inFront = 0;
-        const ZelPoint o = IntersectRayPlane(eye, view, fn, d, inFront);
-        if (clipped && !(plane.Side(o) > 0.0f)) {
-            return;
-        }
-        auto within = [&](float v, float a, float b, float c) {
-            return std::min({a, b, c}) - margin <= v && v <= std::max({a, b, c}) + margin;
-        };
-        if (!(inFront == 1 && within(o.x, p[0]->x, p[1]->x, p[2]->x) &&
-              within(o.y, p[0]->y, p[1]->y, p[2]->y) && within(o.z, p[0]->z, p[1]->z, p[2]->z))) {
-            return;
-        }
-        // Inside the projected triangle: the cursor-side products of the three edges agree in
-        // sign, zeros counting with either (a point on an edge's extension is outside).
-        double sx[4], sy[4];
-        for (int k = 0; k < 3; ++k) {
-            ZelPoint w(*p[k]);
-            w.Transform(t);
-            ProjectToScreen(req.worldToScreen, w, sx[k], sy[k]);
-        }
-        ZelPoint world(o);
-        world.Transform(t);
-        ProjectToScreen(req.worldToScreen, world, sx[3], sy[3]);
-        bool anyPositive = false, anyNegative = false;
-        for (int k = 0; k < 3; ++k) {
-            const int m = (k + 1) % 3;
-            const double cross =
-                (sx[m] - sx[k]) * (sy[3] - sy[k]) - (sy[m] - sy[k]) * (sx[3] - sx[k]);
-            anyPositive = anyPositive || cross > 0.0;
-            anyNegative = anyNegative || cross < 0.0;
-        }
-        if (!(anyPositive && anyNegative) && std::isfinite(sx[3]) && std::isfinite(sy[3])) {
-            nearest.Offer(world);
-        }
-    });
+    // Nearest first: the surface behind the best hit so far is never looked at.
+    ForEachTriangleNearestFirst(
+        ZelLineTest(eye, view, margin), ZelEyeDistance(req.eye, t), margin,
+        [&nearest] { return nearest.Best(); },
+        [&](ZelTriangle* tri, uint32_t position) {
+            const ZelPoint* p[3];
+            for (int k = 0; k < 3; ++k) {
+                p[k] = &vertexArray[static_cast<size_t>(tri->v[k])];
+            }
+            const ZelUnitVector& fn = tri->faceNormal;
+            const float d = -(fn.x * p[0]->x + fn.y * p[0]->y + fn.z * p[0]->z);
+            int inFront = 0;
+            const ZelPoint o = IntersectRayPlane(eye, view, fn, d, inFront);
+            if (clipped && !(plane.Side(o) > 0.0f)) {
+                return;
+            }
+            auto within = [&](float v, float a, float b, float c) {
+                return std::min({a, b, c}) - margin <= v && v <= std::max({a, b, c}) + margin;
+            };
+            if (!(inFront == 1 && within(o.x, p[0]->x, p[1]->x, p[2]->x) &&
+                  within(o.y, p[0]->y, p[1]->y, p[2]->y) &&
+                  within(o.z, p[0]->z, p[1]->z, p[2]->z))) {
+                return;
+            }
+            // Inside the projected triangle: the cursor-side products of the three edges agree in
+            // sign, zeros counting with either (a point on an edge's extension is outside).
+            double sx[4], sy[4];
+            for (int k = 0; k < 3; ++k) {
+                ZelPoint w(*p[k]);
+                w.Transform(t);
+                ProjectToScreen(req.worldToScreen, w, sx[k], sy[k]);
+            }
+            ZelPoint world(o);
+            world.Transform(t);
+            ProjectToScreen(req.worldToScreen, world, sx[3], sy[3]);
+            bool anyPositive = false, anyNegative = false;
+            for (int k = 0; k < 3; ++k) {
+                const int m = (k + 1) % 3;
+                const double cross =
+                    (sx[m] - sx[k]) * (sy[3] - sy[k]) - (sy[m] - sy[k]) * (sx[3] - sx[k]);
+                anyPositive = anyPositive || cross > 0.0;
+                anyNegative = anyNegative || cross < 0.0;
+            }
+            if (!(anyPositive && anyNegative) && std::isfinite(sx[3]) && std::isfinite(sy[3])) {
+                nearest.Offer(world, position);
+            }
+        });
     if (!nearest.Hit()) {
         return 0;
     }

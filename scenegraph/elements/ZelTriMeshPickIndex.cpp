@@ -1,6 +1,7 @@
 // Building a mesh's pick index from its triangle list and vertices.
 #include "elements/ZelTriMeshPickIndex.h"
 #include "elements/ZelTriMesh.h"
+#include "elements/ZelTriangle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,6 +79,41 @@ ZelTriMeshPickIndex::ZelTriMeshPickIndex(const ZelTriMesh& mesh) {
             d.neighbour[k] = positionOf(t->nb[k]);
         }
     }
+
+    m_edgeRanges = m_triangleTree.Summarise<EdgeRange>(
+        [this](uint32_t first, uint32_t end) {
+            constexpr float inf = std::numeric_limits<float>::infinity();
+            EdgeRange r{{inf, inf, inf}, {-inf, -inf, -inf}, false};
+            auto widen = [&r](const ZelUnitVector& n) {
+                const float c[3] = {n.x, n.y, n.z};
+                for (int k = 0; k < 3; ++k) {
+                    r.fixed = r.fixed || !std::isfinite(c[k]);
+                    r.lo[k] = std::min(r.lo[k], c[k]);
+                    r.hi[k] = std::max(r.hi[k], c[k]);
+                }
+            };
+            for (uint32_t slot = first; slot < end; ++slot) {
+                const ZelTriangle* t = m_triangles[m_triangleTree.ItemAt(slot)];
+                for (int j = 0; j < 3; ++j) {
+                    if (t->IsSmoothEdge(j) == 0) {
+                        r.fixed = true;
+                        continue;
+                    }
+                    widen(t->faceNormal);
+                    widen(t->nb[j]->faceNormal);
+                }
+            }
+            return r;
+        },
+        [](const EdgeRange& a, const EdgeRange& b) {
+            EdgeRange r{};
+            r.fixed = a.fixed || b.fixed;
+            for (int k = 0; k < 3; ++k) {
+                r.lo[k] = std::min(a.lo[k], b.lo[k]);
+                r.hi[k] = std::max(a.hi[k], b.hi[k]);
+            }
+            return r;
+        });
 
     const size_t used = mesh.UsedVertexCount();
     boxes.resize(used);

@@ -73,6 +73,28 @@ template <class Test, class F> void ZelTriMesh::ForEachTriangleNear(const Test& 
     }
 }
 
+template <class Test, class Bound, class F>
+void ZelTriMesh::ForEachTriangleNearestFirst(const Test& near, const ZelEyeDistance& distance,
+                                             float margin, const Bound& bound, F&& f) const {
+    const ZelTriMeshPickIndex* index = PickIndex();
+    if (index == nullptr) {
+        uint32_t position = 0;
+        ForEachTriangle([&](ZelTriangle* t) { f(t, position++); });
+        return;
+    }
+    auto widened = [&](const float* lo, const float* hi) {
+        const float l[3] = {lo[0] - margin, lo[1] - margin, lo[2] - margin};
+        const float h[3] = {hi[0] + margin, hi[1] + margin, hi[2] + margin};
+        return distance(l, h);
+    };
+    index->FindTrianglesNearestFirst(near, widened, bound, [&](uint32_t slot) {
+        if (ZelTriMeshDetail::PointsNear(near, index->TriangleData(slot).corner, 3)) {
+            const uint32_t position = index->PositionOf(slot);
+            f(index->Triangle(position), position);
+        }
+    });
+}
+
 template <class Test, class F>
 void ZelTriMesh::ForEachSectionCut(const ZelSectionPlane& plane, const Test& near, F&& f) const {
     ForEachTriangleNear(ZelBothTests(ZelPlaneTest(plane), near), [&](const ZelTriangle* tri) {
@@ -84,15 +106,31 @@ void ZelTriMesh::ForEachSectionCut(const ZelSectionPlane& plane, const Test& nea
 }
 
 // The walk's rule by list position: an edge is met from the earlier of its two triangles, so
-// the candidates alone give the walk's edges among them, in the walk's order.
-template <class Test, class F> void ZelTriMesh::ForEachWalkedEdgeNear(const Test& near, F&& f) {
+// the candidates alone give the walk's edges among them, in the walk's order. Index nodes whose
+// triangles have no border or feature edge and whose faces all turn the same way to the view
+// hold no edge the wire frame shows, and are passed over whole.
+template <class Test, class F>
+void ZelTriMesh::ForEachWireEdgeNear(const ZelSilhouetteJudge& judge, const Test& near, F&& f) {
+    auto shown = [&judge](const WalkedEdge& w) {
+        return w.kind != EdgeKind::Smooth || judge.IsSilhouette(*w.triangle, w.edge);
+    };
     const ZelTriMeshPickIndex* index = PickIndex();
     if (index == nullptr) {
-        ForEachWalkedEdge(f);
+        ForEachWalkedEdge([&](const WalkedEdge& w) {
+            if (shown(w)) {
+                f(w);
+            }
+        });
         return;
     }
     std::vector<uint32_t> found;
-    index->FindTriangles(near, found);
+    index->FindTriangles(
+        [&](const float* lo, const float* hi, uint32_t node) {
+            const ZelTriMeshPickIndex::EdgeRange& edges = index->EdgesOf(node);
+            return near(lo, hi) &&
+                   (edges.fixed || judge.MayBeSilhouette(lo, hi, edges.lo, edges.hi));
+        },
+        found);
     for (const uint32_t slot : found) {
         const uint32_t i = index->PositionOf(slot);
         const ZelTriMeshPickIndex::TriangleSlot& d = index->TriangleData(slot);
@@ -111,28 +149,32 @@ template <class Test, class F> void ZelTriMesh::ForEachWalkedEdgeNear(const Test
             const EdgeKind kind = t->nb[j] == nullptr       ? EdgeKind::Border
                                   : t->IsSmoothEdge(j) != 0 ? EdgeKind::Smooth
                                                             : EdgeKind::Feature;
-            f(WalkedEdge{t, static_cast<uint8_t>(j), kind});
+            const WalkedEdge w{t, static_cast<uint8_t>(j), kind};
+            if (shown(w)) {
+                f(w);
+            }
         }
     }
 }
 
-template <class Test, class F> void ZelTriMesh::ForEachVertexNear(const Test& near, F&& f) const {
+template <class Test, class Bound, class F>
+void ZelTriMesh::ForEachVertexNearestFirst(const Test& near, const ZelEyeDistance& distance,
+                                           const Bound& bound, F&& f) const {
     const ZelTriMeshPickIndex* index = PickIndex();
     if (index == nullptr) {
         const size_t count = UsedVertexCount();
         for (size_t i = 0; i < count; ++i) {
-            f(vertexArray[i]);
+            f(vertexArray[i], static_cast<uint32_t>(i));
         }
         return;
     }
-    std::vector<uint32_t> found;
-    index->FindVertices(near, found);
-    for (const uint32_t slot : found) {
+    index->FindVerticesNearestFirst(near, distance, bound, [&](uint32_t slot) {
         const float* p = index->VertexData(slot);
         if (near(p, p)) {
-            f(vertexArray[index->VertexOf(slot)]);
+            const uint32_t i = index->VertexOf(slot);
+            f(vertexArray[i], i);
         }
-    }
+    });
 }
 
 // The edges the shade mode shows, as the edge picks take them: every edge of every triangle in
@@ -150,11 +192,7 @@ void ZelTriMesh::ForEachShownEdge(const ZelTransform& t, const Test& near, F&& f
     }
     if (shadeMode == ZelFlatShading || shadeMode == ZelSmoothShading || shadeMode == ZelWireFrame ||
         shadeMode == ZelHiddenLines || shadeMode == ZelSmoothShadingWithEdges) {
-        const ZelSilhouetteJudge judge(*this, t);
-        ForEachWalkedEdgeNear(near, [&](const WalkedEdge& w) {
-            if (w.kind != EdgeKind::Smooth || judge.IsSilhouette(*w.triangle, w.edge)) {
-                f(*w.triangle, w.edge);
-            }
-        });
+        ForEachWireEdgeNear(ZelSilhouetteJudge(*this, t), near,
+                            [&](const WalkedEdge& w) { f(*w.triangle, w.edge); });
     }
 }

@@ -271,6 +271,36 @@ TEST_F(TriMeshPickIndex, AnswersAsTheScanDoes) {
     }
 }
 
+// Vertices are taken nearest first, not in index order: over the middle of each cell of a flat
+// grid the four corners lie at exactly one distance from the eye, often in different leaves of
+// the tree, and the first in index order must still win.
+TEST_F(TriMeshPickIndex, VertexTiesGoToTheFirstInIndexOrder) {
+    Soup soup = Grid(24, 24, [](int k) { return k % 3 != 0; });
+    for (auto& t : soup) {
+        for (float& v : t) {
+            v /= 16.0f; // exact: every distance below is exact in floats
+        }
+    }
+    Pair p = Twins(soup);
+    int compared = 0;
+    for (int r = 0; r < 24; ++r) {
+        for (int c = 0; c < 24; ++c) {
+            const ZelPickRequest req = TopViewPickRequest((c + 0.5f) / 16.0f, (r + 0.5f) / 16.0f);
+            for (const ZelShadeMode mode : {ZelFlatShading, ZelTriangleMesh}) {
+                Configure(*p.indexed, mode, 0, req);
+                Configure(*p.scanned, mode, 0, req);
+                const Answer fast = Ask(*p.indexed, &ZelTriMesh::PickPoint, req, ZelTransform());
+                const Answer plain = Ask(*p.scanned, &ZelTriMesh::PickPoint, req, ZelTransform());
+                ASSERT_EQ(plain.picked, 1);
+                ASSERT_TRUE(SameBits(fast, plain))
+                    << "cell " << r << ", " << c << ": " << fast.result.x << ", " << fast.result.y;
+                ++compared;
+            }
+        }
+    }
+    EXPECT_EQ(compared, 2 * 24 * 24);
+}
+
 TEST_F(TriMeshPickIndex, FollowsEveryChangeOfTheMesh) {
     Pair p = Twins(BumpySphere(2, 10));
     std::mt19937 random(7);
