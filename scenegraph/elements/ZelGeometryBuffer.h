@@ -4,11 +4,25 @@
 
 #include "platform/archive/Archive.h"
 
+#include <cstdint>
 #include <cstring>
+
+// Bytes that are still arriving while they are read (a block exploded on another thread).
+class ZelGeometryArrival {
+public:
+    virtual ~ZelGeometryArrival() = default;
+    // Blocks until at least `end` bytes have arrived or no more will come, and answers how many
+    // have arrived; throws the archive's error when the bytes turned out damaged.
+    virtual size_t WaitFor(size_t end) = 0;
+};
 
 struct ZelGeometryBuffer {
     uint8_t* data = nullptr;
     size_t size = 0;
+    // Set while the bytes are still arriving: `size` is then what they are to come to and
+    // `ready` how many have arrived so far.
+    ZelGeometryArrival* arrival = nullptr;
+    mutable size_t ready = SIZE_MAX;
 
     void Put(size_t& offset, const void* src, size_t n) {
         if (offset > size || n > size - offset) {
@@ -17,12 +31,21 @@ struct ZelGeometryBuffer {
         std::memcpy(data + offset, src, n);
         offset += n;
     }
-    void Get(size_t& offset, void* dst, size_t n) const {
+    void Get(size_t& offset, void* dst, size_t n) const { std::memcpy(dst, Take(offset, n), n); }
+    // The next n bytes in place, for a reader that walks a large run itself.
+    const uint8_t* Take(size_t& offset, size_t n) const {
         if (offset > size || n > size - offset) {
             throw CArchiveException(CArchiveException::endOfFile, "geometry block cut short");
         }
-        std::memcpy(dst, data + offset, n);
+        if (offset + n > ready) {
+            ready = arrival->WaitFor(offset + n);
+            if (offset + n > ready) {
+                throw CArchiveException(CArchiveException::endOfFile, "geometry block cut short");
+            }
+        }
+        const uint8_t* at = data + offset;
         offset += n;
+        return at;
     }
     size_t Remaining(size_t offset) const { return offset > size ? 0 : size - offset; }
     template <class T> void PutValue(size_t& offset, T v) { Put(offset, &v, sizeof v); }

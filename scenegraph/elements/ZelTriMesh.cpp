@@ -6,6 +6,7 @@
 #include "elements/ZelTriMeshDetail.h"
 #include "elements/ZelTriMeshPickIndex.h"
 #include "geometry/ZelGlobals.h"
+#include "geometry/ZelLargePages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,6 +103,7 @@ void ZelVertexTriangles::MoveAllToTailOf(ZelVertexTriangles& dest) {
 
 namespace {
 constexpr size_t kReadVertexSpare = 10; // vertex array beyond the vertex count when reading
+constexpr uint64_t kArrivingRun = 4096; // vertices or triangles read at a time while arriving
 constexpr int64_t kMaxStoredSize = std::numeric_limits<int32_t>::max();
 } // namespace
 
@@ -175,7 +177,7 @@ const std::vector<ZelTriangle*>& ZelTriMesh::TrianglesInOrder() {
 
 std::vector<ZelTriangle*> ZelTriMesh::TriangleArray() const {
     std::vector<ZelTriangle*> triangles;
-    triangles.reserve(static_cast<size_t>(std::max(triangleList.GetCount(), 0)));
+    ZelLargePages::Reserve(triangles, static_cast<size_t>(std::max(triangleList.GetCount(), 0)));
     ForEachTriangle([&triangles](ZelTriangle* t) { triangles.push_back(t); });
     return triangles;
 }
@@ -237,60 +239,83 @@ void ZelTriMesh::ReadGeometry(ZelGeometryBuffer& buffer, size_t& offset) {
     if (buffer.Remaining(offset) < 12 * vertices + 48 * triangles) {
         throw CArchiveException(CArchiveException::endOfFile, "triangle mesh geometry cut short");
     }
-    // Everything is read and checked before the mesh changes.
-    std::vector<ZelPoint> positions(vertices + kReadVertexSpare);
-    for (uint64_t i = 0; i < vertices; ++i) {
-        float xyz[3];
-        buffer.Get(offset, xyz, sizeof xyz);
-        positions[i].Set(xyz[0], xyz[1], xyz[2]);
+    // Bytes still arriving are taken a run at a time, so the reading keeps pace with them; bytes
+    // at hand in one run, so that every index is checked before the mesh changes.
+    const uint64_t run = buffer.arrival != nullptr ? kArrivingRun : UINT64_MAX;
+    std::vector<ZelPoint> positions;
+    ZelLargePages::Reserve(positions, vertices + kReadVertexSpare);
+    for (uint64_t first = 0; first < vertices; first += run) {
+        const uint64_t n = std::min(run, vertices - first);
+        const uint8_t* bytes = buffer.Take(offset, 12 * n);
+        for (uint64_t i = 0; i < n; ++i) {
+            float xyz[3];
+            std::memcpy(xyz, bytes + 12 * i, sizeof xyz);
+            positions.emplace_back(xyz[0], xyz[1], xyz[2]);
+        }
     }
-    struct Stored {
-        float normals[9];
-        int32_t index[3];
+    positions.resize(vertices + kReadVertexSpare);
+
+    // The mesh changes once the first run of triangles has been checked.
+    bool changed = false;
+    auto change = [&] {
+        vertexArray.swap(positions);
+        vertexTriangles.clear();
+        ZelLargePages::Reserve(vertexTriangles, vertices + kReadVertexSpare);
+        vertexTriangles.resize(vertices + kReadVertexSpare);
+        changed = true;
     };
-    std::vector<Stored> stored(triangles);
-    for (Stored& s : stored) {
-        uint8_t record[48];
-        buffer.Get(offset, record, sizeof record);
-        std::memcpy(s.normals, record, sizeof s.normals);
-        std::memcpy(s.index, record + 36, sizeof s.index);
-        for (const int32_t k : s.index) {
-            if (k < 0 || k >= vertexCount) {
-                throw CArchiveException(CArchiveException::generic,
-                                        "triangle corner index " + std::to_string(k) +
-                                            " outside the " + std::to_string(vertexCount) +
-                                            " vertices");
+    const std::vector<ZelTriangle*> list = TriangleArray();
+    for (uint64_t first = 0; first < triangles; first += run) {
+        const uint64_t n = std::min(run, triangles - first);
+        const uint8_t* records = buffer.Take(offset, 48 * n);
+        for (uint64_t i = 0; i < n; ++i) {
+            int32_t index[3];
+            std::memcpy(index, records + 48 * i + 36, sizeof index);
+            for (const int32_t k : index) {
+                if (k < 0 || k >= vertexCount) {
+                    throw CArchiveException(CArchiveException::generic,
+                                            "triangle corner index " + std::to_string(k) +
+                                                " outside the " + std::to_string(vertexCount) +
+                                                " vertices");
+                }
+            }
+        }
+        if (!changed) {
+            change();
+        }
+        // Normals, indices, face normal and the per-vertex lists, in list order, each triangle
+        // added at the head of its corners' lists.
+        for (uint64_t i = 0; i < n; ++i) {
+            ZelTriangle* t = list[first + i];
+            const uint8_t* record = records + 48 * i;
+            float normals[9];
+            std::memcpy(normals, record, sizeof normals);
+            std::memcpy(t->v, record + 36, sizeof t->v);
+            for (int c = 0; c < 3; ++c) {
+                t->cn[c] = ZelVector(normals[3 * c], normals[3 * c + 1], normals[3 * c + 2]);
+                t->nb[c] = nullptr;
+            }
+            const ZelPoint& p0 = vertexArray[static_cast<size_t>(t->v[0])];
+            const ZelPoint& p1 = vertexArray[static_cast<size_t>(t->v[1])];
+            const ZelPoint& p2 = vertexArray[static_cast<size_t>(t->v[2])];
+            t->faceNormal = UnitCross(ZelUnitVector(Minus(p1, p0)), ZelUnitVector(Minus(p2, p0)));
+            t->ClearFlag(ZelTriangle::kVisited | ZelTriangle::kLinkMark);
+            for (int c = 0; c < 3; ++c) {
+                vertexTriangles[static_cast<size_t>(t->v[c])].AddHead(t);
             }
         }
     }
-
-    vertexArray.swap(positions);
-    size_t at = 0;
-    ForEachTriangle([&](ZelTriangle* t) {
-        const Stored& s = stored[at++];
-        for (int c = 0; c < 3; ++c) {
-            t->cn[c] = ZelVector(s.normals[3 * c], s.normals[3 * c + 1], s.normals[3 * c + 2]);
-            t->v[c] = s.index[c];
-            t->nb[c] = nullptr;
-        }
-        const ZelPoint& p0 = vertexArray[static_cast<size_t>(t->v[0])];
-        const ZelPoint& p1 = vertexArray[static_cast<size_t>(t->v[1])];
-        const ZelPoint& p2 = vertexArray[static_cast<size_t>(t->v[2])];
-        t->faceNormal = UnitCross(ZelUnitVector(Minus(p1, p0)), ZelUnitVector(Minus(p2, p0)));
-    });
-    ResetVertexTriangles(vertices + kReadVertexSpare);
-    const std::vector<ZelTriangle*> list = TriangleArray();
-    for (ZelTriangle* t : list) {
-        for (int c = 0; c < 3; ++c) {
-            vertexTriangles[static_cast<size_t>(t->v[c])].AddHead(t);
-        }
+    if (!changed) {
+        change();
     }
     // The edge flags follow the process-wide angle, not one SetThresholdAngle was given.
     GeometryChanged();
-    ClearFlags(list, ZelTriangle::kVisited | ZelTriangle::kLinkMark);
     LinkNeighbours(list);
-    EdgeFlags(list);
-    ClearFlags(list, ZelTriangle::kVisited | ZelTriangle::kLinkMark);
+    // Linking leaves the link mark on every triangle; deciding an edge reads neither bit.
+    for (ZelTriangle* t : list) {
+        t->ClearFlag(ZelTriangle::kVisited | ZelTriangle::kLinkMark);
+        t->ComputeEdgeFlagsOnce();
+    }
 }
 
 void ZelTriMesh::Serialize(CArchive& ar) {

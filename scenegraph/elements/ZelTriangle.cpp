@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <functional>
 #include <utility>
@@ -59,11 +60,13 @@ void ZelTriangle::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
         ar << static_cast<BYTE>(flags) << static_cast<BYTE>(normalSource) << zelThresholdAngle;
     } else {
-        BYTE f = 0, source = 0;
+        // One read for the six bytes: a large mesh reads a million of these records.
+        uint8_t record[6];
+        ar.Read(record, sizeof record);
         float angle = 0.0f;
-        ar >> f >> source >> angle;
-        flags = f;
-        normalSource = source;
+        std::memcpy(&angle, record + 2, sizeof angle);
+        flags = record[0];
+        normalSource = record[1];
         zelThresholdAngle = angle;
     }
 }
@@ -157,6 +160,57 @@ bool ZelTriangle::RunsSameWay(int e, const ZelTriangle* n) const {
     return j >= 0 && v[e] == n->v[j] && v[(e + 1) % 3] == n->v[(j + 1) % 3];
 }
 
+namespace {
+
+// Which side of a limit in degrees the angle between two unit vectors lies on, decided from
+// their dot product where it is clear of the limit's cosine, so that most edges need no
+// arc cosine: the margin is far wider than the rounding of the arc cosine and the product, so
+// the answer is that of comparing AngleBetween. Near the cosine, outside [-1, 1] (an undefined
+// angle) and for limits outside (0, 180) the angle itself is compared.
+class AngleLimit {
+public:
+    explicit AngleLimit(float degrees) : m_degrees(degrees) {
+        m_fast = degrees > 0.0f && degrees < 180.0f;
+        m_cosine = m_fast ? std::cos(static_cast<double>(degrees) / kDegreesPerRadian) : 0.0;
+    }
+    float Degrees() const { return m_degrees; }
+    // AngleBetween(a, b) >= the limit, or > it when `strict`.
+    bool Reached(const ZelCartesianTriplette& a, const ZelCartesianTriplette& b,
+                 bool strict) const {
+        const float dot = a.x * b.x + a.y * b.y + a.z * b.z;
+        const double d = dot;
+        if (m_fast && d >= -1.0 && d <= 1.0) {
+            if (d > m_cosine + kMargin) {
+                return false;
+            }
+            if (d < m_cosine - kMargin) {
+                return true;
+            }
+        }
+        const double angle = ZelTriangle::AngleBetween(a, b);
+        return strict ? angle > m_degrees : angle >= m_degrees;
+    }
+
+private:
+    static constexpr double kMargin = 1e-7;
+    float m_degrees;
+    bool m_fast;
+    double m_cosine;
+};
+
+// The limits in force: the threshold follows the process-wide angle, so it is worked out again
+// only when that angle changes.
+const AngleLimit& ThresholdLimit() {
+    static AngleLimit limit(zelThresholdAngle);
+    if (!(limit.Degrees() == zelThresholdAngle)) {
+        limit = AngleLimit(zelThresholdAngle);
+    }
+    return limit;
+}
+const AngleLimit kFaceLimit(kMaxSmoothFaceAngle);
+
+} // namespace
+
 bool ZelTriangle::DecideEdge(int e, ZelTriangle* n) {
     const int j = n->NeighbourIndexOf(this);
     if (j < 0) {
@@ -165,9 +219,9 @@ bool ZelTriangle::DecideEdge(int e, ZelTriangle* n) {
     }
     const ZelUnitVector mineEdge(cn[e] + cn[(e + 1) % 3]);
     const ZelUnitVector theirEdge(n->cn[j] + n->cn[(j + 1) % 3]);
-    // Negated comparisons: an undefined angle counts as within.
-    const bool smooth = !(AngleBetween(mineEdge, theirEdge) >= zelThresholdAngle) &&
-                        !(AngleBetween(faceNormal, n->faceNormal) > kMaxSmoothFaceAngle);
+    // An undefined angle counts as within.
+    const bool smooth = !ThresholdLimit().Reached(mineEdge, theirEdge, false) &&
+                        !kFaceLimit.Reached(faceNormal, n->faceNormal, true);
     if (smooth) {
         SetFlag(static_cast<uint8_t>(kSmoothEdge0 << e));
         n->SetFlag(static_cast<uint8_t>(kSmoothEdge0 << j));

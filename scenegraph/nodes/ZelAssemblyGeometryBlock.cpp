@@ -2,9 +2,11 @@
 // one run of bytes, stored raw or imploded.
 #include "nodes/ZelAssembly.h"
 
+#include "geometry/ZelLargePages.h"
 #include "nodes/ZelGeometryBlock.h"
 
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@ namespace {
 
 constexpr int32_t kRawFlag = 0;
 constexpr int32_t kImplodedFlag = 1;
+// From this much geometry on, exploding beside the reading saves more than a thread costs.
+constexpr uint64_t kThreadedExplodeSize = uint64_t{1} << 20;
 
 // The visited marks are clear again whichever way the walk ends.
 class MarksCleared {
@@ -67,23 +71,41 @@ void ZelAssembly::ReadGeometryBlock(CArchive& ar) {
                                     std::to_string(total) + " bytes of geometry");
     }
     ar.EnsureRemaining(static_cast<uint64_t>(count));
-    std::vector<uint8_t> stored(static_cast<size_t>(count));
-    ar.Read(stored.data(), stored.size());
+    // Read over at once: no zeroing first.
+    const size_t size = static_cast<size_t>(count);
+    std::unique_ptr<uint8_t[]> stored(new uint8_t[size]);
+    ZelLargePages::Advise(stored.get(), size);
+    ar.Read(stored.get(), size);
+    ZelGeometryBuffer buffer{stored.get(), size};
+    // A large block is exploded on a thread of its own while the elements read what has
+    // arrived; a small one, or one whose thread cannot start, in one piece first.
+    std::unique_ptr<GeometryBlockExploder> exploder;
     std::vector<uint8_t> exploded;
-    if (flag != kRawFlag &&
-        !GeometryBlockExplode(stored.data(), stored.size(), static_cast<size_t>(total), exploded)) {
-        throw CArchiveException(CArchiveException::generic, "geometry block damaged");
+    if (flag != kRawFlag && static_cast<uint64_t>(total) >= kThreadedExplodeSize) {
+        exploder =
+            std::make_unique<GeometryBlockExploder>(stored.get(), size, static_cast<size_t>(total));
+        if (exploder->Started()) {
+            buffer = {exploder->Data(), static_cast<size_t>(total), exploder.get(), 0};
+        } else {
+            exploder.reset();
+        }
     }
-    std::vector<uint8_t>& geometry = flag != kRawFlag ? exploded : stored;
-    ZelGeometryBuffer buffer{geometry.data(), geometry.size()};
+    if (flag != kRawFlag && !exploder) {
+        if (!GeometryBlockExplode(stored.get(), size, static_cast<size_t>(total), exploded)) {
+            throw CArchiveException(CArchiveException::generic, "geometry block damaged");
+        }
+        stored.reset();
+        buffer = {exploded.data(), exploded.size()};
+    }
     size_t offset = 0;
     {
         MarksCleared marks(*this);
         ReadGeometry(buffer, offset);
     }
-    if (offset != geometry.size()) {
+    const size_t held = exploder ? exploder->Finish() : buffer.size;
+    if (offset != held) {
         throw CArchiveException(CArchiveException::generic,
-                                "geometry block holds " + std::to_string(geometry.size()) +
+                                "geometry block holds " + std::to_string(held) +
                                     " bytes, the scene reads " + std::to_string(offset));
     }
 }

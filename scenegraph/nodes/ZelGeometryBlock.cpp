@@ -1,9 +1,13 @@
 #include "nodes/ZelGeometryBlock.h"
 
+#include "geometry/ZelLargePages.h"
 #include "platform/ui/MessageBox.h"
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
+
+#include <sys/mman.h>
 
 // The library's implode and explode (its header is not installed with it).
 extern "C" {
@@ -23,6 +27,7 @@ constexpr unsigned int kNoError = 0;
 // than the 36312 and 12596 bytes of a 32-bit one: 36328 and 12648 bytes.
 constexpr size_t kImplodeWorkSize = 36328;
 constexpr size_t kExplodeWorkSize = 12648;
+constexpr const char* kCompressionError = "Compression Error";
 
 } // namespace
 
@@ -55,7 +60,8 @@ void GeometryBlockWrite(char* buffer, unsigned int* count, void* param) {
     }
     if (to->position < to->size && to->size - to->position >= c) {
         if (to->grow != nullptr) {
-            to->grow->insert(to->grow->end(), buffer, buffer + c);
+            const auto* bytes = reinterpret_cast<const uint8_t*>(buffer);
+            to->grow->insert(to->grow->end(), bytes, bytes + c);
             to->position += c;
             return;
         }
@@ -63,9 +69,13 @@ void GeometryBlockWrite(char* buffer, unsigned int* count, void* param) {
         to->position += c;
         return;
     }
-    kx::MessageBox(to->position < to->size ? "Out of buffer space - #1"
-                                           : "Out of buffer space - #2",
-                   "Compression Error", kx::MB_OK);
+    const char* text =
+        to->position < to->size ? "Out of buffer space - #1" : "Out of buffer space - #2";
+    if (stream->holdMessage) {
+        stream->heldMessage = text;
+    } else {
+        kx::MessageBox(text, kCompressionError, kx::MB_OK);
+    }
     stream->errorFlag = 1;
 }
 
@@ -99,9 +109,101 @@ bool GeometryBlockExplode(const uint8_t* stored, size_t size, size_t limit,
     stream.mode = GeometryBlockStream::Explode;
     // Geometry implodes to between a half and a quarter of its size: room for eight times the
     // stored bytes holds all of it, and stays bounded by what the archive really holds.
-    out.reserve(std::min(limit, size * 8));
+    ZelLargePages::Reserve(out, std::min(limit, size * 8));
     std::vector<char> work(kExplodeWorkSize);
     const unsigned int result =
         explode(GeometryBlockRead, GeometryBlockWrite, work.data(), &stream);
     return result == kNoError && stream.errorFlag == 0;
+}
+
+// --- explode on a thread of its own -----------------------------------------------------------
+
+GeometryBlockExploder::GeometryBlockExploder(const uint8_t* stored, size_t size, size_t limit) {
+    if (limit == 0) {
+        return;
+    }
+    // Address space only: a block that claims more geometry than it holds costs no memory.
+    void* memory = mmap(nullptr, limit, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (memory == MAP_FAILED) {
+        return;
+    }
+    m_output = static_cast<uint8_t*>(memory);
+    m_reserved = limit;
+    ZelLargePages::Advise(m_output, limit);
+    m_stream.middle = {const_cast<uint8_t*>(stored), 0, size};
+    m_stream.destination = {m_output, 0, limit};
+    m_stream.mode = GeometryBlockStream::Explode;
+    m_stream.holdMessage = true;
+    try {
+        m_thread = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        // Started() says so.
+    }
+}
+
+GeometryBlockExploder::~GeometryBlockExploder() {
+    if (m_thread.joinable()) {
+        m_stop.store(true, std::memory_order_relaxed);
+        m_thread.join();
+    }
+    if (m_output != nullptr) {
+        munmap(m_output, m_reserved);
+    }
+}
+
+unsigned int GeometryBlockExploder::Read(char* buffer, unsigned int* count, void* self) {
+    auto* e = static_cast<GeometryBlockExploder*>(self);
+    // A reader that gave up ends explode at once: no more input.
+    if (e->m_stop.load(std::memory_order_relaxed)) {
+        return 0;
+    }
+    return GeometryBlockRead(buffer, count, &e->m_stream);
+}
+
+void GeometryBlockExploder::Write(char* buffer, unsigned int* count, void* self) {
+    auto* e = static_cast<GeometryBlockExploder*>(self);
+    GeometryBlockWrite(buffer, count, &e->m_stream);
+    e->m_progress.store(e->m_stream.destination.position, std::memory_order_release);
+    e->m_progress.notify_all();
+}
+
+void GeometryBlockExploder::Run() {
+    std::vector<char> work(kExplodeWorkSize);
+    const unsigned int result = explode(Read, Write, work.data(), this);
+    m_failed = result != kNoError || m_stream.errorFlag != 0;
+    m_progress.store(m_stream.destination.position | kDone, std::memory_order_release);
+    m_progress.notify_all();
+}
+
+void GeometryBlockExploder::Join() {
+    if (m_joined) {
+        return;
+    }
+    m_thread.join();
+    m_joined = true;
+    if (m_stream.heldMessage != nullptr) {
+        kx::MessageBox(m_stream.heldMessage, kCompressionError, kx::MB_OK);
+    }
+    if (m_failed) {
+        throw CArchiveException(CArchiveException::generic, "geometry block damaged");
+    }
+}
+
+size_t GeometryBlockExploder::WaitFor(size_t end) {
+    uint64_t progress = m_progress.load(std::memory_order_acquire);
+    while ((progress & ~kDone) < end && (progress & kDone) == 0) {
+        m_progress.wait(progress, std::memory_order_acquire);
+        progress = m_progress.load(std::memory_order_acquire);
+    }
+    if ((progress & ~kDone) < end) {
+        Join();
+    }
+    return static_cast<size_t>(progress & ~kDone);
+}
+
+size_t GeometryBlockExploder::Finish() {
+    WaitFor(SIZE_MAX);
+    Join();
+    return static_cast<size_t>(m_progress.load(std::memory_order_acquire) & ~kDone);
 }

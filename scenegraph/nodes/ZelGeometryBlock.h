@@ -4,8 +4,12 @@
 // case, so an incompressible block never overflows it.
 #pragma once
 
+#include "elements/ZelGeometryBuffer.h"
+
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 // One memory buffer the callbacks read from or write to: `size` is the most it may hold. An
@@ -27,6 +31,10 @@ struct GeometryBlockStream {
     int mode = Implode;
     size_t implodedCount = 0; // bytes handed to the write callback while imploding
     int errorFlag = 0;        // 1 after a buffer overflow: the callbacks copy nothing more
+    // Set when the callbacks run on a thread of their own: an overflow's message is then kept
+    // here for the caller's thread to show, instead of shown at once.
+    bool holdMessage = false;
+    const char* heldMessage = nullptr;
 };
 
 // The read callback: delivers up to *count bytes from the source (implode) or the middle
@@ -44,3 +52,44 @@ bool GeometryBlockImplode(const uint8_t* raw, size_t size, std::vector<uint8_t>&
 // library reports damaged data or the output would pass `limit` bytes.
 bool GeometryBlockExplode(const uint8_t* stored, size_t size, size_t limit,
                           std::vector<uint8_t>& out);
+
+// Explodes a stored block on a thread of its own into memory reserved for all of it (taken from
+// the system only as it is written), so the scene can read each element's geometry as soon as
+// it has arrived instead of after the last byte. The buffer over Data() waits through WaitFor.
+class GeometryBlockExploder final : public ZelGeometryArrival {
+public:
+    // `stored` (size bytes) must stay until this is gone; at most `limit` bytes come out.
+    GeometryBlockExploder(const uint8_t* stored, size_t size, size_t limit);
+    // Stops the thread if it still runs and frees the output.
+    ~GeometryBlockExploder() override;
+    GeometryBlockExploder(const GeometryBlockExploder&) = delete;
+    GeometryBlockExploder& operator=(const GeometryBlockExploder&) = delete;
+
+    // False when the output could not be reserved or the thread not started: the caller
+    // explodes in one piece instead.
+    bool Started() const { return m_thread.joinable(); }
+    uint8_t* Data() const { return m_output; }
+    // Throws the archive's error (after the overflow message, if there was one) once explode
+    // has failed.
+    size_t WaitFor(size_t end) override;
+    // Waits for the end of explode: the bytes it gave; throws as WaitFor does.
+    size_t Finish();
+
+private:
+    static unsigned int Read(char* buffer, unsigned int* count, void* self);
+    static void Write(char* buffer, unsigned int* count, void* self);
+    void Run();
+    // Joins the thread and raises its failure, once.
+    void Join();
+
+    static constexpr uint64_t kDone = uint64_t{1} << 63;
+    GeometryBlockStream m_stream;
+    uint8_t* m_output = nullptr;
+    size_t m_reserved = 0;
+    // Bytes written so far, with kDone set once explode has returned.
+    std::atomic<uint64_t> m_progress{0};
+    std::atomic<bool> m_stop{false};
+    bool m_failed = false;
+    bool m_joined = false;
+    std::thread m_thread;
+};

@@ -417,6 +417,78 @@ TEST_F(SceneStream, DamagedArchivesFailCleanlyAndLeaveTheSceneConsistent) {
     }
 }
 
+// A block of more than a megabyte is exploded beside the reading: every element after the large
+// mesh is read from bytes that may still be arriving, and a block that ends early or is damaged
+// fails as the small one does, with the scene left consistent.
+TEST_F(SceneStream, LargeBlockReadWhileItExplodes) {
+    TestSceneGraph sg;
+    const LONG big = sg.Part();
+    sg.Instance(RootNodeID, big);
+    sg.Mesh(big, Grid(120, 100, [](int) { return true; })); // 24,000 triangles
+    const LONG small = sg.Part();
+    sg.Instance(RootNodeID, small);
+    sg.Mesh(small, Cube());
+    sg.PolyLine(small, Points(20, 0.5f));
+    sg.PointSet(small, Points(3, 2.0f));
+    const Bytes good = SavedBytes(sg);
+    const size_t block = BlockOffset(sg);
+    const BlockHeader header = ReadBlockHeader(good, block);
+    ASSERT_EQ(header.flag, 1);
+    ASSERT_GT(sg.Root()->GeometrySize(), 1 << 20);
+
+    const std::vector<LONG> instances = sg.ChildIds(RootNodeID);
+    for (const bool import : {false, true}) {
+        SCOPED_TRACE(import ? "import" : "load");
+        TestSceneGraph read;
+        ASSERT_EQ(ReadBytes(read, good, import), S_OK);
+        std::vector<LONG> readInstances = read.ChildIds(RootNodeID);
+        if (import) {
+            readInstances = read.ChildIds(readInstances.at(0));
+        }
+        ASSERT_EQ(readInstances.size(), instances.size());
+        for (size_t i = 0; i < instances.size(); ++i) {
+            EXPECT_EQ(PartGeometry(read.PartOf(readInstances[i])),
+                      PartGeometry(sg.PartOf(instances[i])));
+        }
+        if (!import) {
+            // Once read, the scene writes itself back the same way every time.
+            const Bytes again = SavedBytes(read);
+            TestSceneGraph third;
+            ASSERT_EQ(ReadBytes(third, again), S_OK);
+            EXPECT_EQ(SavedBytes(third), again);
+        }
+    }
+
+    // The block's first `keep` bytes, and the notes after it as they were.
+    auto cut = [&](size_t keep) {
+        Bytes b(good.begin(), good.begin() + static_cast<long>(block + 8 + keep));
+        PutI32(b, block + 4, static_cast<int32_t>(keep));
+        b.insert(b.end(), good.begin() + static_cast<long>(block + 8 + header.count), good.end());
+        return b;
+    };
+    Bytes zeroedTail = good;
+    std::fill(zeroedTail.begin() + static_cast<long>(block + 8 + header.count / 2),
+              zeroedTail.begin() + static_cast<long>(block + 8 + header.count), 0);
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    const std::vector<Case> cases = {
+        {"imploded bytes cut to a tenth", cut(static_cast<size_t>(header.count) / 10)},
+        {"imploded bytes cut before the last element", cut(static_cast<size_t>(header.count) - 40)},
+        {"imploded bytes zeroed from the middle", zeroedTail},
+    };
+    TestSceneGraph empty;
+    const Bytes emptyBytes = SavedBytes(empty);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestSceneGraph target;
+        EXPECT_THROW(ReadBytes(target, c.bytes), CArchiveException);
+        EXPECT_TRUE(target.ChildIds(RootNodeID).empty());
+        EXPECT_EQ(SavedBytes(target), emptyBytes);
+    }
+}
+
 TEST_F(SceneStream, DeepNestingEndsInTheArchivesError) {
     NodeBytes deepest;
     NodeBytes level;

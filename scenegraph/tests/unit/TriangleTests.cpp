@@ -96,6 +96,60 @@ TEST_F(Triangle, EdgeIsSmoothOnlyWithinBothAngles) {
     }
 }
 
+// Right at either limit the decision is that of the angles themselves, however it is reached:
+// corner normals and face normals turned by angles a few rounding steps either side of the
+// threshold and of 50 degrees, and normals whose dot product rounds past 1 or below -1.
+TEST_F(Triangle, EdgeAtTheLimitIsDecidedByItsAngle) {
+    struct Sweep {
+        const char* name;
+        float threshold;
+        double cornerDegrees; // between the two triangles' corner normals
+        double faceDegrees;   // between their face normals
+    };
+    const std::vector<Sweep> sweeps = {
+        {"corners at a threshold of 30", 30.0f, 30.0, 0.0},
+        {"corners at a threshold of 0.5", 0.5f, 0.5, 0.0},
+        {"corners at a threshold of 179", 179.0f, 179.0, 0.0},
+        {"faces at 50", 170.0f, 0.0, 50.0},
+        {"opposite corners, threshold 180", 180.0f, 180.0, 0.0},
+        {"equal corners, threshold 0", 0.0f, 0.0, 0.0},
+    };
+    auto turned = [](double degrees) {
+        const double r = degrees / 57.29577951308232;
+        ZelUnitVector v;
+        v.Set(0.0f, static_cast<float>(std::sin(r)), static_cast<float>(std::cos(r)));
+        return v;
+    };
+    std::vector<std::unique_ptr<ZelTriangle>> keep;
+    ZelTriangle* a = Make(keep, 0, 1, 2);
+    ZelTriangle* b = Make(keep, 1, 0, 3);
+    ASSERT_EQ(a->LinkTriangles(b), 1);
+    int decided[2] = {0, 0};
+    for (const Sweep& s : sweeps) {
+        SCOPED_TRACE(s.name);
+        zelThresholdAngle = s.threshold;
+        for (int step = -400; step <= 400; ++step) {
+            const double nudge = step * 2e-7;
+            a->faceNormal.Set(0, 0, 1);
+            b->faceNormal = turned(s.faceDegrees + (s.faceDegrees > 0 ? nudge : 0.0));
+            for (int i = 0; i < 3; ++i) {
+                a->cn[i].Set(0, 0, 1);
+                b->cn[i] = turned(s.cornerDegrees + (s.cornerDegrees > 0 ? nudge : 0.0));
+            }
+            const ZelUnitVector edgeA(a->cn[0] + a->cn[1]);
+            const ZelUnitVector edgeB(b->cn[1] + b->cn[0]);
+            const int expected = !(ZelTriangle::AngleBetween(edgeA, edgeB) >= s.threshold) &&
+                                 !(ZelTriangle::AngleBetween(a->faceNormal, b->faceNormal) > 50.0f);
+            a->ComputeEdgeFlags();
+            ASSERT_EQ(a->IsSmoothEdge(0), expected) << "nudged by " << nudge << " degrees";
+            ++decided[expected];
+        }
+    }
+    // The sweeps cross both limits.
+    EXPECT_GT(decided[0], 0);
+    EXPECT_GT(decided[1], 0);
+}
+
 TEST_F(Triangle, NeighbourWithoutBackLinkIsReportedAndStopsTheTriangle) {
     std::vector<std::unique_ptr<ZelTriangle>> keep;
     ZelTriangle* a = Make(keep, 0, 1, 2);
