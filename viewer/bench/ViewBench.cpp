@@ -5,6 +5,7 @@
 // grid, triads, labels, overlay) must stay under 10 % of the frame; exit code 1 when it does not.
 #include "scenegraph/bench/SoupShapes.h"
 #include "core/ProgramFolder.h"
+#include "core/ViewCamera.h"
 #include "core/ViewerState.h"
 #include "document/CMyKalvexDoc.h"
 #include "document/CMyKalvexDocBinding.h"
@@ -59,28 +60,40 @@ double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-// Best of `runs` timed runs after `untimed` ones.
-template <class F> double Best(int untimed, F&& run, int runs = 1) {
-    for (int i = 0; i < untimed; ++i)
-        run();
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        best = std::min(best, Seconds(std::chrono::steady_clock::now() - start));
-    }
-    return best;
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-struct Figures {
-    double frame, draw;
+// A pane in a picking step with one point picked: every redraw puts its marker back, as the
+// interaction modes do.
+class BenchView : public CMyKalvexView {
+public:
+    using CMyKalvexView::CMyKalvexView;
+    void RestorePickFeedback() override {
+        OverlayItem marker;
+        marker.kind = OverlayItem::kMarker;
+        marker.points = {0, 0, 0};
+        marker.size = 5;
+        Overlays().Add(marker);
+    }
 };
 
-// One kind of frame of the view, and the scene graph's Draw alone in the same camera, taken in
-// turns so that both see the same load on the machine; the best of each.
-Figures Measure(CMyKalvexView* view, ISceneGraph* sg, bool dragging) {
+constexpr int kWarmUp = 3, kPairs = 41;
+
+struct Figures {
+    double frame, draw, overhead; // medians; overhead = median of (frame - Draw) pairs
+};
+
+// One kind of frame of the view beside the scene graph's Draw alone in the same camera, taken in
+// turns so that both see the same load on the machine. Both start from the same clear and end in
+// glFlush and glFinish; Draw alone loads the frame's projection as a ready matrix, so all it adds
+// to the scene graph's calls is the clear.
+Figures Measure(BenchView* view, ISceneGraph* sg, bool dragging) {
     view->m_bRotating = dragging ? 1 : 0;
     const int mode = dragging && !g_bDynamicShading ? 1 : 0;
+    const ProjectionSetup projection = PictureProjection(*view, view->ReadSceneBox());
     auto frame = [&] {
         view->OnDraw();
         view->makeCurrent();
@@ -90,23 +103,38 @@ Figures Measure(CMyKalvexView* view, ISceneGraph* sg, bool dragging) {
     auto drawAlone = [&] {
         view->makeCurrent();
         glViewport(0, 0, kWidth, kHeight);
+        glClearColor(g_BackgroundColor[0], g_BackgroundColor[1], g_BackgroundColor[2], 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
-        view->SetProjection(1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixd(projection.matrix);
         LONG err = 0;
         sg->Draw(0, mode, &err);
+        glFlush();
         glFinish();
         view->doneCurrent();
     };
-    Figures f{1e30, 1e30};
-    frame();
-    drawAlone();
-    for (int i = 0; i < 15; ++i) {
-        f.frame = std::min(f.frame, Best(0, frame));
-        f.draw = std::min(f.draw, Best(0, drawAlone));
+    for (int i = 0; i < kWarmUp; ++i) {
+        frame();
+        drawAlone();
+    }
+    std::vector<double> frames, draws, differences;
+    for (int i = 0; i < kPairs; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        frame();
+        const double f = Seconds(std::chrono::steady_clock::now() - start);
+        start = std::chrono::steady_clock::now();
+        drawAlone();
+        const double d = Seconds(std::chrono::steady_clock::now() - start);
+        frames.push_back(f);
+        draws.push_back(d);
+        differences.push_back(f - d);
     }
     view->m_bRotating = 0;
-    return f;
+    const double medianFrame = Median(frames);
+    return {medianFrame, Median(draws), Median(differences) / medianFrame};
 }
 
 } // namespace
@@ -154,50 +182,44 @@ int main(int argc, char** argv) {
              AddNotes(s, 80);
          }},
     };
-    std::printf("view at %d x %d; times in ms, best of 15 taken in turns; overhead = (frame - "
-                "Draw) / frame\n",
-                kWidth, kHeight);
+    std::printf("view at %d x %d; times in ms, medians of %d frames taken in turns with Draw "
+                "alone; overhead = median of (frame - Draw) / median frame\n",
+                kWidth, kHeight, kPairs);
     std::printf("%-32s %-12s %-6s %9s %9s %9s\n", "scene", "view", "frame", "view", "Draw",
                 "overhead");
     double worst = 0;
     for (const Scene& scene : scenes) {
         sg->ResetSceneGraph();
         scene.build(sg);
-        CMyKalvexView view(&doc);
+        BenchView view(&doc);
         view.resize(kWidth, kHeight);
         view.show();
         if (!QTest::qWaitForWindowExposed(&view)) {
             std::fprintf(stderr, "the view did not show\n");
             return 2;
         }
-        OverlayItem marker;
-        marker.kind = OverlayItem::kMarker;
-        marker.points = {0, 0, 0};
-        marker.size = 5;
         {
             LONG empty = 0, err = 0;
             float lo[3], hi[3];
-            const double box = Best(
-                1,
-                [&] {
-                    sg->IsEmpty(&empty);
-                    sg->GetBoundBox(0, lo, hi, &err);
-                },
-                5);
-            std::printf("%-32s the scene's box: %.2f ms\n", scene.name, 1000 * box);
+            std::vector<double> times;
+            for (int i = 0; i < 11; ++i) {
+                const auto start = std::chrono::steady_clock::now();
+                sg->IsEmpty(&empty);
+                sg->GetBoundBox(0, lo, hi, &err);
+                times.push_back(Seconds(std::chrono::steady_clock::now() - start));
+            }
+            std::printf("%-32s the scene's box: %.2f ms\n", scene.name, 1000 * Median(times));
         }
         for (int type : {kViewPerspective, kViewTop}) {
             view.m_nViewType = type;
             view.ZoomFit(0);
             for (bool dragging : {false, true}) {
-                view.Overlays().Add(marker);
                 const Figures f = Measure(&view, sg, dragging);
-                const double overhead = (f.frame - f.draw) / f.frame;
-                worst = std::max(worst, overhead);
+                worst = std::max(worst, f.overhead);
                 std::printf("%-32s %-12s %-6s %9.2f %9.2f %8.1f%%\n", scene.name,
                             type == kViewTop ? "top + grid" : "perspective",
                             dragging ? "fast" : "full", 1000 * f.frame, 1000 * f.draw,
-                            100 * overhead);
+                            100 * f.overhead);
                 std::fflush(stdout);
             }
         }

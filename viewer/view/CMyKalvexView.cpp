@@ -263,12 +263,16 @@ ProjectionState CMyKalvexView::LabelProjection() {
 
 void CMyKalvexView::PaintScreen() {
     const FrameScope frame(*this);
+    // One flush when the frame, its labels and overlays are all drawn.
+    struct FlushAtEnd {
+        ~FlushAtEnd() { glFlush(); }
+    } flush;
     // The frame starts from the state the viewer expects whatever the label painter left.
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glViewport(0, 0, static_cast<int>(m_dViewportWidth), static_cast<int>(m_dViewportHeight));
     glClearColor(g_BackgroundColor[0], g_BackgroundColor[1], g_BackgroundColor[2], 1);
-    DrawScene(0, 0);
+    DrawSceneUnflushed(0, 0);
     DrawActiveFrameGL();
     const bool dragging = m_bRotating == 1 || m_bPanning == 1 || m_bZooming == 1;
     const bool labels = (!dragging || g_bDynamicShading) && HasLabels();

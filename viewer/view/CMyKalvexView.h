@@ -15,6 +15,7 @@
 #include <QPen>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CMyKalvexDoc;
@@ -105,6 +106,17 @@ public:
     int m_bHasPreviousView = 0;
     int m_bLowColorWarned = 0;
     int m_bAutomaticUpdateCheck = 0;
+    // What lies under the cursor while hovering: the straight edge's length and the arc's radius
+    // (-1 when there is none), the arc's centre and its points in model coordinates (owned by the
+    // view, replaced at each new arc), and whether the vertex marker shows.
+    float m_fHoverEdgeLength = -1;
+    float m_fHoverArcRadius = -1;
+    float m_HoverArcCenter[3] = {0, 0, 0};
+    std::unique_ptr<double[]> m_pHoverArcX;
+    std::unique_ptr<double[]> m_pHoverArcY;
+    std::unique_ptr<double[]> m_pHoverArcZ;
+    int m_nHoverArcPoints = 0;
+    int m_bVertexMarkerShown = 0;
     int m_bMouseMoveToggle = 0;
     int m_bDragged = 0;
     FKalvexGraphicObject* m_pSelectedObject = nullptr;

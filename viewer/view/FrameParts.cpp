@@ -7,51 +7,77 @@
 #include "core/Geometry.h"
 #include "core/ViewerState.h"
 #include "document/CMyKalvexDoc.h"
+#include "view/LabelText.h"
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
-// One arrow from the origin: the shaft to the tip, four head lines back to the given points, and
-// the letter beyond the tip.
-static void Arrow(const float tip[3], const float head[4][3], const float letter[3],
-                  const char* name) {
-    glBegin(GL_LINES);
-    glVertex3f(0, 0, 0);
-    glVertex3fv(tip);
-    for (int i = 0; i < 4; ++i) {
-        glVertex3fv(tip);
-        glVertex3fv(head[i]);
-    }
-    glEnd();
-    glRasterPos3fv(letter);
-    DrawGlText(name);
+// The three arrows of a triad: colour, tip, the four head points, the letter's point and name.
+struct TriadArrow {
+    float color[3];
+    float tip[3];
+    float head[4][3];
+    float letter[3];
+    const char* name;
+};
+
+static std::array<TriadArrow, 3> TriadArrows(float s) {
+    const float a = 3 * s, b = 2.7f * s, c = 0.15f * s, l = 3.8f * s;
+    const bool light = LightBackground();
+    return {{
+        {{1, 0, 0}, {a, 0, 0}, {{b, -c, 0}, {b, c, 0}, {b, 0, c}, {b, 0, -c}}, {l, 0, 0}, "X"},
+        {{0, 1, 0}, {0, a, 0}, {{-c, b, 0}, {c, b, 0}, {0, b, c}, {0, b, -c}}, {0, l, 0}, "Y"},
+        {{light ? 0.6f : 1, light ? 0.6f : 1, light ? 0.2f : 0},
+         {0, 0, a},
+         {{0, -c, b}, {0, c, b}, {c, 0, b}, {-c, 0, b}},
+         {0, 0, l},
+         "Z"},
+    }};
 }
 
-void DrawAxisTriad(float s, int force) {
+// The shaft to the tip and four head lines back to the head points, inside glBegin(GL_LINES).
+static void ArrowLines(const TriadArrow& arrow) {
+    glColor3fv(arrow.color);
+    glVertex3f(0, 0, 0);
+    glVertex3fv(arrow.tip);
+    for (const auto& h : arrow.head) {
+        glVertex3fv(arrow.tip);
+        glVertex3fv(h);
+    }
+}
+
+static void AddLetter(LabelBatch& letters, const TriadArrow& arrow) {
+    const double p[3] = {arrow.letter[0], arrow.letter[1], arrow.letter[2]};
+    letters.Add(p, arrow.color, arrow.name);
+}
+
+void DrawAxisTriad(float s, int force, LabelBatch* letters) {
     if (!g_bAxisVisible && !force)
         return;
-    const float a = 3 * s, b = 2.7f * s, c = 0.15f * s, l = 3.8f * s;
-    {
-        glColor3f(1, 0, 0);
-        const float tip[3] = {a, 0, 0}, letter[3] = {l, 0, 0};
-        const float head[4][3] = {{b, -c, 0}, {b, c, 0}, {b, 0, c}, {b, 0, -c}};
-        Arrow(tip, head, letter, "X");
+    const std::array<TriadArrow, 3> arrows = TriadArrows(s);
+    if (letters) {
+        glBegin(GL_LINES);
+        for (const TriadArrow& arrow : arrows)
+            ArrowLines(arrow);
+        glEnd();
+        for (const TriadArrow& arrow : arrows)
+            AddLetter(*letters, arrow);
+        return;
     }
-    {
-        glColor3f(0, 1, 0);
-        const float tip[3] = {0, a, 0}, letter[3] = {0, l, 0};
-        const float head[4][3] = {{-c, b, 0}, {c, b, 0}, {0, b, c}, {0, b, -c}};
-        Arrow(tip, head, letter, "Y");
-    }
-    {
-        if (LightBackground())
-            glColor3f(0.6f, 0.6f, 0.2f);
-        else
-            glColor3f(1, 1, 0);
-        const float tip[3] = {0, 0, a}, letter[3] = {0, 0, l};
-        const float head[4][3] = {{0, -c, b}, {0, c, b}, {c, 0, b}, {-c, 0, b}};
-        Arrow(tip, head, letter, "Z");
+    // Arrow by arrow, each letter at once: without a depth test a later arrow covers an earlier
+    // letter where they cross.
+    const ProjectionState projection = CurrentGlProjection();
+    LabelBatch letter(CurrentGlyphAtlas());
+    letter.SetProjection(projection);
+    for (const TriadArrow& arrow : arrows) {
+        glBegin(GL_LINES);
+        ArrowLines(arrow);
+        glEnd();
+        AddLetter(letter, arrow);
+        letter.Draw(projection.viewport);
     }
 }
 
@@ -146,13 +172,7 @@ void DrawViewerObjectsFast(CMyKalvexDoc* document, double distance) {
         DrawCrossSectionFrame(static_cast<float>(0.03 * distance));
 }
 
-// The grid of one axis view as the layout gives it.
-static void PaintGrid(int viewType, double h, double v, double dist, double viewportHeight,
-                      double aspect) {
-    if (!g_bGridVisible)
-        return;
-    const GridLayout grid = LayOutGrid(viewType, h, v, dist, viewportHeight, aspect);
-    glLineStipple(1, 0x0F0F);
+static void DrawStippledLines(const GridLayout& grid) {
     glBegin(GL_LINES);
     for (const GridLine& line : grid.lines) {
         glColor3fv(line.color);
@@ -160,39 +180,101 @@ static void PaintGrid(int viewType, double h, double v, double dist, double view
         glVertex3dv(line.to);
     }
     glEnd();
-    glLineStipple(1, 0xFFFF);
-    glColor3fv(grid.labelColor);
-    // A label outside the picture gets no valid raster position and shows nothing: it is passed
-    // over here, where the test is cheap, rather than by GL.
-    const ProjectionState projection = CurrentGlProjection();
-    for (const GridLabel& label : grid.labels) {
-        if (!PointInViewVolume(projection, label.position[0], label.position[1], label.position[2]))
+}
+
+// The same picture as DrawStippledLines at a fraction of a software renderer's cost (which splits
+// a stippled line into one line per dash): plain lines whose texture coordinate counts window
+// pixels along the line's major axis from where it enters the viewport, which is where a
+// clipped line starts its stipple pattern, with the pattern as a repeating texture and an alpha
+// test. Grid lines always cross the whole picture.
+static void DrawDashedLines(const GridLayout& grid, const ProjectionState& projection,
+                            GLuint dashes) {
+    const GLboolean stipple = glIsEnabled(GL_LINE_STIPPLE);
+    glDisable(GL_LINE_STIPPLE);
+    glBindTexture(GL_TEXTURE_2D, dashes);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glEnable(GL_TEXTURE_2D);
+    glAlphaFunc(GL_GREATER, 0.5f);
+    glEnable(GL_ALPHA_TEST);
+    const int* viewport = projection.viewport;
+    glBegin(GL_LINES);
+    for (const GridLine& line : grid.lines) {
+        double a[3], b[3];
+        if (!ProjectPoint(projection, line.from[0], line.from[1], line.from[2], &a[0], &a[1],
+                          &a[2]) ||
+            !ProjectPoint(projection, line.to[0], line.to[1], line.to[2], &b[0], &b[1], &b[2]))
             continue;
-        glRasterPos3dv(label.position);
-        DrawGlText(label.text.c_str());
+        const int axis = std::fabs(b[1] - a[1]) > std::fabs(b[0] - a[0]) ? 1 : 0;
+        const double direction = b[axis] >= a[axis] ? 1 : -1;
+        const double start = std::clamp(a[axis], static_cast<double>(viewport[axis]),
+                                        static_cast<double>(viewport[axis] + viewport[axis + 2]));
+        glColor3fv(line.color);
+        glTexCoord2d((a[axis] - start) * direction / 16, 0.5);
+        glVertex3dv(line.from);
+        glTexCoord2d((b[axis] - start) * direction / 16, 0.5);
+        glVertex3dv(line.to);
     }
+    glEnd();
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (stipple)
+        glEnable(GL_LINE_STIPPLE);
 }
 
-void DrawGridTop(double h, double v, double dist, double, double viewportHeight, double aspect) {
-    PaintGrid(kViewTop, h, v, dist, viewportHeight, aspect);
+// The grid of one axis view as the layout gives it; the labels go to `labels` (seen through its
+// projection) for the caller to draw, or without one at once.
+static void PaintGrid(int viewType, double h, double v, double dist, double viewportHeight,
+                      double aspect, LabelBatch* labels) {
+    if (!g_bGridVisible)
+        return;
+    const GridLayout grid = LayOutGrid(viewType, h, v, dist, viewportHeight, aspect);
+    const ProjectionState projection = labels ? labels->Projection() : CurrentGlProjection();
+    glLineStipple(1, kGridStipple);
+    const GLuint dashes = CurrentGridDashes();
+    if (dashes)
+        DrawDashedLines(grid, projection, dashes);
+    else
+        DrawStippledLines(grid);
+    glLineStipple(1, 0xFFFF);
+    if (labels) {
+        for (const GridLabel& label : grid.labels)
+            labels->Add(label.position, grid.labelColor, label.text.c_str());
+        return;
+    }
+    LabelBatch batch(CurrentGlyphAtlas());
+    batch.SetProjection(projection);
+    for (const GridLabel& label : grid.labels)
+        batch.Add(label.position, grid.labelColor, label.text.c_str());
+    batch.Draw(projection.viewport);
 }
 
-void DrawGridBottom(double h, double v, double dist, double, double viewportHeight, double aspect) {
-    PaintGrid(kViewBottom, h, v, dist, viewportHeight, aspect);
+void DrawGridTop(double h, double v, double dist, double, double viewportHeight, double aspect,
+                 LabelBatch* labels) {
+    PaintGrid(kViewTop, h, v, dist, viewportHeight, aspect, labels);
 }
 
-void DrawGridFront(double h, double v, double dist, double, double viewportHeight, double aspect) {
-    PaintGrid(kViewFront, h, v, dist, viewportHeight, aspect);
+void DrawGridBottom(double h, double v, double dist, double, double viewportHeight, double aspect,
+                    LabelBatch* labels) {
+    PaintGrid(kViewBottom, h, v, dist, viewportHeight, aspect, labels);
 }
 
-void DrawGridBack(double h, double v, double dist, double, double viewportHeight, double aspect) {
-    PaintGrid(kViewBack, h, v, dist, viewportHeight, aspect);
+void DrawGridFront(double h, double v, double dist, double, double viewportHeight, double aspect,
+                   LabelBatch* labels) {
+    PaintGrid(kViewFront, h, v, dist, viewportHeight, aspect, labels);
 }
 
-void DrawGridRight(double h, double v, double dist, double, double viewportHeight, double aspect) {
-    PaintGrid(kViewRight, h, v, dist, viewportHeight, aspect);
+void DrawGridBack(double h, double v, double dist, double, double viewportHeight, double aspect,
+                  LabelBatch* labels) {
+    PaintGrid(kViewBack, h, v, dist, viewportHeight, aspect, labels);
 }
 
-void DrawGridLeft(double h, double v, double dist, double, double viewportHeight, double aspect) {
-    PaintGrid(kViewLeft, h, v, dist, viewportHeight, aspect);
+void DrawGridRight(double h, double v, double dist, double, double viewportHeight, double aspect,
+                   LabelBatch* labels) {
+    PaintGrid(kViewRight, h, v, dist, viewportHeight, aspect, labels);
+}
+
+void DrawGridLeft(double h, double v, double dist, double, double viewportHeight, double aspect,
+                  LabelBatch* labels) {
+    PaintGrid(kViewLeft, h, v, dist, viewportHeight, aspect, labels);
 }

@@ -31,44 +31,67 @@ QFont GlyphFont() {
     return font;
 }
 
+GlyphBitmaps RenderGlyphs(const QFont& font) {
+    GlyphBitmaps out;
+    const QFontMetrics metrics(font);
+    out.height = metrics.height();
+    out.descent = metrics.descent();
+    for (int c = 0; c < kGlyphCount; ++c) {
+        const QChar ch = Cp1252Char(c);
+        if (c < 32 || ch.isNull())
+            continue;
+        GlyphBitmaps::Glyph& g = out.glyphs[static_cast<size_t>(c)];
+        g.advance = metrics.horizontalAdvance(ch);
+        g.width = std::max(g.advance, metrics.boundingRect(ch).right() + 1);
+        if (g.width <= 0 || out.height <= 0) {
+            g.width = 0;
+            continue;
+        }
+        QImage image(g.width, out.height, QImage::Format_Grayscale8);
+        image.fill(0);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(0, metrics.ascent(), QString(ch));
+        painter.end();
+        g.pixels.assign(static_cast<size_t>(g.width * out.height), 0);
+        for (int y = 0; y < out.height; ++y) {
+            const uchar* line = image.constScanLine(out.height - 1 - y);
+            for (int x = 0; x < g.width; ++x)
+                g.pixels[static_cast<size_t>(y * g.width + x)] = line[x] >= 128 ? 1 : 0;
+        }
+    }
+    return out;
+}
+
+const GlyphBitmaps& PaneGlyphs() {
+    static const GlyphBitmaps glyphs = RenderGlyphs(GlyphFont());
+    return glyphs;
+}
+
 bool MakeGlyphLists(const QFont& font) {
     const GLuint first = glGenLists(1);
     if (first == 0)
         return false;
     glDeleteLists(first, 1);
-    const QFontMetrics metrics(font);
-    const int height = metrics.height();
-    const int descent = metrics.descent();
+    const GlyphBitmaps bitmaps = RenderGlyphs(font);
     GLint alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    for (int c = 0; c < 255; ++c) {
-        const QChar ch = Cp1252Char(c);
-        const bool printable = c >= 32 && !ch.isNull();
-        const int advance = printable ? metrics.horizontalAdvance(ch) : 0;
-        const int width = printable ? std::max(advance, metrics.boundingRect(ch).right() + 1) : 0;
-        std::vector<GLubyte> bits;
-        const int rowBytes = (width + 7) / 8;
-        if (width > 0) {
-            QImage image(width, height, QImage::Format_Grayscale8);
-            image.fill(0);
-            QPainter painter(&image);
-            painter.setFont(font);
-            painter.setPen(Qt::white);
-            painter.drawText(0, metrics.ascent(), QString(ch));
-            painter.end();
-            bits.assign(static_cast<size_t>(rowBytes * height), 0);
-            // glBitmap's rows run from the bottom up, the leftmost pixel in the high bit.
-            for (int y = 0; y < height; ++y) {
-                const uchar* line = image.constScanLine(height - 1 - y);
-                for (int x = 0; x < width; ++x)
-                    if (line[x] >= 128)
-                        bits[static_cast<size_t>(y * rowBytes + x / 8)] |= 0x80 >> (x % 8);
-            }
-        }
+    std::vector<GLubyte> bits;
+    for (int c = 0; c < kGlyphCount; ++c) {
+        const GlyphBitmaps::Glyph& g = bitmaps.glyphs[static_cast<size_t>(c)];
+        // glBitmap's rows run from the bottom up, the leftmost pixel in the high bit.
+        const int rowBytes = (g.width + 7) / 8;
+        bits.assign(static_cast<size_t>(rowBytes * bitmaps.height), 0);
+        for (int y = 0; y < bitmaps.height && g.width > 0; ++y)
+            for (int x = 0; x < g.width; ++x)
+                if (g.pixels[static_cast<size_t>(y * g.width + x)])
+                    bits[static_cast<size_t>(y * rowBytes + x / 8)] |= 0x80 >> (x % 8);
         glNewList(kGlyphListBase + c, GL_COMPILE);
-        glBitmap(width, width > 0 ? height : 0, 0, static_cast<GLfloat>(descent),
-                 static_cast<GLfloat>(advance), 0, bits.empty() ? nullptr : bits.data());
+        glBitmap(g.width, g.width > 0 ? bitmaps.height : 0, 0,
+                 static_cast<GLfloat>(bitmaps.descent), static_cast<GLfloat>(g.advance), 0,
+                 g.width > 0 ? bits.data() : nullptr);
         glEndList();
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);

@@ -1,16 +1,18 @@
 // A pane's projections and frame.
 #include "view/PaneDrawing.h"
 
+#include "core/GlMatrix.h"
 #include "core/GridLayout.h"
 #include "core/ViewerState.h"
 #include "document/CMyKalvexDoc.h"
+#include "view/LabelText.h"
 
 #include <GL/gl.h>
 
 #include <cstring>
 
 void DrawGlText(const char* text) {
-    glListBase(1000);
+    glListBase(kGlyphListBase);
     glCallLists(static_cast<GLsizei>(std::strlen(text)), GL_UNSIGNED_BYTE, text);
 }
 
@@ -63,6 +65,9 @@ void PaneDrawing::ApplyProjection(int viewType, const double target[3], double a
     if (m_bPickPass == 1)
         glPushMatrix();
     glLoadMatrixd(s.matrix);
+    GlIdentity(m_loaded.modelView);
+    std::memcpy(m_loaded.projection, s.matrix, sizeof m_loaded.projection);
+    std::memcpy(m_loaded.viewport, viewport, sizeof m_loaded.viewport);
     if (s.twoSided)
         glLightModelf(GL_LIGHT_MODEL_TWO_SIDE, 0.5f);
     if (s.light) {
@@ -165,7 +170,7 @@ void PaneDrawing::TakeSharedCamera() {
 // The grid painter of each axis view and the target's coordinates it takes.
 struct GridPainter {
     int type;
-    void (*paint)(double, double, double, double, double, double);
+    void (*paint)(double, double, double, double, double, double, LabelBatch*);
     int h, v;
 };
 
@@ -180,13 +185,21 @@ void PaneDrawing::DrawGrid() {
         if (g.type != m_nViewType)
             continue;
         glDisable(GL_DEPTH_TEST);
+        LabelBatch labels(CurrentGlyphAtlas());
+        labels.SetProjection(m_loaded);
         g.paint(m_dTarget[g.h], m_dTarget[g.v], m_dDistance, m_dViewportWidth, m_dViewportHeight,
-                m_dViewportWidth / m_dViewportHeight);
+                m_dViewportWidth / m_dViewportHeight, &labels);
+        labels.Draw(m_loaded.viewport);
         glEnable(GL_DEPTH_TEST);
     }
 }
 
 void PaneDrawing::DrawScene(int offscreen, int takeShared) {
+    DrawSceneUnflushed(offscreen, takeShared);
+    glFlush();
+}
+
+void PaneDrawing::DrawSceneUnflushed(int offscreen, int takeShared) {
     const FrameScope frame(*this);
     if (takeShared)
         TakeAllSharedCamera();
@@ -199,7 +212,11 @@ void PaneDrawing::DrawScene(int offscreen, int takeShared) {
     if (m_nViewType >= 0 && m_nViewType <= 8) {
         SetProjection(1, 0);
         DrawGrid();
-        DrawAxisTriad(static_cast<float>(0.03 * m_dDistance), 0);
+        // The depth test is on: the letters may follow all three arrows.
+        LabelBatch letters(CurrentGlyphAtlas());
+        letters.SetProjection(m_loaded);
+        DrawAxisTriad(static_cast<float>(0.03 * m_dDistance), 0, &letters);
+        letters.Draw(m_loaded.viewport);
     }
     if (m_bPanning == 1 || m_bRotating == 1 || m_bZooming == 1)
         DrawFastPass();
@@ -207,7 +224,6 @@ void PaneDrawing::DrawScene(int offscreen, int takeShared) {
         DrawFullPass(offscreen);
     if (!offscreen)
         DrawCorner();
-    glFlush();
 }
 
 void PaneDrawing::SendCamera(ISceneGraph* sg) {
@@ -340,12 +356,19 @@ void PaneDrawing::DrawCorner() {
     glViewport(0, 0, width, height);
     glLoadIdentity();
     glOrtho(0, width, 0, height, -1, 1);
-    if (LightBackground())
-        glColor3f(0.6f, 0.6f, 0.2f);
-    else
-        glColor3f(1, 1, 0);
-    glRasterPos3d(3.5, height - 13.5, 0);
-    DrawGlText(corner->label);
+    ProjectionState window{};
+    GlIdentity(window.modelView);
+    GlIdentity(window.projection);
+    GlOrtho(window.projection, 0, width, 0, height, -1, 1);
+    window.viewport[2] = width;
+    window.viewport[3] = height;
+    const float olive[3] = {0.6f, 0.6f, 0.2f}, yellow[3] = {1, 1, 0};
+    const float* color = LightBackground() ? olive : yellow;
+    LabelBatch label(CurrentGlyphAtlas());
+    label.SetProjection(window);
+    const double at[3] = {3.5, height - 13.5, 0};
+    label.Add(at, color, corner->label);
+    label.Draw(window.viewport);
     glEnable(GL_DEPTH_TEST);
 }
 

@@ -4,10 +4,12 @@
 // the active-pane frame. CMyKalvexView is this plus a window; tests draw a pane without one.
 #pragma once
 
+#include "core/CameraMath.h"
 #include "core/ViewCamera.h"
 #include "interfaces/ISceneGraph.h"
 
 class CMyKalvexDoc;
+class LabelBatch;
 
 class PaneDrawing : public ViewCamera {
 public:
@@ -37,8 +39,9 @@ public:
     void SetLeftProjection(double h, double v, double dist, int full, int noClear);
     void GetEyePoint(float* x, float* y, float* z) const;
 
-    // One frame into the current context and draw buffer. offscreen: a white scene background
-    // and no corner; takeShared: the camera comes from g_SharedCamera instead of going to it.
+    // One frame into the current context and draw buffer, ended by glFlush. offscreen: a white
+    // scene background and no corner; takeShared: the camera comes from g_SharedCamera instead
+    // of going to it.
     void DrawScene(int offscreen, int takeShared);
     // The red (active) or white frame around the pane; leaves depth testing off.
     void DrawActiveFrameGL();
@@ -68,9 +71,17 @@ public:
     int m_bRotating = 0;
     int m_bPanning = 0;
 
+protected:
+    // DrawScene without its glFlush, for a caller that draws more into the frame before it
+    // flushes (a flush in the middle costs a software renderer a second pass over the picture).
+    void DrawSceneUnflushed(int offscreen, int takeShared);
+
 private:
     int m_nFrameDepth = 0;
     SceneBox m_frameBox;
+    // What the last projection loaded (model-view identity: the viewer never selects it), so
+    // label positions need no reading back.
+    ProjectionState m_loaded{};
 
     void ApplyProjection(int viewType, const double target[3], double az, double el, double dist,
                          int full, int noClear);
@@ -82,24 +93,28 @@ private:
 };
 
 // The model axes (or, forced, the corner triad) as three arrows of size s with their letters.
-void DrawAxisTriad(float size, int force);
+// With `letters` the arrows are one draw and the letters go to the batch for the caller to draw
+// after them (the same picture where the depth test decides what covers what); without, arrow by
+// arrow with each letter at once.
+void DrawAxisTriad(float size, int force, LabelBatch* letters = nullptr);
 // The white arrow and square of the cross-section's plane while the section is on.
 void DrawCrossSectionFrame(float size);
 // The viewer's own part of a full and of a fast frame.
 void DrawViewerObjectsFull(CMyKalvexDoc* document, double distance);
 void DrawViewerObjectsFast(CMyKalvexDoc* document, double distance);
-// The six grid painters (h, v: the target on the view's horizontal and vertical axes).
+// The six grid painters (h, v: the target on the view's horizontal and vertical axes). The labels
+// go to `labels` for the caller to draw, or without one are drawn at once.
 void DrawGridTop(double h, double v, double dist, double viewportWidth, double viewportHeight,
-                 double aspect);
+                 double aspect, LabelBatch* labels = nullptr);
 void DrawGridBottom(double h, double v, double dist, double viewportWidth, double viewportHeight,
-                    double aspect);
+                    double aspect, LabelBatch* labels = nullptr);
 void DrawGridFront(double h, double v, double dist, double viewportWidth, double viewportHeight,
-                   double aspect);
+                   double aspect, LabelBatch* labels = nullptr);
 void DrawGridBack(double h, double v, double dist, double viewportWidth, double viewportHeight,
-                  double aspect);
+                  double aspect, LabelBatch* labels = nullptr);
 void DrawGridRight(double h, double v, double dist, double viewportWidth, double viewportHeight,
-                   double aspect);
+                   double aspect, LabelBatch* labels = nullptr);
 void DrawGridLeft(double h, double v, double dist, double viewportWidth, double viewportHeight,
-                  double aspect);
+                  double aspect, LabelBatch* labels = nullptr);
 // Text at the current raster position through the glyph lists at base 1000.
 void DrawGlText(const char* text);

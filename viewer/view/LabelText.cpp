@@ -1,0 +1,119 @@
+// Labels through the glyph atlas or the display lists.
+#include "view/LabelText.h"
+
+#include "core/GlMatrix.h"
+
+#include <algorithm>
+#include <cmath>
+
+void LabelBatch::Add(const double p[3], const float color[3], const char* text) {
+    if (!text || !*text || !PointInViewVolume(m_projection, p[0], p[1], p[2]))
+        return;
+    Label label;
+    if (!ProjectPoint(m_projection, p[0], p[1], p[2], &label.window[0], &label.window[1],
+                      &label.window[2]))
+        return;
+    for (int i = 0; i < 3; ++i) {
+        label.point[i] = p[i];
+        label.color[i] = color[i];
+    }
+    label.text = text;
+    m_labels.push_back(std::move(label));
+}
+
+void LabelBatch::Draw(const int viewport[4]) {
+    if (m_labels.empty())
+        return;
+    if (m_atlas)
+        DrawQuads(viewport);
+    else
+        DrawLists();
+    m_labels.clear();
+}
+
+void LabelBatch::DrawLists() const {
+    glListBase(kGlyphListBase);
+    for (const Label& label : m_labels) {
+        glColor3fv(label.color);
+        glRasterPos3dv(label.point);
+        glCallLists(static_cast<GLsizei>(label.text.size()), GL_UNSIGNED_BYTE, label.text.data());
+    }
+}
+
+void LabelBatch::DrawQuads(const int viewport[4]) const {
+    const GlyphBitmaps& glyphs = *m_atlas->glyphs;
+    struct Quad {
+        int x, y, width;
+        double z;
+        const float* color;
+        const GlyphAtlas::Cell* cell;
+    };
+    std::vector<Quad> quads;
+    // Bitmaps are not clipped to the viewport: the quads are drawn in one that holds them all.
+    int left = viewport[0], bottom = viewport[1];
+    int right = viewport[0] + viewport[2], top = viewport[1] + viewport[3];
+    for (const Label& label : m_labels) {
+        // glBitmap's rule: the raster position less the origin, nudged up by 1e-4, floored; each
+        // glyph moves it on by its whole-pixel advance.
+        int x = static_cast<int>(std::floor(label.window[0] + 1e-4));
+        const int y = static_cast<int>(std::floor(label.window[1] + 1e-4 - glyphs.descent));
+        // The raster position's depth, in the window ortho's range that maps back onto it.
+        const double z = 1 - 2 * label.window[2];
+        for (unsigned char c : label.text) {
+            if (c >= kGlyphCount)
+                continue;
+            const GlyphBitmaps::Glyph& g = glyphs.glyphs[c];
+            if (g.width > 0) {
+                quads.push_back({x, y, g.width, z, label.color, &m_atlas->cells[c]});
+                left = std::min(left, x);
+                bottom = std::min(bottom, y);
+                right = std::max(right, x + g.width);
+                top = std::max(top, y + glyphs.height);
+            }
+            x += g.advance;
+        }
+    }
+    // Window coordinates one to one: a quad edge on a pixel edge, a texel centre on each pixel
+    // centre, so GL_NEAREST picks each glyph pixel once.
+    double window[16];
+    GlIdentity(window);
+    GlOrtho(window, left, right, bottom, top, -1, 1);
+    glViewport(left, bottom, right - left, top - bottom);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadMatrixd(window);
+    glBindTexture(GL_TEXTURE_2D, m_atlas->texture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glEnable(GL_TEXTURE_2D);
+    glAlphaFunc(GL_GREATER, 0.5f);
+    glEnable(GL_ALPHA_TEST);
+    const float texel = 1.0f / static_cast<float>(m_atlas->size);
+    glBegin(GL_QUADS);
+    for (const Quad& q : quads) {
+        glColor3fv(q.color);
+        const float s0 = static_cast<float>(q.cell->x) * texel;
+        const float s1 = static_cast<float>(q.cell->x + q.width) * texel;
+        const float t0 = static_cast<float>(q.cell->y) * texel;
+        const float t1 = static_cast<float>(q.cell->y + glyphs.height) * texel;
+        glTexCoord2f(s0, t0);
+        glVertex3d(q.x, q.y, q.z);
+        glTexCoord2f(s1, t0);
+        glVertex3d(q.x + q.width, q.y, q.z);
+        glTexCoord2f(s1, t1);
+        glVertex3d(q.x + q.width, q.y + glyphs.height, q.z);
+        glTexCoord2f(s0, t1);
+        glVertex3d(q.x, q.y + glyphs.height, q.z);
+    }
+    glEnd();
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+}
