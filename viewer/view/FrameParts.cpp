@@ -54,6 +54,55 @@ static void AddLetter(LabelBatch& letters, const TriadArrow& arrow) {
     letters.Add(p, arrow.color, arrow.name);
 }
 
+// The window box of an arrow's lines, a pixel wider all round; false where a point does not
+// project in front of the eye.
+static bool ArrowBox(const ProjectionState& projection, const TriadArrow& arrow, double box[4]) {
+    const float* points[6] = {arrow.tip,     arrow.head[0], arrow.head[1],
+                              arrow.head[2], arrow.head[3], nullptr};
+    const float origin[3] = {0, 0, 0};
+    points[5] = origin;
+    box[0] = box[1] = 1e300;
+    box[2] = box[3] = -1e300;
+    for (const float* p : points) {
+        const double* m = projection.modelView;
+        double eye[4], clipW = 0;
+        for (int r = 0; r < 4; ++r)
+            eye[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
+        for (int r = 0; r < 4; ++r)
+            clipW += projection.projection[3 + 4 * r] * eye[r];
+        double x = 0, y = 0, z = 0;
+        if (!(clipW > 0) || !ProjectPoint(projection, p[0], p[1], p[2], &x, &y, &z))
+            return false;
+        box[0] = std::min(box[0], x - 1);
+        box[1] = std::min(box[1], y - 1);
+        box[2] = std::max(box[2], x + 1);
+        box[3] = std::max(box[3], y + 1);
+    }
+    return true;
+}
+
+// Whether no letter's pixels come near the lines of an arrow drawn after it (the letters seen
+// through the batch's projection, which must hold an atlas).
+static bool LettersClearOfLaterArrows(const LabelBatch& letters,
+                                      const std::array<TriadArrow, 3>& arrows) {
+    const ProjectionState& projection = letters.Projection();
+    for (size_t i = 0; i < arrows.size(); ++i) {
+        const double at[3] = {arrows[i].letter[0], arrows[i].letter[1], arrows[i].letter[2]};
+        int letter[4];
+        if (!letters.PixelBox(at, arrows[i].name, letter))
+            continue;
+        for (size_t j = i + 1; j < arrows.size(); ++j) {
+            double lines[4];
+            if (!ArrowBox(projection, arrows[j], lines))
+                return false;
+            if (letter[0] <= lines[2] && lines[0] <= letter[2] && letter[1] <= lines[3] &&
+                lines[1] <= letter[3])
+                return false;
+        }
+    }
+    return true;
+}
+
 void DrawAxisTriad(float s, int force, LabelBatch* letters) {
     if (!g_bAxisVisible && !force)
         return;
@@ -67,11 +116,22 @@ void DrawAxisTriad(float s, int force, LabelBatch* letters) {
             AddLetter(*letters, arrow);
         return;
     }
-    // Arrow by arrow, each letter at once: without a depth test a later arrow covers an earlier
-    // letter where they cross.
+    // Without a depth test a later arrow covers an earlier letter where they cross: from the atlas
+    // the letters follow all three arrows where none comes near a later arrow, else arrow by
+    // arrow, each letter at once.
     const ProjectionState projection = CurrentGlProjection();
     LabelBatch letter(CurrentGlyphAtlas());
     letter.SetProjection(projection);
+    if (letter.HasAtlas() && LettersClearOfLaterArrows(letter, arrows)) {
+        glBegin(GL_LINES);
+        for (const TriadArrow& arrow : arrows)
+            ArrowLines(arrow);
+        glEnd();
+        for (const TriadArrow& arrow : arrows)
+            AddLetter(letter, arrow);
+        letter.Draw(projection.viewport);
+        return;
+    }
     for (const TriadArrow& arrow : arrows) {
         glBegin(GL_LINES);
         ArrowLines(arrow);

@@ -21,6 +21,35 @@ void LabelBatch::Add(const double p[3], const float color[3], const char* text) 
     m_labels.push_back(std::move(label));
 }
 
+// glBitmap's rule for where a label's first glyph goes: the raster position less the origin,
+// nudged up by 1e-4, floored; each glyph then moves on by its whole-pixel advance.
+static void FirstGlyphCorner(const double window[3], int descent, int* x, int* y) {
+    *x = static_cast<int>(std::floor(window[0] + 1e-4));
+    *y = static_cast<int>(std::floor(window[1] + 1e-4 - descent));
+}
+
+bool LabelBatch::PixelBox(const double p[3], const char* text, int box[4]) const {
+    double window[3];
+    if (!m_atlas || !text || !*text || !PointInViewVolume(m_projection, p[0], p[1], p[2]) ||
+        !ProjectPoint(m_projection, p[0], p[1], p[2], &window[0], &window[1], &window[2]))
+        return false;
+    const GlyphBitmaps& glyphs = *m_atlas->glyphs;
+    int x = 0, y = 0;
+    FirstGlyphCorner(window, glyphs.descent, &x, &y);
+    box[0] = box[2] = x;
+    for (const char* t = text; *t; ++t) {
+        const unsigned char c = static_cast<unsigned char>(*t);
+        if (c >= kGlyphCount)
+            continue;
+        const GlyphBitmaps::Glyph& g = glyphs.glyphs[c];
+        box[2] = std::max(box[2], x + g.width);
+        x += g.advance;
+    }
+    box[1] = y;
+    box[3] = y + glyphs.height;
+    return true;
+}
+
 void LabelBatch::Draw(const int viewport[4]) {
     if (m_labels.empty())
         return;
@@ -53,10 +82,8 @@ void LabelBatch::DrawQuads(const int viewport[4]) const {
     int left = viewport[0], bottom = viewport[1];
     int right = viewport[0] + viewport[2], top = viewport[1] + viewport[3];
     for (const Label& label : m_labels) {
-        // glBitmap's rule: the raster position less the origin, nudged up by 1e-4, floored; each
-        // glyph moves it on by its whole-pixel advance.
-        int x = static_cast<int>(std::floor(label.window[0] + 1e-4));
-        const int y = static_cast<int>(std::floor(label.window[1] + 1e-4 - glyphs.descent));
+        int x = 0, y = 0;
+        FirstGlyphCorner(label.window, glyphs.descent, &x, &y);
         // The raster position's depth, in the window ortho's range that maps back onto it.
         const double z = 1 - 2 * label.window[2];
         for (unsigned char c : label.text) {

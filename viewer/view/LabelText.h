@@ -27,6 +27,11 @@ public:
     void Draw(const int viewport[4]);
     bool Empty() const { return m_labels.empty(); }
 
+    bool HasAtlas() const { return m_atlas != nullptr; }
+    // With an atlas: the window pixels a label at p would cover, [box[0], box[2]) x
+    // [box[1], box[3]); false where it would show nothing.
+    bool PixelBox(const double p[3], const char* text, int box[4]) const;
+
 private:
     struct Label {
         double point[3];  // model point (display lists)
