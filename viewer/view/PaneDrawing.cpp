@@ -37,8 +37,13 @@ SceneBox PaneDrawing::ReadSceneBox() const {
 }
 
 PaneDrawing::FrameScope::FrameScope(PaneDrawing& pane) : m_pane(pane) {
-    if (m_pane.m_nFrameDepth++ == 0)
+    if (m_pane.m_nFrameDepth++ != 0)
+        return;
+    const bool dragging =
+        m_pane.m_bRotating == 1 || m_pane.m_bPanning == 1 || m_pane.m_bZooming == 1;
+    if (!dragging || !m_pane.m_bDragBoxRead)
         m_pane.m_frameBox = m_pane.ReadSceneBox();
+    m_pane.m_bDragBoxRead = dragging;
 }
 
 PaneDrawing::FrameScope::~FrameScope() {

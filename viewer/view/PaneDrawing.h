@@ -48,7 +48,9 @@ public:
     // The box of node 0 unless the scene graph reports an empty scene (or there is none).
     SceneBox ReadSceneBox() const;
     // While a frame is under way its projections share one reading of the box (the scene does
-    // not change inside a frame). Frames nest; the outermost reads the box.
+    // not change inside a frame). Frames nest; the outermost reads the box. The frames of one
+    // camera drag share the box read by its first: a drag moves the camera, never the scene,
+    // and a large scene takes a noticeable part of a fast frame to measure.
     class FrameScope {
     public:
         explicit FrameScope(PaneDrawing& pane);
@@ -79,6 +81,7 @@ protected:
 private:
     int m_nFrameDepth = 0;
     SceneBox m_frameBox;
+    bool m_bDragBoxRead = false; // m_frameBox is the box of the drag under way
     // What the last projection loaded (model-view identity: the viewer never selects it), so
     // label positions need no reading back.
     ProjectionState m_loaded{};

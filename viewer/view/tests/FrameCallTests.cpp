@@ -165,6 +165,30 @@ TEST_F(FrameCallTest, EmptySceneFrameAsksNoBoxAndStillDraws) {
     EXPECT_EQ(sg_.calls.back(), "Draw(0)");
 }
 
+TEST_F(FrameCallTest, TheFramesOfOneDragShareTheFirstFramesBox) {
+    Pane pane(&doc_);
+    pane.m_dViewportWidth = 80;
+    pane.m_dViewportHeight = 60;
+    // Frame by frame: the drag flag set (rotate, pan, zoom) and the box readings so far.
+    struct Step {
+        int rotating, panning, zooming, reads;
+    };
+    const Step steps[] = {
+        {0, 0, 0, 1}, {0, 0, 0, 2},               // full frames read it each time
+        {1, 0, 0, 3}, {1, 0, 0, 3}, {1, 0, 0, 3}, // a rotation reads it once
+        {0, 0, 0, 4},                             // the drag's end reads it again
+        {0, 1, 0, 5}, {0, 1, 0, 5},               // and so does the next drag
+        {0, 0, 1, 5},                             // a zoom straight after a pan keeps it
+    };
+    for (const Step& step : steps) {
+        pane.m_bRotating = step.rotating;
+        pane.m_bPanning = step.panning;
+        pane.m_bZooming = step.zooming;
+        pane.DrawScene(0, 0);
+        EXPECT_EQ(sg_.boxReads, step.reads);
+    }
+}
+
 TEST_F(FrameCallTest, ANewSectionPlaneIsSentOnlyForAScene) {
     double normal[3] = {0, 0, 2}, point[3] = {1, 2, 3};
     g_dXSectSlider = 0.5;

@@ -32,6 +32,7 @@ public:
         return S_OK;
     }
     HRESULT GetBoundBox(LONG, FLOAT* minPoint, FLOAT* maxPoint, LONG* errCode) override {
+        ++boxReads;
         for (int i = 0; i < 3; ++i) {
             minPoint[i] = -1;
             maxPoint[i] = 1;
@@ -114,6 +115,7 @@ public:
     }
 
     bool empty = false;
+    int boxReads = 0;
     std::vector<Note> notes;
     std::vector<std::string> calls;
 
