@@ -357,6 +357,10 @@ void ZelTriMesh::Weld(const std::vector<ZelTriangle*>& triangles) {
     vertexCount = next;
     weldGrid.Free();
     rawPoints.Clear();
+    // The room reserved for a vertex per corner goes back once the vertices are known: a closed
+    // mesh uses about half of it, a strip of quads a quarter.
+    vertexArray.shrink_to_fit();
+    vertexTriangles.shrink_to_fit();
 }
 
 // Each triangle, in array order, links with the later triangles around its three vertices; the

@@ -2,9 +2,14 @@
 // one run of bytes, stored raw or imploded.
 #include "nodes/ZelAssembly.h"
 
+#include "elements/ZelBasicElement.h"
 #include "geometry/ZelLargePages.h"
 #include "nodes/ZelGeometryBlock.h"
+#include "nodes/ZelPart.h"
+#include "nodes/ZelPartInstance.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -16,6 +21,8 @@ constexpr int32_t kRawFlag = 0;
 constexpr int32_t kImplodedFlag = 1;
 // From this much geometry on, exploding beside the reading saves more than a thread costs.
 constexpr uint64_t kThreadedExplodeSize = uint64_t{1} << 20;
+// Raw geometry is written to the archive in runs of this size.
+constexpr size_t kRawRun = size_t{1} << 20;
 
 // The visited marks are clear again whichever way the walk ends.
 class MarksCleared {
@@ -34,6 +41,93 @@ int64_t TreeGeometrySize(ZelAssembly& tree) {
     return tree.GeometrySize();
 }
 
+// The elements whose geometry the block holds, in its order: depth first in child-list order,
+// each part at its first instance only (the walk WriteGeometry takes, by the visited marks).
+void CollectElements(const ZelAssemblyEntity* node, std::vector<ZelBasicElement*>& out) {
+    auto* self = const_cast<ZelAssemblyEntity*>(node);
+    if (self->GetNodeType() == ZelAssemblyNode) {
+        const CObList& children = static_cast<const ZelAssembly*>(node)->Children();
+        for (POSITION pos = children.GetHeadPosition(); pos != nullptr;) {
+            CollectElements(static_cast<ZelAssemblyEntity*>(children.GetNext(pos)), out);
+        }
+        return;
+    }
+    ZelPart* part = self->GetNodeType() == ZelPartInstanceNode
+                        ? static_cast<ZelPartInstance*>(self)->GetPart()
+                        : nullptr;
+    if (part == nullptr || part->visitedMark != 0) {
+        return;
+    }
+    part->visitedMark = 1;
+    const CObList& elements = part->Elements();
+    for (POSITION pos = elements.GetHeadPosition(); pos != nullptr;) {
+        out.push_back(static_cast<ZelBasicElement*>(elements.GetNext(pos)));
+    }
+}
+
+// The tree's raw geometry made as it is asked for, one element at a time: only the element
+// being handed on lies in memory, not the whole block.
+class GeometrySource {
+public:
+    GeometrySource(ZelAssembly& tree, size_t size) : m_size(size) {
+        MarksCleared marks(tree);
+        CollectElements(&tree, m_elements);
+    }
+    // Up to n of the next bytes into dst; 0 at the end.
+    size_t Pull(uint8_t* dst, size_t n) {
+        size_t given = 0;
+        while (given < n) {
+            if (m_at == m_bytes.size() && !NextElement()) {
+                break;
+            }
+            const size_t k = std::min(n - given, m_bytes.size() - m_at);
+            std::memcpy(dst + given, m_bytes.data() + m_at, k);
+            m_at += k;
+            given += k;
+        }
+        m_delivered += given;
+        return given;
+    }
+    size_t Delivered() const { return m_delivered; }
+    void Restart() {
+        m_next = 0;
+        m_at = 0;
+        m_bytes.clear();
+        m_delivered = 0;
+    }
+
+private:
+    bool NextElement() {
+        while (m_next < m_elements.size()) {
+            ZelBasicElement* e = m_elements[m_next++];
+            const int64_t size = e->GeometrySize();
+            // Never more than the tree said it holds, whatever an element claims.
+            if (size < 0 || static_cast<uint64_t>(size) > m_size - m_delivered) {
+                throw CArchiveException(CArchiveException::generic,
+                                        "scene geometry larger than its size");
+            }
+            m_bytes.resize(static_cast<size_t>(size));
+            ZelGeometryBuffer buffer{m_bytes.data(), m_bytes.size()};
+            size_t offset = 0;
+            e->WriteGeometry(buffer, offset);
+            m_at = 0;
+            if (!m_bytes.empty()) {
+                return true;
+            }
+        }
+        m_bytes.clear();
+        m_at = 0;
+        return false;
+    }
+
+    std::vector<ZelBasicElement*> m_elements;
+    size_t m_size;
+    size_t m_next = 0;
+    std::vector<uint8_t> m_bytes; // the element being handed on
+    size_t m_at = 0;
+    size_t m_delivered = 0;
+};
+
 } // namespace
 
 void ZelAssembly::WriteGeometryBlock(CArchive& ar) {
@@ -42,21 +136,44 @@ void ZelAssembly::WriteGeometryBlock(CArchive& ar) {
         throw CArchiveException(CArchiveException::generic, "scene geometry too large to save: " +
                                                                 std::to_string(total) + " bytes");
     }
-    std::vector<uint8_t> raw(static_cast<size_t>(total));
-    {
-        MarksCleared marks(*this);
-        ZelGeometryBuffer buffer{raw.data(), raw.size()};
-        size_t offset = 0;
-        WriteGeometry(buffer, offset);
-    }
-    std::vector<uint8_t> imploded;
+    const size_t size = static_cast<size_t>(total);
+    GeometrySource source(*this, size);
+    const GeometryBlockPull pull = [&source](uint8_t* dst, size_t n) {
+        return source.Pull(dst, n);
+    };
+    std::unique_ptr<uint8_t[]> imploded;
+    size_t implodedSize = 0;
     // Imploded only when that is smaller: incompressible geometry stays raw, always readable.
     const bool implode = total > kRawBlockLimit &&
-                         GeometryBlockImplode(raw.data(), raw.size(), imploded) &&
-                         imploded.size() < raw.size();
-    const std::vector<uint8_t>& bytes = implode ? imploded : raw;
-    ar << (implode ? kImplodedFlag : kRawFlag) << static_cast<int32_t>(bytes.size());
-    ar.Write(bytes.data(), bytes.size());
+                         GeometryBlockImplode(pull, size, imploded, implodedSize) &&
+                         source.Delivered() == size && implodedSize < size;
+    if (implode) {
+        ar << kImplodedFlag << static_cast<int32_t>(implodedSize);
+        ar.Write(imploded.get(), implodedSize);
+        return;
+    }
+    imploded.reset();
+    // The raw bytes are made again, a run at a time. Whatever the elements may refuse (a mesh
+    // too large for the format) they refused the first time, before anything was written,
+    // unless the block is small enough to be made whole first.
+    std::vector<uint8_t> run(std::min<size_t>(size, kRawRun));
+    source.Restart();
+    if (size <= kRawRun && source.Pull(run.data(), size) != size) {
+        throw CArchiveException(CArchiveException::generic, "scene geometry changed its size");
+    }
+    ar << kRawFlag << static_cast<int32_t>(size);
+    if (size <= kRawRun) {
+        ar.Write(run.data(), size);
+        return;
+    }
+    for (size_t written = 0; written < size;) {
+        const size_t n = source.Pull(run.data(), std::min(run.size(), size - written));
+        if (n == 0) {
+            throw CArchiveException(CArchiveException::generic, "scene geometry changed its size");
+        }
+        ar.Write(run.data(), n);
+        written += n;
+    }
 }
 
 void ZelAssembly::ReadGeometryBlock(CArchive& ar) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <system_error>
 
 #include <sys/mman.h>
@@ -35,6 +36,10 @@ unsigned int GeometryBlockRead(char* buffer, unsigned int* count, void* param) {
     auto* stream = static_cast<GeometryBlockStream*>(param);
     if (stream->errorFlag != 0) {
         return 0;
+    }
+    if (stream->mode == GeometryBlockStream::Implode && stream->pull != nullptr) {
+        return static_cast<unsigned int>(
+            (*stream->pull)(reinterpret_cast<uint8_t*>(buffer), *count));
     }
     GeometryBlockBuffer& from =
         stream->mode == GeometryBlockStream::Implode ? stream->source : stream->middle;
@@ -97,6 +102,47 @@ bool GeometryBlockImplode(const uint8_t* raw, size_t size, std::vector<uint8_t>&
         return false;
     }
     out.resize(stream.middle.position);
+    return true;
+}
+
+bool GeometryBlockImplode(const GeometryBlockPull& pull, size_t size,
+                          std::unique_ptr<uint8_t[]>& out, size_t& outSize) {
+    // Left unwritten: the pages of the worst case's room that implode does not reach are never
+    // taken from the system.
+    const size_t room = size + size / 8 + 64;
+    out.reset(new uint8_t[room]);
+    outSize = 0;
+    // An exception must not cross the library's frames: it ends the input and passes on after.
+    std::exception_ptr failure;
+    const GeometryBlockPull guarded = [&](uint8_t* dst, size_t n) -> size_t {
+        if (failure) {
+            return 0;
+        }
+        try {
+            return pull(dst, n);
+        } catch (...) {
+            failure = std::current_exception();
+            return 0;
+        }
+    };
+    GeometryBlockStream stream;
+    stream.pull = &guarded;
+    stream.source.size = size;
+    stream.middle = {out.get(), 0, room};
+    stream.mode = GeometryBlockStream::Implode;
+    std::vector<char> work(kImplodeWorkSize);
+    unsigned int type = kBinaryMode;
+    unsigned int dictionary = kDictionarySize;
+    const unsigned int result =
+        implode(GeometryBlockRead, GeometryBlockWrite, work.data(), &stream, &type, &dictionary);
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    if (result != kNoError || stream.errorFlag != 0 ||
+        stream.implodedCount != stream.middle.position) {
+        return false;
+    }
+    outSize = stream.middle.position;
     return true;
 }
 

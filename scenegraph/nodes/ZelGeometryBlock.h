@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -22,10 +24,14 @@ struct GeometryBlockBuffer {
     std::vector<uint8_t>* grow = nullptr;
 };
 
+// Delivers the next raw bytes, at most n of them, into dst; answers how many (0 at the end).
+using GeometryBlockPull = std::function<size_t(uint8_t* dst, size_t n)>;
+
 struct GeometryBlockStream {
     enum Mode : int { Implode = 1, Explode = 2 };
 
-    GeometryBlockBuffer source;      // the raw geometry while imploding
+    GeometryBlockBuffer source;              // the raw geometry while imploding
+    const GeometryBlockPull* pull = nullptr; // when set, delivers the raw geometry instead
     GeometryBlockBuffer middle;      // the imploded output; the stored bytes while exploding
     GeometryBlockBuffer destination; // the exploded output
     int mode = Implode;
@@ -48,6 +54,11 @@ void GeometryBlockWrite(char* buffer, unsigned int* count, void* stream);
 // Implodes `size` raw bytes into `out`. False when the library reports an error or the output
 // overflowed; `out` then holds nothing usable.
 bool GeometryBlockImplode(const uint8_t* raw, size_t size, std::vector<uint8_t>& out);
+// Implodes the `size` raw bytes that `pull` delivers, so they need not lie in memory together,
+// into `out`, whose room for the worst case takes memory only as far as it is written; `outSize`
+// is what was written. False as above; an exception thrown by `pull` passes on after implode.
+bool GeometryBlockImplode(const GeometryBlockPull& pull, size_t size,
+                          std::unique_ptr<uint8_t[]>& out, size_t& outSize);
 // Explodes `size` stored bytes into `out`, which holds exactly what came out. False when the
 // library reports damaged data or the output would pass `limit` bytes.
 bool GeometryBlockExplode(const uint8_t* stored, size_t size, size_t limit,

@@ -2,6 +2,7 @@
 // imploded forms, the ids after reading, and damaged archives that must fail cleanly.
 #include "elements/ZelPointSet.h"
 #include "elements/ZelPolyLine.h"
+#include "nodes/ZelGeometryBlock.h"
 #include "tests/unit/ByteBuilder.h"
 #include "tests/unit/SceneTestSupport.h"
 
@@ -417,16 +418,19 @@ TEST_F(SceneStream, DamagedArchivesFailCleanlyAndLeaveTheSceneConsistent) {
     }
 }
 
-// A block of more than a megabyte is exploded beside the reading: every element after the large
-// mesh is read from bytes that may still be arriving, and a block that ends early or is damaged
-// fails as the small one does, with the scene left consistent.
-TEST_F(SceneStream, LargeBlockReadWhileItExplodes) {
+// A block of more than a megabyte: Save implodes it from the elements as they are written (the
+// bytes those of the whole raw geometry imploded at once, a shared part once, in tree order), and
+// Load explodes it beside the reading, every element after the large mesh read from bytes that
+// may still be arriving; a block that ends early or is damaged fails as a small one does, with
+// the scene left consistent.
+TEST_F(SceneStream, LargeBlockImplodedFromTheElementsAndReadWhileItExplodes) {
     TestSceneGraph sg;
     const LONG big = sg.Part();
     sg.Instance(RootNodeID, big);
-    sg.Mesh(big, Grid(120, 100, [](int) { return true; })); // 24,000 triangles
     const LONG small = sg.Part();
+    sg.Instance(sg.Assembly(RootNodeID), small);
     sg.Instance(RootNodeID, small);
+    sg.Mesh(big, Grid(120, 100, [](int) { return true; })); // 24,000 triangles
     sg.Mesh(small, Cube());
     sg.PolyLine(small, Points(20, 0.5f));
     sg.PointSet(small, Points(3, 2.0f));
@@ -434,9 +438,23 @@ TEST_F(SceneStream, LargeBlockReadWhileItExplodes) {
     const size_t block = BlockOffset(sg);
     const BlockHeader header = ReadBlockHeader(good, block);
     ASSERT_EQ(header.flag, 1);
-    ASSERT_GT(sg.Root()->GeometrySize(), 1 << 20);
 
-    const std::vector<LONG> instances = sg.ChildIds(RootNodeID);
+    ZelAssembly* root = sg.Root();
+    root->ResetMarks();
+    Bytes raw(static_cast<size_t>(root->GeometrySize()));
+    root->ResetMarks();
+    ASSERT_GT(raw.size(), size_t{1} << 20);
+    ZelGeometryBuffer rawBuffer{raw.data(), raw.size()};
+    size_t rawOffset = 0;
+    root->WriteGeometry(rawBuffer, rawOffset);
+    root->ResetMarks();
+    Bytes imploded;
+    ASSERT_TRUE(GeometryBlockImplode(raw.data(), raw.size(), imploded));
+    EXPECT_TRUE(
+        std::equal(imploded.begin(), imploded.end(), good.begin() + static_cast<long>(block + 8)));
+    EXPECT_EQ(static_cast<size_t>(header.count), imploded.size());
+
+    const std::vector<LONG> instances = sg.ChildIds(RootNodeID); // the assembly, then the two
     for (const bool import : {false, true}) {
         SCOPED_TRACE(import ? "import" : "load");
         TestSceneGraph read;
@@ -446,7 +464,7 @@ TEST_F(SceneStream, LargeBlockReadWhileItExplodes) {
             readInstances = read.ChildIds(readInstances.at(0));
         }
         ASSERT_EQ(readInstances.size(), instances.size());
-        for (size_t i = 0; i < instances.size(); ++i) {
+        for (size_t i = 1; i < instances.size(); ++i) {
             EXPECT_EQ(PartGeometry(read.PartOf(readInstances[i])),
                       PartGeometry(sg.PartOf(instances[i])));
         }

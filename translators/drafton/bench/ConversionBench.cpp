@@ -4,7 +4,9 @@
 // stage (reading, vectorising, scene building, saving), the whole conversion in a process of
 // its own with that process's peak memory, and both against their targets: the whole within 3x
 // of the kit's read-and-vectorise time, the peak within 4x of the output's geometry (24 bytes
-// per triangle corner, position and normal; 12 per polyline point). Not run by the tests.
+// per triangle corner, position and normal; 12 per polyline point). Beside the saving time, the
+// time of implode alone over the scene's geometry block (the bytes Save implodes), so the share
+// of the compression library itself shows. Not run by the tests.
 #include "FaceTriangles.h"
 #include "cadkit/draw/Vectorizer.h"
 #include "cadkit/dxf/DxfReader.h"
@@ -12,6 +14,7 @@
 #include "document/CMyKalvexDoc.h"
 #include "document/QmxFile.h"
 #include "interfaces/ISceneGraph.h"
+#include "platform/archive/Archive.h"
 #include "platform/com/ComRuntime.h"
 #include "translators/drafton/ImportDriver.h"
 
@@ -27,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+#include <dlfcn.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -97,6 +102,103 @@ public:
     size_t triangles = 0, points = 0;
 };
 
+// The compression library's implode and explode, called as the scene graph calls them: binary
+// mode, a 4096-byte dictionary, callbacks over memory buffers.
+class Compression {
+public:
+    Compression() {
+        m_library = dlopen("libstorm.so.9", RTLD_NOW | RTLD_LOCAL);
+        if (m_library != nullptr) {
+            m_implode = reinterpret_cast<ImplodeFn>(dlsym(m_library, "implode"));
+            m_explode = reinterpret_cast<ExplodeFn>(dlsym(m_library, "explode"));
+        }
+    }
+    ~Compression() {
+        if (m_library != nullptr)
+            dlclose(m_library);
+    }
+    Compression(const Compression&) = delete;
+    Compression& operator=(const Compression&) = delete;
+    bool Available() const { return m_implode != nullptr && m_explode != nullptr; }
+
+    std::vector<uint8_t> Implode(const std::vector<uint8_t>& raw) const {
+        Buffers b{raw.data(), raw.size(), 0, {}};
+        b.out.reserve(raw.size() / 2);
+        std::vector<char> work(kImplodeWork);
+        unsigned int type = 0, dictionary = 4096;
+        m_implode(ReadFrom, WriteTo, work.data(), &b, &type, &dictionary);
+        return std::move(b.out);
+    }
+    std::vector<uint8_t> Explode(const uint8_t* stored, size_t size) const {
+        Buffers b{stored, size, 0, {}};
+        b.out.reserve(size * 4);
+        std::vector<char> work(kExplodeWork);
+        m_explode(ReadFrom, WriteTo, work.data(), &b);
+        return std::move(b.out);
+    }
+
+private:
+    using Callback = void (*)(char*, unsigned int*, void*);
+    using ReadFn = unsigned int (*)(char*, unsigned int*, void*);
+    using ImplodeFn = unsigned int (*)(ReadFn, Callback, char*, void*, unsigned int*,
+                                       unsigned int*);
+    using ExplodeFn = unsigned int (*)(ReadFn, Callback, char*, void*);
+    // The library's work areas on a 64-bit build.
+    static constexpr size_t kImplodeWork = 36328;
+    static constexpr size_t kExplodeWork = 12648;
+    struct Buffers {
+        const uint8_t* in;
+        size_t size;
+        size_t position;
+        std::vector<uint8_t> out;
+    };
+    static unsigned int ReadFrom(char* buffer, unsigned int* count, void* param) {
+        auto* b = static_cast<Buffers*>(param);
+        const size_t n = std::min<size_t>(*count, b->size - b->position);
+        std::memcpy(buffer, b->in + b->position, n);
+        b->position += n;
+        return static_cast<unsigned int>(n);
+    }
+    static void WriteTo(char* buffer, unsigned int* count, void* param) {
+        auto* b = static_cast<Buffers*>(param);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(buffer);
+        b->out.insert(b->out.end(), bytes, bytes + *count);
+    }
+
+    void* m_library = nullptr;
+    ImplodeFn m_implode = nullptr;
+    ExplodeFn m_explode = nullptr;
+};
+
+// The raw geometry block of the scene: Save into an archive of its own gives the version, the
+// tree, the block (flag, byte count, bytes) and the note list, which a converted drawing leaves
+// empty (a count of 0); the block is the first flag and count that reach exactly to that list.
+// Empty when no block is found.
+std::vector<uint8_t> RawGeometryBlock(ISceneGraph* sg, const Compression& compression) {
+    CMemoryStream stream;
+    {
+        CArchive ar(&stream, CArchive::store);
+        if (FAILED(sg->Save(ar.AsUnknown())))
+            return {};
+    }
+    const std::vector<uint8_t>& saved = stream.Bytes();
+    if (saved.size() < 14 || saved[saved.size() - 2] != 0 || saved[saved.size() - 1] != 0)
+        return {};
+    const size_t notes = saved.size() - 2;
+    for (size_t at = 4; at + 8 <= notes; ++at) {
+        int32_t flag = 0, count = 0;
+        std::memcpy(&flag, saved.data() + at, 4);
+        std::memcpy(&count, saved.data() + at + 4, 4);
+        if ((flag == 0 || flag == 1) && count >= 0 &&
+            static_cast<size_t>(count) == notes - at - 8) {
+            const uint8_t* bytes = saved.data() + at + 8;
+            return flag == 0 ? std::vector<uint8_t>(bytes, bytes + count)
+                             : compression.Explode(bytes, static_cast<size_t>(count));
+        }
+    }
+    return {};
+}
+
 // Resident memory of this process now, in MB (VmRSS).
 double ResidentMb() {
     std::ifstream status("/proc/self/status");
@@ -105,6 +207,19 @@ double ResidentMb() {
         if (line.rfind("VmRSS:", 0) == 0)
             return std::atof(line.c_str() + 6) / 1024.0;
     return 0;
+}
+
+// The peak resident memory of this process since the last ResetPeak, in MB (VmHWM).
+double PeakMb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
+}
+void ResetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // The fastest of three runs of `f`, in seconds.
@@ -150,23 +265,40 @@ void Measure(const fs::path& drawing, const std::string& self, const fs::path& s
     CMyKalvexDoc doc;
     ISceneGraph* sg = doc.GetSceneGraph();
     ZExtents extents;
-    double afterImport = 0;
+    double afterImport = 0, importPeak = 0;
     // Scene building: the import less its own reading and vectorising.
     const double import = BestOfThree([&] {
         sg->ResetSceneGraph();
         extents = ZExtents();
         LONG top = -1;
+        ResetPeak();
         ImportDrawing(drawing.string(), ImportSettings{}, extents, sg, nullptr, &top);
         afterImport = ResidentMb();
+        importPeak = PeakMb();
     });
     const double building = std::max(0.0, import - read - vectorise);
     std::string error;
     const fs::path saved = scratch / "saved.qmx";
+    ResetPeak();
     auto start = Clock::now();
     if (!SaveQmxPlainFile(doc, saved.string(), &error))
         std::printf("  save failed: %s\n", error.c_str());
     const double save = Seconds(start);
     const double afterSave = ResidentMb();
+    const double savePeak = PeakMb();
+    // Implode alone over the same geometry bytes.
+    double implodeAlone = -1;
+    size_t rawBytes = 0;
+    const Compression compression;
+    if (compression.Available()) {
+        const std::vector<uint8_t> raw = RawGeometryBlock(sg, compression);
+        rawBytes = raw.size();
+        if (!raw.empty()) {
+            start = Clock::now();
+            const std::vector<uint8_t> imploded = compression.Implode(raw);
+            implodeAlone = Seconds(start);
+        }
+    }
     sg->ResetSceneGraph();
 
     // The whole conversion in a process of its own, for its peak memory.
@@ -187,10 +319,17 @@ void Measure(const fs::path& drawing, const std::string& self, const fs::path& s
     std::printf("  reading %.3f s, vectorising %.3f s, scene building %.3f s (best of 3 each), "
                 "saving %.3f s\n",
                 read, vectorise, building, save);
+    if (implodeAlone >= 0)
+        std::printf("  implode alone over the %.1f MB geometry block: %.3f s (%.0f%% of saving)\n",
+                    static_cast<double>(rawBytes) / 1e6, implodeAlone, 100.0 * implodeAlone / save);
+    else
+        std::printf("  implode alone: the geometry block could not be found\n");
     std::printf(
         "  resident in this process: %.0f MB before, +%.0f MB with the drawing read, %.0f MB "
         "after an import (drawing freed, scene kept), %.0f MB after saving\n",
         before, afterRead - before, afterImport, afterSave);
+    std::printf("  peak resident in this process: %.0f MB while importing, %.0f MB while saving\n",
+                importPeak, savePeak);
     std::printf("  whole conversion (own process, exit %d): %.3f s = %.2fx the kit's read and "
                 "vectorise (target 3x: %s)\n",
                 rc, whole, whole / (read + vectorise),
