@@ -255,6 +255,9 @@ void ZelTriMesh::ReadGeometry(ZelGeometryBuffer& buffer, size_t& offset) {
     }
     positions.resize(vertices + kReadVertexSpare);
 
+    // The flags as stored, for linking again from the start when linking on arrival gives up.
+    std::vector<uint8_t> storedFlags(triangles);
+    bool simple = true;
     // The mesh changes once the first run of triangles has been checked.
     bool changed = false;
     auto change = [&] {
@@ -300,22 +303,86 @@ void ZelTriMesh::ReadGeometry(ZelGeometryBuffer& buffer, size_t& offset) {
             const ZelPoint& p2 = vertexArray[static_cast<size_t>(t->v[2])];
             t->faceNormal = UnitCross(ZelUnitVector(Minus(p1, p0)), ZelUnitVector(Minus(p2, p0)));
             t->ClearFlag(ZelTriangle::kVisited | ZelTriangle::kLinkMark);
+            t->vertices = &vertexArray;
+            storedFlags[first + i] = t->flags;
             for (int c = 0; c < 3; ++c) {
                 vertexTriangles[static_cast<size_t>(t->v[c])].AddHead(t);
             }
+            simple = simple && LinkArrived(t);
         }
     }
     if (!changed) {
         change();
     }
-    // The edge flags follow the process-wide angle, not one SetThresholdAngle was given.
     GeometryChanged();
+    if (simple) {
+        return;
+    }
+    // Some edge is shared by more than two triangles (or a triangle repeats a vertex): which
+    // pairs link then depends on the order of the full per-vertex lists, so linking starts
+    // again from the stored flags and no links.
+    for (size_t i = 0; i < list.size(); ++i) {
+        list[i]->flags = storedFlags[i];
+        std::fill(std::begin(list[i]->nb), std::end(list[i]->nb), nullptr);
+    }
     LinkNeighbours(list);
     // Linking leaves the link mark on every triangle; deciding an edge reads neither bit.
     for (ZelTriangle* t : list) {
         t->ClearFlag(ZelTriangle::kVisited | ZelTriangle::kLinkMark);
         t->ComputeEdgeFlagsOnce();
     }
+}
+
+// Links t with the one earlier triangle across each of its edges and decides those edges. While
+// every edge has at most two triangles, no triangle repeats a vertex and no two share all
+// three, each edge's two triangles link whatever the order, exactly as the full linking pass
+// links them, and a decision reads both sides alike, so deciding an edge when its second
+// triangle arrives gives the flags of the full pass. False, with nothing more done, once the
+// mesh turns out otherwise.
+bool ZelTriMesh::LinkArrived(ZelTriangle* t) {
+    const int32_t* v = t->v;
+    if (v[0] == v[1] || v[1] == v[2] || v[0] == v[2]) {
+        return false;
+    }
+    for (int e = 0; e < 3; ++e) {
+        const int32_t p = v[e], q = v[(e + 1) % 3], r = v[(e + 2) % 3];
+        ZelTriangle* other = nullptr;
+        int otherEdge = -1;
+        bool simple = true;
+        vertexTriangles[static_cast<size_t>(p)].ForEach([&](ZelTriangle* u) {
+            if (u == t || !simple) {
+                return;
+            }
+            int at[3] = {-1, -1, -1}; // u's corners at p, q and r
+            for (int c = 0; c < 3; ++c) {
+                at[0] = u->v[c] == p ? c : at[0];
+                at[1] = u->v[c] == q ? c : at[1];
+                at[2] = u->v[c] == r ? c : at[2];
+            }
+            if (at[1] < 0) {
+                return;
+            }
+            if (other != nullptr || at[2] >= 0) {
+                simple = false;
+                return;
+            }
+            other = u;
+            otherEdge = (at[0] + 1) % 3 == at[1] ? at[0] : at[1];
+        });
+        if (!simple) {
+            return false;
+        }
+        if (other == nullptr) {
+            continue;
+        }
+        if (other->nb[otherEdge] != nullptr) {
+            return false;
+        }
+        t->nb[e] = other;
+        other->nb[otherEdge] = t;
+        t->DecideEdge(e, other);
+    }
+    return true;
 }
 
 void ZelTriMesh::Serialize(CArchive& ar) {

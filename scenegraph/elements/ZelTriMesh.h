@@ -309,6 +309,9 @@ private:
     void Weld(const std::vector<ZelTriangle*>& triangles);
     // True when some linked pair runs its shared edge the same way.
     bool LinkNeighbours(const std::vector<ZelTriangle*>& triangles);
+    // Reading: links a triangle just read with the earlier ones and decides the edges it closes;
+    // false when the mesh needs the full linking pass instead.
+    bool LinkArrived(ZelTriangle* t);
     // Right after linking: every triangle carries the link mark and none is visited.
     void Orient(const std::vector<ZelTriangle*>& triangles);
     bool OrientByWinding(const std::vector<ZelTriangle*>& triangles);

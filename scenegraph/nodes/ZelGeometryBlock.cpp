@@ -84,20 +84,34 @@ void GeometryBlockWrite(char* buffer, unsigned int* count, void* param) {
     stream->errorFlag = 1;
 }
 
-bool GeometryBlockImplode(const uint8_t* raw, size_t size, std::vector<uint8_t>& out) {
-    // Binary mode spends at most 9 bits on a byte, plus a header and the end mark.
-    out.resize(size + size / 8 + 64);
-    GeometryBlockStream stream;
-    stream.source = {const_cast<uint8_t*>(raw), 0, size};
-    stream.middle = {out.data(), 0, out.size()};
+namespace {
+
+// Binary mode spends at most 9 bits on a byte, plus a header and the end mark.
+size_t ImplodeRoom(size_t size) {
+    return size + size / 8 + 64;
+}
+
+// Implodes what the stream's source delivers into its middle buffer; false when the library
+// reports an error or the output overflowed.
+bool RunImplode(GeometryBlockStream& stream) {
     stream.mode = GeometryBlockStream::Implode;
     std::vector<char> work(kImplodeWorkSize);
     unsigned int type = kBinaryMode;
     unsigned int dictionary = kDictionarySize;
     const unsigned int result =
         implode(GeometryBlockRead, GeometryBlockWrite, work.data(), &stream, &type, &dictionary);
-    if (result != kNoError || stream.errorFlag != 0 ||
-        stream.implodedCount != stream.middle.position) {
+    return result == kNoError && stream.errorFlag == 0 &&
+           stream.implodedCount == stream.middle.position;
+}
+
+} // namespace
+
+bool GeometryBlockImplode(const uint8_t* raw, size_t size, std::vector<uint8_t>& out) {
+    out.resize(ImplodeRoom(size));
+    GeometryBlockStream stream;
+    stream.source = {const_cast<uint8_t*>(raw), 0, size};
+    stream.middle = {out.data(), 0, out.size()};
+    if (!RunImplode(stream)) {
         out.clear();
         return false;
     }
@@ -109,7 +123,7 @@ bool GeometryBlockImplode(const GeometryBlockPull& pull, size_t size,
                           std::unique_ptr<uint8_t[]>& out, size_t& outSize) {
     // Left unwritten: the pages of the worst case's room that implode does not reach are never
     // taken from the system.
-    const size_t room = size + size / 8 + 64;
+    const size_t room = ImplodeRoom(size);
     out.reset(new uint8_t[room]);
     outSize = 0;
     // An exception must not cross the library's frames: it ends the input and passes on after.
@@ -129,17 +143,11 @@ bool GeometryBlockImplode(const GeometryBlockPull& pull, size_t size,
     stream.pull = &guarded;
     stream.source.size = size;
     stream.middle = {out.get(), 0, room};
-    stream.mode = GeometryBlockStream::Implode;
-    std::vector<char> work(kImplodeWorkSize);
-    unsigned int type = kBinaryMode;
-    unsigned int dictionary = kDictionarySize;
-    const unsigned int result =
-        implode(GeometryBlockRead, GeometryBlockWrite, work.data(), &stream, &type, &dictionary);
+    const bool imploded = RunImplode(stream);
     if (failure) {
         std::rethrow_exception(failure);
     }
-    if (result != kNoError || stream.errorFlag != 0 ||
-        stream.implodedCount != stream.middle.position) {
+    if (!imploded) {
         return false;
     }
     outSize = stream.middle.position;

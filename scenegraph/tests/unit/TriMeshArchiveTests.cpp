@@ -126,6 +126,42 @@ TEST_F(TriMeshArchive, BothRecordsReadBackInBothFormats) {
     EXPECT_TRUE(messages.empty());
 }
 
+// Reading links and decides edges as each triangle arrives, and starts again with the full
+// pass where an edge has more than two triangles or two triangles share every vertex: the
+// neighbours and flags read back are those of the pass that built the mesh, over the shared
+// small meshes and over edges that three triangles meet at.
+TEST_F(TriMeshArchive, ReadLinksAndEdgesAreThoseOfTheFullPass) {
+    struct Named {
+        const char* name;
+        Soup soup;
+    };
+    std::vector<Named> meshes;
+    for (const MeshCase& c : SmallMeshes()) {
+        meshes.push_back({c.name, c.soup});
+    }
+    meshes.push_back({"three triangles on one edge, the third linked",
+                      {Tri(0, 0, 0, 1, 0, 0, 0, 1, 0), Tri(1, 0, 0, 0, 0, 0, 0, -1, 0),
+                       Tri(0, 0, 0, 1, 0, 0, 0, 0, 1)}});
+    Soup fins = Grid(1, 4, [](int) { return true; });
+    for (int k = 1; k <= 3; ++k) {
+        fins.push_back(Tri(1, 0, 0, 1, 1, 0, 1.5f, 0.5f, static_cast<float>(k)));
+    }
+    meshes.push_back({"four triangles on one edge beside a strip", fins});
+    for (const Named& c : meshes) {
+        SCOPED_TRACE(c.name);
+        auto written = BuildMesh(c.soup);
+        written->SetThresholdAngle(30.0f);
+        const std::vector<uint8_t> archive = StoreObject(written.get());
+        std::vector<uint8_t> bytes = Geometry(*written);
+        auto read = LoadObject(archive);
+        ASSERT_TRUE(read);
+        ASSERT_EQ(ReadGeometry(*read, bytes), bytes.size());
+        ExpectSameMesh(*read, *written);
+        EXPECT_EQ(Inspect(*read).smoothEdges, Inspect(*written).smoothEdges);
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
 // Past 0x7FFE objects the archive refers to classes and objects in its long form.
 TEST_F(TriMeshArchive, MeshWithMoreTrianglesThanShortIndicesReadsBack) {
     auto written = BuildMesh(Grid(120, 150, [](int k) { return k % 7 != 0; }));

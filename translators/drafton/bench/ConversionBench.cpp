@@ -199,24 +199,21 @@ std::vector<uint8_t> RawGeometryBlock(ISceneGraph* sg, const Compression& compre
     return {};
 }
 
-// Resident memory of this process now, in MB (VmRSS).
-double ResidentMb() {
+// A memory figure of this process from /proc/self/status ("VmRSS:" resident now, "VmHWM:" the
+// peak since the last ResetPeak), in MB.
+double StatusMb(const char* field) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atof(line.c_str() + 6) / 1024.0;
+        if (line.rfind(field, 0) == 0)
+            return std::atof(line.c_str() + std::strlen(field)) / 1024.0;
     return 0;
 }
-
-// The peak resident memory of this process since the last ResetPeak, in MB (VmHWM).
+double ResidentMb() {
+    return StatusMb("VmRSS:");
+}
 double PeakMb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atof(line.c_str() + 6) / 1024.0;
-    return 0;
+    return StatusMb("VmHWM:");
 }
 void ResetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
