@@ -103,17 +103,22 @@ static bool LettersClearOfLaterArrows(const LabelBatch& letters,
     return true;
 }
 
+// The three arrows as one draw, their letters gathered into `letters`.
+static void ArrowsThenLetters(const std::array<TriadArrow, 3>& arrows, LabelBatch& letters) {
+    glBegin(GL_LINES);
+    for (const TriadArrow& arrow : arrows)
+        ArrowLines(arrow);
+    glEnd();
+    for (const TriadArrow& arrow : arrows)
+        AddLetter(letters, arrow);
+}
+
 void DrawAxisTriad(float s, int force, LabelBatch* letters) {
     if (!g_bAxisVisible && !force)
         return;
     const std::array<TriadArrow, 3> arrows = TriadArrows(s);
     if (letters) {
-        glBegin(GL_LINES);
-        for (const TriadArrow& arrow : arrows)
-            ArrowLines(arrow);
-        glEnd();
-        for (const TriadArrow& arrow : arrows)
-            AddLetter(*letters, arrow);
+        ArrowsThenLetters(arrows, *letters);
         return;
     }
     // Without a depth test a later arrow covers an earlier letter where they cross: from the atlas
@@ -123,12 +128,7 @@ void DrawAxisTriad(float s, int force, LabelBatch* letters) {
     LabelBatch letter(CurrentGlyphAtlas());
     letter.SetProjection(projection);
     if (letter.HasAtlas() && LettersClearOfLaterArrows(letter, arrows)) {
-        glBegin(GL_LINES);
-        for (const TriadArrow& arrow : arrows)
-            ArrowLines(arrow);
-        glEnd();
-        for (const TriadArrow& arrow : arrows)
-            AddLetter(letter, arrow);
+        ArrowsThenLetters(arrows, letter);
         letter.Draw(projection.viewport);
         return;
     }
