@@ -20,6 +20,7 @@ namespace {
 // Vertex array beyond the triangle count when welding, at most; a small mesh takes as many
 // spare entries as it has triangles.
 constexpr size_t kVertexSpare = 300;
+constexpr size_t kShrinkBelowBytes = size_t{1} << 20;
 constexpr float kFlatAxis = 1e-5f;
 constexpr float kMargin = 0.001f;
 constexpr double kCellsPerTriangle = 10.0; // about one weld cell per ten triangles
@@ -357,10 +358,15 @@ void ZelTriMesh::Weld(const std::vector<ZelTriangle*>& triangles) {
     vertexCount = next;
     weldGrid.Free();
     rawPoints.Clear();
-    // The room reserved for a vertex per corner goes back once the vertices are known: a closed
-    // mesh uses about half of it, a strip of quads a quarter.
-    vertexArray.shrink_to_fit();
-    vertexTriangles.shrink_to_fit();
+    // The room reserved for a vertex per corner goes back once the vertices are known (a closed
+    // mesh uses about half of it, a strip of quads a quarter), where it lies among other
+    // allocations of the heap. The room of a large mesh is a mapping of its own whose unused
+    // pages were never touched and take no memory, and copying its vertices would cost more
+    // than building them.
+    if (vertexTriangles.capacity() * sizeof(ZelVertexTriangles) < kShrinkBelowBytes) {
+        vertexArray.shrink_to_fit();
+        vertexTriangles.shrink_to_fit();
+    }
 }
 
 // Each triangle, in array order, links with the later triangles around its three vertices; the
