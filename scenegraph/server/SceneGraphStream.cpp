@@ -3,6 +3,7 @@
 // block, and the note list.
 #include "server/SceneGraph.h"
 
+#include "geometry/ZelGlobals.h"
 #include "nodes/ZelCallOutGO.h"
 #include "nodes/ZelOwnedList.h"
 
@@ -30,12 +31,33 @@ public:
     CObList notes;
 };
 
+// Reading a triangle makes its stored threshold angle the process-wide one. When the read
+// fails, the angle goes back to what it was, so that a damaged document leaves no value of
+// its own to the meshes built after it.
+class AngleKeptUnlessRead {
+public:
+    AngleKeptUnlessRead() : m_angle(zelThresholdAngle) {}
+    ~AngleKeptUnlessRead() {
+        if (!m_read) {
+            zelThresholdAngle = m_angle;
+        }
+    }
+    AngleKeptUnlessRead(const AngleKeptUnlessRead&) = delete;
+    AngleKeptUnlessRead& operator=(const AngleKeptUnlessRead&) = delete;
+    void Read() { m_read = true; }
+
+private:
+    float m_angle;
+    bool m_read = false;
+};
+
 // The stored tree, its geometry and its notes, read completely before the scene changes.
 struct StoredScene {
     std::unique_ptr<ZelAssembly> tree;
     NoteHolder notes;
 
     void Read(CArchive& ar) {
+        AngleKeptUnlessRead angle;
         int32_t version = 0;
         ar >> version;
         const DWORD mark = ar.GetMapCount();
@@ -50,6 +72,7 @@ struct StoredScene {
         tree->SetFileVersion(version);
         tree->ReadGeometryBlock(ar);
         notes.Read(ar);
+        angle.Read();
     }
 };
 

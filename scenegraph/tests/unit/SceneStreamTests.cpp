@@ -2,6 +2,7 @@
 // imploded forms, the ids after reading, and damaged archives that must fail cleanly.
 #include "elements/ZelPointSet.h"
 #include "elements/ZelPolyLine.h"
+#include "geometry/ZelGlobals.h"
 #include "nodes/ZelGeometryBlock.h"
 #include "tests/unit/ByteBuilder.h"
 #include "tests/unit/SceneTestSupport.h"
@@ -496,14 +497,21 @@ TEST_F(SceneStream, LargeBlockImplodedFromTheElementsAndReadWhileItExplodes) {
         {"imploded bytes cut before the last element", cut(static_cast<size_t>(header.count) - 40)},
         {"imploded bytes zeroed from the middle", zeroedTail},
     };
-    TestSceneGraph empty;
-    const Bytes emptyBytes = SavedBytes(empty);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TestSceneGraph target;
+        // The triangles read before the failure carry the saving scene's angle; a failed read
+        // leaves the process-wide one as it was.
+        const ZelScopedTolerances other(zelPointTolerance, zelThresholdAngle + 7.0f);
+        const float angle = zelThresholdAngle;
         EXPECT_THROW(ReadBytes(target, c.bytes), CArchiveException);
+        EXPECT_EQ(zelThresholdAngle, angle);
+        EXPECT_EQ(target.Root()->id, RootNodeID);
         EXPECT_TRUE(target.ChildIds(RootNodeID).empty());
-        EXPECT_EQ(SavedBytes(target), emptyBytes);
+        EXPECT_TRUE(target.NoteIds().empty());
+        LONG id = 0;
+        target.CreateAssembly(&id);
+        EXPECT_EQ(id, 1);
     }
 }
 
