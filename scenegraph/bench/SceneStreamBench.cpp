@@ -94,17 +94,25 @@ bool StreamFigures(const char* what, const std::vector<Soup>& soups) {
         }
         saved = stream.Bytes();
     });
-    BenchSceneGraph loaded;
-    const double load = Best(3, [&] {
+    // Each load into a scene of its own, as a document opens into a new scene: freeing the scene
+    // a load replaces is not reading, and explode alone frees nothing either.
+    // The quick halves take the best of more runs, so that a busy moment weighs less.
+    constexpr int kQuickRuns = 7;
+    double load = 1e9;
+    for (int run = 0; run < kQuickRuns; ++run) {
+        auto loaded = std::make_unique<BenchSceneGraph>();
         CMemoryStream stream(saved);
         CArchive ar(&stream, CArchive::load);
-        loaded.Load(ar.AsUnknown());
-    });
+        const auto start = Clock::now();
+        loaded->Load(ar.AsUnknown());
+        load = std::min(load, std::chrono::duration<double>(Clock::now() - start).count());
+    }
     const std::vector<uint8_t> raw = sg.RawGeometry();
     std::vector<uint8_t> imploded, exploded;
     const double implode = Best(3, [&] { GeometryBlockImplode(raw.data(), raw.size(), imploded); });
-    const double explode = Best(
-        3, [&] { GeometryBlockExplode(imploded.data(), imploded.size(), raw.size(), exploded); });
+    const double explode = Best(kQuickRuns, [&] {
+        GeometryBlockExplode(imploded.data(), imploded.size(), raw.size(), exploded);
+    });
     if (exploded != raw) {
         std::fprintf(stderr, "explode did not give the raw geometry back\n");
         std::exit(2);
