@@ -322,6 +322,16 @@ CObList& ListOf(const CObList& list) {
     return const_cast<CObList&>(list);
 }
 
+// What a load that failed part-way leaves: an empty scene whose ids start again.
+void ExpectEmptiedByAFailedLoad(TestSceneGraph& target) {
+    EXPECT_EQ(target.Root()->id, RootNodeID);
+    EXPECT_TRUE(target.ChildIds(RootNodeID).empty());
+    EXPECT_TRUE(target.NoteIds().empty());
+    LONG id = 0;
+    target.CreateAssembly(&id);
+    EXPECT_EQ(id, 1);
+}
+
 TEST_F(SceneStream, DamagedArchivesFailCleanlyAndLeaveTheSceneConsistent) {
     TestSceneGraph sg;
     SmallScene scene(sg);
@@ -410,12 +420,7 @@ TEST_F(SceneStream, DamagedArchivesFailCleanlyAndLeaveTheSceneConsistent) {
         TestSceneGraph target;
         SmallScene before(target);
         EXPECT_THROW(ReadBytes(target, c.bytes), CArchiveException);
-        EXPECT_EQ(target.Root()->id, RootNodeID);
-        EXPECT_TRUE(target.ChildIds(RootNodeID).empty());
-        EXPECT_TRUE(target.NoteIds().empty());
-        LONG id = 0;
-        target.CreateAssembly(&id);
-        EXPECT_EQ(id, 1);
+        ExpectEmptiedByAFailedLoad(target);
     }
 }
 
@@ -506,12 +511,7 @@ TEST_F(SceneStream, LargeBlockImplodedFromTheElementsAndReadWhileItExplodes) {
         const float angle = zelThresholdAngle;
         EXPECT_THROW(ReadBytes(target, c.bytes), CArchiveException);
         EXPECT_EQ(zelThresholdAngle, angle);
-        EXPECT_EQ(target.Root()->id, RootNodeID);
-        EXPECT_TRUE(target.ChildIds(RootNodeID).empty());
-        EXPECT_TRUE(target.NoteIds().empty());
-        LONG id = 0;
-        target.CreateAssembly(&id);
-        EXPECT_EQ(id, 1);
+        ExpectEmptiedByAFailedLoad(target);
     }
 }
 
