@@ -219,6 +219,8 @@ private:
         uint8_t edge;
         EdgeKind kind;
     };
+    // Edge j of t as the walk calls it: a border without a neighbour, else smooth or feature.
+    static EdgeKind KindOf(const ZelTriangle& t, int j);
     // What drawing keeps from one strip build to the next; the geometry it is made from does
     // not change in between (every change clears the strips-valid flag).
     struct DrawCache {

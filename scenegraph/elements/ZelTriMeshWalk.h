@@ -10,6 +10,12 @@
 #include <algorithm>
 #include <vector>
 
+inline ZelTriMesh::EdgeKind ZelTriMesh::KindOf(const ZelTriangle& t, int j) {
+    return t.nb[j] == nullptr       ? EdgeKind::Border
+           : t.IsSmoothEdge(j) != 0 ? EdgeKind::Smooth
+                                    : EdgeKind::Feature;
+}
+
 template <class F> void ZelTriMesh::ForEachWalkedEdge(F&& f) {
     if (stripsValid != 0 && m_draw.edgesReady) {
         for (const WalkedEdge& w : m_draw.edges) {
@@ -26,10 +32,7 @@ template <class F> void ZelTriMesh::ForEachWalkedEdge(F&& f) {
             if (n != nullptr && n->IsVisited()) {
                 continue; // met from the neighbour already
             }
-            const EdgeKind kind = n == nullptr              ? EdgeKind::Border
-                                  : t->IsSmoothEdge(j) != 0 ? EdgeKind::Smooth
-                                                            : EdgeKind::Feature;
-            const WalkedEdge w{t, static_cast<uint8_t>(j), kind};
+            const WalkedEdge w{t, static_cast<uint8_t>(j), KindOf(*t, j)};
             if (keep) {
                 m_draw.edges.push_back(w);
             }
@@ -146,10 +149,7 @@ void ZelTriMesh::ForEachWireEdgeNear(const ZelSilhouetteJudge& judge, const Test
                 continue;
             }
             const ZelTriangle* t = index->Triangle(i);
-            const EdgeKind kind = t->nb[j] == nullptr       ? EdgeKind::Border
-                                  : t->IsSmoothEdge(j) != 0 ? EdgeKind::Smooth
-                                                            : EdgeKind::Feature;
-            const WalkedEdge w{t, static_cast<uint8_t>(j), kind};
+            const WalkedEdge w{t, static_cast<uint8_t>(j), KindOf(*t, j)};
             if (shown(w)) {
                 f(w);
             }

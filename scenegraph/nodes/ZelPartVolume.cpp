@@ -29,14 +29,13 @@ struct Grid {
     float tolerance;
 
     // Cell number of an x, rounded up after taking 0.9 off, kept in 0..n.
-    int Number(double v, double min, double extent) const {
-        const double k = std::ceil((v - min) * n / extent - 0.9);
+    int Cell(double x) const {
+        const double k = std::ceil((x - xmin) * n / dx - 0.9);
         if (!(k > 0.0)) {
             return 0;
         }
         return k > n ? n : static_cast<int>(k);
     }
-    int Cell(double x) const { return Number(x, xmin, dx); }
     double SliceLine(int i) const { return ymin + (i + 0.5) * dy / n; }
 };
 
