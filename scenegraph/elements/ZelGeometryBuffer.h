@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+class ZelGeometryWorkers;
+
 // Bytes that are still arriving while they are read (a block exploded on another thread).
 class ZelGeometryArrival {
 public:
@@ -23,6 +25,8 @@ struct ZelGeometryBuffer {
     // `ready` how many have arrived so far.
     ZelGeometryArrival* arrival = nullptr;
     mutable size_t ready = SIZE_MAX;
+    // Set while a scene is read with worker threads: an element may leave its share to them.
+    ZelGeometryWorkers* workers = nullptr;
 
     void Put(size_t& offset, const void* src, size_t n) {
         if (offset > size || n > size - offset) {

@@ -1,6 +1,7 @@
 // The mesh itself: its triangle list and per-vertex lists, clearing, and its two records (the
-// share of the geometry block and the archive record). Building and welding live in
-// ZelTriMeshBuild.cpp, normals, edges and transforms in ZelTriMeshNormals.cpp.
+// share of the geometry block and the archive record; reading the share lives in
+// ZelTriMeshRead.cpp). Building and welding live in ZelTriMeshBuild.cpp, normals, edges and
+// transforms in ZelTriMeshNormals.cpp.
 #include "elements/ZelTriMesh.h"
 
 #include "elements/ZelTriMeshDetail.h"
@@ -102,8 +103,6 @@ void ZelVertexTriangles::MoveAllToTailOf(ZelVertexTriangles& dest) {
 }
 
 namespace {
-constexpr size_t kReadVertexSpare = 10; // vertex array beyond the vertex count when reading
-constexpr uint64_t kArrivingRun = 4096; // vertices or triangles read at a time while arriving
 constexpr int64_t kMaxStoredSize = std::numeric_limits<int32_t>::max();
 } // namespace
 
@@ -226,163 +225,6 @@ void ZelTriMesh::WriteGeometry(ZelGeometryBuffer& buffer, size_t& offset) {
         std::memcpy(record + 36, t->v, sizeof t->v);
         buffer.Put(offset, record, sizeof record);
     });
-}
-
-void ZelTriMesh::ReadGeometry(ZelGeometryBuffer& buffer, size_t& offset) {
-    ZelBasicElement::ReadGeometry(buffer, offset);
-    if (vertexCount < 0 || triangleCount != triangleList.GetCount()) {
-        throw CArchiveException(CArchiveException::generic,
-                                "triangle mesh counts do not match its triangle list");
-    }
-    const uint64_t vertices = static_cast<uint64_t>(vertexCount);
-    const uint64_t triangles = static_cast<uint64_t>(triangleCount);
-    if (buffer.Remaining(offset) < 12 * vertices + 48 * triangles) {
-        throw CArchiveException(CArchiveException::endOfFile, "triangle mesh geometry cut short");
-    }
-    // Bytes still arriving are taken a run at a time, so the reading keeps pace with them; bytes
-    // at hand in one run, so that every index is checked before the mesh changes.
-    const uint64_t run = buffer.arrival != nullptr ? kArrivingRun : UINT64_MAX;
-    std::vector<ZelPoint> positions;
-    ZelLargePages::Reserve(positions, vertices + kReadVertexSpare);
-    for (uint64_t first = 0; first < vertices; first += run) {
-        const uint64_t n = std::min(run, vertices - first);
-        const uint8_t* bytes = buffer.Take(offset, 12 * n);
-        for (uint64_t i = 0; i < n; ++i) {
-            float xyz[3];
-            std::memcpy(xyz, bytes + 12 * i, sizeof xyz);
-            positions.emplace_back(xyz[0], xyz[1], xyz[2]);
-        }
-    }
-    positions.resize(vertices + kReadVertexSpare);
-
-    // The flags as stored, for linking again from the start when linking on arrival gives up.
-    std::vector<uint8_t> storedFlags(triangles);
-    bool simple = true;
-    // The mesh changes once the first run of triangles has been checked.
-    bool changed = false;
-    auto change = [&] {
-        vertexArray.swap(positions);
-        vertexTriangles.clear();
-        ZelLargePages::Reserve(vertexTriangles, vertices + kReadVertexSpare);
-        vertexTriangles.resize(vertices + kReadVertexSpare);
-        changed = true;
-    };
-    const std::vector<ZelTriangle*> list = TriangleArray();
-    for (uint64_t first = 0; first < triangles; first += run) {
-        const uint64_t n = std::min(run, triangles - first);
-        const uint8_t* records = buffer.Take(offset, 48 * n);
-        for (uint64_t i = 0; i < n; ++i) {
-            int32_t index[3];
-            std::memcpy(index, records + 48 * i + 36, sizeof index);
-            for (const int32_t k : index) {
-                if (k < 0 || k >= vertexCount) {
-                    throw CArchiveException(CArchiveException::generic,
-                                            "triangle corner index " + std::to_string(k) +
-                                                " outside the " + std::to_string(vertexCount) +
-                                                " vertices");
-                }
-            }
-        }
-        if (!changed) {
-            change();
-        }
-        // Normals, indices, face normal and the per-vertex lists, in list order, each triangle
-        // added at the head of its corners' lists.
-        for (uint64_t i = 0; i < n; ++i) {
-            ZelTriangle* t = list[first + i];
-            const uint8_t* record = records + 48 * i;
-            float normals[9];
-            std::memcpy(normals, record, sizeof normals);
-            std::memcpy(t->v, record + 36, sizeof t->v);
-            for (int c = 0; c < 3; ++c) {
-                t->cn[c] = ZelVector(normals[3 * c], normals[3 * c + 1], normals[3 * c + 2]);
-                t->nb[c] = nullptr;
-            }
-            const ZelPoint& p0 = vertexArray[static_cast<size_t>(t->v[0])];
-            const ZelPoint& p1 = vertexArray[static_cast<size_t>(t->v[1])];
-            const ZelPoint& p2 = vertexArray[static_cast<size_t>(t->v[2])];
-            t->faceNormal = UnitCross(ZelUnitVector(Minus(p1, p0)), ZelUnitVector(Minus(p2, p0)));
-            t->ClearFlag(ZelTriangle::kVisited | ZelTriangle::kLinkMark);
-            t->vertices = &vertexArray;
-            storedFlags[first + i] = t->flags;
-            for (int c = 0; c < 3; ++c) {
-                vertexTriangles[static_cast<size_t>(t->v[c])].AddHead(t);
-            }
-            simple = simple && LinkArrived(t);
-        }
-    }
-    if (!changed) {
-        change();
-    }
-    GeometryChanged();
-    if (simple) {
-        return;
-    }
-    // Some edge is shared by more than two triangles (or a triangle repeats a vertex): which
-    // pairs link then depends on the order of the full per-vertex lists, so linking starts
-    // again from the stored flags and no links.
-    for (size_t i = 0; i < list.size(); ++i) {
-        list[i]->flags = storedFlags[i];
-        std::fill(std::begin(list[i]->nb), std::end(list[i]->nb), nullptr);
-    }
-    LinkNeighbours(list);
-    // Linking leaves the link mark on every triangle; deciding an edge reads neither bit.
-    for (ZelTriangle* t : list) {
-        t->ClearFlag(ZelTriangle::kVisited | ZelTriangle::kLinkMark);
-        t->ComputeEdgeFlagsOnce();
-    }
-}
-
-// Links t with the one earlier triangle across each of its edges and decides those edges. While
-// every edge has at most two triangles, no triangle repeats a vertex and no two share all
-// three, each edge's two triangles link whatever the order, exactly as the full linking pass
-// links them, and a decision reads both sides alike, so deciding an edge when its second
-// triangle arrives gives the flags of the full pass. False, with nothing more done, once the
-// mesh turns out otherwise.
-bool ZelTriMesh::LinkArrived(ZelTriangle* t) {
-    const int32_t* v = t->v;
-    if (v[0] == v[1] || v[1] == v[2] || v[0] == v[2]) {
-        return false;
-    }
-    for (int e = 0; e < 3; ++e) {
-        const int32_t p = v[e], q = v[(e + 1) % 3], r = v[(e + 2) % 3];
-        ZelTriangle* other = nullptr;
-        int otherEdge = -1;
-        bool simple = true;
-        vertexTriangles[static_cast<size_t>(p)].ForEach([&](ZelTriangle* u) {
-            if (u == t || !simple) {
-                return;
-            }
-            int at[3] = {-1, -1, -1}; // u's corners at p, q and r
-            for (int c = 0; c < 3; ++c) {
-                at[0] = u->v[c] == p ? c : at[0];
-                at[1] = u->v[c] == q ? c : at[1];
-                at[2] = u->v[c] == r ? c : at[2];
-            }
-            if (at[1] < 0) {
-                return;
-            }
-            if (other != nullptr || at[2] >= 0) {
-                simple = false;
-                return;
-            }
-            other = u;
-            otherEdge = (at[0] + 1) % 3 == at[1] ? at[0] : at[1];
-        });
-        if (!simple) {
-            return false;
-        }
-        if (other == nullptr) {
-            continue;
-        }
-        if (other->nb[otherEdge] != nullptr) {
-            return false;
-        }
-        t->nb[e] = other;
-        other->nb[otherEdge] = t;
-        t->DecideEdge(e, other);
-    }
-    return true;
 }
 
 void ZelTriMesh::Serialize(CArchive& ar) {

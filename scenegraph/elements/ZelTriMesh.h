@@ -314,6 +314,10 @@ private:
     // Reading: links a triangle just read with the earlier ones and decides the edges it closes;
     // false when the mesh needs the full linking pass instead.
     bool LinkArrived(ZelTriangle* t);
+    // Reading: the vertices and the triangle records after the element's header.
+    void ReadVerticesAndTriangles(ZelGeometryBuffer& buffer, size_t& offset);
+    // Reading: links the mesh again from the start, from its triangles' flags as stored.
+    void LinkAgain(const std::vector<ZelTriangle*>& list, const std::vector<uint8_t>& storedFlags);
     // Right after linking: every triangle carries the link mark and none is visited.
     void Orient(const std::vector<ZelTriangle*>& triangles);
     bool OrientByWinding(const std::vector<ZelTriangle*>& triangles);

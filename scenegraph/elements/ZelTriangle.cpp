@@ -3,11 +3,14 @@
 #include "elements/ZelBasicElement.h"
 #include "geometry/ZelGlobals.h"
 
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <functional>
+#include <mutex>
 #include <utility>
 
 #include <sys/mman.h>
@@ -199,11 +202,19 @@ private:
 };
 
 // The limits in force: the threshold follows the process-wide angle, so it is worked out again
-// only when that angle changes.
+// only when that angle changes. Edges are decided on several threads at once while a scene is
+// read, and the angle only changes between such times: the limit is made again under a lock.
 const AngleLimit& ThresholdLimit() {
+    static std::mutex remaking;
     static AngleLimit limit(zelThresholdAngle);
-    if (!(limit.Degrees() == zelThresholdAngle)) {
-        limit = AngleLimit(zelThresholdAngle);
+    static std::atomic<uint32_t> madeFor{std::bit_cast<uint32_t>(limit.Degrees())};
+    const uint32_t angle = std::bit_cast<uint32_t>(zelThresholdAngle);
+    if (madeFor.load(std::memory_order_acquire) != angle) {
+        std::lock_guard<std::mutex> lock(remaking);
+        if (madeFor.load(std::memory_order_relaxed) != angle) {
+            limit = AngleLimit(std::bit_cast<float>(angle));
+            madeFor.store(angle, std::memory_order_release);
+        }
     }
     return limit;
 }

@@ -3,6 +3,7 @@
 #include "nodes/ZelAssembly.h"
 
 #include "elements/ZelBasicElement.h"
+#include "elements/ZelGeometryWorkers.h"
 #include "geometry/ZelLargePages.h"
 #include "nodes/ZelGeometryBlock.h"
 #include "nodes/ZelPart.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <string>
@@ -214,12 +216,34 @@ void ZelAssembly::ReadGeometryBlock(CArchive& ar) {
         stored.reset();
         buffer = {exploded.data(), exploded.size()};
     }
+    // A large block's meshes read on worker threads while this one walks the tree.
+    std::unique_ptr<ZelGeometryWorkers> workers;
+    if (static_cast<uint64_t>(total) >= kThreadedExplodeSize) {
+        workers = std::make_unique<ZelGeometryWorkers>(ZelGeometryWorkers::Suited());
+        if (workers->Count() > 0) {
+            buffer.workers = workers.get();
+        } else {
+            workers.reset();
+        }
+    }
     size_t offset = 0;
-    {
+    std::exception_ptr walkFailure;
+    try {
         MarksCleared marks(*this);
         ReadGeometry(buffer, offset);
+    } catch (...) {
+        walkFailure = std::current_exception();
     }
+    // Every mesh has read its bytes, or given up, before anything else is decided. A damaged
+    // block is the cause of whatever else failed; otherwise the earliest failure in the block.
+    const std::exception_ptr taskFailure = workers ? workers->Finish() : nullptr;
     const size_t held = exploder ? exploder->Finish() : buffer.size;
+    if (taskFailure) {
+        std::rethrow_exception(taskFailure);
+    }
+    if (walkFailure) {
+        std::rethrow_exception(walkFailure);
+    }
     if (offset != held) {
         throw CArchiveException(CArchiveException::generic,
                                 "geometry block holds " + std::to_string(held) +

@@ -217,9 +217,15 @@ unsigned int GeometryBlockExploder::Read(char* buffer, unsigned int* count, void
 
 void GeometryBlockExploder::Write(char* buffer, unsigned int* count, void* self) {
     auto* e = static_cast<GeometryBlockExploder*>(self);
+    const uint64_t before = e->m_progress.load(std::memory_order_relaxed);
     GeometryBlockWrite(buffer, count, &e->m_stream);
-    e->m_progress.store(e->m_stream.destination.position, std::memory_order_release);
-    e->m_progress.notify_all();
+    const uint64_t after = e->m_stream.destination.position;
+    e->m_progress.store(after, std::memory_order_release);
+    // Readers are woken a stretch at a time: waking every reader at every write of explode's
+    // few kilobytes costs more than the readers gain.
+    if (before / kWakeStretch != after / kWakeStretch) {
+        e->m_progress.notify_all();
+    }
 }
 
 void GeometryBlockExploder::Run() {
@@ -231,13 +237,12 @@ void GeometryBlockExploder::Run() {
 }
 
 void GeometryBlockExploder::Join() {
-    if (m_joined) {
-        return;
-    }
-    m_thread.join();
-    m_joined = true;
-    if (m_stream.heldMessage != nullptr) {
-        kx::MessageBox(m_stream.heldMessage, kCompressionError, kx::MB_OK);
+    if (!m_joined) {
+        m_thread.join();
+        m_joined = true;
+        if (m_stream.heldMessage != nullptr) {
+            kx::MessageBox(m_stream.heldMessage, kCompressionError, kx::MB_OK);
+        }
     }
     if (m_failed) {
         throw CArchiveException(CArchiveException::generic, "geometry block damaged");
@@ -250,7 +255,9 @@ size_t GeometryBlockExploder::WaitFor(size_t end) {
         m_progress.wait(progress, std::memory_order_acquire);
         progress = m_progress.load(std::memory_order_acquire);
     }
-    if ((progress & ~kDone) < end) {
+    // Only the thread that started explode joins it and shows its message; other readers
+    // find the bytes ending short.
+    if ((progress & ~kDone) < end && std::this_thread::get_id() == m_owner) {
         Join();
     }
     return static_cast<size_t>(progress & ~kDone);

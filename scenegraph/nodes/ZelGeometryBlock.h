@@ -81,7 +81,7 @@ public:
     bool Started() const { return m_thread.joinable(); }
     uint8_t* Data() const { return m_output; }
     // Throws the archive's error (after the overflow message, if there was one) once explode
-    // has failed.
+    // has failed; on any other thread, answers the bytes that came.
     size_t WaitFor(size_t end) override;
     // Waits for the end of explode: the bytes it gave; throws as WaitFor does.
     size_t Finish();
@@ -90,10 +90,11 @@ private:
     static unsigned int Read(char* buffer, unsigned int* count, void* self);
     static void Write(char* buffer, unsigned int* count, void* self);
     void Run();
-    // Joins the thread and raises its failure, once.
+    // Joins the thread (once) and raises its failure (every time).
     void Join();
 
     static constexpr uint64_t kDone = uint64_t{1} << 63;
+    static constexpr uint64_t kWakeStretch = uint64_t{256} << 10;
     GeometryBlockStream m_stream;
     uint8_t* m_output = nullptr;
     size_t m_reserved = 0;
@@ -102,5 +103,6 @@ private:
     std::atomic<bool> m_stop{false};
     bool m_failed = false;
     bool m_joined = false;
+    std::thread::id m_owner = std::this_thread::get_id();
     std::thread m_thread;
 };

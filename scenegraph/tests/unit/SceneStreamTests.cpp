@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
@@ -512,6 +514,189 @@ TEST_F(SceneStream, LargeBlockImplodedFromTheElementsAndReadWhileItExplodes) {
         EXPECT_THROW(ReadBytes(target, c.bytes), CArchiveException);
         EXPECT_EQ(zelThresholdAngle, angle);
         ExpectEmptiedByAFailedLoad(target);
+    }
+}
+
+namespace {
+
+// Everything reading leaves on a mesh: corners, normals, flags, neighbours (as places in the
+// list) and the order of every per-vertex list.
+struct ReadMeshState {
+    std::vector<std::array<int32_t, 3>> corners;
+    std::vector<std::array<float, 12>> normals; // corner normals, then the face normal
+    std::vector<uint8_t> flags;
+    std::vector<std::array<long, 3>> neighbours;
+    std::vector<std::vector<long>> vertexLists;
+};
+
+void ExpectSameState(const ReadMeshState& read, const ReadMeshState& alone) {
+    EXPECT_EQ(read.corners, alone.corners);
+    EXPECT_EQ(read.normals, alone.normals);
+    EXPECT_EQ(read.flags, alone.flags);
+    EXPECT_EQ(read.neighbours, alone.neighbours);
+    EXPECT_EQ(read.vertexLists, alone.vertexLists);
+}
+
+ReadMeshState StateOf(const ZelTriMesh& mesh) {
+    const std::vector<ZelTriangle*> list = Triangles(mesh);
+    auto place = [&list](const ZelTriangle* t) {
+        const auto at = std::find(list.begin(), list.end(), t);
+        return at == list.end() ? -1L : static_cast<long>(at - list.begin());
+    };
+    ReadMeshState state;
+    for (const ZelTriangle* t : list) {
+        state.corners.push_back({t->v[0], t->v[1], t->v[2]});
+        std::array<float, 12> n{};
+        for (int c = 0; c < 3; ++c) {
+            n[3 * c] = t->cn[c].x;
+            n[3 * c + 1] = t->cn[c].y;
+            n[3 * c + 2] = t->cn[c].z;
+        }
+        n[9] = t->faceNormal.x;
+        n[10] = t->faceNormal.y;
+        n[11] = t->faceNormal.z;
+        state.normals.push_back(n);
+        state.flags.push_back(t->flags);
+        state.neighbours.push_back({place(t->nb[0]), place(t->nb[1]), place(t->nb[2])});
+    }
+    for (const ZelVertexTriangles& triangles : mesh.vertexTriangles) {
+        std::vector<long> places;
+        triangles.ForEach([&](ZelTriangle* t) { places.push_back(place(t)); });
+        state.vertexLists.push_back(places);
+    }
+    return state;
+}
+
+// The same mesh read alone, from its record and its geometry, on the calling thread.
+ReadMeshState ReadAlone(ZelTriMesh& source) {
+    std::unique_ptr<ZelTriMesh> alone = LoadRecord<ZelTriMesh>(Record(source));
+    std::vector<uint8_t> bytes = Geometry(source);
+    alone->fileVersion = 5;
+    ZelGeometryBuffer buffer{bytes.data(), bytes.size()};
+    size_t offset = 0;
+    alone->ReadGeometry(buffer, offset);
+    EXPECT_EQ(offset, bytes.size());
+    return StateOf(*alone);
+}
+
+// Folds along every fifth column, sharply enough to give feature edges, with some triangles
+// wound against the others.
+Soup FoldedGrid(int rows, int cols) {
+    Soup soup = Grid(rows, cols, [](int k) { return k % 97 != 0; });
+    for (auto& t : soup) {
+        for (int c = 0; c < 3; ++c) {
+            t[3 * c + 2] = std::fabs(std::fmod(t[3 * c], 10.0f) - 5.0f) * 0.8f;
+        }
+    }
+    return soup;
+}
+
+ZelTriMesh* FirstMesh(ZelPart* part) {
+    return static_cast<ZelTriMesh*>(part->Elements().GetHead());
+}
+
+} // namespace
+
+// A block large enough to be read on worker threads: every mesh ends exactly as it does read
+// alone from the same bytes, the large one handed out among the workers a run at a time and the
+// one with an edge of three triangles linked again afterwards. A corner index out of range fails
+// the read wherever it lies, with the scene left consistent.
+TEST_F(SceneStream, MeshesReadOnWorkersEndAsTheyDoReadAlone) {
+    TestSceneGraph sg;
+    std::vector<LONG> parts;
+    auto meshPart = [&](const Soup& soup) {
+        parts.push_back(sg.Part());
+        sg.Instance(RootNodeID, parts.back());
+        sg.Mesh(parts.back(), soup);
+    };
+    meshPart(FoldedGrid(100, 130)); // 26,000 triangles: several runs
+    for (const MeshCase& c : SmallMeshes()) {
+        meshPart(c.soup);
+    }
+    const auto a = Tri(0, 0, 0, 1, 0, 0, 0, 1, 0);
+    meshPart({a, Tri(0, 0, 0, 1, 0, 0, 0, -1, 0), Tri(0, 0, 0, 1, 0, 0, 0, 0, 1)});
+    for (int k = 0; k < 20; ++k) {
+        meshPart(Cube(static_cast<unsigned>(k)));
+    }
+    ZelTriMesh* big = FirstMesh(sg.PartOf(sg.ChildIds(RootNodeID).at(0)));
+    ASSERT_GT(Geometry(*big).size(), size_t{1} << 20);
+    const Bytes good = SavedBytes(sg);
+
+    std::vector<ZelTriMesh*> sources;
+    for (const LONG instance : sg.ChildIds(RootNodeID)) {
+        sources.push_back(FirstMesh(sg.PartOf(instance)));
+    }
+    for (const bool import : {false, true}) {
+        SCOPED_TRACE(import ? "import" : "load");
+        TestSceneGraph read;
+        ASSERT_EQ(ReadBytes(read, good, import), S_OK);
+        std::vector<LONG> instances = read.ChildIds(RootNodeID);
+        if (import) {
+            instances = read.ChildIds(instances.at(0));
+        }
+        ASSERT_EQ(instances.size(), sources.size());
+        for (size_t i = 0; i < sources.size(); ++i) {
+            SCOPED_TRACE(i);
+            ExpectSameState(StateOf(*FirstMesh(read.PartOf(instances[i]))), ReadAlone(*sources[i]));
+        }
+    }
+
+    // The block made again from raw geometry with one corner index out of range.
+    ZelAssembly* root = sg.Root();
+    root->ResetMarks();
+    Bytes raw(static_cast<size_t>(root->GeometrySize()));
+    root->ResetMarks();
+    ZelGeometryBuffer rawBuffer{raw.data(), raw.size()};
+    size_t rawOffset = 0;
+    root->WriteGeometry(rawBuffer, rawOffset);
+    root->ResetMarks();
+    const size_t block = BlockOffset(sg);
+    const BlockHeader header = ReadBlockHeader(good, block);
+    auto withBadCorner = [&](size_t at) {
+        Bytes damaged = raw;
+        PutI32(damaged, at, 1 << 30);
+        Bytes imploded;
+        EXPECT_TRUE(GeometryBlockImplode(damaged.data(), damaged.size(), imploded));
+        Bytes b(good.begin(), good.begin() + static_cast<long>(block));
+        NodeBytes h;
+        h.i32(1).i32(static_cast<int32_t>(imploded.size()));
+        b.insert(b.end(), h.b.begin(), h.b.end());
+        b.insert(b.end(), imploded.begin(), imploded.end());
+        b.insert(b.end(), good.begin() + static_cast<long>(block + 8 + header.count), good.end());
+        return b;
+    };
+    // Where triangle k's corner indices lie in the raw geometry of mesh `m` (in block order).
+    auto corners = [&](size_t m, size_t k) {
+        size_t at = 0;
+        for (size_t i = 0; i < m; ++i) {
+            at += Geometry(*sources[i]).size();
+        }
+        const size_t size = Geometry(*sources[m]).size();
+        const size_t records = size - 48 * static_cast<size_t>(sources[m]->triangleCount);
+        return at + records + 48 * k + 36;
+    };
+    const size_t bigTriangles = static_cast<size_t>(big->triangleCount);
+    const struct {
+        const char* what;
+        size_t at;
+    } cases[] = {
+        {"the large mesh's first run", corners(0, 5)},
+        {"the large mesh's last run", corners(0, bigTriangles - 1)},
+        {"a small mesh after it", corners(sources.size() - 1, 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes bytes = withBadCorner(c.at);
+        TestSceneGraph target;
+        EXPECT_THROW(ReadBytes(target, bytes), CArchiveException);
+        ExpectEmptiedByAFailedLoad(target);
+        TestSceneGraph kept;
+        const LONG part = kept.Part();
+        kept.Instance(RootNodeID, part);
+        kept.Mesh(part, Cube());
+        const Bytes before = SavedBytes(kept);
+        EXPECT_THROW(ReadBytes(kept, bytes, true), CArchiveException);
+        EXPECT_EQ(SavedBytes(kept), before);
     }
 }
 
