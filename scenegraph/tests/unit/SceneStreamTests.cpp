@@ -19,6 +19,7 @@
 #include <random>
 #include <string>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -539,9 +540,13 @@ void ExpectSameState(const ReadMeshState& read, const ReadMeshState& alone) {
 
 ReadMeshState StateOf(const ZelTriMesh& mesh) {
     const std::vector<ZelTriangle*> list = Triangles(mesh);
-    auto place = [&list](const ZelTriangle* t) {
-        const auto at = std::find(list.begin(), list.end(), t);
-        return at == list.end() ? -1L : static_cast<long>(at - list.begin());
+    std::unordered_map<const ZelTriangle*, long> places;
+    for (size_t i = 0; i < list.size(); ++i) {
+        places[list[i]] = static_cast<long>(i);
+    }
+    auto place = [&places](const ZelTriangle* t) {
+        const auto at = places.find(t);
+        return at == places.end() ? -1L : at->second;
     };
     ReadMeshState state;
     for (const ZelTriangle* t : list) {
