@@ -25,6 +25,8 @@ constexpr int32_t kImplodedFlag = 1;
 constexpr uint64_t kThreadedExplodeSize = uint64_t{1} << 20;
 // Raw geometry is written to the archive in runs of this size.
 constexpr size_t kRawRun = size_t{1} << 20;
+// Stored bytes are read in runs of this size while explode starts on the first.
+constexpr size_t kStoredRun = size_t{256} << 10;
 
 // The visited marks are clear again whichever way the walk ends.
 class MarksCleared {
@@ -194,20 +196,29 @@ void ZelAssembly::ReadGeometryBlock(CArchive& ar) {
     const size_t size = static_cast<size_t>(count);
     std::unique_ptr<uint8_t[]> stored(new uint8_t[size]);
     ZelLargePages::Advise(stored.get(), size);
-    ar.Read(stored.get(), size);
     ZelGeometryBuffer buffer{stored.get(), size};
-    // A large block is exploded on a thread of its own while the elements read what has
-    // arrived; a small one, or one whose thread cannot start, in one piece first.
+    // A large block is exploded on a thread of its own, from its first stored bytes on, while
+    // the elements read what has arrived; a small one, or one whose thread cannot start, in
+    // one piece first.
     std::unique_ptr<GeometryBlockExploder> exploder;
     std::vector<uint8_t> exploded;
     if (flag != kRawFlag && static_cast<uint64_t>(total) >= kThreadedExplodeSize) {
         exploder =
             std::make_unique<GeometryBlockExploder>(stored.get(), size, static_cast<size_t>(total));
-        if (exploder->Started()) {
-            buffer = {exploder->Data(), static_cast<size_t>(total), exploder.get(), 0};
-        } else {
+        if (!exploder->Started()) {
             exploder.reset();
         }
+    }
+    if (exploder) {
+        for (size_t read = 0; read < size;) {
+            const size_t n = std::min(kStoredRun, size - read);
+            ar.Read(stored.get() + read, n);
+            read += n;
+            exploder->StoredArrived(read);
+        }
+        buffer = {exploder->Data(), static_cast<size_t>(total), exploder.get(), 0};
+    } else {
+        ar.Read(stored.get(), size);
     }
     if (flag != kRawFlag && !exploder) {
         if (!GeometryBlockExplode(stored.get(), size, static_cast<size_t>(total), exploded)) {

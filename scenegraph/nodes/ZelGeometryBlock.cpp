@@ -185,7 +185,8 @@ GeometryBlockExploder::GeometryBlockExploder(const uint8_t* stored, size_t size,
     m_output = static_cast<uint8_t*>(memory);
     m_reserved = limit;
     ZelLargePages::Advise(m_output, limit);
-    m_stream.middle = {const_cast<uint8_t*>(stored), 0, size};
+    m_stream.middle = {const_cast<uint8_t*>(stored), 0, 0};
+    m_storedSize = size;
     m_stream.destination = {m_output, 0, limit};
     m_stream.mode = GeometryBlockStream::Explode;
     m_stream.holdMessage = true;
@@ -199,6 +200,8 @@ GeometryBlockExploder::GeometryBlockExploder(const uint8_t* stored, size_t size,
 GeometryBlockExploder::~GeometryBlockExploder() {
     if (m_thread.joinable()) {
         m_stop.store(true, std::memory_order_relaxed);
+        m_stored.fetch_or(kDone, std::memory_order_release);
+        m_stored.notify_all();
         m_thread.join();
     }
     if (m_output != nullptr) {
@@ -206,12 +209,25 @@ GeometryBlockExploder::~GeometryBlockExploder() {
     }
 }
 
+void GeometryBlockExploder::StoredArrived(size_t count) {
+    m_stored.store(std::min(count, m_storedSize), std::memory_order_release);
+    m_stored.notify_all();
+}
+
 unsigned int GeometryBlockExploder::Read(char* buffer, unsigned int* count, void* self) {
     auto* e = static_cast<GeometryBlockExploder*>(self);
+    GeometryBlockBuffer& stored = e->m_stream.middle;
+    uint64_t arrived = e->m_stored.load(std::memory_order_acquire);
+    while ((arrived & ~kDone) <= stored.position && (arrived & kDone) == 0 &&
+           stored.position < e->m_storedSize) {
+        e->m_stored.wait(arrived, std::memory_order_acquire);
+        arrived = e->m_stored.load(std::memory_order_acquire);
+    }
     // A reader that gave up ends explode at once: no more input.
     if (e->m_stop.load(std::memory_order_relaxed)) {
         return 0;
     }
+    stored.size = static_cast<size_t>(arrived & ~kDone);
     return GeometryBlockRead(buffer, count, &e->m_stream);
 }
 

@@ -69,7 +69,8 @@ bool GeometryBlockExplode(const uint8_t* stored, size_t size, size_t limit,
 // it has arrived instead of after the last byte. The buffer over Data() waits through WaitFor.
 class GeometryBlockExploder final : public ZelGeometryArrival {
 public:
-    // `stored` (size bytes) must stay until this is gone; at most `limit` bytes come out.
+    // `stored` (size bytes) must stay until this is gone; at most `limit` bytes come out. The
+    // stored bytes arrive as the caller reads them (StoredArrived): explode starts on the first.
     GeometryBlockExploder(const uint8_t* stored, size_t size, size_t limit);
     // Stops the thread if it still runs and frees the output.
     ~GeometryBlockExploder() override;
@@ -79,6 +80,8 @@ public:
     // False when the output could not be reserved or the thread not started: the caller
     // explodes in one piece instead.
     bool Started() const { return m_thread.joinable(); }
+    // The first `count` stored bytes are in place.
+    void StoredArrived(size_t count);
     uint8_t* Data() const { return m_output; }
     // Throws the archive's error (after the overflow message, if there was one) once explode
     // has failed; on any other thread, answers the bytes that came.
@@ -101,6 +104,9 @@ private:
     // Bytes written so far, with kDone set once explode has returned.
     std::atomic<uint64_t> m_progress{0};
     std::atomic<bool> m_stop{false};
+    // Stored bytes in place so far, with kDone set when no more will come.
+    std::atomic<uint64_t> m_stored{0};
+    size_t m_storedSize = 0;
     bool m_failed = false;
     bool m_joined = false;
     std::thread::id m_owner = std::this_thread::get_id();
