@@ -194,9 +194,10 @@ CArchive* CArchive::FromUnknown(IUnknown* unk) {
 CArchive::CArchive(CArchiveStream* stream, Mode mode) : m_stream(stream), m_mode(mode) {
     if (!m_stream)
         throw CArchiveException(CArchiveException::generic, "no stream");
+    if (IsLoading())
+        m_memory = dynamic_cast<CMemoryStream*>(m_stream);
     // Index 0 is the null object.
-    m_loadArray.push_back(nullptr);
-    m_loadIsClass.push_back(false);
+    m_loadMap.push_back(0);
 }
 
 CArchive::~CArchive() {
@@ -216,7 +217,7 @@ void CArchive::Write(const void* src, size_t n) {
         m_stream->Write(src, n);
 }
 
-void CArchive::Read(void* dst, size_t n) {
+void CArchive::ReadFromStream(void* dst, size_t n) {
     if (IsStoring())
         throw CArchiveException(CArchiveException::writeOnly);
     if (!n)
@@ -423,6 +424,9 @@ int64_t CArchive::ReadTime() {
 // ---------------------------------------------------------------------------------------------
 // Classes and objects
 
+// The load map marks classes in the low bit of their address.
+static_assert(alignof(CRuntimeClass) > 1 && alignof(CObject) > 1);
+
 void CArchive::CheckCount() {
     if (m_mapCount > kMaxMapCount)
         throw CArchiveException(CArchiveException::badIndex, "too many objects in one archive");
@@ -525,15 +529,14 @@ const CRuntimeClass* CArchive::ReadClassOrTag(const CRuntimeClass* required, UIN
                                     "class \"" + name + "\" schema " + std::to_string(fileSchema) +
                                         ", expected " + std::to_string(cls->m_wSchema));
         CheckCount();
-        m_loadArray.push_back(cls);
-        m_loadIsClass.push_back(true);
+        m_loadMap.push_back(reinterpret_cast<uintptr_t>(cls) | kLoadedClassBit);
         ++m_mapCount;
     } else {
         DWORD index = tag & ~kBigClassTag;
-        if (index == 0 || index >= m_loadArray.size() || !m_loadIsClass[index])
+        if (index >= m_loadMap.size() || !(m_loadMap[index] & kLoadedClassBit))
             throw CArchiveException(CArchiveException::badIndex,
                                     "class reference " + std::to_string(index));
-        cls = static_cast<const CRuntimeClass*>(m_loadArray[index]);
+        cls = reinterpret_cast<const CRuntimeClass*>(m_loadMap[index] & ~kLoadedClassBit);
     }
 
     if (required && !cls->IsDerivedFrom(required))
@@ -559,10 +562,10 @@ CObject* CArchive::ReadObject(const CRuntimeClass* required) {
     if (!cls) {
         if (obTag == 0)
             return nullptr;
-        if (obTag >= m_loadArray.size() || m_loadIsClass[obTag] || !m_loadArray[obTag])
+        if (obTag >= m_loadMap.size() || (m_loadMap[obTag] & kLoadedClassBit) || !m_loadMap[obTag])
             throw CArchiveException(CArchiveException::badIndex,
                                     "object reference " + std::to_string(obTag));
-        auto* ob = static_cast<CObject*>(const_cast<void*>(m_loadArray[obTag]));
+        auto* ob = reinterpret_cast<CObject*>(m_loadMap[obTag]);
         if (required && !ob->IsKindOf(required))
             throw CArchiveException(CArchiveException::badClass,
                                     std::string(ob->GetRuntimeClass()->m_lpszClassName) +
@@ -578,9 +581,8 @@ CObject* CArchive::ReadObject(const CRuntimeClass* required) {
     CheckCount();
     // The object takes its index before its fields are read: the objects inside it refer to it
     // (a parent pointer) by that index.
-    const size_t index = m_loadArray.size();
-    m_loadArray.push_back(ob);
-    m_loadIsClass.push_back(false);
+    const size_t index = m_loadMap.size();
+    m_loadMap.push_back(reinterpret_cast<uintptr_t>(ob));
     ++m_mapCount;
 
     const UINT savedSchema = m_schema;
@@ -592,8 +594,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* required) {
         // were read inside it, so it may own (and just have deleted) them. Objects that a
         // failed load already handed to the caller through an earlier ReadObject are the
         // caller's to delete.
-        m_loadArray.resize(index);
-        m_loadIsClass.resize(index);
+        m_loadMap.resize(index);
         m_mapCount = static_cast<DWORD>(index);
         m_schema = savedSchema;
         delete ob;
@@ -632,22 +633,40 @@ constexpr bool kNodesInBlocks = false;
 constexpr bool kNodesInBlocks = true;
 #endif
 
+// The most nodes a block grows to: 4096 nodes is 96 KB, small enough for the allocator to keep
+// for the next list once freed rather than hand back to the system and fault in again.
+constexpr size_t kMaxBlockNodes = 4096;
+
+void CObList::AddBlock(size_t nodes) {
+    m_blocks.push_back(std::make_unique_for_overwrite<CObListNode[]>(nodes));
+    m_fresh = m_blocks.back().get();
+    m_freshEnd = m_fresh + nodes;
+    m_nextBlockSize = std::min(2 * nodes, std::max(kMaxBlockNodes, nodes));
+}
+
 CObListNode* CObList::NewNode(CObListNode* next, CObListNode* prev, CObject* ob) {
     if (!kNodesInBlocks) {
         return new CObListNode{next, prev, ob};
     }
-    if (m_free == nullptr) {
-        auto* block = new CObListNode[static_cast<size_t>(m_blockSize)];
-        m_blocks.push_back(block);
-        for (int i = m_blockSize; i-- > 0;) {
-            block[i].next = m_free;
-            m_free = &block[i];
-        }
-    }
     CObListNode* node = m_free;
-    m_free = node->next;
+    if (node != nullptr) {
+        m_free = node->next;
+    } else {
+        if (m_fresh == m_freshEnd) {
+            AddBlock(std::max(m_nextBlockSize, static_cast<size_t>(m_blockSize)));
+        }
+        node = m_fresh++;
+    }
     *node = CObListNode{next, prev, ob};
     return node;
+}
+
+void CObList::Reserve(size_t more) {
+    more = std::min(more, std::max(kMaxBlockNodes, static_cast<size_t>(m_blockSize)));
+    if (!kNodesInBlocks || more <= static_cast<size_t>(m_freshEnd - m_fresh)) {
+        return;
+    }
+    AddBlock(more);
 }
 
 void CObList::FreeNode(CObListNode* node) {
@@ -660,11 +679,9 @@ void CObList::FreeNode(CObListNode* node) {
 }
 
 void CObList::FreeBlocks() {
-    for (CObListNode* block : m_blocks) {
-        delete[] block;
-    }
     m_blocks.clear();
-    m_free = nullptr;
+    m_free = m_fresh = m_freshEnd = nullptr;
+    m_nextBlockSize = 0;
 }
 
 CObList::~CObList() {
@@ -820,8 +837,8 @@ void CObList::Serialize(CArchive& ar) {
 
 bool CArchive::IsLoadedSince(const CObject* ob, DWORD mark) const {
     // A new object takes the mark itself, or the next index when its class record came first.
-    for (size_t i = mark; i < m_loadArray.size() && i <= size_t{mark} + 1; ++i) {
-        if (!m_loadIsClass[i] && m_loadArray[i] == ob) {
+    for (size_t i = mark; i < m_loadMap.size() && i <= size_t{mark} + 1; ++i) {
+        if (m_loadMap[i] == reinterpret_cast<uintptr_t>(ob)) {
             return true;
         }
     }

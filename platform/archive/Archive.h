@@ -11,6 +11,7 @@
 #include "Object.h"
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -56,12 +57,22 @@ public:
     virtual void Flush() {}
 };
 
-// A growable memory buffer (CMemFile's role).
-class CMemoryStream : public CArchiveStream {
+// A growable memory buffer (CMemFile's role). Final: an archive reads it in place through
+// TakeBytes, which a derived stream could not see.
+class CMemoryStream final : public CArchiveStream {
 public:
     CMemoryStream() = default;
     explicit CMemoryStream(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
     size_t Read(void* dst, size_t n) override;
+    // Copies the next n bytes when that many remain; otherwise reads nothing and returns false.
+    bool TakeBytes(void* dst, size_t n) {
+        if (n > m_bytes.size() - m_pos)
+            return false;
+        if (n)
+            std::memcpy(dst, m_bytes.data() + m_pos, n);
+        m_pos += n;
+        return true;
+    }
     void Write(const void* src, size_t n) override;
     uint64_t Remaining() const override { return m_bytes.size() - m_pos; }
     const std::vector<uint8_t>& Bytes() const { return m_bytes; }
@@ -107,9 +118,13 @@ public:
     bool IsStoring() const { return m_mode == store; }
     CArchiveStream* GetStream() const { return m_stream; }
 
-    // Raw bytes. Read throws endOfFile when fewer than n bytes remain.
+    // Raw bytes. Read throws endOfFile when fewer than n bytes remain. A memory buffer being
+    // loaded is read in place: a large scene makes millions of small reads.
     void Write(const void* src, size_t n);
-    void Read(void* dst, size_t n);
+    void Read(void* dst, size_t n) {
+        if (m_memory == nullptr || !m_memory->TakeBytes(dst, n))
+            ReadFromStream(dst, n);
+    }
     uint64_t Remaining() const { return m_stream->Remaining(); }
     // Throws endOfFile unless count * elementSize bytes remain (computed without overflow).
     void EnsureRemaining(uint64_t count, uint64_t elementSize = 1) const;
@@ -179,15 +194,20 @@ private:
     // Reads a class record or class reference; when the tag is an object reference instead, stores
     // it in *obTag and returns null (throws badIndex when obTag is null).
     const CRuntimeClass* ReadClassOrTag(const CRuntimeClass* required, UINT* schema, DWORD* obTag);
+    void ReadFromStream(void* dst, size_t n);
     class Handle;
 
     CArchiveStream* m_stream;
+    // The stream when it is a memory buffer being loaded, else null.
+    CMemoryStream* m_memory = nullptr;
     Mode m_mode;
     UINT m_schema = 0xFFFF;
     DWORD m_mapCount = 1;
     std::unordered_map<const void*, DWORD> m_storeMap; // class or object -> index
-    std::vector<const void*> m_loadArray;              // index -> class or object
-    std::vector<bool> m_loadIsClass;
+    // Index -> the address of a class (with kLoadedClassBit set) or of an object; 0 at index 0,
+    // the null object.
+    std::vector<uintptr_t> m_loadMap;
+    static constexpr uintptr_t kLoadedClassBit = 1;
     std::unique_ptr<Handle> m_handle;
 };
 
@@ -230,20 +250,31 @@ public:
     void SetAt(POSITION pos, CObject* ob);
     POSITION Find(CObject* ob, POSITION startAfter = nullptr) const;
     POSITION FindIndex(int index) const;
+    // Makes room for `more` entries about to be added (a list read with its count): a list
+    // without that much room left gets a block of that size, up to the largest block size, so
+    // a short list takes one allocation and a long one starts with large blocks.
+    void Reserve(size_t more);
 
     void Serialize(CArchive& ar) override;
 
 private:
     CObListNode* NewNode(CObListNode* next, CObListNode* prev, CObject* ob);
     void FreeNode(CObListNode* node);
+    void AddBlock(size_t nodes);
     void FreeBlocks();
 
     CObListNode* m_head = nullptr;
     CObListNode* m_tail = nullptr;
     int m_count = 0;
     uint64_t m_changes = 0;
-    // Nodes come from blocks of m_blockSize, so a long list lies side by side in memory.
+    // Nodes come from blocks, so a long list lies side by side in memory. The first block holds
+    // m_blockSize nodes and each further one twice as many as the one before (m_nextBlockSize),
+    // up to a limit: a long list then takes few allocations. Released nodes are used again
+    // first; then the newest block's nodes never handed out, from m_fresh up to m_freshEnd.
     int m_blockSize;
     CObListNode* m_free = nullptr;
-    std::vector<CObListNode*> m_blocks;
+    CObListNode* m_fresh = nullptr;
+    CObListNode* m_freshEnd = nullptr;
+    size_t m_nextBlockSize = 0;
+    std::vector<std::unique_ptr<CObListNode[]>> m_blocks;
 };

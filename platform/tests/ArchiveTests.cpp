@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <list>
 #include <memory>
+#include <unordered_map>
 #include <unistd.h>
 
 namespace {
@@ -715,6 +717,94 @@ TEST(ArchiveList, PositionsWalkBothWays) {
     EXPECT_EQ(list.GetHead(), &a);
     EXPECT_EQ(list.GetAt(list.FindIndex(1)), loadedB.get());
     EXPECT_EQ(list.GetTail(), nullptr);
+}
+
+// Lists long enough to span many node blocks, changed the ways the scene and document code
+// change them: the entries keep their order both ways and every position handed out keeps
+// naming its entry.
+TEST(ArchiveList, LongListsKeepOrderAndPositions) {
+    enum Kind { addTail, addHead, reserve, removeEvery, drain, removeAll };
+    struct Step {
+        Kind kind;
+        int n;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"grown long", {{addTail, 20000}}},
+        {"room made, then grown past it", {{reserve, 300}, {addTail, 5000}, {addHead, 10}}},
+        {"room made for more than a block", {{addTail, 7}, {reserve, 100000}, {addTail, 9000}}},
+        {"removals in the middle, then refilled",
+         {{addTail, 6000}, {removeEvery, 3}, {addTail, 3000}, {addHead, 50}, {removeEvery, 2}}},
+        {"emptied one by one, then refilled",
+         {{addTail, 5000}, {drain, 0}, {addTail, 200}, {reserve, 9000}, {addTail, 9000}}},
+        {"cleared, then refilled", {{addTail, 5000}, {removeAll, 0}, {addHead, 4200}}},
+    };
+    std::vector<TestNode> objects(30000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObList list;
+        std::list<CObject*> expected;
+        std::unordered_map<CObject*, POSITION> positions;
+        size_t next = 0;
+        for (const Step& step : c.steps) {
+            switch (step.kind) {
+            case addTail:
+            case addHead:
+                for (int i = 0; i < step.n; ++i) {
+                    CObject* ob = &objects[next++];
+                    if (step.kind == addTail) {
+                        positions[ob] = list.AddTail(ob);
+                        expected.push_back(ob);
+                    } else {
+                        positions[ob] = list.AddHead(ob);
+                        expected.push_front(ob);
+                    }
+                }
+                break;
+            case reserve:
+                list.Reserve(static_cast<size_t>(step.n));
+                break;
+            case removeEvery: {
+                int i = 0;
+                for (auto it = expected.begin(); it != expected.end();) {
+                    if (++i % step.n == 0) {
+                        list.RemoveAt(positions.at(*it));
+                        positions.erase(*it);
+                        it = expected.erase(it);
+                    } else {
+                        ++it;
+                    }
+                }
+                break;
+            }
+            case drain:
+                while (!expected.empty()) {
+                    ASSERT_EQ(list.RemoveHead(), expected.front());
+                    positions.erase(expected.front());
+                    expected.pop_front();
+                }
+                break;
+            case removeAll:
+                list.RemoveAll();
+                expected.clear();
+                positions.clear();
+                break;
+            }
+        }
+        ASSERT_EQ(list.GetCount(), static_cast<int>(expected.size()));
+        std::vector<CObject*> forward, backward;
+        for (POSITION pos = list.GetHeadPosition(); pos;)
+            forward.push_back(list.GetNext(pos));
+        for (POSITION pos = list.GetTailPosition(); pos;)
+            backward.push_back(list.GetPrev(pos));
+        EXPECT_EQ(forward, std::vector<CObject*>(expected.begin(), expected.end()));
+        EXPECT_EQ(backward, std::vector<CObject*>(expected.rbegin(), expected.rend()));
+        for (const auto& [ob, pos] : positions)
+            ASSERT_EQ(list.GetAt(pos), ob);
+    }
 }
 
 class ArchiveFile : public testing::Test {

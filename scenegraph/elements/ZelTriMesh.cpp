@@ -227,6 +227,11 @@ void ZelTriMesh::WriteGeometry(ZelGeometryBuffer& buffer, size_t& offset) {
     });
 }
 
+namespace {
+// A stored triangle: the class tag word, then its record.
+constexpr uint64_t kMinStoredTriangleBytes = sizeof(WORD) + ZelTriangle::kStoredRecordBytes;
+} // namespace
+
 void ZelTriMesh::Serialize(CArchive& ar) {
     ZelBasicElement::Serialize(ar);
     if (ar.IsStoring()) {
@@ -257,6 +262,10 @@ void ZelTriMesh::Serialize(CArchive& ar) {
     vertexTriangles.clear();
     simpleShadeMode = static_cast<ZelShadeMode>(simple);
     vertexCount = vertices;
+    // Room for the triangles' list entries: each triangle takes at least its tag and record,
+    // so no more than the bytes left can hold are made room for, whatever the count claims.
+    triangleList.Reserve(
+        static_cast<size_t>(std::min<uint64_t>(listed, ar.Remaining() / kMinStoredTriangleBytes)));
     for (DWORD i = 0; i < listed; ++i) {
         ZelTriangle* t = ar.ReadObjectAs<ZelTriangle>();
         if (!t) {

@@ -39,7 +39,7 @@ ZelUnitVector Negated(const ZelCartesianTriplette& n) {
 
 ZelTriangle::ZelTriangle() {
     for (ZelUnitVector& n : cn) {
-        n.Set(0, 0, 1);
+        n.z = 1.0f;
     }
 }
 
@@ -63,8 +63,8 @@ void ZelTriangle::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
         ar << static_cast<BYTE>(flags) << static_cast<BYTE>(normalSource) << zelThresholdAngle;
     } else {
-        // One read for the six bytes: a large mesh reads a million of these records.
-        uint8_t record[6];
+        // One read for the record: a large mesh reads a million of them.
+        uint8_t record[kStoredRecordBytes];
         ar.Read(record, sizeof record);
         float angle = 0.0f;
         std::memcpy(&angle, record + 2, sizeof angle);

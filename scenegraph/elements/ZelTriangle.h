@@ -40,6 +40,8 @@ public:
     // Flag byte, normal-source byte, then the process-wide threshold angle; reading makes the
     // stored angle the process-wide one.
     void Serialize(CArchive& ar) override;
+    // What that record takes in an archive.
+    static constexpr size_t kStoredRecordBytes = 6;
 
     // Makes this triangle and the other neighbours across their common edge: 1 linked, 0 not
     // (fewer than two shared vertices, or that edge already linked on either side).
