@@ -4,7 +4,8 @@
 // implode, Load within 1.5 times explode). GetVolume at the default precision on closed spheres
 // of about 100 thousand and 1 million triangles (target: the larger within 12 times the
 // smaller), and the result against every triangle tried at every slice (bit for bit, at 100
-// thousand). Each time is the best of a few runs.
+// thousand). Each time is the best of a few runs, a step and the one it is compared with taken
+// in turns.
 #include "bench/SoupShapes.h"
 #include "elements/ZelBasicElement.h"
 #include "nodes/ZelGeometryBlock.h"
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -81,38 +83,61 @@ size_t Triangles(const std::vector<Soup>& soups) {
     return n;
 }
 
+// The best of `runs` timings each of two steps taken in turns, so that a busy spell of the
+// machine weighs on both alike.
+std::pair<double, double> BestInTurns(int runs, const std::function<double()>& first,
+                                      const std::function<double()>& second) {
+    double a = 1e9, b = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        a = std::min(a, first());
+        b = std::min(b, second());
+    }
+    return {a, b};
+}
+
+double Seconds(const std::function<void()>& f) {
+    const auto start = Clock::now();
+    f();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 // Save, Load, implode and explode of one scene; true when both targets are met.
 bool StreamFigures(const char* what, const std::vector<Soup>& soups) {
     BenchSceneGraph sg;
     sg.Build(soups);
     std::vector<uint8_t> saved;
-    const double save = Best(3, [&] {
-        CMemoryStream stream;
-        {
-            CArchive ar(&stream, CArchive::store);
-            sg.Save(ar.AsUnknown());
-        }
-        saved = stream.Bytes();
-    });
+    const std::vector<uint8_t> raw = sg.RawGeometry();
+    std::vector<uint8_t> imploded, exploded;
+    const auto [save, implode] = BestInTurns(
+        3,
+        [&] {
+            return Seconds([&] {
+                CMemoryStream stream;
+                {
+                    CArchive ar(&stream, CArchive::store);
+                    sg.Save(ar.AsUnknown());
+                }
+                saved = stream.Bytes();
+            });
+        },
+        [&] { return Seconds([&] { GeometryBlockImplode(raw.data(), raw.size(), imploded); }); });
     // Each load into a scene of its own, as a document opens into a new scene: freeing the scene
     // a load replaces is not reading, and explode alone frees nothing either.
     // The quick halves take the best of more runs, so that a busy moment weighs less.
     constexpr int kQuickRuns = 7;
-    double load = 1e9;
-    for (int run = 0; run < kQuickRuns; ++run) {
-        auto loaded = std::make_unique<BenchSceneGraph>();
-        CMemoryStream stream(saved);
-        CArchive ar(&stream, CArchive::load);
-        const auto start = Clock::now();
-        loaded->Load(ar.AsUnknown());
-        load = std::min(load, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    const std::vector<uint8_t> raw = sg.RawGeometry();
-    std::vector<uint8_t> imploded, exploded;
-    const double implode = Best(3, [&] { GeometryBlockImplode(raw.data(), raw.size(), imploded); });
-    const double explode = Best(kQuickRuns, [&] {
-        GeometryBlockExplode(imploded.data(), imploded.size(), raw.size(), exploded);
-    });
+    const auto [load, explode] = BestInTurns(
+        kQuickRuns,
+        [&] {
+            auto loaded = std::make_unique<BenchSceneGraph>();
+            CMemoryStream stream(saved);
+            CArchive ar(&stream, CArchive::load);
+            return Seconds([&] { loaded->Load(ar.AsUnknown()); });
+        },
+        [&] {
+            return Seconds([&] {
+                GeometryBlockExplode(imploded.data(), imploded.size(), raw.size(), exploded);
+            });
+        });
     if (exploded != raw) {
         std::fprintf(stderr, "explode did not give the raw geometry back\n");
         std::exit(2);
