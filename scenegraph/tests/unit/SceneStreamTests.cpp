@@ -99,6 +99,26 @@ void PutI32(Bytes& bytes, size_t at, int32_t v) {
     std::memcpy(bytes.data() + at, &v, 4);
 }
 
+// The ids of the instances below the root that `bytes` hold, once loaded into `read` or
+// imported into it (then they lie below the imported assembly).
+std::vector<LONG> ReadTopInstances(TestSceneGraph& read, const Bytes& bytes, bool import) {
+    EXPECT_EQ(ReadBytes(read, bytes, import), S_OK);
+    std::vector<LONG> instances = read.ChildIds(RootNodeID);
+    return import && !instances.empty() ? read.ChildIds(instances.front()) : instances;
+}
+
+// The tree's geometry block before imploding, as Save lays it out.
+Bytes RawGeometry(ZelAssembly* root) {
+    root->ResetMarks();
+    Bytes raw(static_cast<size_t>(root->GeometrySize()));
+    root->ResetMarks();
+    ZelGeometryBuffer buffer{raw.data(), raw.size()};
+    size_t offset = 0;
+    root->WriteGeometry(buffer, offset);
+    root->ResetMarks();
+    return raw;
+}
+
 TEST_F(SceneStream, RoundTripThroughAFileKeepsTreeSharedPartGeometryAndNotes) {
     TestSceneGraph original;
     SmallScene scene(original);
@@ -448,15 +468,8 @@ TEST_F(SceneStream, LargeBlockImplodedFromTheElementsAndReadWhileItExplodes) {
     const BlockHeader header = ReadBlockHeader(good, block);
     ASSERT_EQ(header.flag, 1);
 
-    ZelAssembly* root = sg.Root();
-    root->ResetMarks();
-    Bytes raw(static_cast<size_t>(root->GeometrySize()));
-    root->ResetMarks();
+    const Bytes raw = RawGeometry(sg.Root());
     ASSERT_GT(raw.size(), size_t{1} << 20);
-    ZelGeometryBuffer rawBuffer{raw.data(), raw.size()};
-    size_t rawOffset = 0;
-    root->WriteGeometry(rawBuffer, rawOffset);
-    root->ResetMarks();
     Bytes imploded;
     ASSERT_TRUE(GeometryBlockImplode(raw.data(), raw.size(), imploded));
     EXPECT_TRUE(
@@ -467,11 +480,7 @@ TEST_F(SceneStream, LargeBlockImplodedFromTheElementsAndReadWhileItExplodes) {
     for (const bool import : {false, true}) {
         SCOPED_TRACE(import ? "import" : "load");
         TestSceneGraph read;
-        ASSERT_EQ(ReadBytes(read, good, import), S_OK);
-        std::vector<LONG> readInstances = read.ChildIds(RootNodeID);
-        if (import) {
-            readInstances = read.ChildIds(readInstances.at(0));
-        }
+        const std::vector<LONG> readInstances = ReadTopInstances(read, good, import);
         ASSERT_EQ(readInstances.size(), instances.size());
         for (size_t i = 1; i < instances.size(); ++i) {
             EXPECT_EQ(PartGeometry(read.PartOf(readInstances[i])),
@@ -634,11 +643,7 @@ TEST_F(SceneStream, MeshesReadOnWorkersEndAsTheyDoReadAlone) {
     for (const bool import : {false, true}) {
         SCOPED_TRACE(import ? "import" : "load");
         TestSceneGraph read;
-        ASSERT_EQ(ReadBytes(read, good, import), S_OK);
-        std::vector<LONG> instances = read.ChildIds(RootNodeID);
-        if (import) {
-            instances = read.ChildIds(instances.at(0));
-        }
+        const std::vector<LONG> instances = ReadTopInstances(read, good, import);
         ASSERT_EQ(instances.size(), sources.size());
         for (size_t i = 0; i < sources.size(); ++i) {
             SCOPED_TRACE(i);
@@ -647,14 +652,7 @@ TEST_F(SceneStream, MeshesReadOnWorkersEndAsTheyDoReadAlone) {
     }
 
     // The block made again from raw geometry with one corner index out of range.
-    ZelAssembly* root = sg.Root();
-    root->ResetMarks();
-    Bytes raw(static_cast<size_t>(root->GeometrySize()));
-    root->ResetMarks();
-    ZelGeometryBuffer rawBuffer{raw.data(), raw.size()};
-    size_t rawOffset = 0;
-    root->WriteGeometry(rawBuffer, rawOffset);
-    root->ResetMarks();
+    const Bytes raw = RawGeometry(sg.Root());
     const size_t block = BlockOffset(sg);
     const BlockHeader header = ReadBlockHeader(good, block);
     auto withBadCorner = [&](size_t at) {
