@@ -65,12 +65,16 @@ public:
     }
 };
 
+double Seconds(const std::function<void()>& f) {
+    const auto start = Clock::now();
+    f();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 double Best(int runs, const std::function<void()>& f) {
     double best = 1e9;
     for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+        best = std::min(best, Seconds(f));
     }
     return best;
 }
@@ -93,12 +97,6 @@ std::pair<double, double> BestInTurns(int runs, const std::function<double()>& f
         b = std::min(b, second());
     }
     return {a, b};
-}
-
-double Seconds(const std::function<void()>& f) {
-    const auto start = Clock::now();
-    f();
-    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 // Save, Load, implode and explode of one scene; true when both targets are met.
