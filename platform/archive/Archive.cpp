@@ -490,14 +490,45 @@ const CRuntimeClass* CArchive::ReadClassOrTag(const CRuntimeClass* required, UIN
     if (IsStoring())
         throw CArchiveException(CArchiveException::writeOnly);
     WORD wTag;
-    *this >> wTag;
     DWORD tag;
-    if (wTag == kBigObjectTag) {
-        *this >> tag;
+    if (m_tagHeld) {
+        m_tagHeld = false;
+        wTag = m_heldWTag;
+        tag = m_heldTag;
     } else {
-        tag = (static_cast<DWORD>(wTag & kClassTag) << 16) | (wTag & 0x7FFFu);
+        *this >> wTag;
+        tag = FinishTag(wTag);
     }
+    return ClassOfTag(wTag, tag, required, schema, obTag);
+}
 
+DWORD CArchive::FinishTag(WORD wTag) {
+    if (wTag == kBigObjectTag) {
+        DWORD tag;
+        *this >> tag;
+        return tag;
+    }
+    return (static_cast<DWORD>(wTag & kClassTag) << 16) | (wTag & 0x7FFFu);
+}
+
+bool CArchive::ReadUnmadeClass(WORD wTag, const CRuntimeClass* cls) {
+    const DWORD tag = FinishTag(wTag);
+    if (!(tag & kBigClassTag)) {
+        m_tagHeld = true;
+        m_heldWTag = wTag;
+        m_heldTag = tag;
+        return false;
+    }
+    UINT schema = 0;
+    if (ClassOfTag(wTag, tag, cls, &schema, nullptr) != cls)
+        throw CArchiveException(CArchiveException::badClass,
+                                std::string("an entry of a class derived from ") +
+                                    cls->m_lpszClassName);
+    return true;
+}
+
+const CRuntimeClass* CArchive::ClassOfTag(WORD wTag, DWORD tag, const CRuntimeClass* required,
+                                          UINT* schema, DWORD* obTag) {
     if (!(tag & kBigClassTag)) {
         if (!obTag)
             throw CArchiveException(CArchiveException::badIndex, "object reference " +

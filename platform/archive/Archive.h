@@ -15,6 +15,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -168,6 +169,14 @@ public:
     void WriteObject(const CObject* ob);
     CObject* ReadObject(const CRuntimeClass* required);
     template <class T> T* ReadObjectAs() { return static_cast<T*>(ReadObject(T::GetThisClass())); }
+    // Reads up to `count` entries of a list that are new objects of class T without making
+    // them: `record` gets each one's stored fields, RecordBytes long, and the caller makes the
+    // objects later from them. Each entry takes the index its object would have taken; as no
+    // object answers that index, a later reference to it is badIndex. Stops at the first entry
+    // that is null or a reference, which the next ReadObject then reads; returns how many were
+    // read. Only for a class nothing derives from, whose class alone says what its record holds.
+    template <class T, size_t RecordBytes, class F>
+    DWORD ReadUnmadeObjects(DWORD count, F&& record);
     // Class records alone (the framework's WriteClass / ReadClass).
     void WriteClass(const CRuntimeClass* cls);
     const CRuntimeClass* ReadClass(const CRuntimeClass* required, UINT* schema = nullptr);
@@ -194,6 +203,16 @@ private:
     // Reads a class record or class reference; when the tag is an object reference instead, stores
     // it in *obTag and returns null (throws badIndex when obTag is null).
     const CRuntimeClass* ReadClassOrTag(const CRuntimeClass* required, UINT* schema, DWORD* obTag);
+    // The rest of a tag whose first word was read: the DWORD of a big tag.
+    DWORD FinishTag(WORD wTag);
+    // The class that a class tag names, reading a new class record; the other arguments as for
+    // ReadClassOrTag.
+    const CRuntimeClass* ClassOfTag(WORD wTag, DWORD tag, const CRuntimeClass* required,
+                                    UINT* schema, DWORD* obTag);
+    // An unmade entry's tag that is not a reference to `cls` already read: true when it names
+    // `cls` (reading its class record when new); false, with the tag held for the next
+    // ReadObject, when it is null or an object reference. Throws for any other class.
+    bool ReadUnmadeClass(WORD wTag, const CRuntimeClass* cls);
     void ReadFromStream(void* dst, size_t n);
     class Handle;
 
@@ -208,12 +227,42 @@ private:
     // the null object.
     std::vector<uintptr_t> m_loadMap;
     static constexpr uintptr_t kLoadedClassBit = 1;
+    // An object tag read ahead by ReadUnmadeObjects, for the next ReadObject.
+    bool m_tagHeld = false;
+    WORD m_heldWTag = 0;
+    DWORD m_heldTag = 0;
     std::unique_ptr<Handle> m_handle;
 };
 
 // `ar << pOb` writes an object as WriteObject does (the `ar >> pOb` that reads one comes with
 // DECLARE_SERIAL).
 CArchive& operator<<(CArchive& ar, const CObject* ob);
+
+template <class T, size_t RecordBytes, class F>
+DWORD CArchive::ReadUnmadeObjects(DWORD count, F&& record) {
+    static_assert(std::is_final_v<T>);
+    const CRuntimeClass* cls = T::GetThisClass();
+    const uintptr_t classEntry = reinterpret_cast<uintptr_t>(cls) | kLoadedClassBit;
+    for (DWORD i = 0; i < count; ++i) {
+        uint8_t tag[2];
+        Read(tag, sizeof tag);
+        const WORD wTag = static_cast<WORD>(tag[0] | tag[1] << 8);
+        // Most entries name the class by a reference to its record: the map says which.
+        const DWORD index = wTag & 0x7FFFu;
+        const bool known = (wTag & 0x8000u) != 0 && index != 0x7FFFu && index < m_loadMap.size() &&
+                           m_loadMap[index] == classEntry;
+        if (!known && !ReadUnmadeClass(wTag, cls)) {
+            return i;
+        }
+        uint8_t bytes[RecordBytes];
+        Read(bytes, RecordBytes);
+        CheckCount();
+        m_loadMap.push_back(0);
+        ++m_mapCount;
+        record(static_cast<const uint8_t*>(bytes));
+    }
+    return count;
+}
 
 // CObList: a doubly linked list of object pointers (not owned) with the framework's POSITION
 // walk and Serialize (the count, then each object; loading appends).

@@ -62,6 +62,22 @@ public:
 };
 IMPLEMENT_SERIAL(TestLeaf, TestNode, 2)
 
+// A record of fixed size that nothing derives from: lists of it can be read without making
+// the objects.
+class TestRecord final : public CObject {
+    DECLARE_SERIAL(TestRecord)
+public:
+    void Serialize(CArchive& ar) override {
+        if (ar.IsStoring())
+            ar << a << b;
+        else
+            ar >> a >> b;
+    }
+    BYTE a = 0;
+    WORD b = 0;
+};
+IMPLEMENT_SERIAL(TestRecord, CObject, 0)
+
 // Run-time class information only: it may be neither written nor read.
 class TestDynamic : public CObject {
     DECLARE_DYNAMIC(TestDynamic)
@@ -562,6 +578,55 @@ TEST(ArchiveFormat, DamagedInputsRaiseTheirCause) {
             EXPECT_EQ(e.m_cause, tc.cause) << e.what();
             EXPECT_EQ(owned.size(), tc.reads.size() - 1);
         }
+    }
+}
+
+// Node "P" (class TestNode 1, object 2) and then a list of TestRecord entries: the class
+// takes index 3, the entries 4 on.
+TEST(ArchiveFormat, UnmadeEntriesTakeTheirIndicesAndStopAtReferences) {
+    const auto start = [] { return Wire().newClass(1, "TestNode").str("P").u32(1).u16(0).u16(0); };
+    const auto first = [&] { return start().newClass(0, "TestRecord").u8(1).u16(0x0201); };
+    using E = CArchiveException;
+    struct Case {
+        const char* name;
+        Wire entries;
+        DWORD count;
+        int read;       // entries read without making them (-1: the read throws)
+        DWORD map;      // the index the next object then takes
+        int next;       // then ReadObject: 0 null, 2 node P, -1 throws
+        E::Cause cause; // what throws (none: nothing)
+    };
+    const std::vector<Case> cases = {
+        {"all entries", first().u16(0x8003).u8(2).u16(0x0202), 2, 2, 6, -1, E::endOfFile},
+        {"a long class reference", first().u16(0x7FFF).u32(0x80000003).u8(2).u16(0x0202).u16(0), 3,
+         2, 6, 0, E::none},
+        {"the class again", first().newClass(0, "TestRecord").u8(2).u16(0).u16(2), 3, 2, 7, 2,
+         E::none},
+        {"a reference to an unmade entry", first().u16(0x0004), 2, 1, 5, -1, E::badIndex},
+        {"an object of another class", first().u16(0x8001), 2, -1, 0, 0, E::badClass},
+        {"a class reference to an object", first().u16(0x8002), 2, -1, 0, 0, E::badIndex},
+        {"an unknown class", first().newClass(0, "Nope"), 2, -1, 0, 0, E::badClass},
+        {"a record cut short", first().u16(0x8003).u8(2), 2, -1, 0, 0, E::endOfFile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMemoryStream stream(c.entries.bytes);
+        CArchive ar(&stream, CArchive::load);
+        std::unique_ptr<TestNode> p(ar.ReadObjectAs<TestNode>());
+        std::vector<std::vector<uint8_t>> records;
+        try {
+            const DWORD read = ar.ReadUnmadeObjects<TestRecord, 3>(
+                c.count, [&](const uint8_t* r) { records.emplace_back(r, r + 3); });
+            EXPECT_EQ(static_cast<int>(read), c.read);
+            EXPECT_EQ(ar.GetMapCount(), c.map);
+            CObject* next = ar.ReadObject(nullptr);
+            EXPECT_EQ(next, c.next == 2 ? p.get() : nullptr);
+            EXPECT_EQ(c.cause, E::none);
+        } catch (const CArchiveException& e) {
+            EXPECT_EQ(e.m_cause, c.cause) << e.what();
+        }
+        ASSERT_GE(records.size(), 1u);
+        EXPECT_EQ(records[0], (std::vector<uint8_t>{1, 1, 2}));
     }
 }
 

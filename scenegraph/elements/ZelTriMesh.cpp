@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -152,7 +153,19 @@ void ZelTriMesh::DeleteTriangles() {
     while (!triangleList.IsEmpty()) {
         delete static_cast<ZelTriangle*>(triangleList.RemoveHead());
     }
+    for (size_t i = m_unmade.listed; i < m_unmade.slots.size(); ++i) {
+        ZelTriangle::ReleaseUnmadeSlot(m_unmade.slots[i]);
+    }
+    m_unmade = {};
     triangleCount = 0;
+}
+
+void ZelTriMesh::MakeUnmadeTriangles() {
+    for (; m_unmade.listed < m_unmade.slots.size(); ++m_unmade.listed) {
+        const size_t i = m_unmade.listed;
+        triangleList.AddTail(ZelTriangle::MakeStored(m_unmade.slots[i], m_unmade.stored[i]));
+    }
+    m_unmade = {};
 }
 
 void ZelTriMesh::ResetVertexTriangles(size_t count) {
@@ -264,21 +277,32 @@ void ZelTriMesh::Serialize(CArchive& ar) {
     vertexCount = vertices;
     // Room for the triangles' list entries: each triangle takes at least its tag and record,
     // so no more than the bytes left can hold are made room for, whatever the count claims.
-    triangleList.Reserve(
-        static_cast<size_t>(std::min<uint64_t>(listed, ar.Remaining() / kMinStoredTriangleBytes)));
-    for (DWORD i = 0; i < listed; ++i) {
-        ZelTriangle* t = ar.ReadObjectAs<ZelTriangle>();
-        if (!t) {
-            throw CArchiveException(CArchiveException::generic, "triangle mesh entry is empty");
-        }
-        if (t->ownedByMesh) {
-            throw CArchiveException(CArchiveException::generic,
-                                    "triangle stored twice in the triangle meshes");
-        }
-        t->ownedByMesh = true;
-        triangleList.AddTail(t);
-        ++triangleCount;
+    const size_t room =
+        static_cast<size_t>(std::min<uint64_t>(listed, ar.Remaining() / kMinStoredTriangleBytes));
+    triangleList.Reserve(room);
+    // The triangles' objects are made when the geometry is read, on the thread that reads it,
+    // so that reading the tree does not wait for a large mesh's memory.
+    m_unmade.stored.reserve(room);
+    float angle = zelThresholdAngle;
+    const DWORD read = ar.ReadUnmadeObjects<ZelTriangle, ZelTriangle::kStoredRecordBytes>(
+        listed, [&](const uint8_t* record) {
+            m_unmade.stored.push_back(static_cast<uint16_t>(record[0] | record[1] << 8));
+            std::memcpy(&angle, record + 2, sizeof angle);
+        });
+    if (read < listed) {
+        // Null, or a reference to an object some list already holds.
+        const bool empty = ar.ReadObjectAs<ZelTriangle>() == nullptr;
+        throw CArchiveException(CArchiveException::generic,
+                                empty ? "triangle mesh entry is empty"
+                                      : "triangle stored twice in the triangle meshes");
     }
+    // Each triangle record carries the process-wide angle; the last one read holds.
+    zelThresholdAngle = angle;
+    m_unmade.slots.reserve(read);
+    for (DWORD i = 0; i < read; ++i) {
+        m_unmade.slots.push_back(ZelTriangle::TakeUnmadeSlot());
+    }
+    triangleCount = static_cast<int32_t>(read);
     ar >> surfaceVisible >> normalsValid >> building >> cachedArea;
     stripsValid = 0;
 }

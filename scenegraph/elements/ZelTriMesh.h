@@ -331,11 +331,20 @@ private:
     void GeometryChanged();
     void ResetVertexTriangles(size_t count);
     void DeleteTriangles();
+    void MakeUnmadeTriangles();
     // Refuses, before anything is written, a mesh whose counts or size the format's 32-bit
     // fields cannot carry.
     void CheckStorable();
     void RemoveTriangleAt(POSITION pos, ZelTriangle* t);
 
+    // Triangles an archive listed, made when the mesh's geometry is read, on the threads that
+    // read it: their slots, each one's stored flag byte (low) and normal-source byte, and how
+    // many of the first slots the triangle list holds by now.
+    struct UnmadeTriangles {
+        std::vector<void*> slots;
+        std::vector<uint16_t> stored;
+        size_t listed = 0;
+    } m_unmade;
     DrawCache m_draw;
     // A strip build that met links disagreeing between the two sides of an edge says so once.
     bool m_stripErrorReported = false;

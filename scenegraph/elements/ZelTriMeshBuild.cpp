@@ -117,7 +117,6 @@ void ZelTriMesh::AppendTriangle(ZelTriangle* t, const ZelPoint& p0, const ZelPoi
     rawPoints.PushBack({p0.x, p0.y, p0.z});
     rawPoints.PushBack({p1.x, p1.y, p1.z});
     rawPoints.PushBack({p2.x, p2.y, p2.z});
-    t->ownedByMesh = true;
     const bool inOrder = m_orderChanges == triangleList.GetChangeCount();
     triangleList.AddTail(t);
     if (inOrder) {

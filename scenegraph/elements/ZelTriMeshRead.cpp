@@ -25,13 +25,16 @@ namespace {
 constexpr size_t kReadVertexSpare = 10; // vertex array beyond the vertex count when reading
 constexpr uint64_t kArrivingRun = 4096; // vertices or triangles read at a time while arriving
 
-// A mesh's triangle records, a run at a time, and what the threads reading them share.
+// A mesh's triangle records, a run at a time, and what the threads reading them share. The
+// triangles are made already, or (given their stored bytes) made run by run where each run is
+// computed, so that a large mesh's memory is first touched on several threads.
 class TriangleRuns {
 public:
-    TriangleRuns(ZelTriMesh& mesh, std::vector<ZelTriangle*> list, size_t records, uint64_t run)
+    TriangleRuns(ZelTriMesh& mesh, std::vector<ZelTriangle*> list, std::vector<uint16_t> unmade,
+                 size_t records, uint64_t run)
         : m_mesh(mesh), m_records(records), m_run(run), m_list(std::move(list)),
-          m_storedFlags(m_list.size()), m_runs((m_list.size() + run - 1) / run), m_states(m_runs),
-          m_failures(m_runs) {}
+          m_unmade(std::move(unmade)), m_storedFlags(m_list.size()),
+          m_runs((m_list.size() + run - 1) / run), m_states(m_runs), m_failures(m_runs) {}
 
     uint64_t Runs() const { return m_runs; }
     uint64_t First(uint64_t r) const { return r * m_run; }
@@ -87,27 +90,38 @@ public:
         }
     }
 
-    // Takes the next run nobody has taken, computes it and says so; false when none is left.
+    // Takes the next run nobody has taken, makes its triangles, computes them unless the read
+    // has failed, and says so; false when none is left. A taken run's triangles are made
+    // whatever else happens, so the mesh owns every one once every run is done.
     bool ComputeNext(ZelGeometryBuffer& buffer) {
         const uint64_t r = m_taken.fetch_add(1, std::memory_order_relaxed);
         if (r >= m_runs) {
             return false;
         }
-        uint32_t state = kComputed;
-        try {
-            Compute(r, Take(buffer, r));
-        } catch (...) {
-            m_failures[r] = std::current_exception();
-            state = kFailed;
+        if (!m_unmade.empty()) {
+            for (uint64_t i = First(r); i < First(r) + Count(r); ++i) {
+                ZelTriangle::MakeStored(m_list[i], m_unmade[i]);
+            }
+        }
+        uint32_t state = kMadeOnly;
+        if (!m_abandoned.load(std::memory_order_relaxed)) {
+            try {
+                Compute(r, Take(buffer, r));
+                state = kComputed;
+            } catch (...) {
+                m_failures[r] = std::current_exception();
+                state = kFailed;
+            }
         }
         m_states[r].store(state, std::memory_order_release);
         m_states[r].notify_all();
         return true;
     }
 
-    // Waits until run r is computed, computing runs itself while any are left to take; raises
-    // the run's failure.
-    void AwaitComputed(ZelGeometryBuffer& buffer, uint64_t r) {
+    // Waits until run r is done, computing runs itself while any are left to take. True when
+    // it was computed; otherwise the read has failed: the first failure met is kept in
+    // `failure`, and the runs not yet taken are only made.
+    bool AwaitComputed(ZelGeometryBuffer& buffer, uint64_t r, std::exception_ptr& failure) {
         uint32_t state = m_states[r].load(std::memory_order_acquire);
         while (state == kPending) {
             if (m_taken.load(std::memory_order_relaxed) > r || !ComputeNext(buffer)) {
@@ -115,24 +129,33 @@ public:
             }
             state = m_states[r].load(std::memory_order_acquire);
         }
-        if (state == kFailed) {
-            std::rethrow_exception(m_failures[r]);
+        if (state == kFailed && !failure) {
+            failure = m_failures[r];
         }
+        if (state != kComputed) {
+            Abandon();
+        }
+        return state == kComputed;
     }
+
+    void Abandon() { m_abandoned.store(true, std::memory_order_relaxed); }
 
 private:
     static constexpr uint32_t kPending = 0;
     static constexpr uint32_t kComputed = 1;
     static constexpr uint32_t kFailed = 2;
+    static constexpr uint32_t kMadeOnly = 3;
 
     ZelTriMesh& m_mesh;
     const size_t m_records; // where the first triangle record starts
     const uint64_t m_run;
     const std::vector<ZelTriangle*> m_list;
+    const std::vector<uint16_t> m_unmade; // stored bytes of triangles yet to make, or empty
     // The flags as stored, for linking again from the start when linking on arrival gives up.
     std::vector<uint8_t> m_storedFlags;
     const uint64_t m_runs;
     std::atomic<uint64_t> m_taken{0};
+    std::atomic<bool> m_abandoned{false};
     std::vector<std::atomic<uint32_t>> m_states;
     std::vector<std::exception_ptr> m_failures;
 };
@@ -141,7 +164,9 @@ private:
 
 void ZelTriMesh::ReadGeometry(ZelGeometryBuffer& buffer, size_t& offset) {
     ZelBasicElement::ReadGeometry(buffer, offset);
-    if (vertexCount < 0 || triangleCount != triangleList.GetCount()) {
+    if (vertexCount < 0 || triangleCount < 0 ||
+        static_cast<size_t>(triangleCount) != static_cast<size_t>(triangleList.GetCount()) +
+                                                  m_unmade.slots.size() - m_unmade.listed) {
         throw CArchiveException(CArchiveException::generic,
                                 "triangle mesh counts do not match its triangle list");
     }
@@ -185,7 +210,24 @@ void ZelTriMesh::ReadVerticesAndTriangles(ZelGeometryBuffer& buffer, size_t& off
     positions.resize(vertices + kReadVertexSpare);
 
     const uint64_t run = inRuns ? kArrivingRun : std::max<uint64_t>(triangles, 1);
-    auto runs = std::make_shared<TriangleRuns>(*this, TriangleArray(), offset, run);
+    const uint64_t runCount = (triangles + run - 1) / run;
+    const uint64_t helpers = buffer.workers == nullptr || runCount < 2
+                                 ? 0
+                                 : std::min<uint64_t>(buffer.workers->Count(), runCount) - 1;
+    // With helpers, triangles not made yet are made in the runs that compute them.
+    const bool makeInRuns = helpers > 0 && triangleList.IsEmpty() && !m_unmade.slots.empty();
+    std::shared_ptr<TriangleRuns> runs;
+    if (makeInRuns) {
+        std::vector<ZelTriangle*> slots(m_unmade.slots.size());
+        std::transform(m_unmade.slots.begin(), m_unmade.slots.end(), slots.begin(),
+                       [](void* slot) { return static_cast<ZelTriangle*>(slot); });
+        runs = std::make_shared<TriangleRuns>(*this, std::move(slots), std::move(m_unmade.stored),
+                                              offset, run);
+    } else {
+        MakeUnmadeTriangles();
+        runs = std::make_shared<TriangleRuns>(*this, TriangleArray(), std::vector<uint16_t>(),
+                                              offset, run);
+    }
     offset += static_cast<size_t>(48 * triangles);
     // The mesh changes once the first run of triangles has been checked; with helpers at once,
     // since a failure then drops the whole scene read.
@@ -197,31 +239,10 @@ void ZelTriMesh::ReadVerticesAndTriangles(ZelGeometryBuffer& buffer, size_t& off
         vertexTriangles.resize(vertices + kReadVertexSpare);
         changed = true;
     };
-    const uint64_t helpers = buffer.workers == nullptr || runs->Runs() < 2
-                                 ? 0
-                                 : std::min<uint64_t>(buffer.workers->Count(), runs->Runs()) - 1;
-    if (helpers > 0) {
-        change();
-        for (uint64_t h = 0; h < helpers; ++h) {
-            buffer.workers->Submit(UINT64_MAX, [runs, buffer]() mutable {
-                while (runs->ComputeNext(buffer)) {
-                }
-            });
-        }
-    }
     const std::vector<ZelTriangle*>& list = runs->List();
     bool simple = true;
-    for (uint64_t r = 0; r < runs->Runs(); ++r) {
-        if (helpers > 0) {
-            runs->AwaitComputed(buffer, r);
-        } else {
-            const uint8_t* records = runs->Take(buffer, r);
-            if (!changed) {
-                change();
-            }
-            runs->Compute(r, records);
-        }
-        // The per-vertex lists in list order, each triangle added at the head of its corners'.
+    // The per-vertex lists in list order, each triangle added at the head of its corners'.
+    auto link = [&](uint64_t r) {
         const uint64_t first = runs->First(r);
         for (uint64_t i = 0; i < runs->Count(r); ++i) {
             ZelTriangle* t = list[first + i];
@@ -230,9 +251,56 @@ void ZelTriMesh::ReadVerticesAndTriangles(ZelGeometryBuffer& buffer, size_t& off
             }
             simple = simple && LinkArrived(t);
         }
-    }
-    if (!changed) {
+    };
+    if (helpers == 0) {
+        for (uint64_t r = 0; r < runs->Runs(); ++r) {
+            const uint8_t* records = runs->Take(buffer, r);
+            if (!changed) {
+                change();
+            }
+            runs->Compute(r, records);
+            link(r);
+        }
+        if (!changed) {
+            change();
+        }
+    } else {
         change();
+        for (uint64_t h = 0; h < helpers; ++h) {
+            buffer.workers->Submit(UINT64_MAX, [runs, buffer]() mutable {
+                while (runs->ComputeNext(buffer)) {
+                }
+            });
+        }
+        // Every run is awaited, even after a failure, so that no helper is still making
+        // triangles when this returns, and the list then holds every triangle made.
+        // The slots the list has not taken stay the mesh's to give back.
+        std::exception_ptr failure;
+        bool listing = makeInRuns;
+        for (uint64_t r = 0; r < runs->Runs(); ++r) {
+            const bool computed = runs->AwaitComputed(buffer, r, failure);
+            try {
+                for (uint64_t i = 0; listing && i < runs->Count(r); ++i) {
+                    triangleList.AddTail(list[runs->First(r) + i]);
+                    ++m_unmade.listed;
+                }
+                if (computed && !failure) {
+                    link(r);
+                }
+            } catch (...) {
+                if (!failure) {
+                    failure = std::current_exception();
+                }
+                listing = false;
+                runs->Abandon();
+            }
+        }
+        if (makeInRuns && m_unmade.listed == m_unmade.slots.size()) {
+            m_unmade = {};
+        }
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
     }
     GeometryChanged();
     if (simple) {

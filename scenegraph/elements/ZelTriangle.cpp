@@ -59,6 +59,13 @@ ZelTriangle::ZelTriangle(int32_t i0, int32_t i1, int32_t i2, const float normals
     }
 }
 
+ZelTriangle* ZelTriangle::MakeStored(void* slot, uint16_t stored) {
+    ZelTriangle* t = ::new (slot) ZelTriangle();
+    t->flags = static_cast<uint8_t>(stored);
+    t->normalSource = static_cast<uint8_t>(stored >> 8);
+    return t;
+}
+
 void ZelTriangle::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
         ar << static_cast<BYTE>(flags) << static_cast<BYTE>(normalSource) << zelThresholdAngle;
@@ -358,7 +365,6 @@ struct FreeChunk {
 };
 
 union TriangleSlot {
-    TriangleSlot* nextBlock; // slot 0 of each block
     FreeChunk chunk;
     alignas(ZelTriangle) unsigned char bytes[sizeof(ZelTriangle)];
 };
@@ -368,37 +374,50 @@ static_assert(sizeof(TriangleSlot) == sizeof(ZelTriangle));
 // page: the walks over a large mesh then do not miss the address translation cache on every few
 // triangles.
 constexpr std::size_t kBlockBytes = std::size_t{2} << 20;
-constexpr std::size_t kBlockSlots = kBlockBytes / sizeof(TriangleSlot) - 1;
+constexpr std::size_t kBlockSlots = kBlockBytes / sizeof(TriangleSlot);
 
+// The blocks are listed apart from them: taking a slot never touches a block's memory, which
+// the thread that makes the triangle then touches first.
 struct TrianglePool {
-    TriangleSlot* blocks; // the newest block
-    TriangleSlot* fresh;  // next slot of the newest block never handed out
+    TriangleSlot** blocks;
+    std::size_t blockCount;
+    std::size_t blockCapacity;
+    TriangleSlot* fresh; // next slot of the newest block never handed out
     TriangleSlot* freshEnd;
     FreeChunk* chunks; // the newest chunk of released slots
     std::size_t live;
 };
 
-TrianglePool pool = {nullptr, nullptr, nullptr, nullptr, 0};
+TrianglePool pool = {nullptr, 0, 0, nullptr, nullptr, nullptr, 0};
 
 void GrowPool() {
+    if (pool.blockCount == pool.blockCapacity) {
+        const std::size_t capacity = pool.blockCapacity == 0 ? 64 : 2 * pool.blockCapacity;
+        void* grown = std::realloc(pool.blocks, capacity * sizeof(TriangleSlot*));
+        if (grown == nullptr) {
+            throw std::bad_alloc();
+        }
+        pool.blocks = static_cast<TriangleSlot**>(grown);
+        pool.blockCapacity = capacity;
+    }
     void* memory = std::aligned_alloc(kBlockBytes, kBlockBytes);
     if (memory == nullptr) {
         throw std::bad_alloc();
     }
     madvise(memory, kBlockBytes, MADV_HUGEPAGE);
     auto* block = static_cast<TriangleSlot*>(memory);
-    block[0].nextBlock = pool.blocks;
-    pool.blocks = block;
-    pool.fresh = block + 1;
-    pool.freshEnd = block + 1 + kBlockSlots;
+    pool.blocks[pool.blockCount++] = block;
+    pool.fresh = block;
+    pool.freshEnd = block + kBlockSlots;
 }
 
 void ReleasePool() {
-    while (pool.blocks != nullptr) {
-        TriangleSlot* next = pool.blocks[0].nextBlock;
-        std::free(pool.blocks);
-        pool.blocks = next;
+    for (std::size_t i = 0; i < pool.blockCount; ++i) {
+        std::free(pool.blocks[i]);
     }
+    std::free(pool.blocks);
+    pool.blocks = nullptr;
+    pool.blockCount = pool.blockCapacity = 0;
     pool.fresh = pool.freshEnd = nullptr;
     pool.chunks = nullptr;
 }

@@ -36,6 +36,15 @@ public:
     // order they were made: the walks over a large mesh read memory in sequence.
     static void* operator new(std::size_t size);
     static void operator delete(void* p) noexcept;
+    // A slot for a triangle made later (MakeStored), perhaps on another thread: taken in the
+    // order and place `new` would give it, on the scene graph's thread. A slot goes back with
+    // ReleaseUnmadeSlot, on that thread, whether a triangle was made in it or not: a triangle
+    // holds nothing of its own.
+    static void* TakeUnmadeSlot() { return operator new(sizeof(ZelTriangle)); }
+    static void ReleaseUnmadeSlot(void* slot) noexcept { operator delete(slot); }
+    // Makes in `slot` the triangle whose stored record gave these bytes: the flag byte (low)
+    // and the normal-source byte.
+    static ZelTriangle* MakeStored(void* slot, uint16_t stored);
 
     // Flag byte, normal-source byte, then the process-wide threshold angle; reading makes the
     // stored angle the process-wide one.
@@ -97,9 +106,6 @@ public:
     int32_t v[3] = {0, 1, 2};
     uint8_t flags = 0;
     uint8_t normalSource = 0;
-    // Set while a mesh's triangle list holds this triangle, so a damaged archive that names one
-    // triangle twice is refused instead of owned twice.
-    bool ownedByMesh = false;
     ZelTriangle* nb[3] = {nullptr, nullptr, nullptr};
     const std::vector<ZelPoint>* vertices = nullptr;
     ZelUnitVector cn[3];

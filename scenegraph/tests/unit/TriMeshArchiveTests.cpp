@@ -263,11 +263,12 @@ TEST_F(TriMeshArchive, TriangleListedTwiceIsRefused) {
     mesh->triangleList.SetAt(second, first);
     const std::vector<uint8_t> bytes = StoreObject(mesh.get());
     mesh->triangleList.SetAt(second, own);
+    // The triangles are made later, so the reference names an index no object answers.
     try {
         LoadObject(bytes);
         FAIL() << "one triangle owned twice";
     } catch (const CArchiveException& e) {
-        EXPECT_EQ(e.m_cause, CArchiveException::generic) << e.what();
+        EXPECT_EQ(e.m_cause, CArchiveException::badIndex) << e.what();
     }
 }
 
