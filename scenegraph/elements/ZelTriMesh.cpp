@@ -298,10 +298,7 @@ void ZelTriMesh::Serialize(CArchive& ar) {
     }
     // Each triangle record carries the process-wide angle; the last one read holds.
     zelThresholdAngle = angle;
-    m_unmade.slots.reserve(read);
-    for (DWORD i = 0; i < read; ++i) {
-        m_unmade.slots.push_back(ZelTriangle::TakeUnmadeSlot());
-    }
+    ZelTriangle::TakeUnmadeSlots(read, m_unmade.slots);
     triangleCount = static_cast<int32_t>(read);
     ar >> surfaceVisible >> normalsValid >> building >> cachedArea;
     stripsValid = 0;

@@ -272,27 +272,28 @@ void ZelTriMesh::ReadVerticesAndTriangles(ZelGeometryBuffer& buffer, size_t& off
                 }
             });
         }
-        // Every run is awaited, even after a failure, so that no helper is still making
-        // triangles when this returns, and the list then holds every triangle made.
-        // The slots the list has not taken stay the mesh's to give back.
+        // The list takes every slot at once, while the first runs are being made: nothing reads
+        // the list before the last run is done. Every run is awaited, even after a failure, so
+        // that no helper is still making triangles when this returns and the list then holds
+        // made triangles only; the slots it did not take stay the mesh's to give back.
         std::exception_ptr failure;
-        bool listing = makeInRuns;
+        try {
+            for (uint64_t i = 0; makeInRuns && i < list.size(); ++i) {
+                triangleList.AddTail(list[i]);
+                ++m_unmade.listed;
+            }
+        } catch (...) {
+            failure = std::current_exception();
+            runs->Abandon();
+        }
         for (uint64_t r = 0; r < runs->Runs(); ++r) {
-            const bool computed = runs->AwaitComputed(buffer, r, failure);
-            try {
-                for (uint64_t i = 0; listing && i < runs->Count(r); ++i) {
-                    triangleList.AddTail(list[runs->First(r) + i]);
-                    ++m_unmade.listed;
-                }
-                if (computed && !failure) {
+            if (runs->AwaitComputed(buffer, r, failure) && !failure) {
+                try {
                     link(r);
-                }
-            } catch (...) {
-                if (!failure) {
+                } catch (...) {
                     failure = std::current_exception();
+                    runs->Abandon();
                 }
-                listing = false;
-                runs->Abandon();
             }
         }
         if (makeInRuns && m_unmade.listed == m_unmade.slots.size()) {

@@ -344,6 +344,12 @@ void* ZelTriangle::operator new(std::size_t size) {
 void ZelTriangle::operator delete(void* p) noexcept {
     ::operator delete(p);
 }
+void ZelTriangle::TakeUnmadeSlots(size_t n, std::vector<void*>& slots) {
+    slots.reserve(slots.size() + n);
+    for (size_t i = 0; i < n; ++i) {
+        slots.push_back(::operator new(sizeof(ZelTriangle)));
+    }
+}
 #else
 namespace {
 
@@ -453,6 +459,14 @@ void* ZelTriangle::operator new(std::size_t) {
     TriangleSlot* s = TakeSlot();
     ++pool.live;
     return s;
+}
+
+void ZelTriangle::TakeUnmadeSlots(size_t n, std::vector<void*>& slots) {
+    slots.reserve(slots.size() + n);
+    for (size_t i = 0; i < n; ++i) {
+        slots.push_back(TakeSlot());
+        ++pool.live;
+    }
 }
 
 void ZelTriangle::operator delete(void* p) noexcept {

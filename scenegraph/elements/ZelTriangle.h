@@ -36,11 +36,11 @@ public:
     // order they were made: the walks over a large mesh read memory in sequence.
     static void* operator new(std::size_t size);
     static void operator delete(void* p) noexcept;
-    // A slot for a triangle made later (MakeStored), perhaps on another thread: taken in the
-    // order and place `new` would give it, on the scene graph's thread. A slot goes back with
-    // ReleaseUnmadeSlot, on that thread, whether a triangle was made in it or not: a triangle
-    // holds nothing of its own.
-    static void* TakeUnmadeSlot() { return operator new(sizeof(ZelTriangle)); }
+    // Slots for n triangles made later (MakeStored), perhaps on another thread, appended to
+    // `slots`: taken in the order and place `new` would give them, on the scene graph's thread.
+    // A slot goes back with ReleaseUnmadeSlot, on that thread, whether a triangle was made in it
+    // or not: a triangle holds nothing of its own.
+    static void TakeUnmadeSlots(size_t n, std::vector<void*>& slots);
     static void ReleaseUnmadeSlot(void* slot) noexcept { operator delete(slot); }
     // Makes in `slot` the triangle whose stored record gave these bytes: the flag byte (low)
     // and the normal-source byte.
