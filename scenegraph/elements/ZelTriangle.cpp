@@ -357,9 +357,10 @@ namespace {
 // triangles lie side by side in the order they were made and the walks over a large mesh read
 // memory in sequence. Released slots are kept in chunks, each chunk itself a released slot that
 // lists others: releasing a large mesh then writes to one slot in eighteen instead of to every
-// one. Everything runs on the scene graph's one thread. When the last triangle goes, the blocks
-// go back to the system, so a scene that is cleared does not keep its memory. The state is
-// plain data with no destructor, so triangles deleted while the library unloads still find it.
+// one. Slots are taken and given back on the scene graph's one thread (a triangle may be made
+// in its slot on another). When the last triangle goes, the blocks go back to the system, so a
+// scene that is cleared does not keep its memory. The state is plain data with no destructor,
+// so triangles deleted while the library unloads still find it.
 union TriangleSlot;
 
 constexpr std::size_t kChunkSlots = (sizeof(ZelTriangle) - 2 * sizeof(void*)) / sizeof(void*);
