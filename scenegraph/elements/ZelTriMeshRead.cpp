@@ -140,6 +140,19 @@ public:
 
     void Abandon() { m_abandoned.store(true, std::memory_order_relaxed); }
 
+    // Entering every slot in the mesh's list falls to whichever thread asks first.
+    bool TakeListing() { return !m_listingTaken.exchange(true, std::memory_order_acq_rel); }
+    void ListingDone(std::exception_ptr failure) {
+        m_listingFailure = std::move(failure);
+        m_listingDone.store(true, std::memory_order_release);
+        m_listingDone.notify_all();
+    }
+    // Waits until the list has taken its slots; its failure, if any.
+    std::exception_ptr AwaitListing() {
+        m_listingDone.wait(false, std::memory_order_acquire);
+        return m_listingFailure;
+    }
+
 private:
     static constexpr uint32_t kPending = 0;
     static constexpr uint32_t kComputed = 1;
@@ -156,6 +169,9 @@ private:
     const uint64_t m_runs;
     std::atomic<uint64_t> m_taken{0};
     std::atomic<bool> m_abandoned{false};
+    std::atomic<bool> m_listingTaken{false};
+    std::atomic<bool> m_listingDone{false};
+    std::exception_ptr m_listingFailure;
     std::vector<std::atomic<uint32_t>> m_states;
     std::vector<std::exception_ptr> m_failures;
 };
@@ -266,26 +282,34 @@ void ZelTriMesh::ReadVerticesAndTriangles(ZelGeometryBuffer& buffer, size_t& off
         }
     } else {
         change();
+        // The list takes every slot while the runs are being made, on a helper unless this
+        // thread is done first: nothing reads the list before the last run is done. The slots
+        // it does not take stay the mesh's to give back.
+        auto listSlots = [this, runs] {
+            std::exception_ptr failure;
+            try {
+                for (ZelTriangle* t : runs->List()) {
+                    triangleList.AddTail(t);
+                    ++m_unmade.listed;
+                }
+            } catch (...) {
+                failure = std::current_exception();
+                runs->Abandon();
+            }
+            runs->ListingDone(failure);
+        };
         for (uint64_t h = 0; h < helpers; ++h) {
-            buffer.workers->Submit(UINT64_MAX, [runs, buffer]() mutable {
+            buffer.workers->Submit(UINT64_MAX, [runs, buffer, listSlots, makeInRuns]() mutable {
+                if (makeInRuns && runs->TakeListing()) {
+                    listSlots();
+                }
                 while (runs->ComputeNext(buffer)) {
                 }
             });
         }
-        // The list takes every slot at once, while the first runs are being made: nothing reads
-        // the list before the last run is done. Every run is awaited, even after a failure, so
-        // that no helper is still making triangles when this returns and the list then holds
-        // made triangles only; the slots it did not take stay the mesh's to give back.
+        // Every run is awaited, even after a failure, so that no helper is still making
+        // triangles when this returns and the list then holds made triangles only.
         std::exception_ptr failure;
-        try {
-            for (uint64_t i = 0; makeInRuns && i < list.size(); ++i) {
-                triangleList.AddTail(list[i]);
-                ++m_unmade.listed;
-            }
-        } catch (...) {
-            failure = std::current_exception();
-            runs->Abandon();
-        }
         for (uint64_t r = 0; r < runs->Runs(); ++r) {
             if (runs->AwaitComputed(buffer, r, failure) && !failure) {
                 try {
@@ -296,8 +320,16 @@ void ZelTriMesh::ReadVerticesAndTriangles(ZelGeometryBuffer& buffer, size_t& off
                 }
             }
         }
-        if (makeInRuns && m_unmade.listed == m_unmade.slots.size()) {
-            m_unmade = {};
+        if (makeInRuns) {
+            if (runs->TakeListing()) {
+                listSlots();
+            }
+            if (std::exception_ptr listing = runs->AwaitListing(); listing && !failure) {
+                failure = listing;
+            }
+            if (m_unmade.listed == m_unmade.slots.size()) {
+                m_unmade = {};
+            }
         }
         if (failure) {
             std::rethrow_exception(failure);
