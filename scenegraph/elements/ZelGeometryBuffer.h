@@ -52,6 +52,19 @@ struct ZelGeometryBuffer {
         return at;
     }
     size_t Remaining(size_t offset) const { return offset > size ? 0 : size - offset; }
+    // Hands each of `count` entries of `entrySize` bytes to `read`, taking them a run at a time
+    // as they arrive: a count that the bytes do not bear out costs no memory before it fails.
+    template <class F>
+    void ForEachEntry(size_t& offset, uint64_t count, size_t entrySize, F&& read) const {
+        constexpr uint64_t kRun = 4096;
+        for (uint64_t first = 0; first < count; first += kRun) {
+            const uint64_t n = count - first < kRun ? count - first : kRun;
+            const uint8_t* entries = Take(offset, static_cast<size_t>(n) * entrySize);
+            for (uint64_t i = 0; i < n; ++i) {
+                read(entries + i * entrySize);
+            }
+        }
+    }
     template <class T> void PutValue(size_t& offset, T v) { Put(offset, &v, sizeof v); }
     template <class T> T GetValue(size_t& offset) const {
         T v;

@@ -152,12 +152,15 @@ void ZelPointSet::ReadGeometry(ZelGeometryBuffer& buffer, size_t& offset) {
                                     " remain");
     }
     ZelBasicElement::ReadGeometry(buffer, offset);
-    std::vector<ZelPoint> points(pointCount);
-    for (ZelPoint& p : points) {
-        float xyz[3];
-        buffer.Get(offset, xyz, sizeof xyz);
-        p.Set(xyz[0], xyz[1], xyz[2]);
+    std::vector<ZelPoint> points;
+    if (buffer.arrival == nullptr) {
+        points.reserve(pointCount);
     }
+    buffer.ForEachEntry(offset, pointCount, kPointEntrySize, [&points](const uint8_t* entry) {
+        float xyz[3];
+        std::memcpy(xyz, entry, sizeof xyz);
+        points.emplace_back().Set(xyz[0], xyz[1], xyz[2]);
+    });
     pointArray.swap(points);
 }
 

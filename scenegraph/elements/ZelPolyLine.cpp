@@ -319,15 +319,17 @@ void ZelPolyLine::ReadGeometry(ZelGeometryBuffer& buffer, size_t& offset) {
                                     " remain");
     }
     ZelBasicElement::ReadGeometry(buffer, offset);
-    std::vector<PolyLinePoint> points(pointCount);
-    for (PolyLinePoint& p : points) {
-        uint8_t entry[kPointEntrySize];
-        buffer.Get(offset, entry, sizeof entry);
+    std::vector<PolyLinePoint> points;
+    if (buffer.arrival == nullptr) {
+        points.reserve(pointCount);
+    }
+    buffer.ForEachEntry(offset, pointCount, kPointEntrySize, [&points](const uint8_t* entry) {
         float xyz[3];
         std::memcpy(xyz, entry, sizeof xyz);
+        PolyLinePoint& p = points.emplace_back();
         p.Set(xyz[0], xyz[1], xyz[2]);
         std::memcpy(&p.code, entry + 12, 1);
-    }
+    });
     pointArray.swap(points);
 }
 

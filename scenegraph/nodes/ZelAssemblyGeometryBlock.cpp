@@ -27,6 +27,10 @@ constexpr uint64_t kThreadedExplodeSize = uint64_t{1} << 20;
 constexpr size_t kRawRun = size_t{1} << 20;
 // Stored bytes are read in runs of this size while explode starts on the first.
 constexpr size_t kStoredRun = size_t{256} << 10;
+// Explode writes at most 518 bytes for the 22 bits of its shortest longest match: under 190
+// bytes for each stored byte. A tree that claims more than this of a block cannot be right, and
+// its elements are not to make room for it.
+constexpr uint64_t kMostExplodedPerStoredByte = 256;
 
 // The visited marks are clear again whichever way the walk ends.
 class MarksCleared {
@@ -186,7 +190,9 @@ void ZelAssembly::ReadGeometryBlock(CArchive& ar) {
     const int64_t total = TreeGeometrySize(*this);
     int32_t flag = 0, count = 0;
     ar >> flag >> count;
-    if (count < 0 || (flag == kRawFlag && count > total)) {
+    if (count < 0 || (flag == kRawFlag && count > total) ||
+        static_cast<uint64_t>(total) >
+            kMostExplodedPerStoredByte * (static_cast<uint64_t>(count) + 1)) {
         throw CArchiveException(CArchiveException::generic,
                                 "geometry block of " + std::to_string(count) + " bytes for " +
                                     std::to_string(total) + " bytes of geometry");

@@ -527,6 +527,70 @@ TEST_F(SceneStream, LargeBlockImplodedFromTheElementsAndReadWhileItExplodes) {
     }
 }
 
+// Counts in the tree that the block cannot bear out: beyond what explode can make of the stored
+// bytes the block is refused at once; within it, the elements fail when the bytes end, having
+// taken memory only for what arrived.
+TEST_F(SceneStream, CountsTheBlockCannotHoldFailWithoutTakingTheirMemory) {
+    TestSceneGraph sg;
+    const LONG part = sg.Part();
+    sg.Instance(RootNodeID, part);
+    sg.Mesh(part, Grid(120, 100, [](int) { return true; }));
+    sg.PolyLine(part, Points(1237, 0.5f));
+    sg.PointSet(part, Points(1741, 2.0f));
+    const Bytes good = SavedBytes(sg);
+    const size_t block = BlockOffset(sg);
+    const BlockHeader header = ReadBlockHeader(good, block);
+    ASSERT_EQ(header.flag, 1);
+    // The one place in the tree that holds `count`, followed by `next` when given.
+    auto countAt = [&](int32_t count, const std::vector<int32_t>& next) {
+        std::vector<size_t> found;
+        for (size_t at = 0; at + 4 * (1 + next.size()) <= block; ++at) {
+            bool match = std::memcmp(good.data() + at, &count, 4) == 0;
+            for (size_t k = 0; match && k < next.size(); ++k) {
+                match = std::memcmp(good.data() + at + 4 * (k + 1), &next[k], 4) == 0;
+            }
+            if (match) {
+                found.push_back(at);
+            }
+        }
+        EXPECT_EQ(found.size(), 1u) << count;
+        return found.empty() ? size_t{0} : found.front();
+    };
+    const size_t polyLine = countAt(1237, {});
+    const size_t pointSet = countAt(1741, {});
+    const size_t vertices = countAt(121 * 101, {24000});
+    // Within what the stored bytes can explode to, and far beyond what they do.
+    const int32_t withinReach = 2'000'000;
+    ASSERT_GT(256 * static_cast<int64_t>(header.count), 13 * int64_t{withinReach});
+    using E = CArchiveException;
+    struct Case {
+        const char* what;
+        size_t at;
+        int32_t count;
+        E::Cause cause;
+    };
+    const std::vector<Case> cases = {
+        {"a polyline of a billion points", polyLine, 1'000'000'000, E::generic},
+        {"a point set of a billion points", pointSet, 1'000'000'000, E::generic},
+        {"a mesh of a billion vertices", vertices, 1'000'000'000, E::generic},
+        {"a polyline of more points than arrive", polyLine, withinReach, E::endOfFile},
+        {"a point set of more points than arrive", pointSet, withinReach, E::endOfFile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bytes = good;
+        PutI32(bytes, c.at, c.count);
+        TestSceneGraph target;
+        try {
+            ReadBytes(target, bytes);
+            ADD_FAILURE() << "read";
+        } catch (const CArchiveException& e) {
+            EXPECT_EQ(e.m_cause, c.cause) << e.what();
+        }
+        ExpectEmptiedByAFailedLoad(target);
+    }
+}
+
 namespace {
 
 // Everything reading leaves on a mesh: corners, normals, flags, neighbours (as places in the
