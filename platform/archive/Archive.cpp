@@ -519,11 +519,9 @@ bool CArchive::ReadUnmadeClass(WORD wTag, const CRuntimeClass* cls) {
         m_heldTag = tag;
         return false;
     }
+    // Any other class throws; as nothing derives from `cls`, what remains is `cls` itself.
     UINT schema = 0;
-    if (ClassOfTag(wTag, tag, cls, &schema, nullptr) != cls)
-        throw CArchiveException(CArchiveException::badClass,
-                                std::string("an entry of a class derived from ") +
-                                    cls->m_lpszClassName);
+    ClassOfTag(wTag, tag, cls, &schema, nullptr);
     return true;
 }
 
