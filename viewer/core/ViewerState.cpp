@@ -33,7 +33,18 @@ int g_bXSectFrom2Points;
 int g_bXSectReferenceFrame;
 
 int g_nInteractionMode;
+int g_nSavedInteractionMode;
 int g_bPickingActive;
+float g_PickedPoint1[3];
+float g_PickedPoint2[3];
+float g_PickedPoint3[3];
+float g_PickedPoint4[3];
+int g_bDimStraightEdgePickPending;
+int g_bDimArcEdgePickPending;
+int g_bMeasureStraightEdge;
+int g_bMeasureArcEdge;
+int g_bDimensionStraightEdge;
+int g_bDimensionArcEdge;
 int g_bDimensionsVisible;
 int g_bMarkupsVisible;
 
@@ -83,7 +94,16 @@ void ResetViewerState() {
     g_bXSectReferenceFrame = 0;
 
     g_nInteractionMode = MODE_NONE;
+    g_nSavedInteractionMode = MODE_NONE;
     g_bPickingActive = 0;
+    for (float* point : {g_PickedPoint1, g_PickedPoint2, g_PickedPoint3, g_PickedPoint4})
+        point[0] = point[1] = point[2] = 0;
+    g_bDimStraightEdgePickPending = 1;
+    g_bDimArcEdgePickPending = 1;
+    g_bMeasureStraightEdge = 0;
+    g_bMeasureArcEdge = 0;
+    g_bDimensionStraightEdge = 0;
+    g_bDimensionArcEdge = 0;
     g_bDimensionsVisible = 1;
     g_bMarkupsVisible = 1;
 

@@ -7,6 +7,8 @@
 // system paths.
 #pragma once
 
+#include "core/InteractionMode.h"
+
 #include <string>
 
 // The camera of the view drawn last; the document saves target, angles, distance and up.
@@ -68,10 +70,25 @@ extern int g_bTransparentXSection;
 extern int g_bXSectFrom2Points;
 extern int g_bXSectReferenceFrame; // draw the section's reference frame
 
-// Interaction.
-constexpr int MODE_NONE = 0;
+// Interaction (the mode values are in core/InteractionMode.h).
 extern int g_nInteractionMode;
-extern int g_bPickingActive;
+extern int g_nSavedInteractionMode; // the mode a Zoom Window or Re-Center interrupted
+extern int g_bPickingActive;         // 1 while vertices are being picked
+// The points picked so far (x, y, z in model millimetres); the edge hover writes them too: a
+// segment's start and end into 1 and 2; an arc's first point into 1, its last into 2, its centre
+// into 3 and its point at index count / 3 into 4.
+extern float g_PickedPoint1[3];
+extern float g_PickedPoint2[3];
+extern float g_PickedPoint3[3];
+extern float g_PickedPoint4[3];
+// The edge dimensions wait for their edge (1) or for their label position (0).
+extern int g_bDimStraightEdgePickPending;
+extern int g_bDimArcEdgePickPending;
+// At most one of the four edge flags is set: a click on a hovered edge measures or dimensions it.
+extern int g_bMeasureStraightEdge;
+extern int g_bMeasureArcEdge;
+extern int g_bDimensionStraightEdge;
+extern int g_bDimensionArcEdge;
 extern int g_bDimensionsVisible;
 extern int g_bMarkupsVisible; // note labels shown
 
