@@ -84,15 +84,21 @@ void CMyKalvexApp::SetDocument(std::unique_ptr<CMyKalvexDoc> document) {
     BindDocumentCommands(*m_pDocument, *this);
 }
 
-int CMyKalvexApp::InitInstance(const QStringList& arguments) {
+int CMyKalvexApp::InitInstance(const QStringList& arguments,
+                               std::vector<std::string> argumentBytes) {
     // Settings (the log folder's default from TEMP), then the program folder.
     ReadSettings();
     g_szExeDir = ProgramFolderOf();
 
     // The batch conversion: no window at all, and the process ends with its result.
     const QString argumentText = ArgumentText(arguments);
-    if (IsBatchCommandLine(argumentText))
-        return RunBatchConversion(argumentText);
+    if (IsBatchCommandLine(argumentText)) {
+        if (argumentBytes.empty())
+            for (const QString& argument : arguments)
+                argumentBytes.push_back(argument.toLocal8Bit().toStdString());
+        return RunBatchConversion({argumentBytes.begin() + (argumentBytes.empty() ? 0 : 1),
+                                   argumentBytes.end()});
+    }
 
     // Printing starts from landscape pages.
     m_printerDefault.setOrientation(QPageLayout::Landscape);

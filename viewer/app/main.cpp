@@ -7,6 +7,7 @@
 // so and exits with 1; the conversion needs none.
 #include "app/CMyKalvexApp.h"
 #include "app/StartupRules.h"
+#include "platform/files/FileReplace.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QApplication>
@@ -16,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -87,9 +90,14 @@ int ShowMessageBox(const std::string& text, const std::string& caption, UINT typ
 } // namespace
 
 int main(int argc, char** argv) {
+    // A write past the file-size limit is an error the writer reports, not the end.
+    kx::IgnoreFileSizeSignal();
     QStringList arguments;
-    for (int i = 0; i < argc; ++i)
+    std::vector<std::string> argumentBytes;
+    for (int i = 0; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
+        argumentBytes.emplace_back(argv[i]);
+    }
     const bool batch = IsBatchCommandLine(ArgumentText(arguments));
     if (!batch && !HasWindowSystem()) {
         std::fputs("kalvex: no display: the viewer needs a window system (set DISPLAY to an X "
@@ -110,7 +118,7 @@ int main(int argc, char** argv) {
         kx::SetMessageBoxHook(ShowMessageBox);
 
     CMyKalvexApp kalvex;
-    const int exitCode = kalvex.InitInstance(arguments);
+    const int exitCode = kalvex.InitInstance(arguments, std::move(argumentBytes));
     if (exitCode >= 0)
         return exitCode;
     return qt->exec();

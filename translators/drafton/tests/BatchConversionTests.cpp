@@ -47,8 +47,8 @@ TEST_F(BatchConversionTest, WordWithoutMatchWritesNoLog) {
 TEST_F(BatchConversionTest, NativeAndUnknownFilesAreLoggedAndNothingIsWritten) {
     WriteText((work_ / "part.qmx").string(), "abc");
     WriteText((work_ / "notes.xyz").string(), "abc");
-    EXPECT_EQ(RunBatchConversion(QStringLiteral("/CONVERT part.qmx")), 0);
-    EXPECT_EQ(RunBatchConversion(QStringLiteral("/convert  NOTES.*")), 1);
+    EXPECT_EQ(RunBatchConversion({"/CONVERT", "part.qmx"}), 0);
+    EXPECT_EQ(RunBatchConversion({"/convert", "NOTES.*"}), 1);
     const std::string w = work_.string();
     EXPECT_EQ(ReadText((work_ / "ConvertToQMX.log").string()),
               "[BEGIN SESSION CONVERSION part.qmx]\n"
@@ -68,7 +68,7 @@ TEST_F(BatchConversionTest, TwoDrawingsConvertAndARerunSkipsThem) {
     CopyFixture("AC1009_libredwg_example_r12.dxf", work_ / "a.dxf");
     CopyFixture("AC1015_ezdxf_torus_r2000.dxf", work_ / "b.DXF");
     const std::string w = work_.string();
-    EXPECT_EQ(RunBatchConversion(QStringLiteral("/CONVERT *.dxf")), 0);
+    EXPECT_EQ(RunBatchConversion({"/CONVERT", "*.dxf"}), 0);
     EXPECT_EQ(Log(), "[BEGIN SESSION CONVERSION *.dxf]\n"
                      "Converting " +
                          w +
@@ -83,7 +83,7 @@ TEST_F(BatchConversionTest, TwoDrawingsConvertAndARerunSkipsThem) {
     EXPECT_FALSE(SceneHasNode(sg_, u"a.dxf"));
 
     ClearLog();
-    EXPECT_EQ(RunBatchConversion(QStringLiteral("/CONVERT *.dxf")), 0);
+    EXPECT_EQ(RunBatchConversion({"/CONVERT", "*.dxf"}), 0);
     EXPECT_EQ(Log(), "[BEGIN SESSION CONVERSION *.dxf]\n"
                      "Converting " +
                          w +
@@ -124,7 +124,7 @@ TEST_F(BatchConversionTest, FailuresAreLoggedAndTheNextFileGetsNoneOfTheirGeomet
     CopyFixture("AC1009_libredwg_example_r12.dxf", work_ / "in" / "4.dxf");
     const std::string w = work_.string();
     // A relative word with a folder, its outputs written in the current folder.
-    EXPECT_EQ(RunBatchConversion(QStringLiteral("/CONVERT in/*")), 1);
+    EXPECT_EQ(RunBatchConversion({"/CONVERT", "in/*"}), 1);
     EXPECT_EQ(Log(), "[BEGIN SESSION CONVERSION in/*]\n"
                      "Converting " +
                          w +
