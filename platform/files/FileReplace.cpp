@@ -4,13 +4,16 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <string>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,8 +26,8 @@ constexpr size_t kTempRandomLength = 6;
 // Earlier builds wrote documents through "<target>.kx-<pid>.tmp".
 constexpr std::string_view kOldTempInfix = ".kx-";
 constexpr std::string_view kOldTempEnd = ".tmp";
-// A writer locks its temporary right after making it, before writing a byte: an empty unlocked
-// temporary younger than this may be one in that moment.
+// Where a temporary must be made with its name, its writer locks it right after making it,
+// before writing a byte: an empty unlocked temporary younger than this may be one in that moment.
 constexpr time_t kFreshSeconds = 60;
 constexpr int kMaxLinkHops = 40;
 
@@ -156,6 +159,72 @@ void TakeAttributes(int fd, const std::string& target) {
     fchmod(fd, st.st_mode & 07777);
 }
 
+// The new content's file beside the target, locked from the moment it exists until it is renamed
+// or removed, so that a temporary found unlocked is one whose writer is gone. Where the file
+// system allows it the file has no name until it is complete, and a killed write leaves nothing.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(std::string target) : target_(std::move(target)) {}
+    ~TemporaryFile() {
+        if (!name.empty())
+            unlink(name.c_str());
+        if (fd >= 0)
+            close(fd);
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    // 0 or the errno of the failure.
+    int Open() {
+        fd = open(Folder(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            name = TemporaryPrefix(target_) + std::string(kTempRandomLength, 'X');
+            fd = mkostemp(name.data(), O_CLOEXEC);
+            if (fd < 0) {
+                name.clear();
+                return errno;
+            }
+        }
+        return flock(fd, LOCK_EX) == 0 ? 0 : errno;
+    }
+    // Gives a file made without a name one beside the target; 0 or the errno of the failure.
+    int Name() {
+        if (!name.empty())
+            return 0;
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string candidate = TemporaryPrefix(target_) + RandomLetters();
+            if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                name = std::move(candidate);
+                return 0;
+            }
+            if (errno != EEXIST)
+                return errno;
+        }
+        return EEXIST;
+    }
+
+    int fd = -1;
+    // The temporary's name once it has one; empty after the rename.
+    std::string name;
+
+private:
+    static std::string RandomLetters() {
+        static constexpr char kLetters[] =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        unsigned char random[kTempRandomLength];
+        if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+            for (size_t i = 0; i < sizeof random; ++i)
+                random[i] = static_cast<unsigned char>(std::rand());
+        std::string letters;
+        for (unsigned char r : random)
+            letters.push_back(kLetters[r % (sizeof kLetters - 1)]);
+        return letters;
+    }
+
+    std::string target_;
+};
+
 } // namespace
 
 void IgnoreFileSizeSignal() {
@@ -191,27 +260,21 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, std::string* w
         return false;
     }
     RemoveStaleTemporaries(target);
-    std::string temp = TemporaryPrefix(target) + std::string(kTempRandomLength, 'X');
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        *why = Failure(path, errno);
-        return false;
-    }
-    // Held until the rename: tells every other writer that this temporary is alive.
-    int err = flock(fd, LOCK_EX) == 0 ? 0 : errno;
+    TemporaryFile temp(target);
+    int err = temp.Open();
     if (err == 0)
-        err = WriteAll(fd, bytes);
+        err = WriteAll(temp.fd, bytes);
     if (err == 0) {
-        TakeAttributes(fd, target);
-        if (fsync(fd) != 0)
+        TakeAttributes(temp.fd, target);
+        if (fsync(temp.fd) != 0)
             err = errno;
     }
-    if (err == 0 && std::rename(temp.c_str(), target.c_str()) != 0)
+    if (err == 0)
+        err = temp.Name();
+    if (err == 0 && std::rename(temp.name.c_str(), target.c_str()) != 0)
         err = errno;
-    if (err != 0)
-        unlink(temp.c_str());
-    // After the rename: the content was flushed, so a failing close loses nothing.
-    close(fd);
+    if (err == 0)
+        temp.name.clear(); // renamed: nothing left to remove
     if (err != 0) {
         *why = Failure(path, err);
         return false;

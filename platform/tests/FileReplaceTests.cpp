@@ -90,8 +90,9 @@ TEST_F(FileReplaceTest, TargetKeepsItsPermissionsAndALinkStaysALink) {
         ASSERT_TRUE(kx::ReplaceFile(written, "new content", &why)) << why;
         EXPECT_EQ(Read(target), "new content");
         EXPECT_EQ(Mode(target), c.after);
-        if (c.link)
+        if (c.link) {
             EXPECT_TRUE(fs::is_symlink(written));
+        }
     }
     umask(oldMask);
     for (const std::string& name : Entries())

@@ -226,9 +226,10 @@ HRESULT SceneGraph::Remove(LONG nodeID, LONG* errCode) {
         *errCode = 0;
         return E_FAIL;
     }
-    // The walk removes the first node with the id, which is the one the index found.
+    // The index found the first node with the id in walk order; a node of the tree below the
+    // root always has its assembly as parent.
     m_index.RemoveSubtree(node);
-    m_root->RemoveById(nodeID);
+    static_cast<ZelAssembly*>(node->parent)->DeleteChild(node);
     *errCode = 1;
     return S_OK;
 }
