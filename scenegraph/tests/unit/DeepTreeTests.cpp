@@ -1,16 +1,20 @@
-// Trees far deeper than any reader accepts, as a client can build them: removing them, in part
-// or whole, takes no recursion, so no depth runs the stack out.
+// Deep trees: the methods build nothing deeper than a saved scene holds, and a tree far deeper
+// (as only code inside the library can make) is still removed, in part or whole, without
+// recursion, so no depth runs the stack out.
 #include "nodes/ZelAssembly.h"
 #include "server/SceneGraph.h"
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 class ChainSceneGraph : public SceneGraph {
 public:
-    // A chain of `levels` assemblies below the root, built directly (through the methods, each
-    // attach walks the chain up); the ids of its top and of its deepest node.
+    // A chain of `levels` assemblies below the root, built directly; the ids of its top and of
+    // its deepest node.
     std::pair<LONG, LONG> Chain(int levels) {
         ZelAssembly* parent = m_root;
         LONG top = 0;
@@ -26,7 +30,38 @@ public:
         return {top, parent->id};
     }
     int Height() const { return m_root->SubtreeHeight(); }
+    // A new assembly hung below `parent` through the methods: SetParent's answer and the id.
+    std::pair<LONG, LONG> Attached(LONG parent) {
+        LONG id = 0, err = 99;
+        EXPECT_EQ(CreateAssembly(&id), S_OK);
+        SetParent(id, parent, &err);
+        return {err, id};
+    }
 };
+
+TEST(DeepTree, TheMethodsBuildNothingDeeperThanASavedSceneHolds) {
+    ChainSceneGraph sg;
+    std::vector<LONG> chain{RootNodeID}; // chain[k]: the assembly k levels below the root
+    for (int level = 1; level <= 255; ++level) {
+        const auto [err, id] = sg.Attached(chain.back());
+        ASSERT_EQ(err, 1) << "level " << level;
+        chain.push_back(id);
+    }
+    EXPECT_EQ(sg.Attached(chain.back()).first, -3) << "level 256";
+    // A branch of two levels moved below the chain: measured whole.
+    const LONG branch = sg.Attached(RootNodeID).second;
+    ASSERT_EQ(sg.Attached(branch).first, 1);
+    struct Case {
+        int parentLevel;
+        LONG err;
+    };
+    for (const Case c : {Case{254, -3}, Case{253, 1}}) {
+        LONG err = 99;
+        sg.SetParent(branch, chain[static_cast<size_t>(c.parentLevel)], &err);
+        EXPECT_EQ(err, c.err) << "below level " << c.parentLevel;
+    }
+    EXPECT_EQ(sg.Height(), 255);
+}
 
 TEST(DeepTree, AMillionDeepChainIsRemovedInPartOrWhole) {
     constexpr int kLevels = 1000000;

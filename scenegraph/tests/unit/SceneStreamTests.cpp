@@ -805,10 +805,14 @@ TEST_F(SceneStream, ATreeDeeperThanTheReaderTakesIsRefusedAtSave) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.levels);
         messages.clear();
+        // Built directly: the methods build nothing deeper than 255 levels, but an import of a
+        // full-depth scene adds one.
         TestSceneGraph sg;
-        LONG parent = RootNodeID;
+        ZelAssembly* parent = sg.Root();
         for (int i = 0; i < c.levels; ++i) {
-            parent = sg.Assembly(parent);
+            auto* node = new ZelAssembly;
+            parent->AddChild(node);
+            parent = node;
         }
         CMemoryStream stream;
         HRESULT hr = S_OK;
