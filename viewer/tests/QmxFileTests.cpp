@@ -15,6 +15,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -174,6 +175,23 @@ TEST_F(QmxFileTest, SavesKilledAtAnyMomentLeaveTheOldOrTheNewDocument) {
     back.m_pSceneGraph = &scene_;
     ASSERT_TRUE(OpenQmxFile(back, path, &error)) << error;
     EXPECT_EQ(back.m_graphObjList.GetCount(), 5000);
+}
+
+TEST_F(QmxFileTest, AnOwnersOnlyDocumentSavedThroughALinkStaysSo) {
+    const std::string target = root_ + "/private.qmx", link = root_ + "/link.qmx";
+    std::ofstream(target) << "old contents";
+    ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+    std::filesystem::create_symlink("private.qmx", link);
+    std::string error;
+    ASSERT_TRUE(SaveQmxCompoundFile(doc_, link, &error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    CMyKalvexDoc back;
+    back.m_pSceneGraph = &scene_;
+    ASSERT_TRUE(OpenQmxFile(back, target, &error)) << error;
+    EXPECT_EQ(back.m_graphObjList.GetCount(), 1);
 }
 
 TEST_F(QmxFileTest, ASaveOverTheFileSizeLimitIsReportedAndKeepsTheOldFile) {
