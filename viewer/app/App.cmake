@@ -2,12 +2,12 @@
 # kalvex executable in the program folder with its help pages. Included by the viewer's
 # CMakeLists.txt after the view. An object library like kxviewerview, linked by the program
 # and by the application's tests.
-find_package(Qt6 REQUIRED COMPONENTS Widgets)
+find_package(Qt6 REQUIRED COMPONENTS Widgets Network)
 
 file(GLOB KX_VIEWER_APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 list(REMOVE_ITEM KX_VIEWER_APP_SOURCES ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 add_library(kxviewerapp OBJECT ${KX_VIEWER_APP_SOURCES})
-target_link_libraries(kxviewerapp PUBLIC kxviewerview kxviewer Qt6::Widgets)
+target_link_libraries(kxviewerapp PUBLIC kxviewerview kxviewer Qt6::Widgets Qt6::Network)
 
 add_executable(kalvex ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(kalvex PRIVATE kxviewerapp kxviewerview kxviewer)
@@ -21,6 +21,9 @@ foreach(page ${KX_HELP_PAGES})
   get_filename_component(name ${page} NAME)
   configure_file(${page} ${KX_BIN_DIR}/Help/${name} COPYONLY)
 endforeach()
+
+# The Tip of the Day's tips beside the program: build/bin/tips.txt.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tips.txt ${KX_BIN_DIR}/tips.txt COPYONLY)
 
 # The desktop's conventions: a launcher entry and the .qmx document type. Installed, never
 # written by the program.
