@@ -39,8 +39,10 @@ if(KX_TESTS)
   file(GLOB KX_APP_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tests/*Tests.cpp)
   list(FILTER KX_APP_TESTS EXCLUDE REGEX "WindowTests\\.cpp$")
   add_executable(app_tests ${KX_APP_TESTS} ${CMAKE_CURRENT_LIST_DIR}/tests/QtTestMain.cpp)
-  target_link_libraries(app_tests PRIVATE kxviewerapp kxviewerview kxviewer GTest::gtest)
-  add_dependencies(app_tests nodara kalvex-regsvr kxtest_translator_export)
+  find_package(Qt6 REQUIRED COMPONENTS Test)
+  target_link_libraries(app_tests PRIVATE kxviewerapp kxviewerview kxviewer Qt6::Test GTest::gtest)
+  add_dependencies(app_tests nodara kalvex-regsvr kxtest_translator_export drafton
+    kxtest_translator)
 
   # A translator stand-in whose registration export writes one value.
   add_library(kxtest_translator_export MODULE ${CMAKE_CURRENT_LIST_DIR}/tests/servers/TranslatorExport.cpp)
@@ -62,7 +64,8 @@ if(KX_TESTS)
       ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/scenegraph)
     set_target_properties(${t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_compile_definitions(${t} PRIVATE KX_BIN_DIR="${KX_BIN_DIR}"
-      KX_TEST_DIR="${CMAKE_BINARY_DIR}/tests" KX_CAD_FIXTURES="${KX_CAD_FIXTURES}")
+      KX_TEST_DIR="${CMAKE_BINARY_DIR}/tests" KX_CAD_FIXTURES="${KX_CAD_FIXTURES}"
+      KX_TEST_TRANSLATOR="${CMAKE_BINARY_DIR}/tests/translators/libkxtest_translator.so")
   endforeach()
   gtest_discover_tests(app_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS library
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LP_NUM_THREADS=0")

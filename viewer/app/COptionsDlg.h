@@ -51,7 +51,6 @@ public:
     // (nothing when no line is selected).
     void OnSetup(bool fromButton);
 
-protected:
     // Values outside their ranges are refused with a message; the dialog stays open.
     void accept() override;
 
