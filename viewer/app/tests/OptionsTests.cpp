@@ -9,6 +9,7 @@
 #include "app/OptionsApply.h"
 #include "core/Settings.h"
 #include "core/ViewerState.h"
+#include "viewer/tests/StubSceneGraph.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -111,14 +112,15 @@ protected:
     }
     // Runs the command; `act` works on the open dialog and closes it. The messages recorded
     // are those of `act`.
-    void RunOptions(std::function<void(COptionsDlg&)> act) {
+    void RunOptions(std::function<void(COptionsDlg&)> act) { RunOptionsOn(nullptr, act); }
+    void RunOptionsOn(ISceneGraph* sceneGraph, std::function<void(COptionsDlg&)> act) {
         QTimer::singleShot(0, [this, act] {
             auto* dialog = dynamic_cast<COptionsDlg*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
             messages_.clear(); // the broken translators' reports while the list was made
             act(*dialog);
         });
-        OnViewOptions(nullptr, nullptr);
+        OnViewOptions(nullptr, sceneGraph);
     }
     static QLineEdit* Field(COptionsDlg& d, const char* name) {
         return d.findChild<QLineEdit*>(name);
@@ -129,6 +131,34 @@ protected:
         return value == absent ? std::nullopt : std::optional<std::string>(value);
     }
 };
+
+// A scene graph that records the angles its nodes are given.
+class AngleSceneGraph : public StubSceneGraph {
+public:
+    HRESULT SetThresholdAngle(LONG node, FLOAT angle, LONG* errCode) override {
+        angles.emplace_back(node, angle);
+        *errCode = 1;
+        return S_OK;
+    }
+    std::vector<std::pair<LONG, float>> angles;
+};
+
+TEST_F(OptionsDialogTest, OkStoresWritesAndGivesTheRootANewAngle) {
+    AngleSceneGraph sceneGraph;
+    RunOptionsOn(&sceneGraph, [](COptionsDlg& d) {
+        Field(d, "ThresholdAngle")->setText("30");
+        Field(d, "LogFilesDir")->setText("/var/tmp/kalvex logs");
+        d.accept();
+    });
+    EXPECT_EQ(sceneGraph.angles, (std::vector<std::pair<LONG, float>>{{0, 30.0f}}));
+    EXPECT_EQ(g_fThresholdAngle, 30.0f);
+    EXPECT_EQ(g_szLogFilesDir, "/var/tmp/kalvex logs");
+    EXPECT_EQ(Stored("NLA"), "30.000000");
+    EXPECT_EQ(Stored("LogFilesDir"), "/var/tmp/kalvex logs");
+    // An unchanged angle is not sent again.
+    RunOptionsOn(&sceneGraph, [](COptionsDlg& d) { d.accept(); });
+    EXPECT_EQ(sceneGraph.angles.size(), 1u);
+}
 
 TEST_F(OptionsDialogTest, UnitAppliesAtTheClickAndCancelPutsItBack) {
     RunOptions([](COptionsDlg& d) {
