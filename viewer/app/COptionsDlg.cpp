@@ -28,6 +28,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const char kCaption[] = "Kalvex";
@@ -63,9 +65,15 @@ QCheckBox* CheckBox(const char* text, const char* name, int checked) {
 
 std::vector<InstalledTranslator> ListInstalledTranslators() {
     std::vector<InstalledTranslator> list;
-    for (const std::string& classIdText : DistinctTranslatorClassIds(RegisteredExtensions())) {
+    std::vector<std::string> seen; // every class id text met, listed or not
+    for (const TranslatorExtension& entry : RegisteredExtensions()) {
+        if (entry.readable) {
+            if (std::find(seen.begin(), seen.end(), entry.classIdText) != seen.end())
+                continue;
+            seen.push_back(entry.classIdText);
+        }
         TranslatorRef translator;
-        switch (CreateTranslator(classIdText, translator.out())) {
+        switch (CreateTranslator(entry.classIdText, translator.out())) {
         case TranslatorCreation::noClassId:
             ErrorBox(kNoClassId);
             continue;
@@ -75,7 +83,7 @@ std::vector<InstalledTranslator> ListInstalledTranslators() {
         case TranslatorCreation::created:
             break;
         }
-        list.push_back({classIdText, TranslatorDescription(translator.get())});
+        list.push_back({entry.classIdText, TranslatorDescription(translator.get())});
     }
     CoFreeUnusedLibraries();
     return list;

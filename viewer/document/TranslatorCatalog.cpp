@@ -69,20 +69,6 @@ ExtensionLookup FindExtension(const std::string& extension, std::string* classId
     return result;
 }
 
-std::vector<std::string> DistinctTranslatorClassIds(const std::vector<TranslatorExtension>& list) {
-    std::vector<std::string> ids;
-    for (const TranslatorExtension& entry : list) {
-        if (!entry.readable)
-            continue;
-        bool seen = false;
-        for (const std::string& id : ids)
-            seen = seen || id == entry.classIdText;
-        if (!seen)
-            ids.push_back(entry.classIdText);
-    }
-    return ids;
-}
-
 bool IsRegisteredTranslator(const CLSID& clsid) {
     for (const TranslatorExtension& entry : RegisteredExtensions()) {
         CLSID registered;

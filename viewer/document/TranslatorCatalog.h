@@ -27,10 +27,6 @@ std::vector<TranslatorExtension> RegisteredExtensions();
 enum class ExtensionLookup { found, notRegistered, unreadable };
 ExtensionLookup FindExtension(const std::string& extension, std::string* classIdText);
 
-// Each class id text once (exact comparison), in the order of its first extension; unreadable
-// entries are left out.
-std::vector<std::string> DistinctTranslatorClassIds(const std::vector<TranslatorExtension>& list);
-
 // Whether some extension names the class id `clsid` as its translator (the texts are compared
 // as class ids, so their letter case does not matter).
 bool IsRegisteredTranslator(const CLSID& clsid);

@@ -250,8 +250,13 @@ TEST_F(OptionsDialogTest, BackgroundColourSurvivesCancel) {
 
 TEST_F(OptionsDialogTest, EachTranslatorListedOnceWithItsFailuresReported) {
     // Drafton has .DWG, .DXF and .SAT; .FAIL and .BOOM are two classes of one library; .GONE
-    // has no library and .BAD no class id. A second extension of the failing class adds nothing.
+    // has no library, .BAD no class id and .NOVALUE no value at all. A second extension of the
+    // failing class adds nothing.
     RegisterExtension(".FAIL2", kFailingClsid);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, "Kalvex30.Translators\\.NOVALUE", &key),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
     const std::vector<InstalledTranslator> list = ListInstalledTranslators();
     std::vector<std::string> descriptions;
     for (const InstalledTranslator& t : list)
@@ -263,6 +268,7 @@ TEST_F(OptionsDialogTest, EachTranslatorListedOnceWithItsFailuresReported) {
     std::vector<std::string> messages = messages_;
     std::sort(messages.begin(), messages.end());
     EXPECT_EQ(messages, (std::vector<std::string>{"Error! Cannot Cannot find file translator CLSID",
+                                                  "Error! Cannot Cannot find file translator CLSID",
                                                   "Error! Cannot load file translator."}));
 }
 
