@@ -8,7 +8,6 @@
 #include "interfaces/IKalvexImport.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComRuntime.h"
-#include "platform/com/Guid.h"
 #include "platform/ui/MessageBox.h"
 
 #include <cmath>
@@ -215,15 +214,17 @@ std::string BuildImportFilter() {
     std::string filter = "All Files (*)";
     filter += ";;Kalvex Files (*.qmx)";
     for (const TranslatorExtension& entry : RegisteredExtensions()) {
-        CLSID clsid;
-        if (!entry.readable || !GuidFromString(entry.classIdText, &clsid)) {
+        TranslatorRef translator;
+        switch (entry.readable ? CreateTranslator(entry.classIdText, translator.out())
+                               : TranslatorCreation::noClassId) {
+        case TranslatorCreation::noClassId:
             ErrorBox("Error! Cannot find file translator CLSID");
             continue;
-        }
-        TranslatorRef translator;
-        if (CreateTranslator(entry.classIdText, translator.out()) != TranslatorCreation::created) {
+        case TranslatorCreation::notCreated:
             ErrorBox("Error! Cannot load file translator.");
             continue;
+        case TranslatorCreation::created:
+            break;
         }
         filter += ";;" + FilterDescription(TranslatorDescription(translator.get())) + " (" +
                   ExtensionPatterns(entry.extension) + ")";
