@@ -10,6 +10,7 @@
 #include "app/UpdateCheck.h"
 #include "app/UpdateList.h"
 #include "core/Settings.h"
+#include "core/ViewerState.h"
 #include "viewer/tests/StubSceneGraph.h"
 
 #include <QApplication>
@@ -129,9 +130,13 @@ TEST_F(UpdateTest, ListAgainstTheInstalledComponents) {
          "\r\nA newer Version of Kalvex is available!\r\n"},
     };
     VersionedSceneGraph sceneGraph(3);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(EvaluateUpdateList(c.list, &sceneGraph), c.text);
+    // The version of the documents read last plays no part: the program is compared as itself.
+    for (int documentVersion : {2, 4, 9}) {
+        g_nDocumentVersion = documentVersion;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", document " + std::to_string(documentVersion));
+            EXPECT_EQ(EvaluateUpdateList(c.list, &sceneGraph), c.text);
+        }
     }
     EXPECT_FALSE(OtherLibraryLoaded());
     EXPECT_TRUE(messages_.empty());
