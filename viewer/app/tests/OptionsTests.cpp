@@ -103,7 +103,7 @@ TEST(OptionsApplyTest, StoredFormsOfEveryValue) {
     EXPECT_EQ(ApplyOptions(Defaults(), dialog).writes, expected);
 }
 
-class OptionsDialogTest : public AppFixture {
+class COptionsDlgTest : public AppFixture {
 protected:
     void SetUp() override {
         AppFixture::SetUp();
@@ -143,7 +143,7 @@ public:
     std::vector<std::pair<LONG, float>> angles;
 };
 
-TEST_F(OptionsDialogTest, OkStoresWritesAndGivesTheRootANewAngle) {
+TEST_F(COptionsDlgTest, OkStoresWritesAndGivesTheRootANewAngle) {
     AngleSceneGraph sceneGraph;
     RunOptionsOn(&sceneGraph, [](COptionsDlg& d) {
         Field(d, "ThresholdAngle")->setText("30");
@@ -160,7 +160,7 @@ TEST_F(OptionsDialogTest, OkStoresWritesAndGivesTheRootANewAngle) {
     EXPECT_EQ(sceneGraph.angles.size(), 1u);
 }
 
-TEST_F(OptionsDialogTest, UnitAppliesAtTheClickAndCancelPutsItBack) {
+TEST_F(COptionsDlgTest, UnitAppliesAtTheClickAndCancelPutsItBack) {
     RunOptions([](COptionsDlg& d) {
         d.findChild<QRadioButton*>("UnitInches")->click();
         EXPECT_EQ(g_nUnitOfMeasure, 1);
@@ -178,7 +178,7 @@ TEST_F(OptionsDialogTest, UnitAppliesAtTheClickAndCancelPutsItBack) {
     EXPECT_EQ(Stored("NumberOfDigits"), std::nullopt);
 }
 
-TEST_F(OptionsDialogTest, ValuesOutOfRangeAreRefusedAndTheDialogStaysOpen) {
+TEST_F(COptionsDlgTest, ValuesOutOfRangeAreRefusedAndTheDialogStaysOpen) {
     struct Case {
         const char* field;
         const char* text;
@@ -214,7 +214,7 @@ TEST_F(OptionsDialogTest, ValuesOutOfRangeAreRefusedAndTheDialogStaysOpen) {
     EXPECT_EQ(Stored("NLA"), "0.001000");
 }
 
-TEST_F(OptionsDialogTest, UserNameTakesFiftyCharacters) {
+TEST_F(COptionsDlgTest, UserNameTakesFiftyCharacters) {
     // A longer stored name is shortened, so OK is not blocked by it.
     g_strUserName = std::string(60, 'n');
     RunOptions([](COptionsDlg& d) {
@@ -229,7 +229,7 @@ TEST_F(OptionsDialogTest, UserNameTakesFiftyCharacters) {
     EXPECT_EQ(Stored("UserName"), std::string(50, 'x'));
 }
 
-TEST_F(OptionsDialogTest, BackgroundColourSurvivesCancel) {
+TEST_F(COptionsDlgTest, BackgroundColourSurvivesCancel) {
     RunOptions([](COptionsDlg& d) {
         d.m_pickColor = [](const QColor& initial, QWidget*) -> std::optional<QColor> {
             // Starts from the current background, each component x 255 cut to an integer.
@@ -248,7 +248,7 @@ TEST_F(OptionsDialogTest, BackgroundColourSurvivesCancel) {
     EXPECT_EQ(Stored("SPT"), std::nullopt);
 }
 
-TEST_F(OptionsDialogTest, EachTranslatorListedOnceWithItsFailuresReported) {
+TEST_F(COptionsDlgTest, EachTranslatorListedOnceWithItsFailuresReported) {
     // Drafton has .DWG, .DXF and .SAT; .FAIL and .BOOM are two classes of one library; .GONE
     // has no library, .BAD no class id and .NOVALUE no value at all. A second extension of the
     // failing class adds nothing.
@@ -272,7 +272,7 @@ TEST_F(OptionsDialogTest, EachTranslatorListedOnceWithItsFailuresReported) {
                                                   "Error! Cannot load file translator."}));
 }
 
-TEST_F(OptionsDialogTest, SetupNeedsASelectedLineAndReportsFailures) {
+TEST_F(COptionsDlgTest, SetupNeedsASelectedLineAndReportsFailures) {
     RunOptions([this](COptionsDlg& d) {
         d.OnSetup(false); // a double click on nothing
         EXPECT_TRUE(messages_.empty());
