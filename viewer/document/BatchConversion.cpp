@@ -165,15 +165,17 @@ bool ConvertOne(const fs::path& source, CMyKalvexDoc& doc, BatchOutputs& outputs
         return true;
     }
     const std::string outputName = (dot == std::string::npos ? name : name.substr(0, dot)) + ".qmx";
-    // An output another drawing of this run has: whatever its time, it is not this drawing's.
-    const auto [claim, first] = outputs.emplace(outputName, sourceText);
-    if (!first && claim->second != sourceText) {
+    // An output that another drawing of this run wrote or kept holds that drawing, whatever its
+    // time: this one is not in it.
+    if (const auto claim = outputs.find(outputName);
+        claim != outputs.end() && claim->second != sourceText) {
         const std::string conflict = outputName + " is the output of " + claim->second + ".\n";
         AppendLog("Not converted: " + conflict);
         std::fprintf(stderr, "kalvex: %s not converted: %s", sourceText.c_str(), conflict.c_str());
         return false;
     }
     if (OutputIsCurrent(outputName, sourceTime)) {
+        outputs.emplace(outputName, sourceText);
         AppendLog("Skipped because " + outputName + " is newer.\n");
         return true;
     }
@@ -194,6 +196,8 @@ bool ConvertOne(const fs::path& source, CMyKalvexDoc& doc, BatchOutputs& outputs
     } else {
         std::string error;
         ok = SaveQmxPlainFile(doc, outputName, &error);
+        if (ok)
+            outputs.emplace(outputName, sourceText);
         AppendLog(ok ? "Succesfully Converted to  " + outputName + ".\n"
                      : "Cannot write " + outputName + ".\n");
         if (!ok)

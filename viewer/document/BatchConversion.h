@@ -10,13 +10,13 @@
 
 class CMyKalvexDoc;
 
-// The outputs of one run, each with the drawing that has it (its full path).
+// The outputs one run wrote or found up to date, each with its drawing (the full path).
 using BatchOutputs = std::map<std::string, std::string>;
 
 // Converts the files that match `word`: a file name or a pattern with * and ? in its last
 // part, matched ignoring case, directories skipped, in name order; relative words resolve
 // against the current folder. A word without a match writes nothing. A drawing whose output
-// another drawing of the run has already is not converted: that is logged as a conflict. Returns
+// another drawing of the run wrote or kept is not converted: that is logged as a conflict. Returns
 // the number of files that failed (a skipped file is no failure).
 int ConvertFiles(const std::string& word, CMyKalvexDoc& doc, BatchOutputs& outputs);
 // The same as a run of its own.

@@ -218,6 +218,22 @@ TEST_F(BatchConversionTest, TwoDrawingsOfOneRunWithOneOutputAreAConflict) {
     ExpectReadable("A.qmx", u"A.DWG");
 }
 
+TEST_F(BatchConversionTest, ADrawingThatFailsLeavesItsOutputToTheNext) {
+    WriteText((work_ / "A.DWG").string(), "not a drawing");
+    CopyFixture("AC1009_libredwg_example_r12.dxf", work_ / "A.dxf");
+    const std::string w = work_.string();
+    EXPECT_EQ(RunBatchConversion({"/CONVERT", "A.*"}), 1);
+    EXPECT_EQ(Log(), "[BEGIN SESSION CONVERSION A.*]\n"
+                     "Converting " +
+                         w +
+                         "/A.DWG...Error in reading the file.\n"
+                         "Error loading DWG\n"
+                         "Converting " +
+                         w +
+                         "/A.dxf...Succesfully Converted to  A.qmx.\n"
+                         "[END SESSION TRANSLATED A.*]\n");
+}
+
 TEST(BatchWords, TheCommandWordIsDroppedAndEveryOtherArgumentKeptWhole) {
     struct Case {
         std::vector<std::string> arguments;
