@@ -2,6 +2,7 @@
 #include "view/OverlayList.h"
 
 #include "core/Geometry.h"
+#include "core/ViewerState.h"
 #include "interfaces/ISceneGraph.h"
 
 #include <QPainter>
@@ -14,7 +15,7 @@
 bool OverlayItem::operator==(const OverlayItem& o) const {
     return kind == o.kind && points == o.points && pixels == o.pixels && normal[0] == o.normal[0] &&
            normal[1] == o.normal[1] && normal[2] == o.normal[2] && radius == o.radius &&
-           width == o.width && size == o.size && color == o.color;
+           node == o.node && width == o.width && size == o.size && color == o.color;
 }
 
 void OverlayList::Toggle(const OverlayItem& item) {
@@ -51,7 +52,14 @@ void OverlayList::DrawGl(ISceneGraph* sceneGraph) const {
         if (!item.IsGl())
             continue;
         if (item.kind == OverlayItem::kNodeHighlight) {
-            if (sceneGraph) {
+            if (sceneGraph && item.node >= 0) {
+                LONG err = 0;
+                sceneGraph->SetSelected(item.node, 1, &err);
+                sceneGraph->SetBackgroundColor(0, g_BackgroundColor[0], g_BackgroundColor[1],
+                                               g_BackgroundColor[2], &err);
+                sceneGraph->Draw(item.node, 3, &err);
+                sceneGraph->SetSelected(item.node, 0, &err);
+            } else if (sceneGraph) {
                 LONG err = 0;
                 sceneGraph->Draw(0, 3, &err);
             }

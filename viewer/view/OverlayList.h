@@ -19,7 +19,7 @@ struct OverlayItem {
         kLine,           // GL: points[0] to points[1]
         kPolyline,       // GL: through every point
         kStippledCircle, // GL: centre points[0], radius, in the plane of `normal`, dashed
-        kNodeHighlight,  // GL: the scene graph's highlight of the selected nodes
+        kNodeHighlight,  // GL: the scene graph's highlight of the selected nodes, or of `node`
         kRect2D,         // 2D: the rectangle from pixels[0] to pixels[1]
         kLine2D,         // 2D: pixels[0] to pixels[1]
     };
@@ -28,6 +28,7 @@ struct OverlayItem {
     std::vector<QPoint> pixels;
     double normal[3] = {0, 0, 1};
     double radius = 0;
+    int node = -1; // kNodeHighlight: the one node shown selected while it draws
     float width = 1;
     float size = 1;
     QColor color = QColor(255, 255, 0);
