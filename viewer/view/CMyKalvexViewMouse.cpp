@@ -69,39 +69,6 @@ ViewPicks& CMyKalvexView::Picks() {
     return *m_picks;
 }
 
-void CMyKalvexView::DrawPickMarker(float x, float y, float z) {
-    if (m_nViewType == kViewCrossSection && g_bCrossSection == 0)
-        return;
-    OverlayItem outer = GlItem(OverlayItem::kMarker, {x, y, z}, QColor(255, 255, 0));
-    outer.size = 5;
-    OverlayItem inner = GlItem(OverlayItem::kMarker, {x, y, z}, QColor(0, 0, 0));
-    inner.size = 3;
-    m_overlays.Add(outer);
-    m_overlays.Add(inner);
-    ShowOverlays();
-}
-
-void CMyKalvexView::DrawPickLine(float x1, float y1, float z1, float x2, float y2, float z2) {
-    if (m_nViewType == kViewCrossSection && g_bCrossSection == 0)
-        return;
-    OverlayItem line = GlItem(OverlayItem::kLine, {x1, y1, z1, x2, y2, z2}, QColor(255, 128, 128));
-    line.width = 3;
-    m_overlays.Add(line);
-    ShowOverlays();
-}
-
-void CMyKalvexView::DrawPickPolyline(int count, const double* xs, const double* ys,
-                                     const double* zs) {
-    if (m_nViewType == kViewCrossSection && g_bCrossSection == 0)
-        return;
-    OverlayItem line = GlItem(OverlayItem::kPolyline, {}, QColor(255, 128, 128));
-    line.width = 3;
-    for (int i = 0; i < count; ++i)
-        line.points.insert(line.points.end(), {xs[i], ys[i], zs[i]});
-    m_overlays.Add(line);
-    ShowOverlays();
-}
-
 void CMyKalvexView::DrawRadiusCircle(const float first[3], const float centre[3],
                                      const float[3], const float normal[3]) {
     if (m_nViewType == kViewCrossSection && g_bCrossSection == 0)

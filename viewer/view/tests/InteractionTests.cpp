@@ -98,7 +98,7 @@ public:
     void DrawPickLine(float x1, float y1, float z1, float x2, float y2, float z2) override {
         Log("line", {x1, y1, z1, x2, y2, z2});
     }
-    void DrawPickPolyline(int count, const double*, const double*, const double*) override {
+    void DrawPickPolyline(int count, double*, double*, double*) override {
         log.push_back("polyline " + std::to_string(count));
     }
     void DrawRadiusCircle(const float*, const float* c, const float*, const float*) override {
