@@ -54,6 +54,9 @@ private:
     bool NoteToEdgeFirst(int x, int y);
     bool NoteFreehandFirst(int x, int y);
     bool NoteToVertexFirst(int x, int y);
+    // The arrow point's marker, the prompt and the wait for the label's press; a distance below
+    // 0 takes the arrow point's own distance from the eye and its depth.
+    void WaitForNoteLabel(int mode, const float arrow[3], float distance);
     void FinishNote(int x, int y);
     void TwoPointsFirst(int x, int y);
     void TwoPointsSecond(int x, int y);

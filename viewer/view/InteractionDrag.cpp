@@ -5,6 +5,7 @@
 
 #include "core/CameraRotation.h"
 #include "core/Geometry.h"
+#include "core/PickGeometry.h"
 #include "core/NumberText.h"
 #include "core/ViewerState.h"
 #include "view/ViewHost.h"
@@ -16,11 +17,6 @@ namespace {
 
 constexpr double kPixelsPerDegree = 2.5;
 constexpr double kMinimumDistance = 0.00001;
-
-bool IsAxisView(int type) {
-    return type == kViewTop || type == kViewBottom || type == kViewFront || type == kViewBack ||
-           type == kViewRight || type == kViewLeft;
-}
 
 bool NoJobRuns() {
     return g_nInteractionMode == MODE_NONE && g_bMeasureStraightEdge == 0 &&
@@ -64,7 +60,7 @@ void InteractionController::OnMouseMove(int x, int y) {
     const int dx = x - m_view.m_ptDragStart.x;
     const int dy = y - m_view.m_ptDragStart.y;
     if (NoJobRuns()) {
-        if (IsAxisView(m_view.m_nViewType))
+        if (FindAxisPlane(m_view.m_nViewType))
             ShowAxisCoordinates(x, y);
         else
             Prompt("");
@@ -135,52 +131,24 @@ void InteractionController::PanStep(int dx, int dy) {
             target[i] = t0[i] + across[i] * (dx * k) + upward[i] * (dy * k);
         return;
     }
-    // The axis views move the two in-plane coordinates; the signs follow each projection.
+    // The axis views move the two in-plane coordinates: the model follows the cursor, so the
+    // target moves against the picture's axes (a mirrored axis turns the sign).
+    const AxisPlane* plane = FindAxisPlane(type);
+    if (!plane)
+        return;
     const double k = 0.0015 * m_view.m_dDistance;
-    struct AxisPan {
-        int h, v;       // model axes of the picture's horizontal and vertical
-        double sh, sv;  // sign of dx and dy
-    };
-    AxisPan pan{0, 1, -1, 1};
-    switch (type) {
-    case kViewBottom:
-        pan = {0, 1, -1, -1};
-        break;
-    case kViewFront:
-        pan = {0, 2, -1, 1};
-        break;
-    case kViewBack:
-        pan = {0, 2, 1, 1};
-        break;
-    case kViewRight:
-        pan = {1, 2, -1, 1};
-        break;
-    case kViewLeft:
-        pan = {1, 2, 1, 1};
-        break;
-    default:
-        break;
-    }
-    target[pan.h] = t0[pan.h] + pan.sh * dx * k;
-    target[pan.v] = t0[pan.v] + pan.sv * dy * k;
+    target[plane->h] = t0[plane->h] + (plane->hMirrored ? 1 : -1) * dx * k;
+    target[plane->v] = t0[plane->v] + (plane->vMirrored ? -1 : 1) * dy * k;
 }
 
 void InteractionController::ShowAxisCoordinates(int x, int y) {
     double p[3];
     if (!HasArea() || !m_view.Picks().ScreenToWorldInAxisView(x, y, &p[0], &p[1], &p[2]))
         return;
-    const int type = m_view.m_nViewType;
-    int h = 0, v = 1;
-    const char* pattern = "X = %.1f, Y = %.1f";
-    if (type == kViewFront || type == kViewBack) {
-        v = 2;
-        pattern = "X = %.1f, Z = %.1f";
-    } else if (type == kViewRight || type == kViewLeft) {
-        h = 1;
-        v = 2;
-        pattern = "Y = %.1f, Z = %.1f";
-    }
-    double a = p[h], b = p[v];
+    const AxisPlane* plane = FindAxisPlane(m_view.m_nViewType);
+    const char* patterns[3] = {"Y = %.1f, Z = %.1f", "X = %.1f, Z = %.1f", "X = %.1f, Y = %.1f"};
+    const char* pattern = patterns[plane->depth];
+    double a = p[plane->h], b = p[plane->v];
     if (g_nUnitOfMeasure == 1) {
         a /= static_cast<double>(25.4f);
         b /= static_cast<double>(25.4f);

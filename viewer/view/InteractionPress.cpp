@@ -5,6 +5,7 @@
 
 #include "core/CameraRotation.h"
 #include "core/Geometry.h"
+#include "core/PickGeometry.h"
 #include "core/NumberText.h"
 #include "core/ViewerState.h"
 #include "document/ActiveViewGlue.h"
@@ -25,11 +26,6 @@ const char kNoDistanceInPerspective[] = "Impossible to measure distance in persp
 // A zoom window needs a rectangle at least this many pixels wide or high; a click alone would
 // zoom into nothing.
 constexpr int kMinimumZoomBand = 3;
-
-bool IsAxisView(int type) {
-    return type == kViewTop || type == kViewBottom || type == kViewFront || type == kViewBack ||
-           type == kViewRight || type == kViewLeft;
-}
 
 } // namespace
 
@@ -154,16 +150,7 @@ bool InteractionController::NoteToEdgeFirst(int x, int y) {
     float a[3];
     if (!HasArea() || !m_view.Picks().PickEdgePoint(x, y, &a[0], &a[1], &a[2]))
         return false;
-    m_view.DrawPickMarker(a[0], a[1], a[2]);
-    float eye[3];
-    m_view.GetEyePoint(&eye[0], &eye[1], &eye[2]);
-    m_wait = WaitingClick{};
-    m_wait.kind = Wait::noteLabel;
-    m_wait.mode = MODE_NOTE_TO_EDGE;
-    std::copy(a, a + 3, m_wait.first);
-    m_wait.distance = PointDistance(a, eye);
-    m_wait.depthFromFirst = true;
-    Prompt(kPositionNote);
+    WaitForNoteLabel(MODE_NOTE_TO_EDGE, a, -1);
     return true;
 }
 
@@ -176,13 +163,7 @@ bool InteractionController::NoteFreehandFirst(int x, int y) {
     float a[3];
     if (!ClickPoint(x, y, r, nullptr, a))
         return false;
-    m_view.DrawPickMarker(a[0], a[1], a[2]);
-    m_wait = WaitingClick{};
-    m_wait.kind = Wait::noteLabel;
-    m_wait.mode = MODE_NOTE_FREEHAND;
-    std::copy(a, a + 3, m_wait.first);
-    m_wait.distance = r;
-    Prompt(kPositionNote);
+    WaitForNoteLabel(MODE_NOTE_FREEHAND, a, r);
     return true;
 }
 
@@ -192,17 +173,26 @@ bool InteractionController::NoteToVertexFirst(int x, int y) {
         return false;
     m_view.m_bVertexMarkerShown = 0;
     g_bPickingActive = 0;
-    m_view.DrawPickMarker(a[0], a[1], a[2]);
-    float eye[3];
-    m_view.GetEyePoint(&eye[0], &eye[1], &eye[2]);
+    WaitForNoteLabel(MODE_NOTE_TO_VERTEX, a, -1);
+    return true;
+}
+
+void InteractionController::WaitForNoteLabel(int mode, const float arrow[3], float distance) {
+    m_view.DrawPickMarker(arrow[0], arrow[1], arrow[2]);
     m_wait = WaitingClick{};
     m_wait.kind = Wait::noteLabel;
-    m_wait.mode = MODE_NOTE_TO_VERTEX;
-    std::copy(a, a + 3, m_wait.first);
-    m_wait.distance = PointDistance(a, eye);
-    m_wait.depthFromFirst = true;
+    m_wait.mode = mode;
+    std::copy(arrow, arrow + 3, m_wait.first);
+    // A picked arrow point puts the label as far from the eye as itself and, in the axis views,
+    // at its depth; a freehand one at the given distance and depth 0.
+    m_wait.depthFromFirst = distance < 0;
+    if (distance < 0) {
+        float eye[3];
+        m_view.GetEyePoint(&eye[0], &eye[1], &eye[2]);
+        distance = PointDistance(arrow, eye);
+    }
+    m_wait.distance = distance;
     Prompt(kPositionNote);
-    return true;
 }
 
 void InteractionController::FinishNote(int x, int y) {
@@ -237,7 +227,7 @@ void InteractionController::FinishNote(int x, int y) {
 }
 
 void InteractionController::TwoPointsFirst(int x, int y) {
-    if (!IsAxisView(m_view.m_nViewType)) {
+    if (!FindAxisPlane(m_view.m_nViewType)) {
         kx::MessageBox(kNoDistanceInPerspective, "Kalvex", kx::MB_OK);
         g_nInteractionMode = MODE_NONE;
         Prompt("");
@@ -377,16 +367,11 @@ void InteractionController::FinishZoomWindow() {
     const bool bandTooSmall = r - l < kMinimumZoomBand && bottom - t < kMinimumZoomBand;
     if (!bandTooSmall && width >= 1 && height >= 1) {
         const int type = m_view.m_nViewType;
-        if (IsAxisView(type)) {
+        if (const AxisPlane* plane = FindAxisPlane(type)) {
             double p[3], q[3];
             m_view.Picks().ScreenToWorldInAxisView(l, t, &p[0], &p[1], &p[2]);
             m_view.Picks().ScreenToWorldInAxisView(r, bottom, &q[0], &q[1], &q[2]);
-            // The view's horizontal and vertical model axes.
-            int h = 0, v = 1;
-            if (type == kViewFront || type == kViewBack)
-                v = 2;
-            else if (type == kViewRight || type == kViewLeft)
-                h = 1, v = 2;
+            const int h = plane->h, v = plane->v;
             m_view.m_dTarget[h] = (p[h] + q[h]) / 2;
             m_view.m_dTarget[v] = (p[v] + q[v]) / 2;
             const double hExt = std::fabs(p[h] - q[h]), vExt = std::fabs(p[v] - q[v]);

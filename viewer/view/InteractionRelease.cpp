@@ -5,6 +5,7 @@
 
 #include "core/CameraRotation.h"
 #include "core/Geometry.h"
+#include "core/PickGeometry.h"
 #include "core/ViewerState.h"
 #include "document/ActiveViewGlue.h"
 #include "document/CMyKalvexDoc.h"
@@ -40,20 +41,6 @@ bool IsLabelMode(int mode) {
     return mode == MODE_DIMDIST_LABEL || mode == MODE_DIMX_LABEL || mode == MODE_DIMY_LABEL ||
            mode == MODE_DIMZ_LABEL || mode == MODE_DIMVERTEX_LABEL ||
            mode == MODE_DIMANGLE_LABEL || mode == MODE_DIMRADIUS_LABEL;
-}
-
-bool IsAxisView(int type) {
-    return type == kViewTop || type == kViewBottom || type == kViewFront || type == kViewBack ||
-           type == kViewRight || type == kViewLeft;
-}
-
-// The model axis along which an axis view looks (its depth coordinate).
-int DepthAxis(int type) {
-    if (type == kViewTop || type == kViewBottom)
-        return 2;
-    if (type == kViewFront || type == kViewBack)
-        return 1;
-    return 0;
 }
 
 void Copy(const float from[3], float to[3]) {
@@ -416,11 +403,11 @@ bool InteractionController::ClickPoint(int x, int y, float distance, const float
                                                        &q[1], &q[2]);
         if (!ok)
             return false;
-    } else if (!IsAxisView(type) ||
-               !m_view.Picks().ScreenToWorldInAxisView(x, y, &q[0], &q[1], &q[2])) {
-        return false;
+    } else if (const AxisPlane* plane = FindAxisPlane(type);
+               plane && m_view.Picks().ScreenToWorldInAxisView(x, y, &q[0], &q[1], &q[2])) {
+        q[plane->depth] = depth ? depth[plane->depth] : 0;
     } else {
-        q[DepthAxis(type)] = depth ? depth[DepthAxis(type)] : 0;
+        return false;
     }
     for (int i = 0; i < 3; ++i)
         out[i] = static_cast<float>(q[i]);
@@ -449,7 +436,8 @@ void InteractionController::ViewDirection(const float label[3], float out[3]) co
             out[i] = static_cast<float>(m_view.m_dTarget[i]) - eye[i];
         break;
     default:
-        out[DepthAxis(m_view.m_nViewType)] = 1;
+        if (const AxisPlane* plane = FindAxisPlane(m_view.m_nViewType))
+            out[plane->depth] = 1;
         break;
     }
 }

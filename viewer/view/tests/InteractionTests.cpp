@@ -7,6 +7,7 @@
 #include "core/CameraRotation.h"
 #include "core/CommandIds.h"
 #include "core/NumberText.h"
+#include "core/PickGeometry.h"
 #include "core/ViewCamera.h"
 #include "document/ActiveViewGlue.h"
 #include "document/CMyKalvexDoc.h"
@@ -67,25 +68,8 @@ public:
     int PickEdgePoint(int x, int y, float* ox, float* oy, float* oz) override {
         return Answer(edges, x, y, ox, oy, oz);
     }
-    // The axis views' linear map of the window onto the view plane around the target.
     int ScreenToWorldInAxisView(int x, int y, double* ox, double* oy, double* oz) override {
-        *ox = *oy = *oz = 0;
-        const double D = m_dDistance, W = Aspect() * D;
-        int h = 0, v = 1;
-        double hSign = 1, vSign = 1;
-        switch (m_nViewType) {
-        case kViewTop: break;
-        case kViewBottom: vSign = -1; break;
-        case kViewFront: v = 2; break;
-        case kViewBack: v = 2; hSign = -1; break;
-        case kViewRight: h = 1; v = 2; break;
-        case kViewLeft: h = 1; v = 2; hSign = -1; break;
-        default: return 0;
-        }
-        double* out[3] = {ox, oy, oz};
-        *out[h] = m_dTarget[h] + hSign * (-W / 2 + x * W / m_dViewportWidth);
-        *out[v] = m_dTarget[v] + vSign * (-D / 2 + (m_dViewportHeight - y) * D / m_dViewportHeight);
-        return m_nViewType;
+        return ::ScreenToWorldInAxisView(this, x, y, ox, oy, oz);
     }
     bool IsSceneEmpty() override { return sceneEmpty; }
     FKalvexGraphicObject* PickObject(int x, int y) override {
@@ -228,7 +212,7 @@ protected:
         control_.OnLButtonUp(x, y);
     }
     // Vertices at the window points (10, 10), (20, 10), ... clicked in turn.
-    void ClickVertices(std::initializer_list<Point> points) {
+    void ClickVertices(const std::vector<Point>& points) {
         int x = 10;
         for (const Point& p : points) {
             pane_.vertices[{x, 10}] = p;
@@ -268,12 +252,7 @@ TEST_P(MeasureJobs, ReleasesGiveTheResultAndRestartTheJob) {
     g_nInteractionMode = c.mode;
     g_nNumberOfDigits = c.digits;
     g_nUnitOfMeasure = c.unit;
-    int x = 10;
-    for (const Point& p : c.vertices) {
-        pane_.vertices[{x, 10}] = p;
-        Click(x, 10);
-        x += 10;
-    }
+    ClickVertices(c.vertices);
     EXPECT_EQ(host_.measurement, c.text);
     EXPECT_EQ(boxes_, std::string(c.box).empty() ? std::vector<std::string>{}
                                                  : std::vector<std::string>{c.box});
@@ -404,12 +383,7 @@ TEST_F(InteractionTest, ThreeVertexDimensionsRefuseCoincidentPointsAndPickAgain)
         boxes_.clear();
         pane_.vertices.clear();
         g_nInteractionMode = c.first;
-        int x = 10;
-        for (const Point& p : c.points) {
-            pane_.vertices[{x, 10}] = p;
-            Click(x, 10);
-            x += 10;
-        }
+        ClickVertices(c.points);
         EXPECT_EQ(boxes_, std::vector<std::string>{c.box});
         EXPECT_EQ(g_nInteractionMode, c.first);
         EXPECT_EQ(host_.prompt, "");
