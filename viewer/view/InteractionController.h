@@ -51,6 +51,8 @@ private:
     // Press.
     void StartDrag(int x, int y, bool ctrl, bool shift);
     bool CompleteWaitingClick(int x, int y);
+    // A job that a command ended or replaced while it waited waits no more.
+    void DropStaleWait();
     bool NoteToEdgeFirst(int x, int y);
     bool NoteFreehandFirst(int x, int y);
     bool NoteToVertexFirst(int x, int y);

@@ -34,6 +34,7 @@ void InteractionController::OnLButtonDown(int x, int y, bool ctrl, bool shift) {
     if (m_view.m_nViewType == kViewCrossSection && g_bCrossSection == 0)
         return;
     m_view.StoreCamera(m_view.m_ButtonDownView);
+    DropStaleWait();
     if (m_wait.kind != Wait::none && m_wait.kind != Wait::zoomBand && CompleteWaitingClick(x, y))
         return;
     const int mode = g_nInteractionMode;
@@ -122,7 +123,30 @@ bool InteractionController::CompleteWaitingClick(int x, int y) {
     }
 }
 
+void InteractionController::DropStaleWait() {
+    bool stale = false;
+    switch (m_wait.kind) {
+    case Wait::noteLabel:
+        stale = g_nInteractionMode != m_wait.mode;
+        break;
+    case Wait::secondPoint:
+        stale = g_nInteractionMode != MODE_DIST2P;
+        break;
+    case Wait::crossSectionPoint:
+        stale = g_bXSectFrom2Points <= 0;
+        break;
+    case Wait::zoomBand:
+        stale = g_nInteractionMode != MODE_ZOOM_WINDOW;
+        break;
+    case Wait::none:
+        break;
+    }
+    if (stale)
+        m_wait = WaitingClick{};
+}
+
 bool InteractionController::CancelWaitingClick() {
+    DropStaleWait();
     switch (m_wait.kind) {
     case Wait::none:
         return false;

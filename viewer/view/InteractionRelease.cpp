@@ -56,6 +56,7 @@ void InteractionController::OnLButtonUp(int x, int y) {
     if (HasViewHost())
         GetViewHost().SetDragName("");
     OrthonormalizeUp(m_view);
+    DropStaleWait();
     if (m_wait.kind == Wait::zoomBand) {
         m_wait.bandEnd = WindowPoint{x, y};
         FinishZoomWindow();

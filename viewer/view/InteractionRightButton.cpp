@@ -46,6 +46,7 @@ PopupMenu FromDimensionMenu(const DimensionMenu& source) {
 } // namespace
 
 void InteractionController::OnRButtonDown(int x, int y) {
+    DropStaleWait();
     if (m_wait.kind != Wait::none) {
         // The waiting job ends; its prompt and feedback stay until the next redraw.
         CancelWaitingClick();

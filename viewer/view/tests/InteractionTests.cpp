@@ -637,6 +637,17 @@ TEST_F(InteractionTest, TheRightButtonOrEscGivesUpAWaitingNote) {
     }
 }
 
+TEST_F(InteractionTest, ANoteThatACommandReplacedWhileItWaitedIsNotMade) {
+    g_nInteractionMode = MODE_NOTE_FREEHAND;
+    Click(10, 10);
+    ASSERT_TRUE(control_.IsWaitingForClick());
+    g_nInteractionMode = MODE_DIST2V_FIRST; // another command took over
+    pane_.vertices[{20, 20}] = kOrigin;
+    Click(20, 20);
+    EXPECT_EQ(host_.noteDialogs, 0);
+    EXPECT_EQ(g_nInteractionMode, MODE_DIST2V_SECOND);
+}
+
 TEST_F(InteractionTest, ZoomWindowInPerspectiveComposesTheScreenZoom) {
     pane_.m_nViewType = kViewPerspective;
     for (float zoom : {5.0f, 25.0f}) {
