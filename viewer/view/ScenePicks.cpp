@@ -2,6 +2,7 @@
 // annotation objects' label test and selection pass, and the scene graph's note and part picks.
 #include "view/ScenePicks.h"
 
+#include "core/CameraMath.h"
 #include "core/PickGeometry.h"
 #include "core/ViewerState.h"
 #include "document/CMyKalvexDoc.h"
@@ -65,11 +66,17 @@ FKalvexGraphicObject* ScenePicks::PickObject(int x, int y) {
         return nullptr;
     FKalvexGraphObjList& list = doc->m_graphObjList;
     m_view.makeCurrent();
+    glViewport(0, 0, static_cast<int>(m_view.m_dViewportWidth),
+               static_cast<int>(m_view.m_dViewportHeight));
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
     FKalvexGraphicObject* hit = nullptr;
     if (g_bDimensionsVisible == 1) {
+        // The labels were placed with this pane's picture projection.
         LabelDC dc;
         dc.clientBottom = static_cast<int>(m_view.m_dViewportHeight);
-        dc.projection = m_view.LabelProjection();
+        m_view.SetProjection(1, 1);
+        dc.projection = CurrentGlProjection();
         for (FKalvexGraphObjListItem* cell = list.m_pHead; cell && !hit; cell = cell->m_pNext) {
             auto* dimension = dynamic_cast<FKalvexDimension*>(cell->m_pObject);
             if (dimension && dimension->HitTestLabel(&dc, x, y))
@@ -81,8 +88,6 @@ FKalvexGraphicObject* ScenePicks::PickObject(int x, int y) {
         // window; the first that leaves a hit is the one under the cursor.
         GLuint buffer[kSelectBufferSize];
         glSelectBuffer(kSelectBufferSize, buffer);
-        glViewport(0, 0, static_cast<int>(m_view.m_dViewportWidth),
-                   static_cast<int>(m_view.m_dViewportHeight));
         m_view.m_nPickX = x;
         m_view.m_nPickY = y;
         m_view.m_bPickPass = 1;

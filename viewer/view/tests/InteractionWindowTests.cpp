@@ -5,6 +5,7 @@
 
 #include "core/CommandIds.h"
 #include "core/InteractionMode.h"
+#include "document/FKalvexDistanceDim.h"
 #include "view/ViewHost.h"
 
 #include <QAction>
@@ -137,6 +138,28 @@ TEST_F(InteractionWindowTest, ARightClickOnTheBackgroundOpensItsPopupWithTheView
     EXPECT_EQ(heading->text(), "View Mode");
     EXPECT_TRUE(heading->font().bold());
     EXPECT_TRUE(heading->isEnabled());
+}
+
+TEST_F(InteractionWindowTest, ARightClickOnADimensionsLabelOrLineOpensItsPopup) {
+    auto* dim = new FKalvexDistanceDim;
+    dim->SetGeometry(-2, 0, 0, 2, 0, 0, 0, 1, 0);
+    doc_->m_graphObjList.AddHead(dim);
+    CMyKalvexView* view = MakeView();
+    view->m_dDistance = 6; // 30 pixels a unit
+    view->SetViewType(kViewTop);
+    // On the label, then on the dimension line far from it (the selection pass).
+    for (const QPoint at : {QPoint(120, 55), QPoint(174, 60)}) {
+        host_.menu.reset();
+        view->m_pSelectedObject = nullptr;
+        QTest::mousePress(view, Qt::RightButton, Qt::NoModifier, at);
+        ASSERT_NE(host_.menu, nullptr) << at.x();
+        EXPECT_EQ(host_.menu->objectName(), "RButtonDistanceDimMenu") << at.x();
+        EXPECT_EQ(view->m_pSelectedObject, dim) << at.x();
+    }
+    host_.menu.reset();
+    QTest::mousePress(view, Qt::RightButton, Qt::NoModifier, QPoint(174, 150));
+    ASSERT_NE(host_.menu, nullptr);
+    EXPECT_EQ(host_.menu->objectName(), "RButtonBkgrMenu");
 }
 
 TEST_F(InteractionWindowTest, TwoClicksInTopWithTwoPointsDistancePrintTheDistance) {
