@@ -28,6 +28,15 @@ bool NoJobRuns() {
 void InteractionController::OnMouseMove(int x, int y) {
     if (m_view.m_nViewType == kViewCrossSection && g_bCrossSection == 0)
         return;
+    // A job waiting for its second press takes no moves, except that the two-point cut shows
+    // the vertex under the cursor.
+    DropStaleWait();
+    if (m_wait.kind == Wait::noteLabel || m_wait.kind == Wait::secondPoint)
+        return;
+    if (m_wait.kind == Wait::crossSectionPoint) {
+        m_view.TrackVertexMarker(x, y);
+        return;
+    }
     const bool dragging = m_view.m_bRotating == 1 || m_view.m_bZooming == 1 ||
                           m_view.m_bPanning == 1;
     if (dragging) {

@@ -60,6 +60,8 @@ void InteractionController::OnLButtonUp(int x, int y) {
     if (m_wait.kind == Wait::zoomBand) {
         m_wait.bandEnd = WindowPoint{x, y};
         FinishZoomWindow();
+    } else if (m_wait.kind != Wait::none) {
+        // The first click's button-up: the job waits on for its second press.
     } else if (m_view.m_bDragged == 1) {
         // A release after a processed move ends a drag and is never a pick.
         m_view.m_bDragged = 0;

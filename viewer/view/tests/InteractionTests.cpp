@@ -610,6 +610,17 @@ TEST_F(InteractionTest, ANoteToAVertexIsMadeWithTheDialogsTextsAtTheSecondPress)
     EXPECT_EQ(host_.prompt, "");
 }
 
+TEST_F(InteractionTest, MovesAndTheFirstButtonUpLeaveAWaitingJobAndItsFeedbackAlone) {
+    g_nInteractionMode = MODE_DIST2P;
+    control_.OnLButtonDown(0, 0, false, false);
+    control_.OnMouseMove(50, 0);
+    control_.OnMouseMove(60, 0);
+    control_.OnLButtonUp(60, 0);
+    EXPECT_EQ(pane_.redraws, 0) << "no drag end wipes the first point's marker";
+    EXPECT_EQ(host_.prompt, "Second point");
+    EXPECT_TRUE(control_.IsWaitingForClick());
+}
+
 TEST_F(InteractionTest, ACancelledNoteDialogMakesNoNote) {
     g_nInteractionMode = MODE_NOTE_FREEHAND;
     Click(10, 10);
