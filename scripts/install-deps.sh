@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   python3 python3-ezdxf
   qt6-base-dev libgsf-1-dev python3-olefile fonts-liberation2 locales
-  libstorm-dev
+  libstorm-dev libjpeg-dev
   xvfb qt6-qpa-plugins libqt6opengl6-dev
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev
   desktop-file-utils libxml2-utils

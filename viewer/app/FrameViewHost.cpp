@@ -1,10 +1,13 @@
 // The main frame's side of the view host.
 #include "app/FrameViewHost.h"
 
+#include "app/AppPrompts.h"
 #include "app/CMainFrame.h"
 #include "app/CommandRouter.h"
+#include "app/ParameterDialogs.h"
 #include "document/ActiveViewGlue.h"
 
+#include <QColorDialog>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -99,4 +102,59 @@ void FrameViewHost::RouteCommand(int id) {
 int FrameViewHost::TrackPopupMenu(const PopupMenu& menu, int globalX, int globalY) {
     std::unique_ptr<QMenu> popup(BuildQMenu(menu, &m_frame));
     return PopupCommandOf(popup->exec(QPoint(globalX, globalY)));
+}
+
+std::optional<float> FrameViewHost::AskGridStep(float step) {
+    CSetGridStepDlg dialog(&m_frame);
+    dialog.m_fGridStep = step;
+    if (dialog.DoModal() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.m_fGridStep;
+}
+
+std::optional<ColorBytes> FrameViewHost::AskColor(ColorBytes initial) {
+    // No owner, as the colour dialog of the background has always been.
+    const QColor chosen =
+        QColorDialog::getColor(QColor(initial.red, initial.green, initial.blue), nullptr);
+    if (!chosen.isValid())
+        return std::nullopt;
+    return ColorBytes{chosen.red(), chosen.green(), chosen.blue()};
+}
+
+std::optional<std::string> FrameViewHost::AskExportPath(const std::string& title,
+                                                        const std::string& filter,
+                                                        const std::string& extension) {
+    return DialogPrompts(&m_frame).AskSavePath(title, filter, extension, "");
+}
+
+namespace {
+
+enum FloatingWindow { kCrossSectionSlider = 1, kMeasurementOutput = 2, kEndDimensioning = 4 };
+
+} // namespace
+
+int FrameViewHost::HideFloatingWindows() {
+    int shown = 0;
+    if (m_frame.IsCrossSectionSliderVisible())
+        shown |= kCrossSectionSlider;
+    if (m_frame.IsMeasurementOutputVisible())
+        shown |= kMeasurementOutput;
+    if (m_frame.IsEndDimensioningVisible())
+        shown |= kEndDimensioning;
+    if (shown & kCrossSectionSlider)
+        m_frame.ShowCrossSectionSlider(0);
+    if (shown & kMeasurementOutput)
+        m_frame.ShowMeasurementOutput(0);
+    if (shown & kEndDimensioning)
+        m_frame.ShowEndDimensioning(0);
+    return shown;
+}
+
+void FrameViewHost::ShowFloatingWindows(int shown) {
+    if (shown & kCrossSectionSlider)
+        m_frame.ShowCrossSectionSlider(1);
+    if (shown & kMeasurementOutput)
+        m_frame.ShowMeasurementOutput(1);
+    if (shown & kEndDimensioning)
+        m_frame.ShowEndDimensioning(1);
 }

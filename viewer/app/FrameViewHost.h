@@ -1,6 +1,6 @@
 // The main frame as the model view's host: the status bar's panes, the floating windows, the
 // note dialog (a plain form for now: title, text and hyperlink), the popups shown with exec and
-// the commands routed through the application's router.
+// the commands routed through the application's router, the Set Grid Step and colour dialogs.
 #pragma once
 
 #include "view/ViewHost.h"
@@ -23,6 +23,12 @@ public:
     void UpdateCommand(CmdUI& ui) override;
     void RouteCommand(int id) override;
     int TrackPopupMenu(const PopupMenu& menu, int globalX, int globalY) override;
+    std::optional<float> AskGridStep(float step) override;
+    std::optional<ColorBytes> AskColor(ColorBytes initial) override;
+    std::optional<std::string> AskExportPath(const std::string& title, const std::string& filter,
+                                             const std::string& extension) override;
+    int HideFloatingWindows() override;
+    void ShowFloatingWindows(int shown) override;
 
 private:
     CMainFrame& m_frame;

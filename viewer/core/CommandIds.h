@@ -48,6 +48,7 @@ enum CommandId : int {
     ID_VIEW_MODEL_EXPLORER = 33038,
     ID_VIEW_CUSTOMIZE = 32920,
     ID_VIEW_OPTIONS = 32909,
+    ID_SET_BACKGROUND_COLOR = 32780, // no menu entry: the background popup's command
 
     // View Modes toolbar entries of their own
     ID_TB_ZOOM_FIT = 32797,

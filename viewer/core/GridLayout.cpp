@@ -137,6 +137,11 @@ GridLayout LayOutGrid(int viewType, double h, double v, double dist, double view
     return grid;
 }
 
+bool GridStepFits(float gridStep, int unitOfMeasure, double distance) {
+    const double millimetres = unitOfMeasure == 1 ? gridStep * 25.4 : gridStep;
+    return millimetres > distance / 200;
+}
+
 bool GridTooFine(int viewType, int gridVisible, int unitOfMeasure, double distance,
                  float gridStep) {
     if (viewType == kViewPerspective || viewType == kViewIso || viewType == kViewCrossSection)

@@ -41,3 +41,6 @@ bool LightBackground();
 // True when the axis view `viewType` would draw the grid of `gridStep` (in the display unit)
 // finer than 1/200 of the distance: the view then switches the grid off.
 bool GridTooFine(int viewType, int gridVisible, int unitOfMeasure, double distance, float gridStep);
+// Set Grid Step's test of a typed step (in the display unit): its length in millimetres must
+// exceed 1/200 of the distance.
+bool GridStepFits(float gridStep, int unitOfMeasure, double distance);

@@ -1,6 +1,7 @@
 // The settings store: Environment values, the start-up read and the application profile.
 #include "core/Settings.h"
 
+#include "core/ColorBytes.h"
 #include "core/ViewerState.h"
 #include "platform/registry/Registry.h"
 #include "platform/text/Encoding.h"
@@ -58,9 +59,10 @@ void WriteEnvironmentInt(const char* valueName, int value) {
 void WriteBackgroundColor() {
     // One change of the hive for the three values.
     RegWriteGroup group;
-    static const char* const names[3] = {"BkgrndRed", "BkgrndGreen", "BkgrndBlue"};
-    for (int i = 0; i < 3; ++i)
-        WriteEnvironmentInt(names[i], static_cast<int>(g_BackgroundColor[i] * 255.0f));
+    const ColorBytes bytes = ToColorBytes(g_BackgroundColor);
+    WriteEnvironmentInt("BkgrndRed", bytes.red);
+    WriteEnvironmentInt("BkgrndGreen", bytes.green);
+    WriteEnvironmentInt("BkgrndBlue", bytes.blue);
     group.Commit();
 }
 

@@ -133,6 +133,8 @@ CMyKalvexView::CMyKalvexView(CMyKalvexDoc* document, QWidget* parent)
     OnCommand(ID_VIEW_BOTTOM, [this] { OnViewBottom(); });
     OnCommand(ID_VIEW_LEFT, [this] { OnViewLeft(); });
     OnCommand(ID_VIEW_BACK, [this] { OnViewBack(); });
+    RegisterDisplayCommands();
+    RegisterPictureCommands();
     Views().push_back(this);
     if (!ActiveView())
         ActiveView() = this;
@@ -451,7 +453,8 @@ bool CMyKalvexView::OnPreparePrinting(QPrinter* printer) {
     return true;
 }
 
-QImage CMyKalvexView::RenderForPrint(int width, int height) {
+QImage CMyKalvexView::RenderOffscreen(int width, int height, const float clearColor[3]) {
+    OffscreenScope offscreen(width, height);
     ProjectionState projection{};
     QString error;
     QImage picture = OffscreenRenderer::Instance().Render(
@@ -461,7 +464,7 @@ QImage CMyKalvexView::RenderForPrint(int width, int height) {
             glViewport(0, 0, width, height);
             glMatrixMode(GL_MODELVIEW);
             glLoadIdentity();
-            glClearColor(1, 1, 1, 1);
+            glClearColor(clearColor[0], clearColor[1], clearColor[2], 1);
             DrawScene(1, 0);
             projection = LabelProjection();
         },
@@ -479,9 +482,9 @@ QImage CMyKalvexView::RenderForPrint(int width, int height) {
 void CMyKalvexView::OnDraw(QPrinter* printer) {
     const int width = 2 * static_cast<int>(m_dViewportWidth);
     const int height = 2 * static_cast<int>(m_dViewportHeight);
-    OffscreenScope offscreen(width, height);
     try {
-        const QImage picture = RenderForPrint(width, height);
+        static const float paper[3] = {1, 1, 1};
+        const QImage picture = RenderOffscreen(width, height, paper);
         if (picture.isNull())
             return;
         const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());

@@ -108,6 +108,25 @@ public:
     int* ProjectPointsToWindow(int count, double* xs, double* ys, double* zs);
     void ProjectPointToWindow(double x, double y, double z, int* out);
 
+    // Display settings: the grid, axis and dynamic-shading switches, the grid step and the
+    // background colour (DisplayCommands.cpp).
+    void OnToggleGrid();
+    void OnToggleAxis();
+    void OnToggleDynamicShading();
+    void OnSetGridStep();
+    void OnSetBackgroundColor();
+    void OnUpdateDisplayGrid(CmdUI& ui);
+    void OnUpdateToggleGridButton(CmdUI& ui);
+    void OnUpdateToggleAxis(CmdUI& ui);
+    void OnUpdateDynamicShading(CmdUI& ui);
+    void OnUpdateDynamicShadingButton(CmdUI& ui);
+
+    // The picture of the pane out of the program (PictureExport.cpp): BMP and JPEG files drawn
+    // again off screen on the user's background, and the clipboard from the screen.
+    void OnExportBmp();
+    void OnExportJpeg();
+    void OnEditCopy();
+
     void RotateAboutUp(double degrees);
     void RotateAboutViewHorizontal(double degrees);
     void OrthonormalizeUp();
@@ -159,6 +178,13 @@ private:
     // OnDraw's common start, before the paint: an empty scene leaves the cross-section view, the
     // pending zoom fit, the grid-too-fine rule.
     void PrepareFrame();
+    void RegisterDisplayCommands();
+    void RegisterPictureCommands();
+    // One file export: the dialog, the off-screen picture, the encoding and the file.
+    struct PictureExport;
+    void ExportPicture(const PictureExport& kind);
+    // Whether the scene graph is missing or holds nothing.
+    bool HasEmptyScene() const;
     void PaintScreen();
     // The scene, the grid, the triads and the labels: what the kept picture holds.
     void PaintPicture();
@@ -169,7 +195,9 @@ private:
     // Whether a note or a dimension may want a label (the painter is made only then).
     bool HasLabels() const;
     void PaintNow();
-    QImage RenderForPrint(int width, int height);
+    // The frame and its labels off screen at width x height on `clearColor`; a null picture
+    // after telling the user why.
+    QImage RenderOffscreen(int width, int height, const float clearColor[3]);
     void ReportLater(const char* text, unsigned type);
     // A view-type command: the camera kept as the previous view, then the new type shown.
     void SwitchViewType(int type);

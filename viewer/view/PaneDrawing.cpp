@@ -263,9 +263,13 @@ void PaneDrawing::DrawFullPass(int offscreen) {
     if (sg) {
         LONG err = 0;
         SendCamera(sg);
-        if (offscreen)
-            sg->SetBackgroundColor(0, 1, 1, 1, &err);
-        else
+        if (offscreen) {
+            // The picture's own clear colour (white paper for a print, the user's background for
+            // an export): the scene graph fills hidden lines with it.
+            GLfloat clear[4] = {1, 1, 1, 1};
+            glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+            sg->SetBackgroundColor(0, clear[0], clear[1], clear[2], &err);
+        } else
             sg->SetBackgroundColor(0, g_BackgroundColor[0], g_BackgroundColor[1],
                                    g_BackgroundColor[2], &err);
         sg->SetOptionsShadeMode(

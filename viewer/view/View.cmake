@@ -2,11 +2,13 @@
 # the viewer's CMakeLists.txt. An object library like kxviewer, so whoever links it also links
 # kxviewer: every class in both registers itself when its object file is linked.
 find_package(Qt6 REQUIRED COMPONENTS Widgets OpenGL OpenGLWidgets PrintSupport)
+# Pictures are compressed by libjpeg-turbo itself.
+find_package(JPEG REQUIRED)
 
 file(GLOB KX_VIEWER_VIEW_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 add_library(kxviewerview OBJECT ${KX_VIEWER_VIEW_SOURCES})
 target_link_libraries(kxviewerview PUBLIC kxviewer Qt6::Widgets Qt6::OpenGL Qt6::OpenGLWidgets
-  Qt6::PrintSupport)
+  Qt6::PrintSupport JPEG::JPEG)
 
 if(KX_TESTS)
   # Headless: the pure camera, grid and page maths and the frame's calls to the scene graph on an

@@ -9,6 +9,7 @@
 // belong here too, added with those commands.
 #pragma once
 
+#include "core/ColorBytes.h"
 #include "view/PopupMenus.h"
 
 #include <optional>
@@ -46,6 +47,21 @@ public:
     // Shows the popup at the global point and returns the chosen command (0 for none); the
     // caller routes it.
     virtual int TrackPopupMenu(const PopupMenu& menu, int globalX, int globalY) = 0;
+    // The Set Grid Step dialog showing `step`: the step typed, or nothing on Cancel.
+    virtual std::optional<float> AskGridStep(float) { return std::nullopt; }
+    // The colour dialog starting at `initial`: the colour chosen, or nothing on Cancel.
+    virtual std::optional<ColorBytes> AskColor(ColorBytes) { return std::nullopt; }
+    // The save dialog of a picture export (overwrite prompt, read-only hidden): the path chosen,
+    // or nothing on Cancel. `filter` is Qt's ("BMP Files (*.bmp)").
+    virtual std::optional<std::string> AskExportPath(const std::string&, const std::string&,
+                                                     const std::string&) {
+        return std::nullopt;
+    }
+    // Hides the floating windows that show (Translate Cross-Section, Measurement Output, End
+    // Dimensioning, Set Transparency) and says which they were; ShowFloatingWindows shows those
+    // again.
+    virtual int HideFloatingWindows() { return 0; }
+    virtual void ShowFloatingWindows(int) {}
 };
 
 // The host installs itself at creation and removes itself (null) before it goes.

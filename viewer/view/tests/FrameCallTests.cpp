@@ -64,7 +64,8 @@ Calls Expected(int type, Cut cut, Pass pass, bool offscreen) {
                        "SetZoomFactor(2)"});
     else if (type != 5)
         Append(calls, {"SetCamera", "SetViewingType(1)", "SetZoomFactor(1)"});
-    calls.push_back(pass == kFull && offscreen ? "SetBackgroundColor(1,1,1)"
+    // Off screen the scene graph is told the picture's clear colour, not the screen's.
+    calls.push_back(pass == kFull && offscreen ? "SetBackgroundColor(0.5,0.25,0.75)"
                                                : "SetBackgroundColor(0.2,0.2,0.45)");
     if (pass == kFull)
         calls.push_back("SetOptionsShadeMode(0)");
@@ -103,6 +104,7 @@ TEST_F(FrameCallTest, CallsToTheSceneGraphByViewTypeCutPassAndOffscreen) {
                     pane.m_fScreenZoom = 2;
                     pane.m_bRotating = pass != kFull;
                     sg_.calls.clear();
+                    glClearColor(0.5f, 0.25f, 0.75f, 1);
                     pane.DrawScene(offscreen, 0);
                     EXPECT_EQ(sg_.calls, Expected(type, cut, pass, offscreen))
                         << "type " << type << " cut " << cut << " pass " << pass << " offscreen "
