@@ -6,8 +6,10 @@
 #include "document/ActiveViewGlue.h"
 #include "interfaces/IKalvexImport.h"
 #include "platform/com/Bstr.h"
+#include "platform/com/ComHolder.h"
 #include "platform/com/ComRuntime.h"
-#include "platform/com/Guid.h"
+#include "platform/base/Guid.h"
+#include "platform/registry/RegKeyHolder.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/MessageBox.h"
 
@@ -43,11 +45,10 @@ enum class Lookup { found, noSubkey, notConnected, notCreated };
 // The class id text of a subkey of the translators' key: false when it cannot be read or is
 // longer than the host reads.
 bool ReadClassIdText(HKEY translators, const std::string& subKey, std::string* text) {
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(translators, subKey.c_str(), &key) != ERROR_SUCCESS)
+    kx::RegKeyHolder key;
+    if (RegOpenKeyEx(translators, subKey.c_str(), key.out()) != ERROR_SUCCESS)
         return false;
-    const LONG rc = RegGetString(key, nullptr, text);
-    RegCloseKey(key);
+    const LONG rc = RegGetString(key.get(), nullptr, text);
     return rc == ERROR_SUCCESS && text->size() <= kMaxClassIdText;
 }
 
@@ -69,20 +70,17 @@ Lookup FindTranslator(const std::string& path, IKalvexImport** translator) {
     // A backslash would name a deeper key, not an extension.
     if (extension.empty() || extension.find('\\') != std::string::npos)
         return Lookup::noSubkey;
-    HKEY translators = nullptr;
-    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, kTranslatorsKey, &translators) != ERROR_SUCCESS)
-        return Lookup::noSubkey;
-    HKEY probe = nullptr;
-    if (RegOpenKeyEx(translators, extension.c_str(), &probe) != ERROR_SUCCESS) {
-        RegCloseKey(translators);
-        return Lookup::noSubkey;
-    }
-    RegCloseKey(probe);
     std::string classIdText;
-    const bool read = ReadClassIdText(translators, extension, &classIdText);
-    RegCloseKey(translators);
-    if (!read)
-        return Lookup::notConnected;
+    {
+        kx::RegKeyHolder translators;
+        if (RegOpenKeyEx(HKEY_CLASSES_ROOT, kTranslatorsKey, translators.out()) != ERROR_SUCCESS)
+            return Lookup::noSubkey;
+        if (kx::RegKeyHolder probe;
+            RegOpenKeyEx(translators.get(), extension.c_str(), probe.out()) != ERROR_SUCCESS)
+            return Lookup::noSubkey;
+        if (!ReadClassIdText(translators.get(), extension, &classIdText))
+            return Lookup::notConnected;
+    }
     return CreateTranslator(classIdText, translator);
 }
 
@@ -106,18 +104,17 @@ class ImportScope {
 public:
     explicit ImportScope(int& busy) : m_busy(busy) { m_busy = 1; }
     ~ImportScope() {
-        if (m_translator != nullptr)
-            m_translator->Release();
+        m_translator.reset();
         m_busy = 0;
     }
     ImportScope(const ImportScope&) = delete;
     ImportScope& operator=(const ImportScope&) = delete;
-    IKalvexImport** slot() { return &m_translator; }
-    IKalvexImport* get() const { return m_translator; }
+    IKalvexImport** slot() { return m_translator.out(); }
+    IKalvexImport* get() const { return m_translator.get(); }
 
 private:
     int& m_busy;
-    IKalvexImport* m_translator = nullptr;
+    kx::ComHolder<IKalvexImport> m_translator;
 };
 
 } // namespace
@@ -242,32 +239,33 @@ std::string ExtensionPatterns(const std::string& extension) {
 std::string BuildImportFilter() {
     std::string filter = "All Files (*)";
     filter += ";;Kalvex Files (*.qmx)";
-    HKEY translators = nullptr;
-    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, kTranslatorsKey, &translators) == ERROR_SUCCESS) {
+    kx::RegKeyHolder translators;
+    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, kTranslatorsKey, translators.out()) == ERROR_SUCCESS) {
         std::string name;
-        for (DWORD index = 0; RegEnumKeyEx(translators, index, &name) == ERROR_SUCCESS; ++index) {
+        for (DWORD index = 0; RegEnumKeyEx(translators.get(), index, &name) == ERROR_SUCCESS;
+             ++index) {
             if (name.empty() || name[0] != '.')
                 continue;
             std::string classIdText;
             CLSID clsid;
-            if (!ReadClassIdText(translators, name, &classIdText) ||
+            if (!ReadClassIdText(translators.get(), name, &classIdText) ||
                 !GuidFromString(classIdText, &clsid)) {
                 ErrorBox("Error! Cannot find file translator CLSID");
                 continue;
             }
-            IKalvexImport* translator = nullptr;
-            if (CreateTranslator(classIdText, &translator) != Lookup::found) {
+            kx::ComHolder<IKalvexImport> translator;
+            if (CreateTranslator(classIdText, translator.out()) != Lookup::found) {
                 ErrorBox("Error! Cannot load file translator.");
                 continue;
             }
             kx::BstrHolder description;
             LONG errCode = 0;
             translator->GetDescription(description.out(), &errCode);
-            translator->Release();
+            translator.reset();
             filter += ";;" + FilterDescription(kx::BstrToUtf8(description.get())) + " (" +
                       ExtensionPatterns(name) + ")";
         }
-        RegCloseKey(translators);
+        translators.reset();
     }
     CoFreeUnusedLibraries();
     return filter;
