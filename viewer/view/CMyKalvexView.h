@@ -7,8 +7,10 @@
 #include "core/CommandTarget.h"
 #include "document/FKalvexGraphicObject.h"
 #include "document/FKalvexSavedView.h"
+#include "view/InteractionController.h"
+#include "view/InteractionView.h"
+#include "view/KeptPicture.h"
 #include "view/OverlayList.h"
-#include "view/PaneDrawing.h"
 
 #include <QBrush>
 #include <QOpenGLWidget>
@@ -24,7 +26,7 @@ class QPainter;
 class QPrinter;
 struct ProjectionState;
 
-class CMyKalvexView : public QOpenGLWidget, public PaneDrawing, public CommandTarget {
+class CMyKalvexView : public QOpenGLWidget, public InteractionView, public CommandTarget {
 public:
     explicit CMyKalvexView(CMyKalvexDoc* document, QWidget* parent = nullptr);
     ~CMyKalvexView() override;
@@ -41,7 +43,7 @@ public:
     static void SetBeforeDrawHook(std::function<void()> hook);
 
     // Redraw now: the overlay list is emptied, RestorePickFeedback adds what the current step
-    // needs, and the pane paints at once.
+    // needs, and the pane paints at once, the model included (a new kept picture).
     void OnDraw();
     // The print path: the frame off-screen at twice the pane's size, fitted to the page.
     void OnDraw(QPrinter* printer);
@@ -50,14 +52,17 @@ public:
     void OnBeginPrinting(QPrinter*) {}
     void OnEndPrinting(QPrinter*) {}
     void OnActivateView(bool activate, CMyKalvexView* activated, CMyKalvexView* deactivated);
-    // The active-pane frame shown at once (the overlay list stays).
+    // The active-pane frame shown at once over the kept picture (the overlay list stays).
     void PaintActiveFrame();
     // The selected nodes' highlight over the picture until the next redraw.
     void DrawSelectionHighlight();
-    // Re-adds the feedback of the interaction step in progress; nothing here.
-    virtual void RestorePickFeedback() {}
+    // Re-adds the feedback of the interaction step in progress (the lines and markers of the
+    // points picked so far) and shows its prompt again; called by every redraw now.
+    virtual void RestorePickFeedback();
     OverlayList& Overlays() { return m_overlays; }
-    // The overlay list shown at once, without a redraw of the feedback.
+    // The overlay list shown at once over the kept picture, without a redraw of the feedback;
+    // the model is drawn only when the picture is stale (the camera, the size or a view setting
+    // changed since it was taken).
     void ShowOverlays();
 
     // The label passes over the picture: `projection` is the picture's (LabelProjection), the
@@ -79,11 +84,30 @@ public:
     void OnViewBottom();
     void OnViewLeft();
     void OnViewBack();
-    void SavePreviousView();
-    void RestorePreviousView();
     int ScreenToWorldPerspective(int x, int y, double* ox, double* oy, double* oz);
     int ScreenToWorldIso(int x, int y, double* ox, double* oy, double* oz);
     int ScreenToWorldCrossSection(int x, int y, double* ox, double* oy, double* oz);
+    // Picking (window points in device pixels, y from the top; see core/PickGeometry.h). A pane
+    // without a client area picks nothing.
+    void GetPickRay(int x, int y, double* eyeX, double* eyeY, double* eyeZ, double* dirX,
+                    double* dirY, double* dirZ);
+    void GetPickTransform(int x, int y, double* matrix, float* width, float* height,
+                          float* xScreen, float* yScreen);
+    // 1 and the vertex under the cursor: an annotation object's first, else the scene's nearest
+    // to the eye unless a surface hides it; else 0.
+    int PickVertex(int x, int y, float* ox, float* oy, float* oz);
+    // The annotation objects' vertex alone (the hover).
+    int PickObjectVertex(int x, int y, float* ox, float* oy, float* oz);
+    // 1 and the point on the scene's edge under the cursor, else 0.
+    int PickEdgePoint(int x, int y, float* ox, float* oy, float* oz);
+    // The pick feedback, shown at once over the kept picture until the next redraw now.
+    void DrawPickMarker(float x, float y, float z) override;
+    void DrawPickLine(float x1, float y1, float z1, float x2, float y2, float z2) override;
+    void DrawPickPolyline(int count, double* xs, double* ys, double* zs) override;
+    // Model points to window pixels: a new array of count (x, y) pairs the caller deletes[].
+    int* ProjectPointsToWindow(int count, double* xs, double* ys, double* zs);
+    void ProjectPointToWindow(double x, double y, double z, int* out);
+
     void RotateAboutUp(double degrees);
     void RotateAboutViewHorizontal(double degrees);
     void OrthonormalizeUp();
@@ -99,46 +123,49 @@ public:
     // The picture of the pane as it shows now (device pixels).
     QImage GrabPicture() { return grabFramebuffer(); }
 
-    double m_dSpinStepAboutUp = 1.0;
-    double m_dSpinStepAboutPlane = 0.0;
-    FKalvexSavedView m_PreviousView;
-    FKalvexSavedView m_ButtonDownView;
-    int m_bHasPreviousView = 0;
     int m_bLowColorWarned = 0;
     int m_bAutomaticUpdateCheck = 0;
-    // What lies under the cursor while hovering: the straight edge's length and the arc's radius
-    // (-1 when there is none), the arc's centre and its points in model coordinates (owned by the
-    // view, replaced at each new arc), and whether the vertex marker shows.
-    float m_fHoverEdgeLength = -1;
-    float m_fHoverArcRadius = -1;
-    float m_HoverArcCenter[3] = {0, 0, 0};
-    std::unique_ptr<double[]> m_pHoverArcX;
-    std::unique_ptr<double[]> m_pHoverArcY;
-    std::unique_ptr<double[]> m_pHoverArcZ;
-    int m_nHoverArcPoints = 0;
-    int m_bVertexMarkerShown = 0;
-    int m_bMouseMoveToggle = 0;
-    int m_bDragged = 0;
-    FKalvexGraphicObject* m_pSelectedObject = nullptr;
-    int m_nSelectedNodeID = -1;
-    int m_nSelectedNoteID = -1;
-    int m_nSelectionKind = -1;
     QPen m_penMarkerThick{QColor(255, 255, 0), 3};
     QPen m_penMarker{QColor(255, 255, 0), 1};
     QBrush m_brushActiveFrame{QColor(255, 0, 0)};
     QBrush m_brushInactiveFrame{QColor(255, 255, 255)};
+
+    // The mouse handling of this pane (the widget's events go to it).
+    InteractionController& Interaction() { return m_interaction; }
+
+    // InteractionView.
+    ViewPicks& Picks() override;
+    void DrawRadiusCircle(const float first[3], const float centre[3], const float second[3],
+                          const float normal[3]) override;
+    void SetRubberBand(const WindowPoint* from, const WindowPoint* to) override;
+    void HighlightNode(int nodeID) override;
+    void RedrawNow() override { OnDraw(); }
+    std::vector<InteractionView*> DocumentViews() override;
+    WindowPoint ToGlobal(WindowPoint point) override;
+    void UpdatePopupCommand(CmdUI& ui) override;
+    void RunPopupCommand(int id) override;
 
 protected:
     void initializeGL() override;
     void resizeGL(int w, int h) override;
     void paintGL() override;
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // OnDraw's common start, before the paint: an empty scene leaves the cross-section view, the
     // pending zoom fit, the grid-too-fine rule.
     void PrepareFrame();
     void PaintScreen();
+    // The scene, the grid, the triads and the labels: what the kept picture holds.
+    void PaintPicture();
+    // The active-pane frame and the overlay items over the picture.
+    void PaintOverPicture();
+    // The picture's projection, computed from this pane's own camera.
+    ProjectionState OverlayProjection() const;
     // Whether a note or a dimension may want a label (the painter is made only then).
     bool HasLabels() const;
     void PaintNow();
@@ -146,9 +173,19 @@ private:
     void ReportLater(const char* text, unsigned type);
     // A view-type command: the camera kept as the previous view, then the new type shown.
     void SwitchViewType(int type);
+    // The feedback items of the picking drawings, added without a paint (a cross-section view
+    // while the section is off gets none).
+    void AddPickMarker(const float p[3]);
+    void AddPickLine(const float p[3], const float q[3]);
+    // The annotation pass of a vertex pick: the first object whose vertex lies in the 7 x 7 pick
+    // window, with or without the section's clip plane.
+    int PickAnnotationVertex(int x, int y, bool clipBySection, float* ox, float* oy, float* oz);
 
     CMyKalvexDoc* m_pDocument;
     OverlayList m_overlays;
+    KeptPicture m_keptPicture;
+    InteractionController m_interaction{*this};
+    std::unique_ptr<ViewPicks> m_picks;
     bool m_bContextReady = false;
     bool m_bContextReported = false;
     bool m_bInPaint = false;
