@@ -6,6 +6,7 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/ComHolder.h"
 #include "platform/com/ComRuntime.h"
+#include "platform/text/FileNames.h"
 #include "translators/drafton/DraftonModule.h"
 #include "translators/drafton/ImportDialogs.h"
 #include "translators/drafton/ImportDriver.h"
@@ -65,8 +66,8 @@ HRESULT DraftonParser::Import(BSTR path, LONG* rootNode, LONG* /*errCode*/) {
         settings.unitMeasure = m_options.unitMeasure;
         settings.readAllBlock = m_options.readAllBlock;
         LONG node = -1;
-        const HRESULT hr = ImportDrawing(kx::BstrToUtf8(path), settings, m_extents,
-                                         sceneGraph.get(), progress.get(), &node);
+        const HRESULT hr = ImportDrawing(kx::FileNameFromUtf16(kx::BstrToU16(path)), settings,
+                                         m_extents, sceneGraph.get(), progress.get(), &node);
         sceneGraph.reset();
         if (SUCCEEDED(hr) && rootNode != nullptr)
             *rootNode = node;
