@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -129,32 +130,32 @@ std::optional<std::string> FrameViewHost::AskExportPath(const std::string& title
 
 namespace {
 
-enum FloatingWindow { kCrossSectionSlider = 1, kMeasurementOutput = 2, kEndDimensioning = 4 };
+// The floating windows a picture must not show, each as one bit of HideFloatingWindows' answer.
+struct FloatingWindow {
+    bool (CMainFrame::*isVisible)() const;
+    void (CMainFrame::*show)(int);
+};
+const FloatingWindow kFloatingWindows[] = {
+    {&CMainFrame::IsCrossSectionSliderVisible, &CMainFrame::ShowCrossSectionSlider},
+    {&CMainFrame::IsMeasurementOutputVisible, &CMainFrame::ShowMeasurementOutput},
+    {&CMainFrame::IsEndDimensioningVisible, &CMainFrame::ShowEndDimensioning},
+};
 
 } // namespace
 
 int FrameViewHost::HideFloatingWindows() {
     int shown = 0;
-    if (m_frame.IsCrossSectionSliderVisible())
-        shown |= kCrossSectionSlider;
-    if (m_frame.IsMeasurementOutputVisible())
-        shown |= kMeasurementOutput;
-    if (m_frame.IsEndDimensioningVisible())
-        shown |= kEndDimensioning;
-    if (shown & kCrossSectionSlider)
-        m_frame.ShowCrossSectionSlider(0);
-    if (shown & kMeasurementOutput)
-        m_frame.ShowMeasurementOutput(0);
-    if (shown & kEndDimensioning)
-        m_frame.ShowEndDimensioning(0);
+    for (size_t i = 0; i < std::size(kFloatingWindows); ++i)
+        if ((m_frame.*kFloatingWindows[i].isVisible)())
+            shown |= 1 << i;
+    for (size_t i = 0; i < std::size(kFloatingWindows); ++i)
+        if (shown & (1 << i))
+            (m_frame.*kFloatingWindows[i].show)(0);
     return shown;
 }
 
 void FrameViewHost::ShowFloatingWindows(int shown) {
-    if (shown & kCrossSectionSlider)
-        m_frame.ShowCrossSectionSlider(1);
-    if (shown & kMeasurementOutput)
-        m_frame.ShowMeasurementOutput(1);
-    if (shown & kEndDimensioning)
-        m_frame.ShowEndDimensioning(1);
+    for (size_t i = 0; i < std::size(kFloatingWindows); ++i)
+        if (shown & (1 << i))
+            (m_frame.*kFloatingWindows[i].show)(1);
 }

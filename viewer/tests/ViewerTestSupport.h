@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/ViewerState.h"
+#include "document/ActiveViewGlue.h"
 #include "document/CMyKalvexDocBinding.h"
 #include "document/FKalvexDimension.h"
 #include "platform/tests/RegistryTestDir.h"
@@ -33,6 +34,18 @@ protected:
 private:
     std::optional<ScopedEnv> config_;
     SceneGraphBinder binder_;
+};
+
+// A main frame that does nothing and has no views; tests override what they watch.
+class StubFrameGlue : public FrameGlue {
+public:
+    CMyKalvexDoc* GetActiveDocument() override { return nullptr; }
+    void SetStatusPaneText(const std::string&) override {}
+    void DispatchPendingPaints() override {}
+    void ZoomFitAllViewsAfterOpening() override {}
+    void RedrawAllViews() override {}
+    void DrawHighlightInAllViews() override {}
+    bool IsAnyViewAxisAligned() override { return false; }
 };
 
 // A label device context whose projection is the identity on a width x height window, so the

@@ -4,22 +4,15 @@
 #include "core/CommandTarget.h"
 #include "document/ActiveViewGlue.h"
 
-namespace {
+void StandInViewHost::ShowPrompt(const std::string& text) {
+    ShowStatusText(text);
+}
 
-class StandInHost : public ViewHost {
-public:
-    void SetDragName(const std::string&) override {}
-    void ShowPrompt(const std::string& text) override { ShowStatusText(text); }
-    void SetMeasurementText(const std::string&) override {}
-    void ShowMeasurementOutput(int) override {}
-    bool IsMeasurementOutputVisible() override { return false; }
-    void ShowEndDimensioning(int) override {}
-    bool IsEndDimensioningVisible() override { return false; }
-    std::optional<NoteEntry> AskNote() override { return std::nullopt; }
-    void UpdateCommand(CmdUI& ui) override { ui.Enable(false); }
-    void RouteCommand(int) override {}
-    int TrackPopupMenu(const PopupMenu&, int, int) override { return 0; }
-};
+void StandInViewHost::UpdateCommand(CmdUI& ui) {
+    ui.Enable(false);
+}
+
+namespace {
 
 ViewHost*& Installed() {
     static ViewHost* host = nullptr;
@@ -33,7 +26,7 @@ void InstallViewHost(ViewHost* host) {
 }
 
 ViewHost& GetViewHost() {
-    static StandInHost standIn;
+    static StandInViewHost standIn;
     return Installed() ? *Installed() : standIn;
 }
 

@@ -64,6 +64,23 @@ public:
     virtual void ShowFloatingWindows(int) {}
 };
 
+// The host without a window: prompts reach ShowStatusText, commands are disabled, the rest does
+// nothing. Tests derive their scripted hosts from it.
+class StandInViewHost : public ViewHost {
+public:
+    void SetDragName(const std::string&) override {}
+    void ShowPrompt(const std::string& text) override;
+    void SetMeasurementText(const std::string&) override {}
+    void ShowMeasurementOutput(int) override {}
+    bool IsMeasurementOutputVisible() override { return false; }
+    void ShowEndDimensioning(int) override {}
+    bool IsEndDimensioningVisible() override { return false; }
+    std::optional<NoteEntry> AskNote() override { return std::nullopt; }
+    void UpdateCommand(CmdUI& ui) override;
+    void RouteCommand(int) override {}
+    int TrackPopupMenu(const PopupMenu&, int, int) override { return 0; }
+};
+
 // The host installs itself at creation and removes itself (null) before it goes.
 void InstallViewHost(ViewHost* host);
 // The installed host, or the stand-in described above; never null.

@@ -14,19 +14,8 @@
 namespace {
 
 // Answers the grid-step and colour dialogs from a script and keeps what they were shown.
-class DialogHost : public ViewHost {
+class DialogHost : public StandInViewHost {
 public:
-    void SetDragName(const std::string&) override {}
-    void ShowPrompt(const std::string&) override {}
-    void SetMeasurementText(const std::string&) override {}
-    void ShowMeasurementOutput(int) override {}
-    bool IsMeasurementOutputVisible() override { return false; }
-    void ShowEndDimensioning(int) override {}
-    bool IsEndDimensioningVisible() override { return false; }
-    std::optional<NoteEntry> AskNote() override { return std::nullopt; }
-    void UpdateCommand(CmdUI&) override {}
-    void RouteCommand(int) override {}
-    int TrackPopupMenu(const PopupMenu&, int, int) override { return 0; }
     std::optional<float> AskGridStep(float step) override {
         shownSteps.push_back(step);
         return typedStep;
@@ -42,14 +31,8 @@ public:
     std::vector<ColorBytes> shownColors;
 };
 
-class AxisGlue : public FrameGlue {
+class AxisGlue : public StubFrameGlue {
 public:
-    CMyKalvexDoc* GetActiveDocument() override { return nullptr; }
-    void SetStatusPaneText(const std::string&) override {}
-    void DispatchPendingPaints() override {}
-    void ZoomFitAllViewsAfterOpening() override {}
-    void RedrawAllViews() override {}
-    void DrawHighlightInAllViews() override {}
     bool IsAnyViewAxisAligned() override { return axisAligned; }
     bool axisAligned = false;
 };

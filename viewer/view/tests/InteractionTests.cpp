@@ -167,15 +167,8 @@ public:
 };
 
 // The explorer rows the steps add.
-class RowsGlue : public FrameGlue {
+class RowsGlue : public StubFrameGlue {
 public:
-    CMyKalvexDoc* GetActiveDocument() override { return nullptr; }
-    void SetStatusPaneText(const std::string&) override {}
-    void DispatchPendingPaints() override {}
-    void ZoomFitAllViewsAfterOpening() override {}
-    void RedrawAllViews() override {}
-    void DrawHighlightInAllViews() override {}
-    bool IsAnyViewAxisAligned() override { return false; }
     void AddNote(int id) override { rows.push_back("note " + std::to_string(id)); }
     void AddDimension(FKalvexDimension* d) override {
         rows.push_back("dimension " + std::to_string(d->m_nNumber));

@@ -18,19 +18,9 @@
 
 namespace {
 
-class ExportHost : public ViewHost {
+class ExportHost : public StandInViewHost {
 public:
-    void SetDragName(const std::string&) override {}
     void ShowPrompt(const std::string& text) override { prompts.push_back(text); }
-    void SetMeasurementText(const std::string&) override {}
-    void ShowMeasurementOutput(int) override {}
-    bool IsMeasurementOutputVisible() override { return false; }
-    void ShowEndDimensioning(int) override {}
-    bool IsEndDimensioningVisible() override { return false; }
-    std::optional<NoteEntry> AskNote() override { return std::nullopt; }
-    void UpdateCommand(CmdUI&) override {}
-    void RouteCommand(int) override {}
-    int TrackPopupMenu(const PopupMenu&, int, int) override { return 0; }
     std::optional<std::string> AskExportPath(const std::string& title, const std::string& filter,
                                              const std::string& extension) override {
         dialogs.push_back(title + "|" + filter + "|" + extension);

@@ -21,15 +21,9 @@ protected:
 };
 
 // The status pane's text, as the main frame would show it.
-class StatusStandIn : public FrameGlue {
+class StatusStandIn : public StubFrameGlue {
 public:
-    CMyKalvexDoc* GetActiveDocument() override { return nullptr; }
     void SetStatusPaneText(const std::string& text) override { status = text; }
-    void DispatchPendingPaints() override {}
-    void ZoomFitAllViewsAfterOpening() override {}
-    void RedrawAllViews() override {}
-    void DrawHighlightInAllViews() override {}
-    bool IsAnyViewAxisAligned() override { return false; }
     std::string status = "untouched";
 };
 
