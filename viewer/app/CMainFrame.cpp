@@ -449,6 +449,10 @@ void CMainFrame::SetStatusPaneText(const std::string& text) {
     m_statusPanes[2]->repaint();
 }
 
+void CMainFrame::SetCameraPaneText(const std::string& text) {
+    m_statusPanes[1]->setText(QString::fromStdString(text));
+}
+
 void CMainFrame::DispatchPendingPaints() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }

@@ -58,11 +58,11 @@ public:
 
     // The floating windows.
     void ShowCrossSectionSlider(int show);
-    void ShowMeasurementOutput(int show);
-    void ShowEndDimensioning(int show);
+    void ShowMeasurementOutput(int show) override;
+    void ShowEndDimensioning(int show) override;
     bool IsCrossSectionSliderVisible() const;
-    bool IsMeasurementOutputVisible() const;
-    bool IsEndDimensioningVisible() const;
+    bool IsMeasurementOutputVisible() const override;
+    bool IsEndDimensioningVisible() const override;
     QDialog* CrossSectionSlider() const { return m_dlgTranslateCrossSection; }
     QDialog* MeasurementOutput() const { return m_dlgMeasurementOutput; }
     QDialog* EndDimensioning() const { return m_dlgEndDimensioning; }
@@ -81,6 +81,7 @@ public:
     void RedrawAllViews() override;
     void DrawHighlightInAllViews() override;
     bool IsAnyViewAxisAligned() override;
+    void SetCameraPaneText(const std::string& text) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

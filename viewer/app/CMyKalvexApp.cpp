@@ -52,6 +52,8 @@ CMyKalvexApp::CMyKalvexApp()
     m_router.AddLink([this]() -> CommandTarget* { return m_pMainWnd; });
     m_router.AddLink([this]() -> CommandTarget* { return this; });
 
+    // Spinning turns every pane a step at each idle moment.
+    m_spinStep = [](CMyKalvexView* view) { view->SpinStep(); };
     OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
     OnCommand(ID_TOGGLE_SPINNING, [this] { OnToggleSpinning(); });
     OnUpdate(ID_TOGGLE_SPINNING, [this](CmdUI& ui) { OnUpdateToggleSpinning(ui); });

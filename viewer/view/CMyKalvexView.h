@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/CommandTarget.h"
+#include "core/NavigationSteps.h"
 #include "document/FKalvexGraphicObject.h"
 #include "document/FKalvexSavedView.h"
 #include "view/KeptPicture.h"
@@ -109,6 +110,43 @@ public:
     int* ProjectPointsToWindow(int count, double* xs, double* ys, double* zs);
     void ProjectPointToWindow(double x, double y, double z, int* out);
 
+    // Navigation: the camera toolbar's and the arrow keys' steps (each keeps the previous view
+    // and redraws this pane), Zoom Fit of every pane or of this one, the entries of Zoom Window
+    // and Re-Center (the press that completes them is the mouse handling's), Previous View, the
+    // Iso and Cross-Section view commands, the spin step, and their update handlers.
+    void OnRotateAboutUpRight();
+    void OnRotateAboutUpLeft();
+    void OnRotateAboutPlaneUp();
+    void OnRotateAboutPlaneDown();
+    void OnPanXPlus();
+    void OnPanXMinus();
+    void OnPanYPlus();
+    void OnPanYMinus();
+    void OnZoomIn();
+    void OnZoomOut();
+    void OnZoomFit();
+    void OnZoomFitThisView();
+    void OnZoomWindow();
+    void OnReCenter();
+    void OnPreviousView();
+    void OnViewIso();
+    void OnViewCrossSection();
+    void OnUpdateZoomFit(CmdUI& ui);
+    void OnUpdateZoomWindow(CmdUI& ui);
+    void OnUpdateReCenter(CmdUI& ui);
+    void OnUpdatePreviousView(CmdUI& ui);
+    // One step of spinning: replays part of the last rotate-drag step (nothing while a drag runs).
+    void SpinStep();
+    // A navigation key with Shift and Ctrl as held; Esc ends a running measurement or
+    // dimensioning.
+    void OnKeyDown(NavigationKey key, bool shift, bool ctrl);
+    // One zoom step per wheel message: out for a positive delta (turned away from the user), in
+    // for a negative one; a message without a vertical turn does nothing.
+    bool OnMouseWheel(int delta);
+    // The middle-button pan: the camera follows the cursor from the press to the release.
+    void OnMButtonDown(QPoint point);
+    void OnMButtonUp(QPoint point);
+
     void RotateAboutUp(double degrees);
     void RotateAboutViewHorizontal(double degrees);
     void OrthonormalizeUp();
@@ -148,6 +186,10 @@ public:
     int m_nSelectedNodeID = -1;
     int m_nSelectedNoteID = -1;
     int m_nSelectionKind = -1;
+    // Where a camera drag started and was last processed, and the camera at its start.
+    QPoint m_ptDragStart;
+    QPoint m_ptDragLast;
+    ViewCamera m_DragStartCamera;
     QPen m_penMarkerThick{QColor(255, 255, 0), 3};
     QPen m_penMarker{QColor(255, 255, 0), 1};
     QBrush m_brushActiveFrame{QColor(255, 0, 0)};
@@ -158,6 +200,11 @@ protected:
     void resizeGL(int w, int h) override;
     void paintGL() override;
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     // OnDraw's common start, before the paint: an empty scene leaves the cross-section view, the
@@ -177,6 +224,14 @@ private:
     void ReportLater(const char* text, unsigned type);
     // A view-type command: the camera kept as the previous view, then the new type shown.
     void SwitchViewType(int type);
+    // The navigation commands and update handlers in the pane's command table.
+    void BindNavigationCommands();
+    // A camera step: the previous view kept, the step, this pane redrawn.
+    void CameraStep(void (*step)(ViewCamera&));
+    void PanCommand(PanDirection direction);
+    // The middle-button branch of the mouse events: true when it took the event.
+    bool MiddleButtonEvent(QMouseEvent* event);
+    bool m_bMiddlePan = false;
     // The feedback items of the picking drawings, added without a paint (a cross-section view
     // while the section is off gets none).
     void AddPickMarker(const float p[3]);

@@ -91,8 +91,9 @@ TEST_F(ViewFeedbackTest, ARubberBandFollowsTheDragOverTheKeptPicture) {
         const QImage picture = view->GrabPicture();
         EXPECT_EQ(picture.pixelColor(corner, 30), QColor(0, 255, 0)) << corner;
         // The band of the step before is gone.
-        if (corner > 40)
+        if (corner > 40) {
             EXPECT_EQ(picture.pixelColor(corner - 20, 30), before.pixelColor(corner - 20, 30));
+        }
     }
     EXPECT_EQ(counting_->SceneDraws(), 0);
 }
