@@ -169,6 +169,9 @@ CMyKalvexDoc* CMyKalvexApp::OpenDocumentFile(const std::string& path) {
         if (!IsNativeDocumentPath(doc->GetTitle()) || merging)
             doc->SetPathName(std::string("./") + kUntitledName);
     }
+    // Every pane shows what the document holds now: the model read, or after a failure what is
+    // left (the pending fit of the opening happens in this drawing).
+    ::RedrawAllViews();
     if (m_pMainWnd)
         m_pMainWnd->UpdateFrameTitle();
     return opened ? doc : nullptr;
@@ -221,6 +224,8 @@ void CMyKalvexApp::OnFileNew() {
     if (!m_pDocument || !SaveModified())
         return;
     m_pDocument->OnNewDocument();
+    // Every pane shows the empty document, not only the one that paints next.
+    ::RedrawAllViews();
     if (m_pMainWnd)
         m_pMainWnd->UpdateFrameTitle();
 }

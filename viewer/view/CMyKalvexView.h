@@ -76,6 +76,10 @@ public:
 
     // Camera.
     void ZoomFit(int nodeID);
+    // The fit of an opening: remembered, so that a new window size can fit again while the
+    // camera has not moved since.
+    void MarkOpeningFit();
+    bool ShowsOpeningFit() const;
     void SetViewType(int type);
     void OnViewPerspective();
     void OnViewTop();
@@ -243,6 +247,7 @@ private:
     CMyKalvexDoc* m_pDocument;
     OverlayList m_overlays;
     KeptPicture m_keptPicture;
+    std::vector<double> m_openingFit; // the camera of the opening's fit; empty: none
     bool m_bContextReady = false;
     bool m_bContextReported = false;
     bool m_bInPaint = false;

@@ -328,3 +328,17 @@ void CMyKalvexView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     QOpenGLWidget::mouseReleaseEvent(event);
 }
+
+// The camera values a fit sets or keeps.
+static std::vector<double> FitKey(const ViewCamera& c) {
+    return {c.m_dTarget[0], c.m_dTarget[1], c.m_dTarget[2], c.m_dAzimuth,  c.m_dElevation,
+            c.m_dDistance,  c.m_dUp[0],     c.m_dUp[1],     c.m_dUp[2],    double(c.m_nViewType)};
+}
+
+void CMyKalvexView::MarkOpeningFit() {
+    m_openingFit = FitKey(*this);
+}
+
+bool CMyKalvexView::ShowsOpeningFit() const {
+    return !m_openingFit.empty() && m_openingFit == FitKey(*this);
+}
