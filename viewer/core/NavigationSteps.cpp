@@ -41,8 +41,8 @@ struct AxisPan {
     double yPlus;
 };
 constexpr AxisPan kAxisPans[] = {
-    {kViewTop, 0, -1, 1, -1},   {kViewBottom, 0, -1, 1, +1}, {kViewFront, 0, -1, 2, -1},
-    {kViewBack, 0, +1, 2, -1},  {kViewRight, 1, -1, 2, -1},  {kViewLeft, 1, +1, 2, -1},
+    {kViewTop, 0, -1, 1, -1},  {kViewBottom, 0, -1, 1, +1}, {kViewFront, 0, -1, 2, -1},
+    {kViewBack, 0, +1, 2, -1}, {kViewRight, 1, -1, 2, -1},  {kViewLeft, 1, +1, 2, -1},
 };
 
 // The axis views' pan drag: the target's coordinate on the picture's horizontal moves by
@@ -55,8 +55,8 @@ struct AxisDrag {
     double vSign;
 };
 constexpr AxisDrag kAxisDrags[] = {
-    {kViewTop, 0, -1, 1, +1},   {kViewBottom, 0, -1, 1, -1}, {kViewFront, 0, -1, 2, +1},
-    {kViewBack, 0, +1, 2, +1},  {kViewRight, 1, -1, 2, +1},  {kViewLeft, 1, +1, 2, +1},
+    {kViewTop, 0, -1, 1, +1},  {kViewBottom, 0, -1, 1, -1}, {kViewFront, 0, -1, 2, +1},
+    {kViewBack, 0, +1, 2, +1}, {kViewRight, 1, -1, 2, +1},  {kViewLeft, 1, +1, 2, +1},
 };
 
 } // namespace
@@ -146,8 +146,9 @@ int NavigationCommandOfKey(NavigationKey key, bool shift, bool ctrl) {
     case NavigationKey::Right:
         return shift ? ID_CAMERA_PAN_X_PLUS : ctrl ? 0 : ID_CAMERA_ROTATE_UP_RIGHT;
     case NavigationKey::Down:
-        return shift ? ID_CAMERA_PAN_Y_MINUS
-                     : ctrl ? ID_CAMERA_ZOOM_IN : ID_CAMERA_ROTATE_PLANE_DOWN;
+        return shift  ? ID_CAMERA_PAN_Y_MINUS
+               : ctrl ? ID_CAMERA_ZOOM_IN
+                      : ID_CAMERA_ROTATE_PLANE_DOWN;
     default:
         return 0;
     }

@@ -265,7 +265,6 @@ ProjectionState CMyKalvexView::LabelProjection() {
 }
 
 void CMyKalvexView::PaintScreen() {
-    const FrameScope frame(*this);
     // One flush when the frame, its labels and overlays are all drawn.
     struct FlushAtEnd {
         ~FlushAtEnd() { glFlush(); }
@@ -288,6 +287,9 @@ void CMyKalvexView::PaintScreen() {
 }
 
 void CMyKalvexView::PaintPicture() {
+    // The frame, its labels and the feedback over it share one reading of the scene's box.
+    const FrameScope frame(*this);
+    m_pictureBox = FrameBox();
     // The frame starts from the state the viewer expects whatever the label painter left.
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
@@ -313,7 +315,7 @@ ProjectionState CMyKalvexView::OverlayProjection() const {
     ProjectionState state{};
     ViewCamera camera = *this;
     camera.m_bPickPass = 0;
-    const ProjectionSetup setup = PictureProjection(camera, ReadSceneBox());
+    const ProjectionSetup setup = PictureProjection(camera, m_pictureBox);
     GlIdentity(state.modelView);
     std::copy(setup.matrix, setup.matrix + 16, state.projection);
     state.viewport[2] = static_cast<int>(m_dViewportWidth);

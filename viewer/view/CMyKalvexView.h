@@ -97,8 +97,10 @@ public:
     // without a client area picks nothing.
     void GetPickRay(int x, int y, double* eyeX, double* eyeY, double* eyeZ, double* dirX,
                     double* dirY, double* dirZ);
-    void GetPickTransform(int x, int y, double* matrix, float* width, float* height,
-                          float* xScreen, float* yScreen);
+    void GetPickTransform(int x, int y, double* matrix, float* width, float* height, float* xScreen,
+                          float* yScreen);
+    // The scene's box a pick's matrix is made with: the kept picture's while it is current.
+    SceneBox PickBox() const;
     // 1 and the vertex under the cursor: an annotation object's first, else the scene's nearest
     // to the eye unless a surface hides it; else 0.
     int PickVertex(int x, int y, float* ox, float* oy, float* oz);
@@ -219,7 +221,8 @@ private:
     void PaintPicture();
     // The active-pane frame and the overlay items over the picture.
     void PaintOverPicture();
-    // The picture's projection, computed from this pane's own camera.
+    // The picture's projection, computed from this pane's own camera and the box of the kept
+    // picture (the scene has not changed since: a change redraws).
     ProjectionState OverlayProjection() const;
     // Whether a note or a dimension may want a label (the painter is made only then).
     bool HasLabels() const;
@@ -248,6 +251,7 @@ private:
     OverlayList m_overlays;
     KeptPicture m_keptPicture;
     std::vector<double> m_openingFit; // the camera of the opening's fit; empty: none
+    SceneBox m_pictureBox;            // the scene's box when the kept picture was drawn
     bool m_bContextReady = false;
     bool m_bContextReported = false;
     bool m_bInPaint = false;

@@ -268,8 +268,7 @@ void CMyKalvexView::OnMButtonUp(QPoint) {
 
 void CMyKalvexView::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers m = event->modifiers();
-    OnKeyDown(KeyOf(event->key()), m.testFlag(Qt::ShiftModifier),
-              m.testFlag(Qt::ControlModifier));
+    OnKeyDown(KeyOf(event->key()), m.testFlag(Qt::ShiftModifier), m.testFlag(Qt::ControlModifier));
     QOpenGLWidget::keyPressEvent(event);
 }
 
@@ -331,8 +330,8 @@ void CMyKalvexView::mouseReleaseEvent(QMouseEvent* event) {
 
 // The camera values a fit sets or keeps.
 static std::vector<double> FitKey(const ViewCamera& c) {
-    return {c.m_dTarget[0], c.m_dTarget[1], c.m_dTarget[2], c.m_dAzimuth,  c.m_dElevation,
-            c.m_dDistance,  c.m_dUp[0],     c.m_dUp[1],     c.m_dUp[2],    double(c.m_nViewType)};
+    return {c.m_dTarget[0], c.m_dTarget[1], c.m_dTarget[2], c.m_dAzimuth, c.m_dElevation,
+            c.m_dDistance,  c.m_dUp[0],     c.m_dUp[1],     c.m_dUp[2],   double(c.m_nViewType)};
 }
 
 void CMyKalvexView::MarkOpeningFit() {

@@ -323,6 +323,23 @@ TEST_F(MainWindowTest, PictureOfTheWindowWithAModel) {
     EXPECT_TRUE(QFileInfo(file).size() > 0);
 }
 
+// Spinning turns every pane a little at each idle moment until it is switched off.
+TEST_F(MainWindowTest, SpinningTurnsThePanesWhileItIsOn) {
+    Run(ID_VIEW_TOGGLE_2_VIEWS);
+    QTest::qWait(20);
+    const double left = frame_->Pane(0, 0)->m_dAzimuth, right = frame_->Pane(0, 1)->m_dAzimuth;
+    Run(ID_TOGGLE_SPINNING);
+    EXPECT_EQ(State(ID_TOGGLE_SPINNING).m_nCheck, 1);
+    QTest::qWait(100);
+    Run(ID_TOGGLE_SPINNING);
+    QTest::qWait(20);
+    const double stopped = frame_->Pane(0, 0)->m_dAzimuth;
+    EXPECT_NE(stopped, left);
+    EXPECT_NE(frame_->Pane(0, 1)->m_dAzimuth, right);
+    QTest::qWait(50);
+    EXPECT_EQ(frame_->Pane(0, 0)->m_dAzimuth, stopped);
+}
+
 // What every pane shows at its centre: the model or the background alone.
 class PaneRepaintTest : public MainWindowTest {
 protected:
@@ -331,8 +348,10 @@ protected:
         const QColor background =
             QColor::fromRgbF(g_BackgroundColor[0], g_BackgroundColor[1], g_BackgroundColor[2]);
         const QColor centre = picture.pixelColor(picture.width() / 2, picture.height() / 2);
-        return std::abs(centre.red() - background.red()) + std::abs(centre.green() - background.green()) +
-                   std::abs(centre.blue() - background.blue()) > 30;
+        return std::abs(centre.red() - background.red()) +
+                   std::abs(centre.green() - background.green()) +
+                   std::abs(centre.blue() - background.blue()) >
+               30;
     }
     // A saved box, the document then emptied and four panes shown.
     std::string SavedBoxInFourPanes() {

@@ -27,13 +27,20 @@ TEST_F(NavigationStepTest, PanStepsInTheAxisViewsMoveOneTargetCoordinate) {
         PanDirection direction;
         double target[3];
     } cases[] = {
-        {kViewTop, PanDirection::XPlus, {-3, 0, 0}},     {kViewTop, PanDirection::XMinus, {3, 0, 0}},
-        {kViewTop, PanDirection::YPlus, {0, -3, 0}},     {kViewTop, PanDirection::YMinus, {0, 3, 0}},
-        {kViewBottom, PanDirection::XPlus, {-3, 0, 0}},  {kViewBottom, PanDirection::YPlus, {0, 3, 0}},
-        {kViewFront, PanDirection::XPlus, {-3, 0, 0}},   {kViewFront, PanDirection::YPlus, {0, 0, -3}},
-        {kViewBack, PanDirection::XPlus, {3, 0, 0}},     {kViewBack, PanDirection::YMinus, {0, 0, 3}},
-        {kViewRight, PanDirection::XPlus, {0, -3, 0}},   {kViewRight, PanDirection::YPlus, {0, 0, -3}},
-        {kViewLeft, PanDirection::XPlus, {0, 3, 0}},     {kViewLeft, PanDirection::XMinus, {0, -3, 0}},
+        {kViewTop, PanDirection::XPlus, {-3, 0, 0}},
+        {kViewTop, PanDirection::XMinus, {3, 0, 0}},
+        {kViewTop, PanDirection::YPlus, {0, -3, 0}},
+        {kViewTop, PanDirection::YMinus, {0, 3, 0}},
+        {kViewBottom, PanDirection::XPlus, {-3, 0, 0}},
+        {kViewBottom, PanDirection::YPlus, {0, 3, 0}},
+        {kViewFront, PanDirection::XPlus, {-3, 0, 0}},
+        {kViewFront, PanDirection::YPlus, {0, 0, -3}},
+        {kViewBack, PanDirection::XPlus, {3, 0, 0}},
+        {kViewBack, PanDirection::YMinus, {0, 0, 3}},
+        {kViewRight, PanDirection::XPlus, {0, -3, 0}},
+        {kViewRight, PanDirection::YPlus, {0, 0, -3}},
+        {kViewLeft, PanDirection::XPlus, {0, 3, 0}},
+        {kViewLeft, PanDirection::XMinus, {0, -3, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("view " + std::to_string(c.viewType) + " step " +
@@ -84,7 +91,7 @@ TEST_F(NavigationStepTest, ZoomStepsAndTheirBound) {
         bool in;
         double after;
     } cases[] = {
-        {30, true, 27},          {30, false, 33},          {0.000011, true, 0.00001},
+        {30, true, 27},           {30, false, 33},       {0.000011, true, 0.00001},
         {0.00001, true, 0.00001}, {1e30, false, 1.1e30},
     };
     for (const auto& c : cases) {
@@ -101,9 +108,12 @@ TEST_F(NavigationStepTest, APanDragMovesTheTargetFromTheDragsStart) {
         int dx, dy;
         double target[3];
     } cases[] = {
-        {kViewTop, 100, 0, {-4.5, 0, 0}},   {kViewTop, 0, 100, {0, 4.5, 0}},
-        {kViewBottom, 0, 100, {0, -4.5, 0}}, {kViewBack, 100, 0, {4.5, 0, 0}},
-        {kViewFront, 0, 100, {0, 0, 4.5}},  {kViewLeft, 100, 0, {0, 4.5, 0}},
+        {kViewTop, 100, 0, {-4.5, 0, 0}},
+        {kViewTop, 0, 100, {0, 4.5, 0}},
+        {kViewBottom, 0, 100, {0, -4.5, 0}},
+        {kViewBack, 100, 0, {4.5, 0, 0}},
+        {kViewFront, 0, 100, {0, 0, 4.5}},
+        {kViewLeft, 100, 0, {0, 4.5, 0}},
         // Perspective from +x, distance 30: 100 pixels right move 5.1 along eye direction x up.
         {kViewPerspective, 100, 0, {0, -5.1, 0}},
     };

@@ -68,7 +68,8 @@ TEST_F(ViewFeedbackTest, AHoverMarkerOverAVertexComesAndGoesWithoutDrawingTheMod
     const QRect box(at - QPoint(9, 9), at + QPoint(9, 9));
     const QImage marked = view->GrabPicture();
     EXPECT_GT(Yellow(marked, box), 30);
-    EXPECT_EQ(marked.pixelColor(kWidth / 2, kHeight / 2), before.pixelColor(kWidth / 2, kHeight / 2));
+    EXPECT_EQ(marked.pixelColor(kWidth / 2, kHeight / 2),
+              before.pixelColor(kWidth / 2, kHeight / 2));
 
     // The cursor moves off: the marker goes and the picture is the one before.
     view->Overlays().Clear();
