@@ -252,7 +252,7 @@ void CMyKalvexView::OnMButtonDown(QPoint point) {
         frame->SetCameraPaneText("Pan");
     m_DragStartCamera = *this;
     m_ptDragStart = m_ptDragLast = point;
-    grabMouse();
+    // The pane keeps the mouse until the release: Qt's implicit grab of a pressed button.
     SavePreviousView();
 }
 
@@ -261,7 +261,6 @@ void CMyKalvexView::OnMButtonUp(QPoint) {
     m_bMiddlePan = false;
     if (FrameGlue* frame = GetFrameGlue())
         frame->SetCameraPaneText("");
-    releaseMouse();
     OrthonormalizeUp();
     OnDraw();
 }
