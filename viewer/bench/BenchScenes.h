@@ -8,6 +8,9 @@
 #include "interfaces/ISceneGraph.h"
 #include "platform/com/Bstr.h"
 
+#include <QTest>
+#include <QWidget>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -71,6 +74,25 @@ inline const BenchScene kBenchScenes[] = {
          AddNotes(s, 80);
      }},
 };
+
+// Whether an X display is there to draw on; without one says how to run the benchmark.
+inline bool HasDisplay(const char* program) {
+    if (std::getenv("DISPLAY"))
+        return true;
+    std::fprintf(stderr, "needs an X display: xvfb-run -a -s '-screen 0 1600x1200x24' %s\n",
+                 program);
+    return false;
+}
+
+// The pane shown at width x height; false, said on standard error, when it does not show.
+inline bool ShowBenchView(QWidget& view, int width, int height) {
+    view.resize(width, height);
+    view.show();
+    if (QTest::qWaitForWindowExposed(&view))
+        return true;
+    std::fprintf(stderr, "the view did not show\n");
+    return false;
+}
 
 // The scene graph of the build's program folder, registered in a registry of its own (under
 // `folder`, a mkdtemp template) when it is not yet, and bound by every document made afterwards.

@@ -91,11 +91,8 @@ struct Hover {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("DISPLAY")) {
-        std::fprintf(stderr, "needs an X display: xvfb-run -a -s '-screen 0 1600x1200x24' %s\n",
-                     argv[0]);
+    if (!bench::HasDisplay(argv[0]))
         return 2;
-    }
     qputenv("QT_SCALE_FACTOR", "1");
     QApplication app(argc, argv);
     char folder[] = "/tmp/kx-interactbench-XXXXXX";
@@ -117,12 +114,8 @@ int main(int argc, char** argv) {
         sg->ResetSceneGraph();
         scene.build(sg);
         CMyKalvexView view(&doc);
-        view.resize(kWidth, kHeight);
-        view.show();
-        if (!QTest::qWaitForWindowExposed(&view)) {
-            std::fprintf(stderr, "the view did not show\n");
+        if (!bench::ShowBenchView(view, kWidth, kHeight))
             return 2;
-        }
         view.ZoomFit(0);
         int pixel[2];
         view.ProjectPointToWindow(pole[0], pole[1], pole[2], pixel);

@@ -105,11 +105,8 @@ Figures Measure(BenchView* view, ISceneGraph* sg, bool dragging) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("DISPLAY")) {
-        std::fprintf(stderr, "needs an X display: xvfb-run -a -s '-screen 0 1600x1200x24' %s\n",
-                     argv[0]);
+    if (!bench::HasDisplay(argv[0]))
         return 2;
-    }
     qputenv("QT_SCALE_FACTOR", "1");
     QApplication app(argc, argv);
     char folder[] = "/tmp/kx-viewbench-XXXXXX";
@@ -130,12 +127,8 @@ int main(int argc, char** argv) {
         sg->ResetSceneGraph();
         scene.build(sg);
         BenchView view(&doc);
-        view.resize(kWidth, kHeight);
-        view.show();
-        if (!QTest::qWaitForWindowExposed(&view)) {
-            std::fprintf(stderr, "the view did not show\n");
+        if (!bench::ShowBenchView(view, kWidth, kHeight))
             return 2;
-        }
         {
             LONG empty = 0, err = 0;
             float lo[3], hi[3];

@@ -5,7 +5,6 @@
 
 #include "core/CommandIds.h"
 #include "core/InteractionMode.h"
-#include "document/ActiveViewGlue.h"
 
 #include <QWheelEvent>
 
@@ -22,25 +21,6 @@ protected:
     bool ShowsSomethingAtTheCentre(CMyKalvexView* view) {
         return !Near(At(view->GrabPicture(), kWidth / 2, kHeight / 2), Background(), 10);
     }
-};
-
-// The floating windows of a running job, as the main frame shows them.
-class JobWindowsStandIn : public FrameGlue {
-public:
-    CMyKalvexDoc* GetActiveDocument() override { return nullptr; }
-    void SetStatusPaneText(const std::string& text) override { status = text; }
-    void SetCameraPaneText(const std::string& text) override { cameraPane = text; }
-    void DispatchPendingPaints() override {}
-    void ZoomFitAllViewsAfterOpening() override {}
-    void RedrawAllViews() override {}
-    void DrawHighlightInAllViews() override {}
-    bool IsAnyViewAxisAligned() override { return false; }
-    bool IsEndDimensioningVisible() const override { return endDimensioning; }
-    bool IsMeasurementOutputVisible() const override { return measurementOutput; }
-    void ShowEndDimensioning(int show) override { endDimensioning = show == 1; }
-    void ShowMeasurementOutput(int show) override { measurementOutput = show == 1; }
-    bool endDimensioning = false, measurementOutput = false;
-    std::string status, cameraPane;
 };
 
 TEST_F(ViewNavigationTest, EachWheelMessageIsOneZoomStepWhateverItsSize) {
@@ -115,7 +95,7 @@ TEST_F(ViewNavigationTest, ZoomFitBringsAModelThatWasOffScreenBackInEveryPane) {
 }
 
 TEST_F(ViewNavigationTest, TheMiddleButtonPansFromThePressToTheRelease) {
-    JobWindowsStandIn frame;
+    FrameStandIn frame;
     InstallFrameGlue(&frame);
     CMyKalvexView* view = MakeView();
     view->m_dDistance = 100;
@@ -146,7 +126,7 @@ TEST_F(ViewNavigationTest, TheMiddleButtonPansFromThePressToTheRelease) {
 
 TEST_F(ViewNavigationTest, ZoomWindowAndReCenterWaitForTheirPressAndRememberTheJob) {
     AddCube(1, 1, 1);
-    JobWindowsStandIn frame;
+    FrameStandIn frame;
     InstallFrameGlue(&frame);
     CMyKalvexView* view = MakeView();
     g_nInteractionMode = MODE_NOTE_FREEHAND;
@@ -172,7 +152,7 @@ TEST_F(ViewNavigationTest, ZoomWindowAndReCenterWaitForTheirPressAndRememberTheJ
 }
 
 TEST_F(ViewNavigationTest, EscEndsTheMeasurementOrDimensioningThatRunsAndNothingElse) {
-    JobWindowsStandIn frame;
+    FrameStandIn frame;
     InstallFrameGlue(&frame);
     CMyKalvexView* view = MakeView();
     g_nInteractionMode = MODE_NOTE_FREEHAND;

@@ -6,6 +6,7 @@
 #include "viewer/tests/ViewerTestSupport.h"
 
 #include "core/ViewerState.h"
+#include "document/ActiveViewGlue.h"
 #include "document/CMyKalvexDoc.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/ui/MessageBox.h"
@@ -101,4 +102,25 @@ protected:
     std::vector<std::unique_ptr<CMyKalvexView>> views_;
     std::vector<std::string> messages_;
     kx::MessageBoxHook oldHook_;
+};
+
+// The main frame as the view sees it: the status panes' texts and the floating windows of a
+// running measurement or dimensioning.
+class FrameStandIn : public FrameGlue {
+public:
+    CMyKalvexDoc* GetActiveDocument() override { return nullptr; }
+    void SetStatusPaneText(const std::string& text) override { status = text; }
+    void SetCameraPaneText(const std::string& text) override { cameraPane = text; }
+    void DispatchPendingPaints() override {}
+    void ZoomFitAllViewsAfterOpening() override {}
+    void RedrawAllViews() override {}
+    void DrawHighlightInAllViews() override {}
+    bool IsAnyViewAxisAligned() override { return false; }
+    bool IsEndDimensioningVisible() const override { return endDimensioning; }
+    bool IsMeasurementOutputVisible() const override { return measurementOutput; }
+    void ShowEndDimensioning(int show) override { endDimensioning = show == 1; }
+    void ShowMeasurementOutput(int show) override { measurementOutput = show == 1; }
+
+    std::string status = "untouched", cameraPane;
+    bool endDimensioning = false, measurementOutput = false;
 };
