@@ -11,11 +11,13 @@
 
 #include <QMainWindow>
 
+#include <memory>
 #include <vector>
 
 class CMyKalvexApp;
 class CMyKalvexView;
 class CommandActions;
+class FrameViewHost;
 class QDialog;
 class QDockWidget;
 class QLabel;
@@ -58,11 +60,11 @@ public:
 
     // The floating windows.
     void ShowCrossSectionSlider(int show);
-    void ShowMeasurementOutput(int show) override;
-    void ShowEndDimensioning(int show) override;
+    void ShowMeasurementOutput(int show);
+    void ShowEndDimensioning(int show);
     bool IsCrossSectionSliderVisible() const;
-    bool IsMeasurementOutputVisible() const override;
-    bool IsEndDimensioningVisible() const override;
+    bool IsMeasurementOutputVisible() const;
+    bool IsEndDimensioningVisible() const;
     QDialog* CrossSectionSlider() const { return m_dlgTranslateCrossSection; }
     QDialog* MeasurementOutput() const { return m_dlgMeasurementOutput; }
     QDialog* EndDimensioning() const { return m_dlgEndDimensioning; }
@@ -81,7 +83,6 @@ public:
     void RedrawAllViews() override;
     void DrawHighlightInAllViews() override;
     bool IsAnyViewAxisAligned() override;
-    void SetCameraPaneText(const std::string& text) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -115,6 +116,7 @@ private:
 
     CMyKalvexApp* m_pApp;
     CommandActions* m_pActions = nullptr;
+    std::unique_ptr<FrameViewHost> m_pViewHost; // installed while the frame exists
     QSplitter* m_wndSplitter = nullptr;               // rows
     std::vector<QSplitter*> m_rowSplitters;           // one per row: its columns
     std::vector<std::vector<CMyKalvexView*>> m_panes; // [row][column]

@@ -45,20 +45,6 @@ constexpr AxisPan kAxisPans[] = {
     {kViewBack, 0, +1, 2, -1}, {kViewRight, 1, -1, 2, -1},  {kViewLeft, 1, +1, 2, -1},
 };
 
-// The axis views' pan drag: the target's coordinate on the picture's horizontal moves by
-// hSign x dx x k, on its vertical by vSign x dy x k.
-struct AxisDrag {
-    int type;
-    int hAxis;
-    double hSign;
-    int vAxis;
-    double vSign;
-};
-constexpr AxisDrag kAxisDrags[] = {
-    {kViewTop, 0, -1, 1, +1},  {kViewBottom, 0, -1, 1, -1}, {kViewFront, 0, -1, 2, +1},
-    {kViewBack, 0, +1, 2, +1}, {kViewRight, 1, -1, 2, +1},  {kViewLeft, 1, +1, 2, +1},
-};
-
 } // namespace
 
 void PanStep(ViewCamera& c, PanDirection direction) {
@@ -103,38 +89,6 @@ void ZoomInStep(ViewCamera& c) {
 
 void ZoomOutStep(ViewCamera& c) {
     c.m_dDistance *= kZoomOutFactor;
-}
-
-void PanDrag(ViewCamera& c, const ViewCamera& start, int dx, int dy) {
-    const double* T0 = start.m_dTarget;
-    double* t = c.m_dTarget;
-    if (c.m_nViewType == kViewPerspective || c.m_nViewType == kViewIso) {
-        const double k = c.m_dDistance * 0.0017 / c.m_fScreenZoom;
-        double r[3];
-        PictureLeft(c, r);
-        for (int i = 0; i < 3; ++i)
-            t[i] = T0[i] + r[i] * (dx * k) + c.m_dUp[i] * (dy * k);
-        return;
-    }
-    if (c.m_nViewType == kViewCrossSection) {
-        const double* n = g_dXSectNormal;
-        double e[3];
-        CrossSectionUp(n, e);
-        double u[3], v[3];
-        CrossProduct(n, e, &u[0], &u[1], &u[2]);
-        CrossProduct(u, n, &v[0], &v[1], &v[2]);
-        const double k = c.m_dDistance * 0.0017 / c.m_fScreenZoom;
-        for (int i = 0; i < 3; ++i)
-            t[i] = T0[i] - u[i] * (dx * k) + v[i] * (dy * k);
-        return;
-    }
-    const double k = 0.0015 * c.m_dDistance;
-    for (const AxisDrag& a : kAxisDrags) {
-        if (a.type != c.m_nViewType)
-            continue;
-        t[a.hAxis] = T0[a.hAxis] + a.hSign * dx * k;
-        t[a.vAxis] = T0[a.vAxis] + a.vSign * dy * k;
-    }
 }
 
 int NavigationCommandOfKey(NavigationKey key, bool shift, bool ctrl) {

@@ -1,6 +1,6 @@
 // The camera steps of the navigation commands without GL: the pan steps of the toolbar and the
-// Shift+arrow keys, the zoom steps of the toolbar, the Ctrl+arrow keys and the wheel, the pan
-// of a middle-button drag, and which command a navigation key gives.
+// Shift+arrow keys, the zoom steps of the toolbar, the Ctrl+arrow keys and the wheel, and which
+// command a navigation key gives.
 #pragma once
 
 #include "core/ViewCamera.h"
@@ -19,11 +19,6 @@ constexpr double kMinimumDistance = 0.00001;
 // Zoom in: distance x 0.9, never under kMinimumDistance. Zoom out: x 1.1, without a bound.
 void ZoomInStep(ViewCamera& camera);
 void ZoomOutStep(ViewCamera& camera);
-
-// The target of a pan drag dx, dy pixels (y down) from the drag's start: the model follows the
-// cursor (in perspective and iso along the picture's axes, in the cross-section view in the
-// section plane, in the axis views along their two model axes).
-void PanDrag(ViewCamera& camera, const ViewCamera& start, int dx, int dy);
 
 enum class NavigationKey { Left, Up, Right, Down, Escape, Other };
 // The command a key gives with the Shift and Ctrl keys as held (Shift wins): arrows rotate,

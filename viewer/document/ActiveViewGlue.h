@@ -31,14 +31,6 @@ public:
     // Some view of the active document shows one of the six axis views.
     virtual bool IsAnyViewAxisAligned() = 0;
 
-    // Status pane 1: the camera drag under way ("" empties it).
-    virtual void SetCameraPaneText(const std::string&) {}
-    // The floating windows of a running measurement or dimensioning.
-    virtual bool IsEndDimensioningVisible() const { return false; }
-    virtual bool IsMeasurementOutputVisible() const { return false; }
-    virtual void ShowEndDimensioning(int) {}
-    virtual void ShowMeasurementOutput(int) {}
-
     virtual void ResetViewsTree() {}
     virtual void AddStoredView(FKalvexSavedView*) {}
     virtual void ResetModelTree() {}

@@ -8,9 +8,10 @@
 #include "core/NavigationSteps.h"
 #include "document/FKalvexGraphicObject.h"
 #include "document/FKalvexSavedView.h"
+#include "view/InteractionController.h"
+#include "view/InteractionView.h"
 #include "view/KeptPicture.h"
 #include "view/OverlayList.h"
-#include "view/PaneDrawing.h"
 
 #include <QBrush>
 #include <QOpenGLWidget>
@@ -26,7 +27,7 @@ class QPainter;
 class QPrinter;
 struct ProjectionState;
 
-class CMyKalvexView : public QOpenGLWidget, public PaneDrawing, public CommandTarget {
+class CMyKalvexView : public QOpenGLWidget, public InteractionView, public CommandTarget {
 public:
     explicit CMyKalvexView(CMyKalvexDoc* document, QWidget* parent = nullptr);
     ~CMyKalvexView() override;
@@ -88,8 +89,6 @@ public:
     void OnViewBottom();
     void OnViewLeft();
     void OnViewBack();
-    void SavePreviousView();
-    void RestorePreviousView();
     int ScreenToWorldPerspective(int x, int y, double* ox, double* oy, double* oz);
     int ScreenToWorldIso(int x, int y, double* ox, double* oy, double* oz);
     int ScreenToWorldCrossSection(int x, int y, double* ox, double* oy, double* oz);
@@ -109,9 +108,9 @@ public:
     // 1 and the point on the scene's edge under the cursor, else 0.
     int PickEdgePoint(int x, int y, float* ox, float* oy, float* oz);
     // The pick feedback, shown at once over the kept picture until the next redraw now.
-    void DrawPickMarker(float x, float y, float z);
-    void DrawPickLine(float x1, float y1, float z1, float x2, float y2, float z2);
-    void DrawPickPolyline(int count, double* xs, double* ys, double* zs);
+    void DrawPickMarker(float x, float y, float z) override;
+    void DrawPickLine(float x1, float y1, float z1, float x2, float y2, float z2) override;
+    void DrawPickPolyline(int count, double* xs, double* ys, double* zs) override;
     // Model points to window pixels: a new array of count (x, y) pairs the caller deletes[].
     int* ProjectPointsToWindow(int count, double* xs, double* ys, double* zs);
     void ProjectPointToWindow(double x, double y, double z, int* out);
@@ -149,9 +148,10 @@ public:
     // One zoom step per wheel message: out for a positive delta (turned away from the user), in
     // for a negative one; a message without a vertical turn does nothing.
     bool OnMouseWheel(int delta);
-    // The middle-button pan: the camera follows the cursor from the press to the release.
-    void OnMButtonDown(QPoint point);
-    void OnMButtonUp(QPoint point);
+    // The middle-button pan: from the press to the release the mouse's moves pan the camera
+    // (the interaction's drag handling, as a Shift drag does).
+    void OnMButtonDown(WindowPoint point);
+    void OnMButtonUp(WindowPoint point);
 
     void RotateAboutUp(double degrees);
     void RotateAboutViewHorizontal(double degrees);
@@ -168,49 +168,38 @@ public:
     // The picture of the pane as it shows now (device pixels).
     QImage GrabPicture() { return grabFramebuffer(); }
 
-    double m_dSpinStepAboutUp = 1.0;
-    double m_dSpinStepAboutPlane = 0.0;
-    FKalvexSavedView m_PreviousView;
-    FKalvexSavedView m_ButtonDownView;
-    int m_bHasPreviousView = 0;
     int m_bLowColorWarned = 0;
     int m_bAutomaticUpdateCheck = 0;
-    // What lies under the cursor while hovering: the straight edge's length and the arc's radius
-    // (-1 when there is none), the arc's centre and its points in model coordinates (owned by the
-    // view, replaced at each new arc), and whether the vertex marker shows.
-    float m_fHoverEdgeLength = -1;
-    float m_fHoverArcRadius = -1;
-    float m_HoverArcCenter[3] = {0, 0, 0};
-    std::unique_ptr<double[]> m_pHoverArcX;
-    std::unique_ptr<double[]> m_pHoverArcY;
-    std::unique_ptr<double[]> m_pHoverArcZ;
-    int m_nHoverArcPoints = 0;
-    int m_bVertexMarkerShown = 0;
-    int m_bMouseMoveToggle = 0;
-    int m_bDragged = 0;
-    FKalvexGraphicObject* m_pSelectedObject = nullptr;
-    int m_nSelectedNodeID = -1;
-    int m_nSelectedNoteID = -1;
-    int m_nSelectionKind = -1;
-    // Where a camera drag started and was last processed, and the camera at its start.
-    QPoint m_ptDragStart;
-    QPoint m_ptDragLast;
-    ViewCamera m_DragStartCamera;
     QPen m_penMarkerThick{QColor(255, 255, 0), 3};
     QPen m_penMarker{QColor(255, 255, 0), 1};
     QBrush m_brushActiveFrame{QColor(255, 0, 0)};
     QBrush m_brushInactiveFrame{QColor(255, 255, 255)};
+
+    // The mouse handling of this pane (the widget's events go to it).
+    InteractionController& Interaction() { return m_interaction; }
+
+    // InteractionView.
+    ViewPicks& Picks() override;
+    void DrawRadiusCircle(const float first[3], const float centre[3], const float second[3],
+                          const float normal[3]) override;
+    void SetRubberBand(const WindowPoint* from, const WindowPoint* to) override;
+    void HighlightNode(int nodeID) override;
+    void RedrawNow() override { OnDraw(); }
+    std::vector<InteractionView*> DocumentViews() override;
+    WindowPoint ToGlobal(WindowPoint point) override;
+    void UpdatePopupCommand(CmdUI& ui) override;
+    void RunPopupCommand(int id) override;
 
 protected:
     void initializeGL() override;
     void resizeGL(int w, int h) override;
     void paintGL() override;
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     // OnDraw's common start, before the paint: an empty scene leaves the cross-section view, the
@@ -236,8 +225,8 @@ private:
     // A camera step: the previous view kept, the step, this pane redrawn.
     void CameraStep(void (*step)(ViewCamera&));
     void PanCommand(PanDirection direction);
-    // The middle-button branch of the mouse events: true when it took the event.
-    bool MiddleButtonEvent(QMouseEvent* event);
+    // The middle button's press and release: true when the event was one.
+    bool MiddleButtonEvent(QMouseEvent* event, WindowPoint point);
     bool m_bMiddlePan = false;
     // The feedback items of the picking drawings, added without a paint (a cross-section view
     // while the section is off gets none).
@@ -250,6 +239,8 @@ private:
     CMyKalvexDoc* m_pDocument;
     OverlayList m_overlays;
     KeptPicture m_keptPicture;
+    InteractionController m_interaction{*this};
+    std::unique_ptr<ViewPicks> m_picks;
     std::vector<double> m_openingFit; // the camera of the opening's fit; empty: none
     SceneBox m_pictureBox;            // the scene's box when the kept picture was drawn
     bool m_bContextReady = false;
@@ -260,6 +251,8 @@ private:
 
 // Repaints every view at once.
 void RedrawAllViews();
+// The navigation key of a Qt key code.
+NavigationKey NavigationKeyOf(int qtKey);
 // Installs a new cross-section plane: stored, normalised, sent to the scene graph unless it is
 // empty, and every view repainted.
 void ApplyCrossSectionPlane(double normal[3], double point[3]);

@@ -10,8 +10,8 @@
 #include "core/ViewerState.h"
 #include "document/ActiveViewGlue.h"
 #include "document/CMyKalvexDoc.h"
+#include "view/ViewHost.h"
 
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -27,7 +27,9 @@ bool SceneEmpty(ISceneGraph* sg) {
     return empty == 1;
 }
 
-NavigationKey KeyOf(int qtKey) {
+} // namespace
+
+NavigationKey NavigationKeyOf(int qtKey) {
     switch (qtKey) {
     case Qt::Key_Left:
         return NavigationKey::Left;
@@ -43,8 +45,6 @@ NavigationKey KeyOf(int qtKey) {
         return NavigationKey::Other;
     }
 }
-
-} // namespace
 
 void CMyKalvexView::BindNavigationCommands() {
     OnCommand(ID_CAMERA_ROTATE_UP_RIGHT, [this] { OnRotateAboutUpRight(); });
@@ -210,23 +210,21 @@ void CMyKalvexView::OnKeyDown(NavigationKey key, bool shift, bool ctrl) {
     }
     if (key != NavigationKey::Escape || shift || ctrl)
         return;
-    FrameGlue* frame = GetFrameGlue();
-    if (!frame)
-        return;
-    if (frame->IsEndDimensioningVisible()) {
+    ViewHost& host = GetViewHost();
+    if (host.IsEndDimensioningVisible()) {
         // As the End Dimensioning button.
         g_nInteractionMode = MODE_NONE;
         g_bDimensionStraightEdge = 0;
         g_bDimStraightEdgePickPending = 1;
         g_bDimensionArcEdge = 0;
         g_bDimArcEdgePickPending = 1;
-        frame->ShowEndDimensioning(0);
+        host.ShowEndDimensioning(0);
         g_bPickingActive = 0;
         RedrawAllViews();
-    } else if (frame->IsMeasurementOutputVisible()) {
+    } else if (host.IsMeasurementOutputVisible()) {
         // As End Measurement.
         g_nInteractionMode = MODE_NONE;
-        frame->ShowMeasurementOutput(0);
+        host.ShowMeasurementOutput(0);
         g_bPickingActive = 0;
         g_bMeasureStraightEdge = 0;
         g_bMeasureArcEdge = 0;
@@ -245,30 +243,30 @@ bool CMyKalvexView::OnMouseWheel(int delta) {
     return true;
 }
 
-void CMyKalvexView::OnMButtonDown(QPoint point) {
+void CMyKalvexView::OnMButtonDown(WindowPoint point) {
     m_bPanning = 1;
     m_bMiddlePan = true;
-    if (FrameGlue* frame = GetFrameGlue())
-        frame->SetCameraPaneText("Pan");
-    m_DragStartCamera = *this;
-    m_ptDragStart = m_ptDragLast = point;
+    if (HasViewHost())
+        GetViewHost().SetDragName("Pan");
+    m_DragStartCamera.azimuth = m_dAzimuth;
+    m_DragStartCamera.elevation = m_dElevation;
+    m_DragStartCamera.distance = m_dDistance;
+    for (int i = 0; i < 3; ++i) {
+        m_DragStartCamera.target[i] = m_dTarget[i];
+        m_DragStartCamera.up[i] = m_dUp[i];
+    }
     // The pane keeps the mouse until the release: Qt's implicit grab of a pressed button.
+    m_ptDragStart = m_ptDragLast = point;
     SavePreviousView();
 }
 
-void CMyKalvexView::OnMButtonUp(QPoint) {
+void CMyKalvexView::OnMButtonUp(WindowPoint) {
     m_bPanning = 0;
     m_bMiddlePan = false;
-    if (FrameGlue* frame = GetFrameGlue())
-        frame->SetCameraPaneText("");
+    if (HasViewHost())
+        GetViewHost().SetDragName("");
     OrthonormalizeUp();
     OnDraw();
-}
-
-void CMyKalvexView::keyPressEvent(QKeyEvent* event) {
-    const Qt::KeyboardModifiers m = event->modifiers();
-    OnKeyDown(KeyOf(event->key()), m.testFlag(Qt::ShiftModifier), m.testFlag(Qt::ControlModifier));
-    QOpenGLWidget::keyPressEvent(event);
 }
 
 void CMyKalvexView::wheelEvent(QWheelEvent* event) {
@@ -276,55 +274,14 @@ void CMyKalvexView::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
-// Device pixels, as every pixel rule of the view.
-static QPoint DevicePoint(const QWidget* widget, const QMouseEvent* event) {
-    const double ratio = widget->devicePixelRatioF();
-    return QPoint(static_cast<int>(event->position().x() * ratio),
-                  static_cast<int>(event->position().y() * ratio));
-}
-
-bool CMyKalvexView::MiddleButtonEvent(QMouseEvent* event) {
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        if (event->button() != Qt::MiddleButton)
-            return false;
-        OnMButtonDown(DevicePoint(this, event));
-        return true;
-    case QEvent::MouseButtonRelease:
-        if (event->button() != Qt::MiddleButton || !m_bMiddlePan)
-            return false;
-        OnMButtonUp(DevicePoint(this, event));
-        return true;
-    case QEvent::MouseMove: {
-        if (!m_bMiddlePan)
-            return false;
-        const QPoint at = DevicePoint(this, event);
-        PanDrag(*this, m_DragStartCamera, at.x() - m_ptDragStart.x(), at.y() - m_ptDragStart.y());
-        m_ptDragLast = at;
-        OnDraw();
-        return true;
-    }
-    default:
+bool CMyKalvexView::MiddleButtonEvent(QMouseEvent* event, WindowPoint point) {
+    if (event->button() != Qt::MiddleButton)
         return false;
-    }
-}
-
-void CMyKalvexView::mousePressEvent(QMouseEvent* event) {
-    if (MiddleButtonEvent(event))
-        return;
-    QOpenGLWidget::mousePressEvent(event);
-}
-
-void CMyKalvexView::mouseMoveEvent(QMouseEvent* event) {
-    if (MiddleButtonEvent(event))
-        return;
-    QOpenGLWidget::mouseMoveEvent(event);
-}
-
-void CMyKalvexView::mouseReleaseEvent(QMouseEvent* event) {
-    if (MiddleButtonEvent(event))
-        return;
-    QOpenGLWidget::mouseReleaseEvent(event);
+    if (event->type() == QEvent::MouseButtonPress)
+        OnMButtonDown(point);
+    else if (event->type() == QEvent::MouseButtonRelease && m_bMiddlePan)
+        OnMButtonUp(point);
+    return true;
 }
 
 // The camera values a fit sets or keeps.

@@ -1,5 +1,5 @@
 // The navigation steps without GL: pan steps in every view type, the zoom steps and their bound,
-// the middle-button pan drag, and the commands the keys give.
+// and the commands the keys give.
 #include "viewer/tests/ViewerTestSupport.h"
 
 #include "core/CommandIds.h"
@@ -99,38 +99,6 @@ TEST_F(NavigationStepTest, ZoomStepsAndTheirBound) {
         camera.m_dDistance = c.distance;
         c.in ? ZoomInStep(camera) : ZoomOutStep(camera);
         EXPECT_DOUBLE_EQ(camera.m_dDistance, c.after) << c.distance << (c.in ? " in" : " out");
-    }
-}
-
-TEST_F(NavigationStepTest, APanDragMovesTheTargetFromTheDragsStart) {
-    struct Case {
-        int viewType;
-        int dx, dy;
-        double target[3];
-    } cases[] = {
-        {kViewTop, 100, 0, {-4.5, 0, 0}},
-        {kViewTop, 0, 100, {0, 4.5, 0}},
-        {kViewBottom, 0, 100, {0, -4.5, 0}},
-        {kViewBack, 100, 0, {4.5, 0, 0}},
-        {kViewFront, 0, 100, {0, 0, 4.5}},
-        {kViewLeft, 100, 0, {0, 4.5, 0}},
-        // Perspective from +x, distance 30: 100 pixels right move 5.1 along eye direction x up.
-        {kViewPerspective, 100, 0, {0, -5.1, 0}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE("view " + std::to_string(c.viewType));
-        ViewCamera start = At(c.viewType);
-        start.m_dDistance = 30;
-        start.m_dAzimuth = 0;
-        start.m_dElevation = 0;
-        ViewCamera camera = start;
-        PanDrag(camera, start, c.dx, c.dy);
-        for (int i = 0; i < 3; ++i)
-            EXPECT_NEAR(camera.m_dTarget[i], c.target[i], 1e-12) << i;
-        // The next move starts from the drag's start again, not from here.
-        PanDrag(camera, start, c.dx, c.dy);
-        for (int i = 0; i < 3; ++i)
-            EXPECT_NEAR(camera.m_dTarget[i], c.target[i], 1e-12) << i;
     }
 }
 

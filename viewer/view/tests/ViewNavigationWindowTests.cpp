@@ -95,15 +95,15 @@ TEST_F(ViewNavigationTest, ZoomFitBringsAModelThatWasOffScreenBackInEveryPane) {
 }
 
 TEST_F(ViewNavigationTest, TheMiddleButtonPansFromThePressToTheRelease) {
-    FrameStandIn frame;
-    InstallFrameGlue(&frame);
+    RecordingHost host;
+    InstallViewHost(&host);
     CMyKalvexView* view = MakeView();
     view->m_dDistance = 100;
     view->SetViewType(kViewTop);
     const QPoint start(kWidth / 2, kHeight / 2);
     QTest::mousePress(view, Qt::MiddleButton, Qt::NoModifier, start);
     EXPECT_EQ(view->m_bPanning, 1);
-    EXPECT_EQ(frame.cameraPane, "Pan");
+    EXPECT_EQ(host.dragNames, std::vector<std::string>{"Pan"});
     QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(40, 20)),
                      view->mapToGlobal(QPointF(start + QPoint(40, 20))), Qt::NoButton,
                      Qt::MiddleButton, Qt::NoModifier);
@@ -113,7 +113,7 @@ TEST_F(ViewNavigationTest, TheMiddleButtonPansFromThePressToTheRelease) {
     EXPECT_NEAR(view->m_dTarget[1], 3, 1e-9);
     QTest::mouseRelease(view, Qt::MiddleButton, Qt::NoModifier, start + QPoint(40, 20));
     EXPECT_EQ(view->m_bPanning, 0);
-    EXPECT_EQ(frame.cameraPane, "");
+    EXPECT_EQ(host.dragNames, (std::vector<std::string>{"Pan", ""}));
     // Previous View goes back to before the pan, once.
     CmdUI ui(ID_VIEW_PREVIOUS);
     view->UpdateCommand(ui);
@@ -121,7 +121,7 @@ TEST_F(ViewNavigationTest, TheMiddleButtonPansFromThePressToTheRelease) {
     view->ExecuteCommand(ID_VIEW_PREVIOUS);
     EXPECT_EQ(view->m_dTarget[0], 0);
     EXPECT_EQ(view->m_bHasPreviousView, 0);
-    InstallFrameGlue(nullptr);
+    InstallViewHost(nullptr);
 }
 
 TEST_F(ViewNavigationTest, ZoomWindowAndReCenterWaitForTheirPressAndRememberTheJob) {
@@ -152,8 +152,8 @@ TEST_F(ViewNavigationTest, ZoomWindowAndReCenterWaitForTheirPressAndRememberTheJ
 }
 
 TEST_F(ViewNavigationTest, EscEndsTheMeasurementOrDimensioningThatRunsAndNothingElse) {
-    FrameStandIn frame;
-    InstallFrameGlue(&frame);
+    RecordingHost frame;
+    InstallViewHost(&frame);
     CMyKalvexView* view = MakeView();
     g_nInteractionMode = MODE_NOTE_FREEHAND;
     QTest::keyClick(view, Qt::Key_Escape);
@@ -178,7 +178,7 @@ TEST_F(ViewNavigationTest, EscEndsTheMeasurementOrDimensioningThatRunsAndNothing
     EXPECT_FALSE(frame.endDimensioning);
     EXPECT_EQ(g_bDimensionStraightEdge, 0);
     EXPECT_EQ(g_bDimStraightEdgePickPending, 1);
-    InstallFrameGlue(nullptr);
+    InstallViewHost(nullptr);
 }
 
 TEST_F(ViewNavigationTest, ASpinStepReplaysPartOfTheLastDragStep) {
