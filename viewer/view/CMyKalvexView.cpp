@@ -274,7 +274,12 @@ void CMyKalvexView::PaintScreen() {
     const int width = static_cast<int>(m_dViewportWidth);
     const int height = static_cast<int>(m_dViewportHeight);
     if (m_keptPicture.Holds(key)) {
-        m_keptPicture.Restore(context(), defaultFramebufferObject());
+        // Only a node's highlight tests depth against the picture.
+        const auto& items = m_overlays.Items();
+        const bool depth = std::any_of(items.begin(), items.end(), [](const OverlayItem& i) {
+            return i.kind == OverlayItem::kNodeHighlight;
+        });
+        m_keptPicture.Restore(context(), defaultFramebufferObject(), depth);
     } else {
         PaintPicture();
         // A drag replaces its picture at every step: nothing is drawn over it meanwhile.
