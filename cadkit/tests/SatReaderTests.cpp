@@ -30,9 +30,6 @@ int countSurfaces(const SatModel& m, SatSurfaceKind kind) {
 
 TEST(SatReader, EveryFixtureOpens) {
     const std::string dir = test::fixtureDir();
-    if (dir.empty()) {
-        GTEST_SKIP() << "the CAD fixture corpus is not on this machine";
-    }
     struct Case {
         const char* file;
         int version;
@@ -72,9 +69,6 @@ TEST(SatReader, EveryFixtureOpens) {
 
 TEST(SatReader, ExactCurveData) {
     const std::string dir = test::fixtureDir();
-    if (dir.empty()) {
-        GTEST_SKIP() << "the CAD fixture corpus is not on this machine";
-    }
     SatModel m;
     ASSERT_TRUE(SatReader::read(readText(dir + "/sat/v1900_meshkit_spline.sat"), m).ok);
     ASSERT_EQ(m.curves.size(), 1u);

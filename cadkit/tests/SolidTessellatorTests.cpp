@@ -194,9 +194,6 @@ TEST(SolidTessellator, FaceWithoutExactSurfaceIsDrawnAsItsEdges) {
 
 TEST(SolidTessellator, EverySatFixture) {
     const std::string dir = test::fixtureDir();
-    if (dir.empty()) {
-        GTEST_SKIP() << "the CAD fixture corpus is not on this machine";
-    }
     struct Case {
         const char* file;
         std::size_t entities; // one per body; loose edges make one
@@ -245,9 +242,6 @@ TEST(SolidTessellator, EverySatFixture) {
 
 TEST(SolidTessellator, SolidsInsideTheDrawingFixtures) {
     const std::string dir = test::fixtureDir();
-    if (dir.empty()) {
-        GTEST_SKIP() << "the CAD fixture corpus is not on this machine";
-    }
     // Every solid tessellates; a 3DSOLID makes a closed volume, a REGION an open sheet.
     struct Case {
         const char* file;

@@ -557,9 +557,6 @@ TEST(Vectorizer, ViewportsAndIds) {
 
 TEST(Vectorizer, EveryFixtureDraws) {
     std::string dir = test::fixtureDir();
-    if (dir.empty()) {
-        GTEST_SKIP() << "the CAD fixture corpus is not on this machine";
-    }
     struct Case {
         const char* file;
         std::size_t faces; // in model space

@@ -111,8 +111,6 @@ std::string Face3dOn(const std::string& layer) {
 
 TEST_F(ImportDriverTest, EveryFixtureFollowsTheKitsPrimitiveCounts) {
     const fs::path corpus = fs::path(KX_CAD_FIXTURES);
-    if (!fs::exists(corpus / "dxf"))
-        GTEST_SKIP() << "no fixture corpus";
     int converted = 0;
     int satWithTriangles = 0;
     for (const std::string kind : {"dxf", "dwg", "sat"}) {
