@@ -21,7 +21,8 @@
 //   · move(column · column spacing, row · row spacing) · scale(x, y, z) · move(−base point),
 //   composed with the transform of the INSERT that draws it. An INSERT whose block is already
 //   being drawn further out (a block that inserts itself, directly or through others) draws
-//   nothing, nor does one more than kMaxInsertDepth levels deep; one draw call expands at most
+//   nothing, nor does one more than kMaxInsertDepth levels deep (counted in omissions(), with
+//   the blocks it lay in); one draw call expands at most
 //   kMaxBlockExpansions block copies (a DIMENSION or one MINSERT copy each), further inserts
 //   draw nothing; MINSERT rows and columns count 1 to 32767. Unknown blocks draw nothing.
 // - Curves follow the database's facet resolution (see Tessellation.h). Thickness and widths
@@ -55,7 +56,8 @@
 //   per triangle of their faces, with a unit normal per corner, pointing outward, and the edge
 //   curves of the faces that could not be meshed. The density follows the facet resolution: N
 //   segments on a full circle, N as for circles. A solid whose model data cannot be read
-//   (binary data of newer files, damaged text) draws nothing. Each solid is tessellated once per
+//   (binary data of newer files, damaged text, sizes beyond the mesher) draws nothing and is
+//   counted in omissions(). Each solid is tessellated once per
 //   vectoriser, mode and resolution, however often it is drawn.
 // - POINT, XLINE, RAY, VIEWPORT, IMAGE, OLE frames, text, attributes and hatches draw nothing;
 //   a polyline of fewer than two points is not reported.
@@ -68,6 +70,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -99,6 +103,22 @@ public:
 
     // True when the last draw call stopped expanding inserts at kMaxBlockExpansions.
     bool truncated() const { return truncated_; }
+
+    // What the draw calls since the vectoriser was made left out, for the caller to report.
+    struct Omissions {
+        int unreadableSolids = 0;  // solids, each counted once, whose model data was not read
+        std::string solidNote;     // why the first of them was not
+        int tooDeepInserts = 0;    // inserts not drawn for lying deeper than kMaxInsertDepth
+        std::string tooDeepBlock;  // the block the first of them inserts
+        std::string tooDeepPath;   // the blocks it lay in, outermost first, joined by " > "
+        int truncatedDraws = 0;    // draw calls that stopped at the expansion budget
+    };
+    const Omissions& omissions() const { return omissions_; }
+    // Forgets them, before the same blocks are drawn again.
+    void clearOmissions() {
+        omissions_ = Omissions{};
+        unreadableSolids_.clear();
+    }
 
 private:
     struct Registered {
@@ -153,6 +173,8 @@ private:
     // Tessellated solids by entity, wireframe and segments per circle.
     using SolidKey = std::tuple<const Entity*, bool, int>;
     std::map<SolidKey, std::shared_ptr<const SolidMesh>> solids_;
+    std::set<const Entity*> unreadableSolids_;
+    Omissions omissions_;
 };
 
 } // namespace cadkit
