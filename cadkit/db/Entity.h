@@ -63,6 +63,9 @@ inline constexpr int kSplinePeriodic = 2;
 struct Vertex {
     Point3 p;
     double bulge = 0.0;
+    // Widths of the segment from this vertex (40, 41); negative: the polyline's own.
+    double startWidth = -1.0;
+    double endWidth = -1.0;
     int flags = 0;
     // A polyface face record: 1-based vertex numbers of its corners (71 to 74); a negative
     // number hides the edge that starts at that corner, 0 means no corner.
@@ -112,6 +115,12 @@ struct Entity {
     double startAngle = 0.0; // ARC degrees, ELLIPSE parameter
     double endAngle = 0.0;
     double elevation = 0.0; // LWPOLYLINE 38, 2D POLYLINE z of group 30
+    // LINE, CIRCLE, ARC, SOLID, TRACE, 2D POLYLINE, LWPOLYLINE: the extent along the extrusion
+    // direction (39), and for polylines the widths of segments whose vertex gives none
+    // (POLYLINE 40, 41; LWPOLYLINE 43 for both).
+    double thickness = 0.0;
+    double startWidth = 0.0;
+    double endWidth = 0.0;
 
     int meshM = 0; // POLYLINE 71, 72: mesh size, or polyface vertex and face counts
     int meshN = 0;

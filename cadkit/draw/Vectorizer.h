@@ -25,8 +25,11 @@
 //   the blocks it lay in); one draw call expands at most
 //   kMaxBlockExpansions block copies (a DIMENSION or one MINSERT copy each), further inserts
 //   draw nothing; MINSERT rows and columns count 1 to 32767. Unknown blocks draw nothing.
-// - Curves follow the database's facet resolution (see Tessellation.h). Thickness and widths
-//   are not drawn: lines and polylines give their centre lines, circles and arcs their curves.
+// - Curves follow the database's facet resolution (see Tessellation.h). The thickness of LINE,
+//   CIRCLE, ARC, 2D polylines, SOLID and TRACE extrudes them along their extrusion
+//   direction (unfilled quads, the outline again at the top); 2D polyline segments with a
+//   width are bands of filled quads (the width going from start to end along each segment,
+//   bulges followed) in place of the centre line.
 // - The option is kept for the caller and changes nothing drawn; the drawing mode changes only
 //   how solids draw (below).
 //
@@ -146,6 +149,16 @@ private:
     // A 2D polyline (with its bulges) or a 3D one, as one line.
     void drawPolylinePath(const Entity& e, const Transform& xf);
     void drawSolidOrTrace(const Entity& e, const Transform& xf);
+    // Widths and thickness (VectorizerWidths.cpp), in the entity's coordinates through
+    // toOutput. A 2D polyline segment with a width is a band of filled quads, its width going
+    // from the start to the end width along the segment (bulges followed); a thickness
+    // extrudes the outline by offset into unfilled quads, with the outline again at the top.
+    bool hasWidth(const Entity& e) const;
+    void drawWidePath(const Entity& e, const std::vector<Point3>& vertices,
+                      const std::vector<const Vertex*>& drawn, bool closed,
+                      const Transform& toOutput);
+    void extrudeOutline(const std::vector<Point3>& outline, bool closed, Point3 offset,
+                        bool topLine, const Transform& toOutput);
     void drawSpline(const Entity& e, const Transform& xf);
     void drawSolid(const Entity& e, const Transform& xf); // REGION, 3DSOLID and BODY
     int resolveColor(int color, int layer, int blockColor) const;

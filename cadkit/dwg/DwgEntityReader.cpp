@@ -5,6 +5,7 @@
 
 #include "cadkit/sat/AcisText.h"
 
+#include <cmath>
 #include <numbers>
 
 namespace cadkit {
@@ -118,7 +119,7 @@ void readLine(Entity& e, DwgBitReader& r, bool r2000) {
         e.p[0] = r.threeBD();
         e.p[1] = r.threeBD();
     }
-    r.BT();
+    e.thickness = r.BT();
     e.extrusion = r.BE();
 }
 
@@ -131,7 +132,7 @@ void readPoint(Entity& e, DwgBitReader& r) {
 void readCircleOrArc(Entity& e, DwgBitReader& r, bool arc) {
     e.p[0] = r.threeBD();
     e.radius = r.BD();
-    r.BT();
+    e.thickness = r.BT();
     e.extrusion = r.BE();
     if (arc) {
         e.startAngle = r.BD() * kDegrees;
@@ -149,7 +150,7 @@ void readEllipse(Entity& e, DwgBitReader& r) {
 }
 
 void readSolidOrTrace(Entity& e, DwgBitReader& r) {
-    r.BT();
+    e.thickness = r.BT();
     double elevation = r.BD();
     for (Point3& p : e.p) {
         p = r.twoRD();
@@ -182,13 +183,13 @@ void read3dFace(Entity& e, DwgBitReader& r, bool r2000) {
 void readLwPolyline(Entity& e, DwgBitReader& r, bool r2000) {
     int flags = static_cast<std::uint16_t>(r.BS());
     if (flags & 4) {
-        r.BD(); // constant width
+        e.startWidth = e.endWidth = r.BD();
     }
     if (flags & 8) {
         e.elevation = r.BD();
     }
     if (flags & 2) {
-        r.BD(); // thickness
+        e.thickness = r.BD();
     }
     if (flags & 1) {
         e.extrusion = r.threeBD();
@@ -215,8 +216,12 @@ void readLwPolyline(Entity& e, DwgBitReader& r, bool r2000) {
         }
     }
     for (std::size_t i = 0; i < widths; ++i) {
-        r.BD();
-        r.BD();
+        const double start = r.BD();
+        const double end = r.BD();
+        if (i < points) {
+            e.vertices[i].startWidth = start;
+            e.vertices[i].endWidth = end;
+        }
     }
 }
 
@@ -448,9 +453,9 @@ void DwgParser::readPolyline(Entity& e, const DwgObject& o, DwgBitReader& r, Dwg
         e.flags =
             static_cast<std::uint16_t>(r.BS()) & ~(kPolyline3d | kPolylineMesh | kPolylinePolyface);
         r.BS(); // curve type
-        r.BD(); // start width
-        r.BD(); // end width
-        r.BT();
+        e.startWidth = r.BD();
+        e.endWidth = r.BD();
+        e.thickness = r.BT();
         e.elevation = r.BD();
         e.extrusion = r.BE();
         break;
@@ -557,10 +562,10 @@ void DwgParser::readVertex(Entity& owner, const DwgObject& o, DwgBitReader& r) {
         v.flags = r.RC();
         v.p = r.threeBD();
         if (o.type == kDwgVertex2d) {
-            double start = r.BD();
-            if (start >= 0.0) {
-                r.BD(); // end width
-            }
+            // A negative start width stands for both.
+            const double start = r.BD();
+            v.startWidth = std::fabs(start);
+            v.endWidth = start >= 0.0 ? r.BD() : v.startWidth;
             v.bulge = r.BD();
         } else if (o.type == kDwgVertexPface) {
             v.flags |= kVertexPolyface | kVertexPolyfaceVertex;

@@ -148,6 +148,14 @@ void DxfParser::readEntityGroups(Entity& e, std::string_view) {
         case 67:
             e.paperSpace = tokens_.integer(tag_) == 1;
             continue;
+        case 39:
+            if (kind == EntityKind::Line || kind == EntityKind::Circle ||
+                kind == EntityKind::Arc || kind == EntityKind::Solid ||
+                kind == EntityKind::Trace) {
+                e.thickness = tokens_.real(tag_);
+                continue;
+            }
+            break;
         case 210:
             e.extrusion.x = tokens_.real(tag_);
             continue;
@@ -170,8 +178,15 @@ void DxfParser::readEntityGroups(Entity& e, std::string_view) {
                 e.vertices.back().p.y = tokens_.real(tag_);
             } else if (code == 42 && !e.vertices.empty()) {
                 e.vertices.back().bulge = tokens_.real(tag_);
+            } else if ((code == 40 || code == 41) && !e.vertices.empty()) {
+                (code == 40 ? e.vertices.back().startWidth : e.vertices.back().endWidth) =
+                    tokens_.real(tag_);
+            } else if (code == 43) {
+                e.startWidth = e.endWidth = tokens_.real(tag_);
             } else if (code == 38) {
                 e.elevation = tokens_.real(tag_);
+            } else if (code == 39) {
+                e.thickness = tokens_.real(tag_);
             } else if (code == 70) {
                 e.flags = static_cast<int>(tokens_.integer(tag_));
             }
@@ -243,6 +258,10 @@ void DxfParser::readEntityGroups(Entity& e, std::string_view) {
                 e.meshN = static_cast<int>(tokens_.integer(tag_));
             } else if (code == 30) {
                 e.elevation = tokens_.real(tag_);
+            } else if (code == 39) {
+                e.thickness = tokens_.real(tag_);
+            } else if (code == 40 || code == 41) {
+                (code == 40 ? e.startWidth : e.endWidth) = tokens_.real(tag_);
             }
             continue;
         case EntityKind::Circle:
@@ -321,6 +340,12 @@ void DxfParser::readVertex(Entity& owner) {
             break;
         case 42:
             v.bulge = tokens_.real(tag_);
+            break;
+        case 40:
+            v.startWidth = tokens_.real(tag_);
+            break;
+        case 41:
+            v.endWidth = tokens_.real(tag_);
             break;
         case 70:
             v.flags = static_cast<int>(tokens_.integer(tag_));
