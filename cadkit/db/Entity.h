@@ -20,7 +20,7 @@ inline constexpr int kColorByBlock = 0;
 inline constexpr int kColorByLayer = 256;
 inline constexpr int kColorWhite = 7;
 
-// The kinds the vectoriser treats apart; every other type (TEXT, MTEXT, HATCH, ...) is Other and
+// The kinds the vectoriser treats apart; every other type (HATCH, ATTDEF, ...) is Other and
 // draws nothing, but keeps its type name for the counts.
 enum class EntityKind : std::uint8_t {
     Other,
@@ -44,6 +44,8 @@ enum class EntityKind : std::uint8_t {
     Image,      // draws nothing
     Ole,        // draws nothing
     AcisSolid,  // REGION, 3DSOLID, BODY: the solid model in extra->satText (world coordinates)
+    Text,       // TEXT: extra->text at p[0] (OCS), or at the alignment point p[1] when aligned
+    MText,      // MTEXT: extra->text at p[0] (world), x direction p[1] when given
 };
 
 // POLYLINE flags (group 70).
@@ -98,6 +100,18 @@ struct EntityExtra {
     std::string satText;
     bool satBinary = false;
     int satBody = -1; // the body of satText this entity is (read from a SAT file); -1: all
+
+    // TEXT and MTEXT: the text as the file has it (UTF-8, its codes still in it), its height,
+    // width factor (41; MTEXT: none), oblique angle (51, degrees), rotation above; TEXT's
+    // horizontal (72) and vertical (73) alignment, MTEXT's attachment point (71, 1 to 9) in
+    // hAlign; whether p[1] was given (TEXT alignment point, MTEXT x direction).
+    std::string text;
+    double textHeight = 0.0;
+    double widthFactor = 1.0;
+    double oblique = 0.0;
+    int hAlign = 0;
+    int vAlign = 0;
+    bool secondPointGiven = false;
 };
 
 struct Entity {

@@ -62,7 +62,12 @@
 //   (binary data of newer files, damaged text, sizes beyond the mesher) draws nothing and is
 //   counted in omissions(). Each solid is tessellated once per
 //   vectoriser, mode and resolution, however often it is drawn.
-// - POINT, XLINE, RAY, VIEWPORT, IMAGE, OLE frames, text, attributes and hatches draw nothing;
+// - TEXT and MTEXT: the outlines of their glyphs (Liberation Sans through FreeType) as closed
+//   polylines, at their height (a capital's), width factor, oblique angle, rotation and
+//   alignment (TEXT 72/73 about the alignment point, fitted or aligned between both points;
+//   MTEXT's attachment point), their codes as cadkit/text/TextCodes.h turns them into
+//   characters and lines; MTEXT lines are 5/3 of the height apart.
+// - POINT, XLINE, RAY, VIEWPORT, IMAGE, OLE frames, attributes and hatches draw nothing;
 //   a polyline of fewer than two points is not reported.
 #pragma once
 
@@ -161,6 +166,11 @@ private:
                         bool topLine, const Transform& toOutput);
     void drawSpline(const Entity& e, const Transform& xf);
     void drawSolid(const Entity& e, const Transform& xf); // REGION, 3DSOLID and BODY
+    // TEXT and MTEXT (VectorizerText.cpp); one line of glyphs from offset, in text units.
+    void drawText(const Entity& e, const Transform& xf);
+    void drawMText(const Entity& e, const Transform& xf);
+    void drawTextLine(const std::u32string& line, const Transform& toOutput, double height,
+                      double widthFactor, double oblique, Point3 offset);
     int resolveColor(int color, int layer, int blockColor) const;
 
     // Output of the entity being drawn: the colour notice on first use, then the record.

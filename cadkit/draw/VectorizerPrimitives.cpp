@@ -61,6 +61,12 @@ void Vectorizer::drawPrimitive(const Entity& e, const Transform& xf) {
     case EntityKind::Spline:
         drawSpline(e, xf);
         return;
+    case EntityKind::Text:
+        drawText(e, xf);
+        return;
+    case EntityKind::MText:
+        drawMText(e, xf);
+        return;
     default:
         return; // POINT, XLINE, RAY, VIEWPORT, IMAGE, OLE frames and every other kind
     }

@@ -86,6 +86,10 @@ EntityKind kindOf(int type) {
     case kDwg3dSolid:
     case kDwgBody:
         return EntityKind::AcisSolid;
+    case kDwgText:
+        return EntityKind::Text;
+    case kDwgMText:
+        return EntityKind::MText;
     default:
         return type >= kDwgDimOrdinate && type <= kDwgDimDiameter ? EntityKind::Dimension
                                                                   : EntityKind::Other;
@@ -384,6 +388,12 @@ void DwgParser::readEntityData(Entity& e, const DwgObject& o, DwgBitReader& r, D
     case kDwgBody:
         readAcisData(e, r);
         return;
+    case kDwgText:
+        readText(e, r, r2000);
+        return;
+    case kDwgMText:
+        readMText(e, r);
+        return;
     default:
         if (e.kind == EntityKind::Dimension) {
             h.H(); // dimension style
@@ -549,6 +559,65 @@ void DwgParser::readSequence(Entity& owner, std::uint64_t first, std::uint64_t l
     if (typeOf(seqend) == kDwgSeqend && (polyline || owner.attribRecords > 0)) {
         owner.seqEnd = true;
     }
+}
+
+void DwgParser::readText(Entity& e, DwgBitReader& r, bool r2000) {
+    EntityExtra& x = e.ensureExtra();
+    x.secondPointGiven = true;
+    if (r2000) {
+        // Flags leave out the fields that hold their defaults.
+        const unsigned flags = r.RC();
+        const double elevation = (flags & 0x01) ? 0.0 : r.RD();
+        e.p[0] = r.twoRD();
+        e.p[0].z = elevation;
+        e.p[1] = e.p[0];
+        if (!(flags & 0x02)) {
+            e.p[1].x = r.DD(e.p[0].x);
+            e.p[1].y = r.DD(e.p[0].y);
+        }
+        e.extrusion = r.BE();
+        e.thickness = r.BT();
+        x.oblique = (flags & 0x04) ? 0.0 : r.RD() * kDegrees;
+        x.rotation = (flags & 0x08) ? 0.0 : r.RD() * kDegrees;
+        x.textHeight = r.RD();
+        x.widthFactor = (flags & 0x10) ? 1.0 : r.RD();
+        x.text = text(r.T());
+        if (!(flags & 0x20)) {
+            r.BS(); // generation
+        }
+        x.hAlign = (flags & 0x40) ? 0 : r.BS();
+        x.vAlign = (flags & 0x80) ? 0 : r.BS();
+        return;
+    }
+    const double elevation = r.BD();
+    e.p[0] = r.twoRD();
+    e.p[1] = r.twoRD();
+    e.p[0].z = e.p[1].z = elevation;
+    e.extrusion = r.threeBD();
+    e.thickness = r.BD();
+    x.oblique = r.BD() * kDegrees;
+    x.rotation = r.BD() * kDegrees;
+    x.textHeight = r.BD();
+    x.widthFactor = r.BD();
+    x.text = text(r.T());
+    r.BS(); // generation
+    x.hAlign = r.BS();
+    x.vAlign = r.BS();
+}
+
+void DwgParser::readMText(Entity& e, DwgBitReader& r) {
+    EntityExtra& x = e.ensureExtra();
+    e.p[0] = r.threeBD();
+    e.extrusion = r.threeBD();
+    e.p[1] = r.threeBD(); // x direction
+    x.secondPointGiven = true;
+    r.BD(); // reference rectangle width
+    x.textHeight = r.BD();
+    x.hAlign = r.BS(); // attachment point
+    r.BS();            // drawing direction
+    r.BD();            // extents height
+    r.BD();            // extents width
+    x.text = text(r.T());
 }
 
 void DwgParser::readVertex(Entity& owner, const DwgObject& o, DwgBitReader& r) {

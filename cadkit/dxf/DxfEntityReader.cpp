@@ -27,6 +27,7 @@ constexpr KindName kKinds[] = {
     {"IMAGE", EntityKind::Image},       {"OLE2FRAME", EntityKind::Ole},
     {"OLEFRAME", EntityKind::Ole},      {"3DSOLID", EntityKind::AcisSolid},
     {"REGION", EntityKind::AcisSolid},  {"BODY", EntityKind::AcisSolid},
+    {"TEXT", EntityKind::Text},         {"MTEXT", EntityKind::MText},
 };
 
 EntityKind kindOf(std::string_view type) {
@@ -290,6 +291,12 @@ void DxfParser::readEntityGroups(Entity& e, std::string_view) {
                 e.ensureExtra().satBinary = true;
             }
             continue;
+        case EntityKind::Text:
+        case EntityKind::MText:
+            if (readTextGroup(e, code)) {
+                continue;
+            }
+            break;
         case EntityKind::Face3d:
         case EntityKind::Solid:
         case EntityKind::Trace:
@@ -321,6 +328,52 @@ void DxfParser::readEntityGroups(Entity& e, std::string_view) {
     // A fourth corner left out repeats the third.
     if (hasCorners(kind) && !cornerGiven[3]) {
         e.p[3] = e.p[2];
+    }
+}
+
+bool DxfParser::readTextGroup(Entity& e, int code) {
+    EntityExtra& x = e.ensureExtra();
+    const bool mtext = e.kind == EntityKind::MText;
+    switch (code) {
+    case 1:
+    case 3:
+        // MTEXT gives its text in pieces of 250 characters: groups 3, then the last in 1.
+        x.text += decoder_.decode(tokens_.text(tag_));
+        return true;
+    case 11:
+        x.secondPointGiven = true;
+        return false; // the point itself with the others
+    case 40:
+        x.textHeight = tokens_.real(tag_);
+        return true;
+    case 41:
+        if (!mtext) {
+            x.widthFactor = tokens_.real(tag_);
+        }
+        return true;
+    case 50:
+        x.rotation = tokens_.real(tag_);
+        return true;
+    case 51:
+        x.oblique = tokens_.real(tag_);
+        return true;
+    case 71:
+        if (mtext) {
+            x.hAlign = static_cast<int>(tokens_.integer(tag_));
+        }
+        return true;
+    case 72:
+        if (!mtext) {
+            x.hAlign = static_cast<int>(tokens_.integer(tag_));
+        }
+        return true;
+    case 73:
+        if (!mtext) {
+            x.vAlign = static_cast<int>(tokens_.integer(tag_));
+        }
+        return true;
+    default:
+        return false;
     }
 }
 
