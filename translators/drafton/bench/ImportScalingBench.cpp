@@ -8,6 +8,7 @@
 #include "document/CMyKalvexDoc.h"
 #include "interfaces/ISceneGraph.h"
 #include "translators/drafton/ImportDriver.h"
+#include "translators/drafton/bench/RunProgram.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,29 +21,13 @@
 #include <string>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int Run(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 void WriteLayers(std::ofstream& out, int count) {
     out << "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n";
@@ -51,37 +36,39 @@ void WriteLayers(std::ofstream& out, int count) {
     out << "0\nENDTAB\n0\nENDSEC\n";
 }
 
-// Lines on one layer, none touching the next, so each is a polyline of its own.
-void WriteLines(const fs::path& path, int count) {
+// A drawing of `count` entities on `layers` layers, the i-th written by entity(i, buffer).
+template <class Entity>
+void WriteDrawing(const fs::path& path, int layers, int count, Entity entity) {
     std::ofstream out(path, std::ios::binary);
-    WriteLayers(out, 1);
+    WriteLayers(out, layers);
     out << "0\nSECTION\n2\nENTITIES\n";
-    char buffer[256];
+    char buffer[512];
     for (int i = 0; i < count; ++i) {
-        const int x = i % 1000, y = i / 1000;
-        std::snprintf(buffer, sizeof buffer,
-                      "0\nLINE\n8\nL0\n10\n%d\n20\n%d\n30\n0\n11\n%d.5\n21\n%d.5\n31\n1\n", x, y,
-                      x, y);
+        entity(i, buffer, sizeof buffer);
         out << buffer;
     }
     out << "0\nENDSEC\n0\nEOF\n";
 }
 
+// Lines on one layer, none touching the next, so each is a polyline of its own.
+void WriteLines(const fs::path& path, int count) {
+    WriteDrawing(path, 1, count, [](int i, char* buffer, size_t size) {
+        const int x = i % 1000, y = i / 1000;
+        std::snprintf(buffer, size,
+                      "0\nLINE\n8\nL0\n10\n%d\n20\n%d\n30\n0\n11\n%d.5\n21\n%d.5\n31\n1\n", x, y,
+                      x, y);
+    });
+}
+
 // Quads in 3DFACEs, each on the next of seven layers, as drawings store what was drawn in turn.
 void WriteFaces(const fs::path& path, int count) {
-    std::ofstream out(path, std::ios::binary);
-    WriteLayers(out, 7);
-    out << "0\nSECTION\n2\nENTITIES\n";
-    char buffer[512];
-    for (int i = 0; i < count; ++i) {
+    WriteDrawing(path, 7, count, [](int i, char* buffer, size_t size) {
         const int x = i % 1000, y = i / 1000;
-        std::snprintf(buffer, sizeof buffer,
+        std::snprintf(buffer, size,
                       "0\n3DFACE\n8\nL%d\n10\n%d\n20\n%d\n30\n0\n11\n%d\n21\n%d\n31\n0\n12\n%d\n"
                       "22\n%d\n32\n1\n13\n%d\n23\n%d\n33\n1\n",
                       i % 7, x, y, x + 1, y, x + 1, y + 1, x, y + 1);
-        out << buffer;
-    }
-    out << "0\nENDSEC\n0\nEOF\n";
+    });
 }
 
 // One line in a block, inserted as a MINSERT of 32767 rows and 32767 columns.
@@ -136,7 +123,7 @@ int main(int argc, char** argv) {
     setenv("KALVEX_REGISTRY_DIR", (scratch / "registry").c_str(), 1);
     const std::string bin = KX_BIN_DIR;
     for (const char* library : {"/libnodara.so", "/Translators/libdrafton.so"})
-        if (Run({bin + "/kalvex-regsvr", "-s", bin + library}) != 0) {
+        if (RunProgram({bin + "/kalvex-regsvr", "-s", bin + library}) != 0) {
             std::fprintf(stderr, "cannot register %s\n", library);
             return 1;
         }
