@@ -30,12 +30,8 @@ sanitizer_build() {
   "$root/scripts/build.sh" build-asan -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON -DKX_TESTS=ON \
     -DKX_BENCHMARKS=OFF
 }
-# The leak checker stops every thread of the process at exit; threads of the OpenGL driver that
-# are still starting or ending then have crashed it now and then. The suppressions name only the
-# driver's own allocations, so leaks of our code are still reported.
 sanitizer_tests() {
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    LSAN_OPTIONS="suppressions=$root/scripts/lsan-driver.supp:print_suppressions=0" \
     ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" -L library
 }
 

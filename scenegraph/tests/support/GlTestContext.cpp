@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <dlfcn.h>
+#include <link.h>
+
 namespace kxtest {
 
 namespace {
@@ -34,10 +37,19 @@ bool HasExtension(const char* list, const char* name) {
     return false;
 }
 
+// Keeps a loaded driver module (a "*_dri.so") mapped for the rest of the process.
+int KeepDriverLoaded(dl_phdr_info* info, size_t, void*) {
+    if (info->dlpi_name != nullptr && std::strstr(info->dlpi_name, "_dri.so") != nullptr) {
+        dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+    return 0;
+}
+
 // The driver's threads must be gone before the process ends: the leak checker of the sanitizer
 // build stops every thread at exit, and a driver thread starting or ending under it has
-// crashed it. Terminating the display (after the last context) joins them; the memory the
-// driver then drops is its own (the sanitizer stage suppresses the driver's libraries only).
+// crashed it. Terminating the display (after the last context) joins them. The driver's
+// module stays mapped, so what the driver keeps after that is still reachable from its own
+// data and is no leak.
 void TerminateAtExit(EGLDisplay display) {
     static EGLDisplay terminated = EGL_NO_DISPLAY;
     if (terminated != EGL_NO_DISPLAY) {
@@ -45,6 +57,7 @@ void TerminateAtExit(EGLDisplay display) {
     }
     terminated = display;
     std::atexit([] {
+        dl_iterate_phdr(KeepDriverLoaded, nullptr);
         eglMakeCurrent(terminated, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglTerminate(terminated);
         eglReleaseThread();
