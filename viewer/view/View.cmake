@@ -32,7 +32,7 @@ if(KX_TESTS)
     target_compile_definitions(${t} PRIVATE KX_BIN_DIR="${KX_BIN_DIR}")
   endforeach()
   gtest_discover_tests(view_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS library
-    ENVIRONMENT "LP_NUM_THREADS=0")
+    ENVIRONMENT "LP_NUM_THREADS=0;MESA_SHADER_CACHE_DISABLE=true")
 
   # One X server for the window tests on a display of its own, started and stopped by CTest.
   find_program(KX_XVFB Xvfb)

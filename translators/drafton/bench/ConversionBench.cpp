@@ -17,6 +17,7 @@
 #include "platform/archive/Archive.h"
 #include "platform/com/ComRuntime.h"
 #include "translators/drafton/ImportDriver.h"
+#include "translators/drafton/bench/RunProgram.h"
 
 #include <QString>
 
@@ -32,32 +33,16 @@
 
 #include <cstring>
 #include <dlfcn.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point from) {
     return std::chrono::duration<double>(Clock::now() - from).count();
-}
-
-int Run(std::vector<std::string> args, rusage* usage) {
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    wait4(pid, &status, 0, usage);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // A wavy surface of quads in 3DFACEs, in runs of 50 on one layer and colour (eight layers),
@@ -302,7 +287,7 @@ void Measure(const fs::path& drawing, const std::string& self, const fs::path& s
     fs::remove(scratch / (drawing.stem().string() + ".qmx"));
     rusage usage{};
     start = Clock::now();
-    const int rc = Run({self, "--convert", drawing.string(), scratch.string()}, &usage);
+    const int rc = RunProgram({self, "--convert", drawing.string(), scratch.string()}, &usage);
     const double whole = Seconds(start);
     const double peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
     const double geometryMb = (static_cast<double>(counter.triangles) * 72.0 +
@@ -351,7 +336,7 @@ int main(int argc, char** argv) {
     setenv("KALVEX_REGISTRY_DIR", (scratch / "registry").c_str(), 1);
     const std::string bin = KX_BIN_DIR;
     for (const char* library : {"/libnodara.so", "/Translators/libdrafton.so"})
-        if (Run({bin + "/kalvex-regsvr", "-s", bin + library}, nullptr) != 0) {
+        if (RunProgram({bin + "/kalvex-regsvr", "-s", bin + library}, nullptr) != 0) {
             std::fprintf(stderr, "cannot register %s\n", library);
             return 1;
         }

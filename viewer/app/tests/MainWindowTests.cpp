@@ -269,8 +269,6 @@ TEST_F(MainWindowTest, DroppedDocumentIsAddedToTheScene) {
 TEST_F(MainWindowTest, FlatDrawingIsImportedAndEveryPaneTurnsToTop) {
     const std::string drawing =
         std::string(KX_CAD_FIXTURES) + "/dxf/AC1009_libredwg_example_r12.dxf";
-    if (!QFile::exists(QString::fromStdString(drawing)))
-        GTEST_SKIP() << "no fixture corpus";
     const std::string path = root_ + "/plan.dxf";
     ASSERT_TRUE(QFile::copy(QString::fromStdString(drawing), QString::fromStdString(path)));
     // The program folder of this test is the tests' own: register the program's translators
