@@ -1,6 +1,7 @@
 // The saved scene and the volume at about 1 million triangles. Save and Load of one sphere and
 // of 2,000 closed cylinders of 512 triangles each, into and out of a memory archive, beside
-// implode and explode alone over the same geometry bytes (targets: Save within 1.5 times
+// implode and explode alone over the same geometry bytes (targets: our implode at least 10
+// times as fast as the library's, its output at most 5 % larger; Save within 1.5 times our
 // implode, Load within 1.5 times explode). GetVolume at the default precision on closed spheres
 // of about 100 thousand and 1 million triangles (target: the larger within 12 times the
 // smaller), and the result against every triangle tried at every slice (bit for bit, at 100
@@ -105,7 +106,13 @@ bool StreamFigures(const char* what, const std::vector<Soup>& soups) {
     sg.Build(soups);
     std::vector<uint8_t> saved;
     const std::vector<uint8_t> raw = sg.RawGeometry();
-    std::vector<uint8_t> imploded, exploded;
+    std::vector<uint8_t> imploded, exploded, reference;
+    const double referenceImplode = Seconds([&] {
+        if (!GeometryBlockImplodeReference(raw.data(), raw.size(), reference)) {
+            std::fprintf(stderr, "the library's implode failed\n");
+            std::exit(2);
+        }
+    });
     const auto [save, implode] = BestInTurns(
         3,
         [&] {
@@ -119,6 +126,16 @@ bool StreamFigures(const char* what, const std::vector<Soup>& soups) {
             });
         },
         [&] { return Seconds([&] { GeometryBlockImplode(raw.data(), raw.size(), imploded); }); });
+    // The block ends a few bytes before the end: only the empty note list follows it.
+    bool stored = false;
+    for (size_t tail = 0; tail <= 8 && !stored && imploded.size() + tail <= saved.size(); ++tail) {
+        stored = std::equal(imploded.begin(), imploded.end(),
+                            saved.end() - static_cast<long>(imploded.size() + tail));
+    }
+    if (!stored) {
+        std::fprintf(stderr, "Save did not store what implode makes of its geometry\n");
+        std::exit(2);
+    }
     // Each load into a scene of its own, as a document opens into a new scene: freeing the scene
     // a load replaces is not reading, and explode alone frees nothing either.
     // The quick halves take the best of more runs, so that a busy moment weighs less.
@@ -140,13 +157,18 @@ bool StreamFigures(const char* what, const std::vector<Soup>& soups) {
         std::fprintf(stderr, "explode did not give the raw geometry back\n");
         std::exit(2);
     }
-    std::printf("%-24s %9zu  raw %7.1f MB  imploded %6.1f MB\n", what, Triangles(soups),
-                raw.size() / 1e6, imploded.size() / 1e6);
+    const double speed = referenceImplode / implode;
+    const double larger = static_cast<double>(imploded.size()) / reference.size() - 1.0;
+    std::printf("%-24s %9zu  raw %7.1f MB  imploded %6.1f MB (the library's %6.1f MB)\n", what,
+                Triangles(soups), raw.size() / 1e6, imploded.size() / 1e6, reference.size() / 1e6);
+    std::printf("  implode %.3f s  the library's %.3f s  %.1f times as fast (at least 10), "
+                "%+.2f %% larger (at most 5)\n",
+                implode, referenceImplode, speed, 100.0 * larger);
     std::printf("  Save %.3f s  implode %.3f s  ratio %.2f (limit 1.5)\n", save, implode,
                 save / implode);
     std::printf("  Load %.3f s  explode %.3f s  ratio %.2f (limit 1.5)\n", load, explode,
                 load / explode);
-    return save <= 1.5 * implode && load <= 1.5 * explode;
+    return speed >= 10.0 && larger <= 0.05 && save <= 1.5 * implode && load <= 1.5 * explode;
 }
 
 struct VolumeFigure {

@@ -96,7 +96,6 @@ public:
         m_delivered += given;
         return given;
     }
-    size_t Delivered() const { return m_delivered; }
     void Restart() {
         m_next = 0;
         m_at = 0;
@@ -149,18 +148,16 @@ void ZelAssembly::WriteGeometryBlock(CArchive& ar) {
     const GeometryBlockPull pull = [&source](uint8_t* dst, size_t n) {
         return source.Pull(dst, n);
     };
-    std::unique_ptr<uint8_t[]> imploded;
-    size_t implodedSize = 0;
-    // Imploded only when that is smaller: incompressible geometry stays raw, always readable.
-    const bool implode = total > kRawBlockLimit &&
-                         GeometryBlockImplode(pull, size, imploded, implodedSize) &&
-                         source.Delivered() == size && implodedSize < size;
+    std::vector<uint8_t> imploded;
+    // Imploded only when that is smaller: incompressible geometry stays raw.
+    const bool implode = total > kRawBlockLimit && GeometryBlockImplode(pull, size, imploded) &&
+                         imploded.size() < size;
     if (implode) {
-        ar << kImplodedFlag << static_cast<int32_t>(implodedSize);
-        ar.Write(imploded.get(), implodedSize);
+        ar << kImplodedFlag << static_cast<int32_t>(imploded.size());
+        ar.Write(imploded.data(), imploded.size());
         return;
     }
-    imploded.reset();
+    imploded = {};
     // The raw bytes are made again, a run at a time. Whatever the elements may refuse (a mesh
     // too large for the format) they refused the first time, before anything was written,
     // unless the block is small enough to be made whole first.
