@@ -14,13 +14,11 @@ constexpr unsigned kHashBits = 15;
 constexpr size_t kHashSize = size_t{1} << kHashBits;
 // Candidates tried at one position before the best so far is taken, and a length that ends
 // the search at once: beyond these, geometry gains a fraction of a percent for much time.
-constexpr unsigned kChainDepth = 48;
-constexpr size_t kGoodLength = 128;
+constexpr unsigned kChainDepth = 32;
+constexpr size_t kGoodLength = 64;
 // A match shorter than this is held back while the next position is tried: a longer match
-// there is worth the one literal it costs.
-constexpr size_t kLazyBelow = 32;
-// The bytes encoded together on one thread; the stream does not depend on it otherwise.
-constexpr size_t kRun = size_t{2} << 20;
+// there can be worth the one literal it costs; past a few bytes the literal rarely pays.
+constexpr size_t kLazyBelow = 8;
 constexpr unsigned kMostThreads = 8;
 constexpr size_t kEndLength = 519;
 constexpr size_t kPairReach = 256;
@@ -312,11 +310,12 @@ ImplodeEncoder::RunBits EncodeRun(const std::vector<uint8_t>& run, size_t histor
 } // namespace
 
 ImplodeEncoder::ImplodeEncoder(unsigned dictionarySize, std::vector<uint8_t>& out,
-                               unsigned threads)
+                               unsigned threads, size_t runSize)
     : m_dictionaryBits(dictionarySize == 1024 ? 4 : dictionarySize == 2048 ? 5 : 6),
       m_dictionary(size_t{64} << m_dictionaryBits), m_out(out), m_start(out.size()),
       m_threads(threads != 0 ? threads
-                             : std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads)) {
+                             : std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads)),
+      m_runSize(std::max<size_t>(runSize, 1)) {
     m_out.push_back(0); // binary literals
     m_out.push_back(static_cast<uint8_t>(m_dictionaryBits));
 }
@@ -325,14 +324,14 @@ ImplodeEncoder::~ImplodeEncoder() = default;
 
 void ImplodeEncoder::Write(const uint8_t* data, size_t n) {
     while (n > 0) {
-        if (m_run.capacity() < m_history + kRun) {
-            m_run.reserve(m_history + kRun);
+        if (m_run.capacity() < m_history + m_runSize) {
+            m_run.reserve(m_history + m_runSize);
         }
-        const size_t k = std::min(n, m_history + kRun - m_run.size());
+        const size_t k = std::min(n, m_history + m_runSize - m_run.size());
         m_run.insert(m_run.end(), data, data + k);
         data += k;
         n -= k;
-        if (m_run.size() == m_history + kRun) {
+        if (m_run.size() == m_history + m_runSize) {
             Submit(false);
         }
     }
@@ -345,7 +344,7 @@ void ImplodeEncoder::Submit(bool last) {
     const size_t keep = std::min(m_dictionary, m_run.size());
     std::vector<uint8_t> next;
     if (!last) {
-        next.reserve(keep + kRun);
+        next.reserve(keep + m_runSize);
         next.assign(m_run.end() - static_cast<long>(keep), m_run.end());
     }
     bool submitted = false;

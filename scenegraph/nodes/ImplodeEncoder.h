@@ -14,7 +14,7 @@
 //
 // The input is encoded in runs of a few megabytes, each on a thread of its own with the
 // dictionary before it in hand, and their bits joined in order: the stream does not depend on
-// the number of threads nor on how the bytes are handed over.
+// the number of threads nor on how the bytes are handed over, only on the runs' size.
 #pragma once
 
 #include <cstddef>
@@ -27,11 +27,13 @@ class ImplodeEncoder {
 public:
     static constexpr unsigned kMaxDictionary = 4096;
     static constexpr size_t kMaxMatch = 518;
+    static constexpr size_t kRunSize = size_t{2} << 20;
 
     // `dictionarySize` is 1024, 2048 or 4096; any other is taken as 4096. The stream is
     // appended to `out`, which must outlive the encoder. `threads` 0 takes as many as the
-    // machine suits.
-    ImplodeEncoder(unsigned dictionarySize, std::vector<uint8_t>& out, unsigned threads = 0);
+    // machine suits. Shorter runs cost compression: matches stay within a run.
+    ImplodeEncoder(unsigned dictionarySize, std::vector<uint8_t>& out, unsigned threads = 0,
+                   size_t runSize = kRunSize);
     // Waits for the runs still being encoded.
     ~ImplodeEncoder();
     ImplodeEncoder(const ImplodeEncoder&) = delete;
@@ -61,6 +63,7 @@ private:
     std::vector<uint8_t>& m_out;
     size_t m_start; // where the stream begins in m_out
     unsigned m_threads;
+    size_t m_runSize;
 
     // The run being filled: the dictionary before it (m_history bytes), then its own bytes.
     std::vector<uint8_t> m_run;
