@@ -62,15 +62,7 @@ Bytes RealBlock() {
     const LONG part = sg.Part();
     sg.Instance(RootNodeID, part);
     sg.Mesh(part, Grid(40, 60, [](int k) { return k % 5 != 0; }));
-    ZelAssembly* root = sg.Root();
-    root->ResetMarks();
-    Bytes raw(static_cast<size_t>(root->GeometrySize()));
-    root->ResetMarks();
-    ZelGeometryBuffer buffer{raw.data(), raw.size()};
-    size_t offset = 0;
-    root->WriteGeometry(buffer, offset);
-    root->ResetMarks();
-    return raw;
+    return RawGeometry(sg.Root());
 }
 
 Bytes Exploded(const Bytes& stored, size_t limit) {

@@ -108,17 +108,6 @@ std::vector<LONG> ReadTopInstances(TestSceneGraph& read, const Bytes& bytes, boo
 }
 
 // The tree's geometry block before imploding, as Save lays it out.
-Bytes RawGeometry(ZelAssembly* root) {
-    root->ResetMarks();
-    Bytes raw(static_cast<size_t>(root->GeometrySize()));
-    root->ResetMarks();
-    ZelGeometryBuffer buffer{raw.data(), raw.size()};
-    size_t offset = 0;
-    root->WriteGeometry(buffer, offset);
-    root->ResetMarks();
-    return raw;
-}
-
 TEST_F(SceneStream, RoundTripThroughAFileKeepsTreeSharedPartGeometryAndNotes) {
     TestSceneGraph original;
     SmallScene scene(original);
