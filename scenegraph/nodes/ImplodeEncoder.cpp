@@ -136,7 +136,6 @@ size_t Agreeing(const uint8_t* a, const uint8_t* b, size_t limit) {
     return n;
 }
 
-
 // Encodes data[history, size) of one run, with data[0, history) as the dictionary before it.
 // Matches stay within the run.
 class RunMatcher {

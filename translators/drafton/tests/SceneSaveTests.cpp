@@ -1,15 +1,26 @@
-// Save, Load and Save again through the real scene graph: the second geometry block, exploded,
-// holds exactly the bytes of the first, for scenes built through the interface and for drawings
-// read by the translator.
+// Saving through the real scene graph: Save, Load and Save again give a second geometry block
+// that explodes to exactly the bytes of the first, for scenes built through the interface and
+// for drawings read by the translator; a document save killed at any moment leaves the file it
+// replaces whole.
 #include "HostTestSupport.h"
 
+#include "document/QmxFile.h"
 #include "platform/archive/Archive.h"
 #include "scenegraph/bench/SoupShapes.h"
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <random>
+#include <sstream>
+#include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 // The library that reads every geometry block (its header is not installed with it).
 extern "C" unsigned int explode(unsigned int (*readBuf)(char*, unsigned int*, void*),
@@ -98,6 +109,13 @@ void Build(ISceneGraph* sg, const std::vector<Soup>& soups) {
     }
 }
 
+std::string FileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 class SceneRoundTrip : public HostFixture {
 protected:
     void SetUp() override {
@@ -154,3 +172,61 @@ TEST_F(SceneRoundTrip, SaveLoadSaveGivesTheSameGeometryBlock) {
 }
 
 } // namespace
+
+// A save killed part-way, in a process of its own, at moments spread over a whole save (the
+// child takes longer than the parent: its pages are copied as it writes them): the
+// file it was replacing is the previous document, byte for byte, or the whole new one.
+TEST_F(SceneRoundTrip, SaveKilledAtAnyMomentLeavesTheFileWhole) {
+    using Saver = bool (*)(CMyKalvexDoc&, const std::string&, std::string*);
+    struct Case {
+        const char* what;
+        Saver save;
+    };
+    const Case cases[] = {{"compound file", SaveQmxCompoundFile},
+                          {"plain archive", SaveQmxPlainFile}};
+    std::vector<Soup> cylinders;
+    for (int k = 0; k < 400; ++k) {
+        cylinders.push_back(ClosedCylinder(20.0f * static_cast<float>(k % 20),
+                                           20.0f * static_cast<float>(k / 20), 0.0f, 5.0, 10.0,
+                                           16, 15));
+    }
+    std::mt19937 random(33);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sg_->ResetSceneGraph();
+        Build(sg_, cylinders);
+        CMyKalvexDoc doc;
+        const fs::path path = work_ / "model.qmx";
+        std::string error;
+        ASSERT_TRUE(c.save(doc, path.string(), &error)) << error;
+        const std::string previous = FileBytes(path);
+        // The new document: one part more.
+        Build(sg_, {ClosedCylinder(-50.0f, 0.0f, 0.0f, 5.0, 10.0, 16, 15)});
+        const fs::path whole = work_ / "whole.qmx";
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(c.save(doc, whole.string(), &error)) << error;
+        const auto saveTime = std::chrono::steady_clock::now() - start;
+        const std::string next = FileBytes(whole);
+        ASSERT_NE(next, previous);
+        std::uniform_int_distribution<long> moment(
+            0, std::chrono::duration_cast<std::chrono::microseconds>(saveTime).count() * 3);
+        for (int kill = 0; kill < 8; ++kill) {
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                c.save(doc, path.string(), &error);
+                _exit(0);
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+            ::kill(child, SIGKILL);
+            int status = 0;
+            waitpid(child, &status, 0);
+            const std::string now = FileBytes(path);
+            EXPECT_TRUE(now == previous || now == next) << "kill " << kill;
+            if (now == next) {
+                // The save finished: the next one replaces the previous document again.
+                std::ofstream(path, std::ios::binary | std::ios::trunc) << previous;
+            }
+        }
+    }
+}
