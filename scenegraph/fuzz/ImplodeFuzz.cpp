@@ -5,7 +5,7 @@
 #include "nodes/ImplodeEncoder.h"
 #include "nodes/ZelGeometryBlock.h"
 
-#include "platform/ui/MessageBox.h"
+#include "fuzz/QuietMessageBoxes.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,12 +13,7 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool quiet = [] {
-        kx::SetMessageBoxHook(
-            [](const std::string&, const std::string&, UINT) { return kx::IDOK; });
-        return true;
-    }();
-    (void)quiet;
+    QuietMessageBoxes();
     if (size < 2) {
         return 0;
     }
