@@ -7,8 +7,10 @@
 #include "nodes/ZelCallOutGO.h"
 #include "nodes/ZelGeometryBlockWriter.h"
 #include "nodes/ZelOwnedList.h"
+#include "platform/ui/MessageBox.h"
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -83,6 +85,15 @@ HRESULT SceneGraph::Save(IUnknown* arch) {
     CArchive* ar = CArchive::FromUnknown(arch);
     if (ar == nullptr) {
         return arch == nullptr ? E_POINTER : E_INVALIDARG;
+    }
+    // A tree deeper than a reader accepts would make a file nothing can open: refused, with the
+    // caller's file left as it was (the caller's archive gets nothing).
+    if (const int levels = m_root->SubtreeHeight(); levels > ZelAssemblyEntity::kMaxStoredLevels) {
+        kx::MessageBox("The scene cannot be saved: its tree is " + std::to_string(levels) +
+                           " levels deep below the root, and a saved scene holds at most " +
+                           std::to_string(ZelAssemblyEntity::kMaxStoredLevels) + " levels.",
+                       "Nodara", kx::MB_OK | kx::MB_ICONERROR);
+        return E_FAIL;
     }
     *ar << kFormatVersion;
     // The geometry block is imploded while the node tree is written.
