@@ -2,7 +2,11 @@
 // dropped files, help and the frame's glue for the rest of the viewer.
 #include "app/CMainFrame.h"
 
+#include "app/CModelTreePage.h"
 #include "app/CMyKalvexApp.h"
+#include "app/CViewsTreePage.h"
+#include "app/ExplorerImages.h"
+#include "app/ExplorerRows.h"
 #include "app/CSplashWnd.h"
 #include "app/CommandActions.h"
 #include "app/CommandTable.h"
@@ -248,6 +252,11 @@ void CMainFrame::CreateExplorer() {
     m_explorerTabs = new QTabWidget(m_wndModelExplorer);
     m_explorerTabs->setObjectName("ModelExplorerTabs");
     m_wndModelExplorer->setWidget(m_explorerTabs);
+    m_pageModel = new CModelTreePage(m_explorerTabs);
+    m_pageViews = new CViewsTreePage(m_explorerTabs);
+    m_explorerTabs->addTab(m_pageModel, ModelRowIcon(kImageAssembly, kStateNone), "Model");
+    m_explorerTabs->addTab(m_pageViews, ViewsRowIcon(0), "Views");
+    m_explorerTabs->setCurrentIndex(0);
     m_wndModelExplorer->setAllowedAreas(Qt::AllDockWidgetAreas);
     addDockWidget(Qt::LeftDockWidgetArea, m_wndModelExplorer);
     m_wndModelExplorer->show();
