@@ -3,7 +3,7 @@
 // QTreeWidget with the same number of plain rows (best of five runs each); a check-image click
 // on one row must repaint the views once. Exit code 1 when a rebuild or a selection takes more
 // than three times the plain fill, or the click repaints other than once.
-#include "FakeNodeScene.h"
+#include "viewer/app/tests/FakeNodeScene.h"
 
 #include "app/CModelTreePage.h"
 #include "app/ExplorerTree.h"

@@ -3,7 +3,7 @@
 // the tree written out as text.
 #pragma once
 
-#include "FakeNodeScene.h"
+#include "viewer/app/tests/FakeNodeScene.h"
 #include "viewer/tests/ViewerTestSupport.h"
 
 #include "app/CModelTreePage.h"

@@ -1,6 +1,6 @@
 // The Model page over an in-memory scene: rebuild order, check images, renaming, the Delete
 // key, drag and drop (with the drops that would corrupt the scene refused), selection.
-#include "ExplorerTestSupport.h"
+#include "viewer/app/tests/ExplorerTestSupport.h"
 
 #include "document/FKalvexVertexDim.h"
 #include "interfaces/SceneGraphCodes.h"

@@ -1,7 +1,7 @@
 // The node menus of the Model page and of a view's part instance: their texts and states built
 // without showing them, the commands over the selected node rows, the dialogs' limits, the
 // area and volume texts and the Set Transparency window.
-#include "ExplorerTestSupport.h"
+#include "viewer/app/tests/ExplorerTestSupport.h"
 
 #include "app/CSetTransparencyDlg.h"
 #include "app/ModelTreePopup.h"
