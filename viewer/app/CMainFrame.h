@@ -11,6 +11,7 @@
 
 #include <QMainWindow>
 
+#include <memory>
 #include <vector>
 
 class CMyKalvexApp;
@@ -18,6 +19,7 @@ class CModelTreePage;
 class CMyKalvexView;
 class CViewsTreePage;
 class CommandActions;
+class FrameViewHost;
 class QDialog;
 class QDockWidget;
 class QLabel;
@@ -133,6 +135,7 @@ private:
 
     CMyKalvexApp* m_pApp;
     CommandActions* m_pActions = nullptr;
+    std::unique_ptr<FrameViewHost> m_pViewHost; // installed while the frame exists
     QSplitter* m_wndSplitter = nullptr;               // rows
     std::vector<QSplitter*> m_rowSplitters;           // one per row: its columns
     std::vector<std::vector<CMyKalvexView*>> m_panes; // [row][column]
