@@ -13,6 +13,7 @@
 #include "app/CommandIcons.h"
 #include "app/FrameViewHost.h"
 #include "app/HelpLinks.h"
+#include "app/PartInstanceCommands.h"
 #include "app/TranslatorRegistration.h"
 #include "core/CommandIds.h"
 #include "core/ProgramFolder.h"
@@ -107,6 +108,17 @@ CMainFrame::CMainFrame(CMyKalvexApp* app) : m_pApp(app) {
     OnUpdate(ID_VIEW_MODEL_EXPLORER,
              [this](CmdUI& ui) { ui.SetCheck(m_wndModelExplorer->isVisible() ? 1 : 0); });
     OnCommand(ID_VIEW_CUSTOMIZE, [this] { OnCustomize(); });
+    // The view's part-instance popup: its commands act on the node the active view noted.
+    AddPartInstanceCommands(
+        *this,
+        [this] {
+            CMyKalvexView* view = GetActiveView();
+            return view ? view->m_nSelectedNodeID : -1;
+        },
+        [this] {
+            CMyKalvexView* view = GetActiveView();
+            return (view ? view->mapToGlobal(QPoint(0, 0)) : QPoint()) + QPoint(30, 20);
+        });
     OnCommand(ID_HELP_CONTENTS, [this] { OnHelp("Index.html"); });
     OnCommand(ID_HELP_QUICK_START, [this] { OnHelp("QuickStart.html"); });
     OnCommand(ID_HELP_FAQ, [this] { OnHelp("FAQ.html"); });

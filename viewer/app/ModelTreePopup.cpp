@@ -5,7 +5,6 @@
 #include "app/ExplorerRows.h"
 #include "app/ExplorerTree.h"
 #include "app/PartCommands.h"
-#include "app/PartInstanceMenu.h"
 #include "app/PartMenus.h"
 #include "core/ViewerState.h"
 #include "document/CMyKalvexDoc.h"

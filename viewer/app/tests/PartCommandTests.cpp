@@ -7,7 +7,8 @@
 #include "app/ModelTreePopup.h"
 #include "app/PartCommands.h"
 #include "app/PartDialogs.h"
-#include "app/PartInstanceMenu.h"
+#include "app/PartInstanceCommands.h"
+#include "core/CommandTarget.h"
 #include "app/PartMenus.h"
 #include "interfaces/SceneGraphCodes.h"
 
@@ -219,20 +220,33 @@ TEST_F(PartCommandTest, AddAssemblyNodeSelectsTheNewRowAlone) {
     EXPECT_EQ(scene_.calls[2], "SetParent 5 1");
 }
 
-TEST_F(PartCommandTest, ThePartInstanceMenu) {
-    scene_.nodes[parts_[1]].surface = 0;
-    g_bCrossSection = 1;
-    PartInstanceMenuHost host;
-    std::unique_ptr<QMenu> menu(BuildPartInstanceMenu(parts_[1], host, nullptr));
-    EXPECT_EQ(menu->defaultAction()->text(), "P1");
-    EXPECT_TRUE(menu->defaultAction()->font().bold());
-    EXPECT_EQ(FindMenuAction(menu.get(), 33096)->text(), "Enable Surface");
-    EXPECT_TRUE(FindMenuAction(menu.get(), 33093)->isEnabled());
-    EXPECT_EQ(FindMenuAction(menu.get(), 33099)->text(), "Scale Part");
-    FindMenuAction(menu.get(), 33061)->trigger(); // Delete
-    EXPECT_EQ(scene_.calls, (std::vector<std::string>{"Remove 3"}));
-    EXPECT_EQ(Row(parts_[1]), nullptr);
-    EXPECT_EQ(frame_.redraws, 1);
+TEST_F(PartCommandTest, ThePartPopupsCommandsActOnTheNotedNode) {
+    CommandTarget target;
+    int noted = parts_[1];
+    AddPartInstanceCommands(target, [&noted] { return noted; }, [] { return QPoint(40, 50); });
+    scene_.nodes[noted].surface = 0;
+    const struct {
+        int id;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {33062, {"SetShadeMode 3 2"}},
+        {33096, {"SwitchTriMeshVisibility 3 1"}}, // hidden surfaces shown again
+        {33072, {}},                              // mirror (not logged by the fake)
+        {33061, {"Remove 3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        scene_.calls.clear();
+        frame_.redraws = 0;
+        ASSERT_TRUE(target.ExecuteCommand(c.id));
+        EXPECT_EQ(scene_.calls, c.calls);
+        EXPECT_EQ(frame_.redraws, 1);
+    }
+    EXPECT_EQ(Row(parts_[1]), nullptr); // Delete took the row too
+    noted = parts_[0];
+    ASSERT_TRUE(target.ExecuteCommand(33056));
+    EXPECT_EQ(page_->TransparencyDlg()->Nodes(), std::vector<int>{parts_[0]});
+    EXPECT_EQ(page_->TransparencyDlg()->pos(), QPoint(40, 50));
 }
 
 } // namespace
