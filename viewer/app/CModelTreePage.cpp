@@ -138,6 +138,9 @@ void CModelTreePage::AddHeadings() {
     m_hNotesRoot = NewRow("Notes", {RowSection::Notes, true, 0}, kImageNotesHeading, kStateNone);
     m_hDimensionsRoot = NewRow("Dimensions", {RowSection::Dimensions, true, 0},
                                kImageDimensionsHeading, kStateNone);
+    // The headings keep their labels: no editor opens on them.
+    for (QTreeWidgetItem* heading : {m_hAssemblyRoot, m_hNotesRoot, m_hDimensionsRoot})
+        heading->setFlags(heading->flags() & ~Qt::ItemIsEditable);
     m_pTree->addTopLevelItems({m_hAssemblyRoot, m_hNotesRoot, m_hDimensionsRoot});
 }
 

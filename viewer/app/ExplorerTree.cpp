@@ -104,6 +104,7 @@ void ExplorerTree::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && hit == Hit::StateImage) {
         if (onStateImageClick)
             onStateImageClick(row);
+        m_bStateClick = true;
         event->accept();
         return;
     }
@@ -125,11 +126,23 @@ void ExplorerTree::mouseMoveEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
+    // A move with the button held on a row is a drag in the making, not a sweep that selects
+    // the rows it passes.
+    if (m_pPressRow && (event->buttons() & Qt::LeftButton)) {
+        event->accept();
+        return;
+    }
     QTreeWidget::mouseMoveEvent(event);
 }
 
 void ExplorerTree::mouseReleaseEvent(QMouseEvent* event) {
     m_pPressRow = nullptr;
+    // The release of a check-image click is no click on the label: no editor opens.
+    if (m_bStateClick) {
+        m_bStateClick = false;
+        event->accept();
+        return;
+    }
     if (m_bDragging && event->button() == Qt::LeftButton) {
         m_bDragging = false;
         if (onDrop)

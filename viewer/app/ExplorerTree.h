@@ -41,5 +41,6 @@ private:
     QTreeWidgetItem* m_pPressRow = nullptr;
     QPoint m_pressPoint;
     bool m_bDragging = false;
+    bool m_bStateClick = false;
     QTreeWidgetItem* m_pDropRow = nullptr;
 };

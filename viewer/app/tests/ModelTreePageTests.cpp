@@ -124,15 +124,18 @@ TEST_F(ModelTreePageTest, Renaming) {
         else
             EXPECT_TRUE(scene_.calls.empty());
     }
-    // Through the tree's editor, a refused edit keeps the old label.
-    QTreeWidgetItem* heading = page_->AssemblyRoot();
+    // Through the tree's editor, a refused edit keeps the old label; headings open no editor.
+    QTreeWidgetItem* row = DimensionRow();
+    const QString label = row->text(0);
     page_->show();
-    page_->Tree()->editItem(heading, 0);
+    page_->Tree()->editItem(page_->AssemblyRoot(), 0);
+    EXPECT_EQ(page_->Tree()->viewport()->findChild<QLineEdit*>(), nullptr);
+    page_->Tree()->editItem(row, 0);
     auto* editor = page_->Tree()->viewport()->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
     editor->setText("Other");
     QTest::keyClick(editor, Qt::Key_Return);
-    EXPECT_EQ(heading->text(0), "Assembly");
+    EXPECT_EQ(row->text(0), label);
 }
 
 TEST_F(ModelTreePageTest, TheDeleteKey) {
