@@ -320,17 +320,20 @@ void CModelTreePage::UpdateNoteItem(int noteId, const std::string& label) {
     Refresh();
 }
 
-void CModelTreePage::RemoveNoteItem(int noteId) {
-    if (QTreeWidgetItem* row = FindChildById(m_hNotesRoot, noteId)) {
+void CModelTreePage::RemoveChildById(QTreeWidgetItem* heading, int id) {
+    if (QTreeWidgetItem* row = FindChildById(heading, id)) {
         delete row;
         Refresh();
     }
 }
 
-void CModelTreePage::RemoveAllNoteItems() {
-    qDeleteAll(m_hNotesRoot->takeChildren());
+void CModelTreePage::RemoveAllChildren(QTreeWidgetItem* heading) {
+    qDeleteAll(heading->takeChildren());
     Refresh();
 }
+
+void CModelTreePage::RemoveNoteItem(int noteId) { RemoveChildById(m_hNotesRoot, noteId); }
+void CModelTreePage::RemoveAllNoteItems() { RemoveAllChildren(m_hNotesRoot); }
 
 void CModelTreePage::AddDimensionItem(FKalvexDimension* dimension) {
     if (!dimension)
@@ -344,17 +347,8 @@ void CModelTreePage::AddDimensionItem(FKalvexDimension* dimension) {
     Refresh();
 }
 
-void CModelTreePage::RemoveDimensionItem(int number) {
-    if (QTreeWidgetItem* row = FindChildById(m_hDimensionsRoot, number)) {
-        delete row;
-        Refresh();
-    }
-}
-
-void CModelTreePage::RemoveAllDimensionItems() {
-    qDeleteAll(m_hDimensionsRoot->takeChildren());
-    Refresh();
-}
+void CModelTreePage::RemoveDimensionItem(int number) { RemoveChildById(m_hDimensionsRoot, number); }
+void CModelTreePage::RemoveAllDimensionItems() { RemoveAllChildren(m_hDimensionsRoot); }
 
 void CModelTreePage::ShowTransparencyDialog(std::vector<int> nodeIds, int x, int y) {
     m_pTransparencyDlg->move(x, y);

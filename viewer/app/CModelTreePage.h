@@ -83,6 +83,8 @@ private:
     void FillNodeRow(QTreeWidgetItem* row, int nodeId, int nodeType);
     void Refresh();
     QTreeWidgetItem* FindChildById(QTreeWidgetItem* heading, int id) const;
+    void RemoveChildById(QTreeWidgetItem* heading, int id);
+    void RemoveAllChildren(QTreeWidgetItem* heading);
 
     ExplorerTree* m_pTree = nullptr;
     QTreeWidgetItem* m_hAssemblyRoot = nullptr;

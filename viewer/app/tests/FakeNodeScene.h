@@ -41,17 +41,6 @@ public:
         nextNote = 100;
     }
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (riid == IID_IUnknown || riid == IID_ISceneGraph || riid == IID_IDispatch) {
-            *ppv = static_cast<ISceneGraph*>(this);
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
-
     int Add(LONG type, int parent, const std::string& name) {
         const int id = nextId++;
         nodes[id].type = type;
@@ -94,14 +83,10 @@ public:
         return S_OK;
     }
     HRESULT IsDrawingEnable(LONG id, LONG* status, LONG* err) override {
-        *status = Known(id, err) ? nodes[id].drawn : 0;
-        return S_OK;
+        return GetFlag(id, &Node::drawn, status, err);
     }
     HRESULT EnableDrawing(LONG id, LONG status, LONG* err) override {
-        Log("EnableDrawing " + std::to_string(id) + " " + std::to_string(status));
-        if (Known(id, err))
-            nodes[id].drawn = status;
-        return S_OK;
+        return SetFlag("EnableDrawing", id, &Node::drawn, status, err);
     }
     HRESULT GetFirstChild(LONG id, LONG* child, LONG* err) override {
         if (!Known(id, err) || nodes[id].type != 0 || nodes[id].children.empty()) {
@@ -256,26 +241,19 @@ public:
         return S_OK;
     }
     HRESULT GetNodeSurfaceVisibility(LONG id, LONG* status, LONG* err) override {
-        *status = Known(id, err) ? nodes[id].surface : 0;
-        return S_OK;
+        return GetFlag(id, &Node::surface, status, err);
     }
     HRESULT SwitchTriMeshVisibility(LONG id, LONG status, LONG* err) override {
-        Log("SwitchTriMeshVisibility " + std::to_string(id) + " " + std::to_string(status));
-        if (Known(id, err))
-            nodes[id].surface = status;
-        return S_OK;
+        return SetFlag("SwitchTriMeshVisibility", id, &Node::surface, status, err);
     }
     HRESULT GetNodeWireFrameVisibility(LONG id, LONG* status, LONG* err) override {
-        *status = Known(id, err) ? nodes[id].wire : 0;
-        return S_OK;
+        return GetFlag(id, &Node::wire, status, err);
     }
     HRESULT GetNodeCrossSectionStatus(LONG id, LONG* status, LONG* err) override {
-        *status = Known(id, err) ? nodes[id].section : 0;
-        return S_OK;
+        return GetFlag(id, &Node::section, status, err);
     }
     HRESULT GetVertexVisibility(LONG id, LONG* status, LONG* err) override {
-        *status = Known(id, err) ? nodes[id].vertices : 0;
-        return S_OK;
+        return GetFlag(id, &Node::vertices, status, err);
     }
 
     std::map<int, Node> nodes;
@@ -288,6 +266,16 @@ private:
     bool Known(LONG id, LONG* err) {
         *err = nodes.count(id) ? 1 : 0;
         return *err == 1;
+    }
+    HRESULT GetFlag(LONG id, LONG Node::*flag, LONG* status, LONG* err) {
+        *status = Known(id, err) ? nodes[id].*flag : 0;
+        return S_OK;
+    }
+    HRESULT SetFlag(const char* name, LONG id, LONG Node::*flag, LONG status, LONG* err) {
+        Log(std::string(name) + " " + std::to_string(id) + " " + std::to_string(status));
+        if (Known(id, err))
+            nodes[id].*flag = status;
+        return S_OK;
     }
     void Detach(int id) {
         Node& n = nodes[id];
