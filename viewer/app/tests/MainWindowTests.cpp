@@ -93,7 +93,10 @@ TEST_F(MainWindowTest, WindowWithMenusBarsStatusPanesAndExplorer) {
         EXPECT_TRUE(frame_->StatusPane(i)->isVisible()) << i;
     EXPECT_TRUE(frame_->ModelExplorer()->isVisible());
     EXPECT_EQ(frame_->dockWidgetArea(frame_->ModelExplorer()), Qt::LeftDockWidgetArea);
-    EXPECT_EQ(frame_->ExplorerTabs()->count(), 0);
+    ASSERT_EQ(frame_->ExplorerTabs()->count(), 2);
+    EXPECT_EQ(frame_->ExplorerTabs()->tabText(0), "Model");
+    EXPECT_EQ(frame_->ExplorerTabs()->tabText(1), "Views");
+    EXPECT_EQ(frame_->ExplorerTabs()->currentIndex(), 0);
     for (QDialog* window :
          {frame_->CrossSectionSlider(), frame_->MeasurementOutput(), frame_->EndDimensioning()})
         EXPECT_FALSE(window->isVisible()) << window->windowTitle().toStdString();
