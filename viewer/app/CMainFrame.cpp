@@ -2,13 +2,18 @@
 // dropped files, help and the frame's glue for the rest of the viewer.
 #include "app/CMainFrame.h"
 
+#include "app/CModelTreePage.h"
 #include "app/CMyKalvexApp.h"
+#include "app/CViewsTreePage.h"
+#include "app/ExplorerImages.h"
+#include "app/ExplorerRows.h"
 #include "app/CSplashWnd.h"
 #include "app/CommandActions.h"
 #include "app/CommandTable.h"
 #include "app/CommandIcons.h"
 #include "app/FrameViewHost.h"
 #include "app/HelpLinks.h"
+#include "app/PartInstanceCommands.h"
 #include "app/TranslatorRegistration.h"
 #include "core/CommandIds.h"
 #include "core/ProgramFolder.h"
@@ -104,6 +109,17 @@ CMainFrame::CMainFrame(CMyKalvexApp* app) : m_pApp(app) {
     OnUpdate(ID_VIEW_MODEL_EXPLORER,
              [this](CmdUI& ui) { ui.SetCheck(m_wndModelExplorer->isVisible() ? 1 : 0); });
     OnCommand(ID_VIEW_CUSTOMIZE, [this] { OnCustomize(); });
+    // The view's part-instance popup: its commands act on the node the active view noted.
+    AddPartInstanceCommands(
+        *this,
+        [this] {
+            CMyKalvexView* view = GetActiveView();
+            return view ? view->m_nSelectedNodeID : -1;
+        },
+        [this] {
+            CMyKalvexView* view = GetActiveView();
+            return (view ? view->mapToGlobal(QPoint(0, 0)) : QPoint()) + QPoint(30, 20);
+        });
     OnCommand(ID_HELP_CONTENTS, [this] { OnHelp("Index.html"); });
     OnCommand(ID_HELP_QUICK_START, [this] { OnHelp("QuickStart.html"); });
     OnCommand(ID_HELP_FAQ, [this] { OnHelp("FAQ.html"); });
@@ -254,6 +270,11 @@ void CMainFrame::CreateExplorer() {
     m_explorerTabs = new QTabWidget(m_wndModelExplorer);
     m_explorerTabs->setObjectName("ModelExplorerTabs");
     m_wndModelExplorer->setWidget(m_explorerTabs);
+    m_pageModel = new CModelTreePage(m_explorerTabs);
+    m_pageViews = new CViewsTreePage(m_explorerTabs);
+    m_explorerTabs->addTab(m_pageModel, ModelRowIcon(kImageAssembly, kStateNone), "Model");
+    m_explorerTabs->addTab(m_pageViews, ViewsRowIcon(0), "Views");
+    m_explorerTabs->setCurrentIndex(0);
     m_wndModelExplorer->setAllowedAreas(Qt::AllDockWidgetAreas);
     addDockWidget(Qt::LeftDockWidgetArea, m_wndModelExplorer);
     m_wndModelExplorer->show();
@@ -459,14 +480,6 @@ void CMainFrame::SetStatusPaneText(const std::string& text) {
 
 void CMainFrame::DispatchPendingPaints() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-}
-
-void CMainFrame::ZoomFitAllViewsAfterOpening() {
-    for (const auto& row : m_panes)
-        for (CMyKalvexView* view : row) {
-            view->ZoomFit(0);
-            view->m_bHasPreviousView = 0;
-        }
 }
 
 void CMainFrame::RedrawAllViews() {
