@@ -5,7 +5,7 @@
 #include "core/ViewerState.h"
 #include "document/CMyKalvexDocBinding.h"
 #include "document/FKalvexDimension.h"
-#include "platform/tests/RegistryTestDir.h"
+#include "testsupport/RegistryTestDir.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "core/ProgramFolder.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/ui/MessageBox.h"
-#include "scenegraph/tests/com/ComFixture.h"
+#include "testsupport/ProgramRun.h"
 
 #include <deque>
 #include <vector>

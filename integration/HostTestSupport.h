@@ -10,8 +10,8 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/registry/Registry.h"
-#include "platform/tests/RegistryTestDir.h"
-#include "scenegraph/tests/com/ComFixture.h"
+#include "testsupport/ProgramRun.h"
+#include "testsupport/RegistryTestDir.h"
 
 #include <gtest/gtest.h>
 
