@@ -4,6 +4,8 @@
 
 #include "document/CMyKalvexDoc.h"
 #include "document/QmxFile.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/text/PathParts.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QRegularExpression>
@@ -36,10 +38,9 @@ void AppendLog(const std::string& text) {
 // The files that match the word's last part in its folder, ignoring case, in name order;
 // folders are left out.
 std::vector<fs::path> MatchingFiles(const std::string& word) {
-    const size_t slash = word.find_last_of('/');
-    const std::string folder =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : word.substr(0, slash));
-    const std::string pattern = slash == std::string::npos ? word : word.substr(slash + 1);
+    const std::string inFolder = kx::FolderOf(word);
+    const std::string folder = inFolder.empty() ? "." : inFolder;
+    const std::string pattern = kx::FileNameOf(word);
     std::vector<fs::path> matches;
     if (pattern.empty())
         return matches;
@@ -59,16 +60,6 @@ std::vector<fs::path> MatchingFiles(const std::string& word) {
     }
     std::sort(matches.begin(), matches.end());
     return matches;
-}
-
-bool IsNativeExtension(const std::string& extension) {
-    if (extension.size() != 4)
-        return false;
-    std::string lower = extension;
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return lower == ".qmx";
 }
 
 // True when `output` exists, holds at least kMinOutputSize bytes and is not older than the
@@ -108,14 +99,11 @@ bool ConvertOne(const fs::path& source, CMyKalvexDoc& doc) {
     std::error_code ec;
     const fs::file_time_type sourceTime = fs::last_write_time(source, ec);
 
-    const std::string name = source.filename().string();
-    const size_t dot = name.rfind('.');
-    const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
-    if (IsNativeExtension(extension)) {
+    if (kx::EqualsIgnoringAsciiCase(kx::ExtensionOf(sourceText), ".qmx")) {
         AppendLog("Skipped because is .qmx\n");
         return true;
     }
-    const std::string outputName = (dot == std::string::npos ? name : name.substr(0, dot)) + ".qmx";
+    const std::string outputName = kx::StemOf(sourceText) + ".qmx";
     if (OutputIsCurrent(outputName, sourceTime)) {
         AppendLog("Skipped because " + outputName + " is newer.\n");
         return true;

@@ -9,6 +9,8 @@
 #include "platform/com/ComRuntime.h"
 #include "platform/com/Guid.h"
 #include "platform/registry/Registry.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/text/PathParts.h"
 #include "platform/ui/MessageBox.h"
 
 #include <cmath>
@@ -26,17 +28,6 @@ constexpr DWORD kTranslatorContext =
 const char kUnexpectedImportError[] =
     "Unexpected error importing the file.\nIt is likely the case that the file you are\n"
     "trying to read is not in one of the formats\nKalvex is able to import.";
-
-// The extension of the file-name part, dot included; empty when that part has no dot (a dot in
-// a folder name does not count).
-std::string FileExtension(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || dot < nameStart)
-        return {};
-    return path.substr(dot);
-}
 
 enum class Lookup { found, noSubkey, notConnected, notCreated };
 
@@ -65,7 +56,7 @@ Lookup CreateTranslator(const std::string& classIdText, IKalvexImport** translat
 // The translator for the file's extension (registry names ignore case).
 Lookup FindTranslator(const std::string& path, IKalvexImport** translator) {
     *translator = nullptr;
-    const std::string extension = FileExtension(path);
+    const std::string extension = kx::ExtensionOf(path);
     // A backslash would name a deeper key, not an extension.
     if (extension.empty() || extension.find('\\') != std::string::npos)
         return Lookup::noSubkey;
@@ -227,13 +218,7 @@ std::string FilterDescription(const std::string& description) {
 
 // "*.DWG" and "*.dwg": the dialog compares patterns case-sensitively, the registry does not.
 std::string ExtensionPatterns(const std::string& extension) {
-    std::string lower = extension, upper = extension;
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+    const std::string lower = kx::AsciiLower(extension), upper = kx::AsciiUpper(extension);
     return lower == upper ? "*" + upper : "*" + upper + " *" + lower;
 }
 
