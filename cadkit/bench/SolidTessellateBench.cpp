@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
             for (int run = 0; run < kRuns; ++run) {
                 const auto start = std::chrono::steady_clock::now();
                 Database db;
-                SatResult read = SatFile::readFile(path, db);
+                ReadResult read = SatFile::readFile(path, db);
                 if (!read) {
                     std::fprintf(stderr, "%s: %s\n", path.c_str(), read.error.c_str());
                     return 1;

@@ -1,10 +1,8 @@
-// Block traversal, insert transforms, layer and colour resolution, and each kind's primitives.
+// Block traversal, insert transforms, layer and colour resolution, and the output of what each
+// kind draws (VectorizerPrimitives.cpp, VectorizerSolid.cpp).
 #include "cadkit/draw/Vectorizer.h"
 
-#include "cadkit/draw/Tessellation.h"
-
 #include <algorithm>
-#include <cmath>
 #include <numbers>
 
 namespace cadkit {
@@ -12,7 +10,6 @@ namespace cadkit {
 namespace {
 
 constexpr double kDegree = std::numbers::pi / 180.0;
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 // MINSERT grids are bounded like the file's 16-bit counts.
 int gridCount(int n) {
@@ -164,201 +161,6 @@ void Vectorizer::emitFace(Point3* corners, std::size_t count, bool filled, const
     }
     reportColor();
     taker_->face({corners, count, filled, nullptr, 0, entityColor_});
-}
-
-void Vectorizer::drawPrimitive(const Entity& e, const Transform& xf) {
-    const double f = db_.facetRes();
-    std::vector<Point3>& pts = points_;
-    pts.clear();
-    switch (e.kind) {
-    case EntityKind::AcisSolid:
-        drawSolid(e, xf);
-        return;
-    case EntityKind::Line:
-        pts = {e.p[0], e.p[1]};
-        emitPolyline(pts, false, xf);
-        return;
-
-    case EntityKind::Circle:
-    case EntityKind::Arc: {
-        if (!(e.radius > 0.0)) {
-            return;
-        }
-        const Transform toOutput = xf * ocsToWorld(e.extrusion);
-        if (e.kind == EntityKind::Circle) {
-            appendArc(e.p[0], e.radius, 0.0, kTwoPi, segmentsForFullCircle(f), true, pts);
-            emitPolyline(pts, true, toOutput);
-            return;
-        }
-        // Counter-clockwise from start to end; equal angles make a full turn.
-        double sweep = std::fmod(e.endAngle - e.startAngle, 360.0);
-        if (sweep <= 0.0) {
-            sweep += 360.0;
-        }
-        appendArc(e.p[0], e.radius, e.startAngle * kDegree, sweep * kDegree,
-                  segmentsForSweep(sweep * kDegree, f), false, pts);
-        emitPolyline(pts, false, toOutput);
-        return;
-    }
-
-    case EntityKind::Ellipse: {
-        Point3 major = e.p[1];
-        Point3 minor =
-            normalized(cross(normalized(e.extrusion), major)) * (length(major) * e.radius);
-        double t0 = e.startAngle;
-        double t1 = e.endAngle;
-        double sweep = std::fmod(t1 - t0, kTwoPi);
-        if (sweep <= 0.0) {
-            sweep += kTwoPi;
-        }
-        bool full = std::fabs(sweep - kTwoPi) < 1e-9;
-        if (length(major) == 0.0) {
-            return;
-        }
-        appendEllipse(e.p[0], major, minor, t0, t0 + sweep, f, full, pts);
-        emitPolyline(pts, full, xf);
-        return;
-    }
-
-    case EntityKind::LwPolyline:
-    case EntityKind::Polyline: {
-        const bool lw = e.kind == EntityKind::LwPolyline;
-        const int flags = e.flags;
-        if (!lw && (flags & kPolylinePolyface)) {
-            // Vertices with flag 64 are the mesh's points (numbered from 1), the others its faces.
-            std::vector<Point3> vertices;
-            for (const Vertex& v : e.vertices) {
-                if (v.flags & kVertexPolyfaceVertex) {
-                    vertices.push_back(v.p);
-                }
-            }
-            for (const Vertex& v : e.vertices) {
-                if (v.flags & kVertexPolyfaceVertex) {
-                    continue;
-                }
-                Point3 corners[4];
-                std::size_t n = 0;
-                for (int index : v.index) {
-                    int k = index < 0 ? -index : index; // negative: the edge is hidden
-                    if (k >= 1 && k <= static_cast<int>(vertices.size())) {
-                        corners[n++] = vertices[k - 1];
-                    }
-                }
-                if (n >= 3) {
-                    emitFace(corners, n, false, xf);
-                } else if (n == 2) {
-                    pts.assign(corners, corners + 2);
-                    emitPolyline(pts, false, xf);
-                }
-            }
-            return;
-        }
-        if (!lw && (flags & kPolylineMesh)) {
-            const int m = e.meshM;
-            const int n = e.meshN;
-            if (m < 1 || n < 1 || static_cast<long>(m) * n > static_cast<long>(e.vertices.size())) {
-                return;
-            }
-            const bool closedM = flags & kPolylineClosed;
-            const bool closedN = flags & kPolylineMeshClosedN;
-            const int rowsM = closedM ? m : m - 1;
-            const int colsN = closedN ? n : n - 1;
-            for (int i = 0; i < rowsM; ++i) {
-                for (int j = 0; j < colsN; ++j) {
-                    int i1 = (i + 1) % m;
-                    int j1 = (j + 1) % n;
-                    Point3 corners[4] = {e.vertices[i * n + j].p, e.vertices[i * n + j1].p,
-                                         e.vertices[i1 * n + j1].p, e.vertices[i1 * n + j].p};
-                    emitFace(corners, 4, false, xf);
-                }
-            }
-            return;
-        }
-        // A 2D polyline (LWPOLYLINE or POLYLINE without flag 8) lies in its OCS at its
-        // elevation, with bulges; a 3D one is in world coordinates, straight. Spline frame
-        // control points are not part of the drawn line.
-        const bool is3d = !lw && (flags & kPolyline3d);
-        const bool closed = flags & kPolylineClosed;
-        std::vector<const Vertex*> drawn;
-        drawn.reserve(e.vertices.size());
-        for (const Vertex& v : e.vertices) {
-            if (lw || !(v.flags & kVertexSplineFrame)) {
-                drawn.push_back(&v);
-            }
-        }
-        if (drawn.size() < 2) {
-            return;
-        }
-        auto at = [&](std::size_t i) {
-            Point3 p = drawn[i]->p;
-            if (!is3d) {
-                p.z = e.elevation;
-            }
-            return p;
-        };
-        // The exact point count first: a long curve-fitted polyline is not moved while it grows.
-        std::size_t count = 1;
-        for (std::size_t i = 0; i < drawn.size(); ++i) {
-            double bulge = is3d ? 0.0 : drawn[i]->bulge;
-            count += bulge != 0.0 ? segmentsForSweep(4.0 * std::atan(bulge), f) : 1;
-        }
-        pts.reserve(count);
-        pts.push_back(at(0));
-        for (std::size_t i = 1; i < drawn.size(); ++i) {
-            if (is3d) {
-                pts.push_back(at(i));
-            } else {
-                appendBulgeSegment(at(i - 1), at(i), drawn[i - 1]->bulge, f, pts);
-            }
-        }
-        if (closed && !is3d && drawn.back()->bulge != 0.0) {
-            // The closing arc: its points up to, not including, the first point again.
-            appendBulgeSegment(at(drawn.size() - 1), at(0), drawn.back()->bulge, f, pts);
-            pts.pop_back();
-        }
-        emitPolyline(pts, closed, is3d ? xf : xf * ocsToWorld(e.extrusion));
-        return;
-    }
-
-    case EntityKind::Face3d: {
-        // A repeated fourth corner makes a triangle.
-        Point3 corners[4] = {e.p[0], e.p[1], e.p[2], e.p[3]};
-        emitFace(corners, e.p[3] == e.p[2] ? 3 : 4, false, xf);
-        return;
-    }
-
-    case EntityKind::Solid:
-    case EntityKind::Trace: {
-        // Corners 1, 2, 4, 3 go round the outline; a repeated fourth corner makes a triangle.
-        Point3 corners[4] = {e.p[0], e.p[1], e.p[3], e.p[2]};
-        std::size_t n = 4;
-        if (e.p[3] == e.p[2]) {
-            corners[2] = e.p[2];
-            n = 3;
-        }
-        emitFace(corners, n, db_.fillMode, xf * ocsToWorld(e.extrusion));
-        return;
-    }
-
-    case EntityKind::Spline: {
-        std::vector<Point3> control;
-        control.reserve(e.vertices.size());
-        for (const Vertex& v : e.vertices) {
-            control.push_back(v.p);
-        }
-        // Without a usable curve: the fit points, else the control polygon.
-        static const EntityExtra kNone;
-        const EntityExtra& x = e.extra ? *e.extra : kNone;
-        if (!appendSpline(x.degree, control, x.knots, x.weights, f, pts)) {
-            pts = x.fitPoints.size() >= 2 ? x.fitPoints : control;
-        }
-        emitPolyline(pts, false, xf);
-        return;
-    }
-
-    default:
-        return; // POINT, XLINE, RAY, VIEWPORT, IMAGE, OLE frames and every other kind
-    }
 }
 
 } // namespace cadkit

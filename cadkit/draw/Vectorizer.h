@@ -117,8 +117,17 @@ private:
     void drawBlock(int block, const Context& ctx);
     void drawEntity(const Entity& e, const Context& ctx);
     void drawInsert(const Entity& e, int layer, int color, const Context& ctx);
+    // What an entity of a drawn kind gives, by its kind.
     void drawPrimitive(const Entity& e, const Transform& xf);
-    void drawSolid(const Entity& e, const Transform& xf);
+    void drawCircleOrArc(const Entity& e, const Transform& xf);
+    void drawEllipse(const Entity& e, const Transform& xf);
+    void drawPolyface(const Entity& e, const Transform& xf);
+    void drawPolygonMesh(const Entity& e, const Transform& xf);
+    // A 2D polyline (with its bulges) or a 3D one, as one line.
+    void drawPolylinePath(const Entity& e, const Transform& xf);
+    void drawSolidOrTrace(const Entity& e, const Transform& xf);
+    void drawSpline(const Entity& e, const Transform& xf);
+    void drawSolid(const Entity& e, const Transform& xf); // REGION, 3DSOLID and BODY
     int resolveColor(int color, int layer, int blockColor) const;
 
     // Output of the entity being drawn: the colour notice on first use, then the record.

@@ -101,6 +101,183 @@ std::size_t checkedCount(std::int64_t count, const DwgBitReader& r, std::size_t 
     return static_cast<std::size_t>(count);
 }
 
+// The entity kinds whose data is geometry alone, each read from r into e.
+
+void readLine(Entity& e, DwgBitReader& r, bool r2000) {
+    if (r2000) {
+        bool zZero = r.B();
+        e.p[0].x = r.RD();
+        e.p[1].x = r.DD(e.p[0].x);
+        e.p[0].y = r.RD();
+        e.p[1].y = r.DD(e.p[0].y);
+        if (!zZero) {
+            e.p[0].z = r.RD();
+            e.p[1].z = r.DD(e.p[0].z);
+        }
+    } else {
+        e.p[0] = r.threeBD();
+        e.p[1] = r.threeBD();
+    }
+    r.BT();
+    e.extrusion = r.BE();
+}
+
+void readPoint(Entity& e, DwgBitReader& r) {
+    e.p[0] = r.threeBD();
+    r.BT();
+    e.extrusion = r.BE();
+}
+
+void readCircleOrArc(Entity& e, DwgBitReader& r, bool arc) {
+    e.p[0] = r.threeBD();
+    e.radius = r.BD();
+    r.BT();
+    e.extrusion = r.BE();
+    if (arc) {
+        e.startAngle = r.BD() * kDegrees;
+        e.endAngle = r.BD() * kDegrees;
+    }
+}
+
+void readEllipse(Entity& e, DwgBitReader& r) {
+    e.p[0] = r.threeBD();
+    e.p[1] = r.threeBD();
+    e.extrusion = r.threeBD();
+    e.radius = r.BD();
+    e.startAngle = r.BD();
+    e.endAngle = r.BD();
+}
+
+void readSolidOrTrace(Entity& e, DwgBitReader& r) {
+    r.BT();
+    double elevation = r.BD();
+    for (Point3& p : e.p) {
+        p = r.twoRD();
+        p.z = elevation;
+    }
+    e.extrusion = r.BE();
+}
+
+void read3dFace(Entity& e, DwgBitReader& r, bool r2000) {
+    if (r2000) {
+        bool noFlags = r.B();
+        bool zZero = r.B();
+        e.p[0].x = r.RD();
+        e.p[0].y = r.RD();
+        e.p[0].z = zZero ? 0.0 : r.RD();
+        for (int i = 1; i < 4; ++i) {
+            e.p[i].x = r.DD(e.p[i - 1].x);
+            e.p[i].y = r.DD(e.p[i - 1].y);
+            e.p[i].z = r.DD(e.p[i - 1].z);
+        }
+        e.flags = noFlags ? 0 : r.BS();
+    } else {
+        for (Point3& p : e.p) {
+            p = r.threeBD();
+        }
+        e.flags = r.BS();
+    }
+}
+
+void readLwPolyline(Entity& e, DwgBitReader& r, bool r2000) {
+    int flags = static_cast<std::uint16_t>(r.BS());
+    if (flags & 4) {
+        r.BD(); // constant width
+    }
+    if (flags & 8) {
+        e.elevation = r.BD();
+    }
+    if (flags & 2) {
+        r.BD(); // thickness
+    }
+    if (flags & 1) {
+        e.extrusion = r.threeBD();
+    }
+    std::size_t points = checkedCount(r.BL(), r, 2 * 2, "points");
+    std::size_t bulges = (flags & 16) ? checkedCount(r.BL(), r, 2, "bulges") : 0;
+    std::size_t widths = (flags & 32) ? checkedCount(r.BL(), r, 2 * 2, "widths") : 0;
+    e.flags = (flags & 512) ? kPolylineClosed : 0;
+    e.vertices.resize(points);
+    for (std::size_t i = 0; i < points; ++i) {
+        Point3& p = e.vertices[i].p;
+        if (r2000 && i > 0) {
+            p.x = r.DD(e.vertices[i - 1].p.x);
+            p.y = r.DD(e.vertices[i - 1].p.y);
+        } else {
+            p = r.twoRD();
+        }
+        p.z = e.elevation;
+    }
+    for (std::size_t i = 0; i < bulges; ++i) {
+        double bulge = r.BD();
+        if (i < points) {
+            e.vertices[i].bulge = bulge;
+        }
+    }
+    for (std::size_t i = 0; i < widths; ++i) {
+        r.BD();
+        r.BD();
+    }
+}
+
+void readSpline(Entity& e, DwgBitReader& r) {
+    EntityExtra& x = e.ensureExtra();
+    int scenario = r.BS();
+    x.degree = r.BS();
+    std::size_t knots = 0;
+    std::size_t controls = 0;
+    std::size_t fits = 0;
+    bool weighted = false;
+    Point3 startTangent;
+    Point3 endTangent;
+    if (scenario == 2) {
+        r.BD(); // fit tolerance
+        startTangent = r.threeBD();
+        endTangent = r.threeBD();
+        fits = checkedCount(r.BL(), r, 3 * 2, "fit points");
+    } else if (scenario == 1) {
+        bool rational = r.B();
+        bool closed = r.B();
+        bool periodic = r.B();
+        e.flags =
+            (closed ? kSplineClosed : 0) | (periodic ? kSplinePeriodic : 0) | (rational ? 4 : 0);
+        r.BD(); // knot tolerance
+        r.BD(); // control point tolerance
+        knots = checkedCount(r.BL(), r, 2, "knots");
+        controls = checkedCount(r.BL(), r, 3 * 2, "control points");
+        weighted = r.B();
+    } else {
+        throw DwgError("a SPLINE has the unknown kind " + std::to_string(scenario));
+    }
+    x.knots.resize(knots);
+    for (double& k : x.knots) {
+        k = r.BD();
+    }
+    e.vertices.resize(controls);
+    if (weighted) {
+        x.weights.resize(controls);
+    }
+    for (std::size_t i = 0; i < controls; ++i) {
+        e.vertices[i].p = r.threeBD();
+        if (weighted) {
+            x.weights[i] = r.BD();
+        }
+    }
+    x.fitPoints.resize(fits);
+    for (Point3& p : x.fitPoints) {
+        p = r.threeBD();
+    }
+    // A spline kept by its fit points gets the control points a DXF of it would hold.
+    std::vector<Point3> points;
+    if (scenario == 2 && x.degree == 3 &&
+        interpolateCubicSpline(x.fitPoints, startTangent, endTangent, x.knots, points)) {
+        e.vertices.resize(points.size());
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            e.vertices[i].p = points[i];
+        }
+    }
+}
+
 } // namespace
 
 std::string DwgParser::typeName(const DwgObject& o) const {
@@ -162,128 +339,111 @@ void DwgParser::readEntityData(Entity& e, const DwgObject& o, DwgBitReader& r, D
     }
     switch (o.type) {
     case kDwgLine:
-        if (r2000) {
-            bool zZero = r.B();
-            e.p[0].x = r.RD();
-            e.p[1].x = r.DD(e.p[0].x);
-            e.p[0].y = r.RD();
-            e.p[1].y = r.DD(e.p[0].y);
-            if (!zZero) {
-                e.p[0].z = r.RD();
-                e.p[1].z = r.DD(e.p[0].z);
-            }
-        } else {
-            e.p[0] = r.threeBD();
-            e.p[1] = r.threeBD();
-        }
-        r.BT();
-        e.extrusion = r.BE();
+        readLine(e, r, r2000);
         return;
     case kDwgPoint:
-        e.p[0] = r.threeBD();
-        r.BT();
-        e.extrusion = r.BE();
+        readPoint(e, r);
         return;
     case kDwgCircle:
     case kDwgArc:
-        e.p[0] = r.threeBD();
-        e.radius = r.BD();
-        r.BT();
-        e.extrusion = r.BE();
-        if (o.type == kDwgArc) {
-            e.startAngle = r.BD() * kDegrees;
-            e.endAngle = r.BD() * kDegrees;
-        }
+        readCircleOrArc(e, r, o.type == kDwgArc);
         return;
     case kDwgEllipse:
-        e.p[0] = r.threeBD();
-        e.p[1] = r.threeBD();
-        e.extrusion = r.threeBD();
-        e.radius = r.BD();
-        e.startAngle = r.BD();
-        e.endAngle = r.BD();
+        readEllipse(e, r);
         return;
     case kDwgSolid:
-    case kDwgTrace: {
-        r.BT();
-        double elevation = r.BD();
-        for (Point3& p : e.p) {
-            p = r.twoRD();
-            p.z = elevation;
-        }
-        e.extrusion = r.BE();
+    case kDwgTrace:
+        readSolidOrTrace(e, r);
         return;
-    }
     case kDwg3dFace:
-        if (r2000) {
-            bool noFlags = r.B();
-            bool zZero = r.B();
-            e.p[0].x = r.RD();
-            e.p[0].y = r.RD();
-            e.p[0].z = zZero ? 0.0 : r.RD();
-            for (int i = 1; i < 4; ++i) {
-                e.p[i].x = r.DD(e.p[i - 1].x);
-                e.p[i].y = r.DD(e.p[i - 1].y);
-                e.p[i].z = r.DD(e.p[i - 1].z);
-            }
-            e.flags = noFlags ? 0 : r.BS();
-        } else {
-            for (Point3& p : e.p) {
-                p = r.threeBD();
-            }
-            e.flags = r.BS();
-        }
+        read3dFace(e, r, r2000);
         return;
     case kDwgInsert:
-    case kDwgMinsert: {
-        EntityExtra& x = e.ensureExtra();
-        e.p[0] = r.threeBD();
-        if (r2000) {
-            switch (r.BB()) {
-            case 0:
-                x.scale[0] = r.RD();
-                x.scale[1] = r.DD(x.scale[0]);
-                x.scale[2] = r.DD(x.scale[0]);
-                break;
-            case 1:
-                x.scale[1] = r.DD(1.0);
-                x.scale[2] = r.DD(1.0);
-                break;
-            case 2:
-                x.scale[0] = x.scale[1] = x.scale[2] = r.RD();
-                break;
-            default:
-                break;
-            }
-        } else {
-            Point3 s = r.threeBD();
-            x.scale[0] = s.x;
-            x.scale[1] = s.y;
-            x.scale[2] = s.z;
-        }
-        x.rotation = r.BD() * kDegrees;
-        e.extrusion = r.threeBD();
-        bool attribs = r.B();
-        if (o.type == kDwgMinsert) {
-            x.columns = r.BS();
-            x.rows = r.BS();
-            x.columnSpacing = r.BD();
-            x.rowSpacing = r.BD();
-        }
-        std::uint64_t block = ref(h, o);
-        auto it = blocks_.find(block);
-        if (it != blocks_.end()) {
-            x.block = it->second;
-            x.blockName = db_.blockRecords()[it->second].name;
-        }
-        if (attribs) {
-            std::uint64_t first = ref(h, o);
-            std::uint64_t last = ref(h, o);
-            std::uint64_t seqend = ref(h, o);
-            readSequence(e, first, last, seqend);
+    case kDwgMinsert:
+        readInsert(e, o, r, h, r2000);
+        return;
+    case kDwgPolyline2d:
+    case kDwgPolyline3d:
+    case kDwgPolylinePface:
+    case kDwgPolylineMesh:
+        readPolyline(e, o, r, h);
+        return;
+    case kDwgLwPolyline:
+        readLwPolyline(e, r, r2000);
+        return;
+    case kDwgSpline:
+        readSpline(e, r);
+        return;
+    case kDwgRegion:
+    case kDwg3dSolid:
+    case kDwgBody:
+        readAcisData(e, r);
+        return;
+    default:
+        if (e.kind == EntityKind::Dimension) {
+            h.H(); // dimension style
+            linkBlock(e, ref(h, o));
         }
         return;
     }
+}
+
+void DwgParser::linkBlock(Entity& e, std::uint64_t blockHeader) {
+    auto it = blocks_.find(blockHeader);
+    if (it != blocks_.end()) {
+        EntityExtra& x = e.ensureExtra();
+        x.block = it->second;
+        x.blockName = db_.blockRecords()[it->second].name;
+    }
+}
+
+void DwgParser::readInsert(Entity& e, const DwgObject& o, DwgBitReader& r, DwgBitReader& h,
+                           bool r2000) {
+    EntityExtra& x = e.ensureExtra();
+    e.p[0] = r.threeBD();
+    if (r2000) {
+        switch (r.BB()) {
+        case 0:
+            x.scale[0] = r.RD();
+            x.scale[1] = r.DD(x.scale[0]);
+            x.scale[2] = r.DD(x.scale[0]);
+            break;
+        case 1:
+            x.scale[1] = r.DD(1.0);
+            x.scale[2] = r.DD(1.0);
+            break;
+        case 2:
+            x.scale[0] = x.scale[1] = x.scale[2] = r.RD();
+            break;
+        default:
+            break;
+        }
+    } else {
+        Point3 s = r.threeBD();
+        x.scale[0] = s.x;
+        x.scale[1] = s.y;
+        x.scale[2] = s.z;
+    }
+    x.rotation = r.BD() * kDegrees;
+    e.extrusion = r.threeBD();
+    bool attribs = r.B();
+    if (o.type == kDwgMinsert) {
+        x.columns = r.BS();
+        x.rows = r.BS();
+        x.columnSpacing = r.BD();
+        x.rowSpacing = r.BD();
+    }
+    linkBlock(e, ref(h, o));
+    if (attribs) {
+        std::uint64_t first = ref(h, o);
+        std::uint64_t last = ref(h, o);
+        std::uint64_t seqend = ref(h, o);
+        readSequence(e, first, last, seqend);
+    }
+}
+
+void DwgParser::readPolyline(Entity& e, const DwgObject& o, DwgBitReader& r, DwgBitReader& h) {
+    switch (o.type) {
     case kDwgPolyline2d:
         e.flags =
             static_cast<std::uint16_t>(r.BS()) & ~(kPolyline3d | kPolylineMesh | kPolylinePolyface);
@@ -294,141 +454,24 @@ void DwgParser::readEntityData(Entity& e, const DwgObject& o, DwgBitReader& r, D
         e.elevation = r.BD();
         e.extrusion = r.BE();
         break;
-    case kDwgPolyline3d: {
+    case kDwgPolyline3d:
         r.RC(); // spline flags
         e.flags = kPolyline3d | (r.RC() & kPolylineClosed);
         break;
-    }
     case kDwgPolylinePface:
         e.flags = kPolylinePolyface;
         e.meshM = static_cast<std::uint16_t>(r.BS());
         e.meshN = static_cast<std::uint16_t>(r.BS());
         break;
-    case kDwgPolylineMesh:
+    default: // kDwgPolylineMesh
         e.flags = (static_cast<std::uint16_t>(r.BS()) & (kPolylineClosed | kPolylineMeshClosedN)) |
                   kPolylineMesh;
         r.BS(); // curve type
         e.meshM = static_cast<std::uint16_t>(r.BS());
         e.meshN = static_cast<std::uint16_t>(r.BS());
         break;
-    case kDwgLwPolyline: {
-        int flags = static_cast<std::uint16_t>(r.BS());
-        if (flags & 4) {
-            r.BD(); // constant width
-        }
-        if (flags & 8) {
-            e.elevation = r.BD();
-        }
-        if (flags & 2) {
-            r.BD(); // thickness
-        }
-        if (flags & 1) {
-            e.extrusion = r.threeBD();
-        }
-        std::size_t points = checkedCount(r.BL(), r, 2 * 2, "points");
-        std::size_t bulges = (flags & 16) ? checkedCount(r.BL(), r, 2, "bulges") : 0;
-        std::size_t widths = (flags & 32) ? checkedCount(r.BL(), r, 2 * 2, "widths") : 0;
-        e.flags = (flags & 512) ? kPolylineClosed : 0;
-        e.vertices.resize(points);
-        for (std::size_t i = 0; i < points; ++i) {
-            Point3& p = e.vertices[i].p;
-            if (r2000 && i > 0) {
-                p.x = r.DD(e.vertices[i - 1].p.x);
-                p.y = r.DD(e.vertices[i - 1].p.y);
-            } else {
-                p = r.twoRD();
-            }
-            p.z = e.elevation;
-        }
-        for (std::size_t i = 0; i < bulges; ++i) {
-            double bulge = r.BD();
-            if (i < points) {
-                e.vertices[i].bulge = bulge;
-            }
-        }
-        for (std::size_t i = 0; i < widths; ++i) {
-            r.BD();
-            r.BD();
-        }
-        return;
     }
-    case kDwgSpline: {
-        EntityExtra& x = e.ensureExtra();
-        int scenario = r.BS();
-        x.degree = r.BS();
-        std::size_t knots = 0;
-        std::size_t controls = 0;
-        std::size_t fits = 0;
-        bool weighted = false;
-        Point3 startTangent;
-        Point3 endTangent;
-        if (scenario == 2) {
-            r.BD(); // fit tolerance
-            startTangent = r.threeBD();
-            endTangent = r.threeBD();
-            fits = checkedCount(r.BL(), r, 3 * 2, "fit points");
-        } else if (scenario == 1) {
-            bool rational = r.B();
-            bool closed = r.B();
-            bool periodic = r.B();
-            e.flags = (closed ? kSplineClosed : 0) | (periodic ? kSplinePeriodic : 0) |
-                      (rational ? 4 : 0);
-            r.BD(); // knot tolerance
-            r.BD(); // control point tolerance
-            knots = checkedCount(r.BL(), r, 2, "knots");
-            controls = checkedCount(r.BL(), r, 3 * 2, "control points");
-            weighted = r.B();
-        } else {
-            throw DwgError("a SPLINE has the unknown kind " + std::to_string(scenario));
-        }
-        x.knots.resize(knots);
-        for (double& k : x.knots) {
-            k = r.BD();
-        }
-        e.vertices.resize(controls);
-        if (weighted) {
-            x.weights.resize(controls);
-        }
-        for (std::size_t i = 0; i < controls; ++i) {
-            e.vertices[i].p = r.threeBD();
-            if (weighted) {
-                x.weights[i] = r.BD();
-            }
-        }
-        x.fitPoints.resize(fits);
-        for (Point3& p : x.fitPoints) {
-            p = r.threeBD();
-        }
-        // A spline kept by its fit points gets the control points a DXF of it would hold.
-        std::vector<Point3> points;
-        if (scenario == 2 && x.degree == 3 &&
-            interpolateCubicSpline(x.fitPoints, startTangent, endTangent, x.knots, points)) {
-            e.vertices.resize(points.size());
-            for (std::size_t i = 0; i < points.size(); ++i) {
-                e.vertices[i].p = points[i];
-            }
-        }
-        return;
-    }
-    case kDwgRegion:
-    case kDwg3dSolid:
-    case kDwgBody:
-        readAcisData(e, r);
-        return;
-    default:
-        if (e.kind == EntityKind::Dimension) {
-            h.H(); // dimension style
-            std::uint64_t block = ref(h, o);
-            auto it = blocks_.find(block);
-            if (it != blocks_.end()) {
-                EntityExtra& x = e.ensureExtra();
-                x.block = it->second;
-                x.blockName = db_.blockRecords()[it->second].name;
-            }
-        }
-        return;
-    }
-    // The polylines: their vertices and SEQEND.
+    // Its vertices and SEQEND.
     std::uint64_t first = ref(h, o);
     std::uint64_t last = ref(h, o);
     std::uint64_t seqend = ref(h, o);

@@ -6,7 +6,7 @@
 
 #include "cadkit/db/Database.h"
 #include "cadkit/dwg/DwgFile.h"
-#include "cadkit/dxf/DxfText.h"
+#include "cadkit/io/CodePageDecoder.h"
 
 #include <cstdint>
 #include <string_view>
@@ -121,7 +121,15 @@ private:
                               std::unordered_set<std::uint64_t>& seen);
     void readEntity(int block, DwgObject& o, DwgBitReader& r, DwgBitReader& h,
                     const DwgEntityLinks& links);
+    // An entity's own data by its kind: the geometry kinds in one function each, the kinds
+    // that refer to other objects below.
     void readEntityData(Entity& e, const DwgObject& o, DwgBitReader& r, DwgBitReader& h);
+    void readInsert(Entity& e, const DwgObject& o, DwgBitReader& r, DwgBitReader& h, bool r2000);
+    // The header of a 2D or 3D polyline, polyface or polygon mesh, then its vertices.
+    void readPolyline(Entity& e, const DwgObject& o, DwgBitReader& r, DwgBitReader& h);
+    // The block that an INSERT or DIMENSION draws, by its block header's handle; an unknown
+    // handle leaves the entity without one.
+    void linkBlock(Entity& e, std::uint64_t blockHeader);
     // VERTEX or ATTRIB records of a polyline or an insert, and its SEQEND.
     void readSequence(Entity& owner, std::uint64_t first, std::uint64_t last, std::uint64_t seqend);
     void readVertex(Entity& owner, const DwgObject& o, DwgBitReader& r);
@@ -134,7 +142,7 @@ private:
     std::string_view data_;
     Database& db_;
     DwgFile file_;
-    DxfTextDecoder decoder_;
+    CodePageDecoder decoder_;
     std::unordered_map<std::uint64_t, int> layers_; // layer handle -> database index
     std::unordered_map<std::uint64_t, int> blocks_; // block header handle -> database index
     std::uint64_t layerControl_ = 0;

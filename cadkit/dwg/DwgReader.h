@@ -18,7 +18,7 @@
 #pragma once
 
 #include "cadkit/db/Database.h"
-#include "cadkit/dxf/DxfReader.h"
+#include "cadkit/io/ReadResult.h"
 
 #include <string>
 #include <string_view>

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "cadkit/db/Database.h"
-#include "cadkit/dxf/DxfText.h"
 #include "cadkit/dxf/DxfTokenizer.h"
+#include "cadkit/io/CodePageDecoder.h"
 
 #include <string>
 #include <string_view>
@@ -44,7 +44,7 @@ private:
 
     DxfTokenizer tokens_;
     Database& db_;
-    DxfTextDecoder decoder_;
+    CodePageDecoder decoder_;
     DxfTag tag_;
     bool pushedBack_ = false;
     Entity scratch_; // entities outside any block are read into this and dropped

@@ -14,17 +14,12 @@
 #pragma once
 
 #include "cadkit/db/Database.h"
+#include "cadkit/io/ReadResult.h"
 
 #include <string>
 #include <string_view>
 
 namespace cadkit {
-
-struct ReadResult {
-    bool ok = false;
-    std::string error; // empty when ok
-    explicit operator bool() const { return ok; }
-};
 
 class DxfReader {
 public:

@@ -6,9 +6,9 @@
 
 namespace cadkit {
 
-SatResult SatFile::acisIn(const std::string& path, Database& db, std::vector<Entity>& entities,
-                          SatHeader* header) {
-    SatResult result;
+ReadResult SatFile::acisIn(const std::string& path, Database& db, std::vector<Entity>& entities,
+                           SatHeader* header) {
+    ReadResult result;
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         result.error = "cannot open " + path;
@@ -49,9 +49,9 @@ SatResult SatFile::acisIn(const std::string& path, Database& db, std::vector<Ent
     return result;
 }
 
-SatResult SatFile::readFile(const std::string& path, Database& db, SatHeader* header) {
+ReadResult SatFile::readFile(const std::string& path, Database& db, SatHeader* header) {
     std::vector<Entity> entities;
-    SatResult result = acisIn(path, db, entities, header);
+    ReadResult result = acisIn(path, db, entities, header);
     auto& modelSpace = db.blockRecords()[Database::kModelSpace].entities;
     for (Entity& e : entities) {
         modelSpace.push_back(std::move(e));

@@ -20,10 +20,10 @@ public:
     // The new entities are appended to entities (their type names registered in db); nothing is
     // appended when the file cannot be read or does not parse. header, when given, receives the
     // file's header.
-    static SatResult acisIn(const std::string& path, Database& db, std::vector<Entity>& entities,
-                            SatHeader* header = nullptr);
+    static ReadResult acisIn(const std::string& path, Database& db, std::vector<Entity>& entities,
+                             SatHeader* header = nullptr);
     // acisIn, the entities then appended to db's model space.
-    static SatResult readFile(const std::string& path, Database& db, SatHeader* header = nullptr);
+    static ReadResult readFile(const std::string& path, Database& db, SatHeader* header = nullptr);
 };
 
 } // namespace cadkit

@@ -18,6 +18,7 @@
 // tessellator does not use are skipped; curves and surfaces of other kinds are kept as Other.
 #pragma once
 
+#include "cadkit/io/ReadResult.h"
 #include "cadkit/sat/SatModel.h"
 
 #include <string>
@@ -25,15 +26,9 @@
 
 namespace cadkit {
 
-struct SatResult {
-    bool ok = false;
-    std::string error; // empty when ok
-    explicit operator bool() const { return ok; }
-};
-
 class SatReader {
 public:
-    static SatResult read(std::string_view text, SatModel& model);
+    static ReadResult read(std::string_view text, SatModel& model);
     // True when the data is binary ACIS (SAB), which this reader does not read.
     static bool isBinary(std::string_view data);
 };

@@ -742,7 +742,7 @@ bool tessellateEntitySolid(const Entity& entity, int segmentsPerCircle, bool wir
         return false;
     }
     SatModel model;
-    SatResult read = SatReader::read(entity.extra->satText, model);
+    ReadResult read = SatReader::read(entity.extra->satText, model);
     if (!read) {
         mesh.note = read.error;
         return false;

@@ -53,7 +53,7 @@ TEST(SatReader, EveryFixtureOpens) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         SatModel m;
-        SatResult r = SatReader::read(readText(dir + "/sat/" + c.file), m);
+        ReadResult r = SatReader::read(readText(dir + "/sat/" + c.file), m);
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_EQ(m.header.version, c.version);
         EXPECT_EQ(m.bodies.size(), c.bodies);
@@ -102,7 +102,7 @@ TEST(SatReader, OldFormWithoutTerminator) {
                              "sphere-surface $-1 1 2 3 -4 #\n"
                              "point $-1 1 2 3 #\n";
     SatModel m;
-    SatResult r = SatReader::read(text, m);
+    ReadResult r = SatReader::read(text, m);
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(m.faces.size(), 1u);
     EXPECT_TRUE(m.faces[0].reversed);
@@ -144,13 +144,13 @@ TEST(SatReader, DamagedTextFailsCleanly) {
     for (const std::string& text :
          {head + good, std::string("106 3 1 0\nbody $-1 $-1 $-1 $-1 #\nEnd-of-ACIS-data\n")}) {
         SatModel m;
-        SatResult r = SatReader::read(text, m);
+        ReadResult r = SatReader::read(text, m);
         ASSERT_TRUE(r.ok) << r.error;
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SatModel m;
-        SatResult r = SatReader::read(c.text, m);
+        ReadResult r = SatReader::read(c.text, m);
         EXPECT_FALSE(r.ok);
         EXPECT_NE(r.error.find(c.message), std::string::npos) << r.error;
         EXPECT_TRUE(m.bodies.empty());

@@ -85,7 +85,7 @@ MeshFacts factsOf(const std::vector<Point3>& corners, const std::vector<Point3>&
 
 bool tessellateText(const std::string& text, SolidMesh& mesh, int segments = 48) {
     SatModel model;
-    SatResult r = SatReader::read(text, model);
+    ReadResult r = SatReader::read(text, model);
     EXPECT_TRUE(r.ok) << r.error;
     SolidRequest request;
     request.segmentsPerCircle = segments;
@@ -217,7 +217,7 @@ TEST(SolidTessellator, EverySatFixture) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         Database db;
-        SatResult r = SatFile::readFile(dir + "/sat/" + c.file, db);
+        ReadResult r = SatFile::readFile(dir + "/sat/" + c.file, db);
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_EQ(db.blockRecords()[Database::kModelSpace].entities.size(), c.entities);
         std::size_t triangles = 0, edges = 0;

@@ -8,101 +8,15 @@
 
 #include "../com/Unknown.h"
 #include "../com/WinTypes.h"
-#include "Object.h"
+#include "platform/archive/ArchiveException.h"
+#include "platform/archive/ArchiveStream.h"
+#include "platform/archive/Object.h"
 
-#include <cstdio>
-#include <cstring>
-#include <exception>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
-
-// Thrown by every archive failure. Defined with its key function in libkxplatform.so and
-// exported, so one type_info serves every module and a catch in any library matches.
-class __attribute__((visibility("default"))) CArchiveException : public std::exception {
-public:
-    enum Cause {
-        none = 0,
-        generic = 1,
-        readOnly = 2,
-        endOfFile = 3,
-        writeOnly = 4,
-        badIndex = 5,
-        badClass = 6,
-        badSchema = 7,
-    };
-    CArchiveException(Cause cause, std::string detail = {});
-    ~CArchiveException() override;
-    Cause m_cause;
-    // The cause in words, then the detail when there is one.
-    const char* what() const noexcept override { return m_text.c_str(); }
-    // The words for a cause ("unexpected end of file", "bad class", ...).
-    static const char* CauseText(Cause cause);
-
-private:
-    std::string m_text;
-};
-
-// Where the bytes go or come from.
-class CArchiveStream {
-public:
-    virtual ~CArchiveStream() = default;
-    // Reads up to n bytes; returns how many were read.
-    virtual size_t Read(void* dst, size_t n) = 0;
-    // Writes n bytes or throws CArchiveException(generic).
-    virtual void Write(const void* src, size_t n) = 0;
-    // Bytes left to read from the current position.
-    virtual uint64_t Remaining() const = 0;
-    virtual void Flush() {}
-};
-
-// A growable memory buffer (CMemFile's role). Final: an archive reads it in place through
-// TakeBytes, which a derived stream could not see.
-class CMemoryStream final : public CArchiveStream {
-public:
-    CMemoryStream() = default;
-    explicit CMemoryStream(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
-    size_t Read(void* dst, size_t n) override;
-    // Copies the next n bytes when that many remain; otherwise reads nothing and returns false.
-    bool TakeBytes(void* dst, size_t n) {
-        if (n > m_bytes.size() - m_pos)
-            return false;
-        if (n)
-            std::memcpy(dst, m_bytes.data() + m_pos, n);
-        m_pos += n;
-        return true;
-    }
-    void Write(const void* src, size_t n) override;
-    uint64_t Remaining() const override { return m_bytes.size() - m_pos; }
-    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
-    void Rewind() { m_pos = 0; }
-
-private:
-    std::vector<uint8_t> m_bytes;
-    size_t m_pos = 0;
-};
-
-// A file opened for reading or writing; throws CArchiveException(generic) naming the file when
-// it cannot be opened.
-class CFileStream : public CArchiveStream {
-public:
-    enum Mode { modeRead, modeWrite };
-    CFileStream(const std::string& path, Mode mode);
-    ~CFileStream() override;
-    size_t Read(void* dst, size_t n) override;
-    void Write(const void* src, size_t n) override;
-    uint64_t Remaining() const override;
-    void Flush() override;
-    void Close();
-
-private:
-    std::FILE* m_file = nullptr;
-    std::string m_path;
-    uint64_t m_size = 0;
-    uint64_t m_pos = 0;
-};
 
 extern const IID IID_IKxArchive;
 
@@ -263,67 +177,3 @@ DWORD CArchive::ReadUnmadeObjects(DWORD count, F&& record) {
     }
     return count;
 }
-
-// CObList: a doubly linked list of object pointers (not owned) with the framework's POSITION
-// walk and Serialize (the count, then each object; loading appends).
-struct CObListNode;
-using POSITION = CObListNode*;
-
-class CObList : public CObject {
-    DECLARE_SERIAL(CObList)
-public:
-    explicit CObList(int blockSize = 10);
-    ~CObList() override;
-    CObList(const CObList&) = delete;
-    CObList& operator=(const CObList&) = delete;
-
-    int GetCount() const { return m_count; }
-    bool IsEmpty() const { return m_count == 0; }
-    // Grows with every change of the list's entries or their order, so that a caller holding a
-    // copy of the entries can tell whether it still matches.
-    uint64_t GetChangeCount() const { return m_changes; }
-    CObject* GetHead() const;
-    CObject* GetTail() const;
-    POSITION AddHead(CObject* ob);
-    POSITION AddTail(CObject* ob);
-    CObject* RemoveHead();
-    CObject* RemoveTail();
-    void RemoveAt(POSITION pos);
-    void RemoveAll();
-    POSITION GetHeadPosition() const;
-    POSITION GetTailPosition() const;
-    // Returns the object at pos and moves pos to the next entry (null after the tail).
-    CObject* GetNext(POSITION& pos) const;
-    CObject* GetPrev(POSITION& pos) const;
-    CObject* GetAt(POSITION pos) const;
-    void SetAt(POSITION pos, CObject* ob);
-    POSITION Find(CObject* ob, POSITION startAfter = nullptr) const;
-    POSITION FindIndex(int index) const;
-    // Makes room for `more` entries about to be added (a list read with its count): a list
-    // without that much room left gets a block of that size, up to the largest block size, so
-    // a short list takes one allocation and a long one starts with large blocks.
-    void Reserve(size_t more);
-
-    void Serialize(CArchive& ar) override;
-
-private:
-    CObListNode* NewNode(CObListNode* next, CObListNode* prev, CObject* ob);
-    void FreeNode(CObListNode* node);
-    void AddBlock(size_t nodes);
-    void FreeBlocks();
-
-    CObListNode* m_head = nullptr;
-    CObListNode* m_tail = nullptr;
-    int m_count = 0;
-    uint64_t m_changes = 0;
-    // Nodes come from blocks, so a long list lies side by side in memory. The first block holds
-    // m_blockSize nodes and each further one twice as many as the one before (m_nextBlockSize),
-    // up to a limit: a long list then takes few allocations. Released nodes are used again
-    // first; then the newest block's nodes never handed out, from m_fresh up to m_freshEnd.
-    int m_blockSize;
-    CObListNode* m_free = nullptr;
-    CObListNode* m_fresh = nullptr;
-    CObListNode* m_freshEnd = nullptr;
-    size_t m_nextBlockSize = 0;
-    std::vector<std::unique_ptr<CObListNode[]>> m_blocks;
-};

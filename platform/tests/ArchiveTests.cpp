@@ -1,4 +1,5 @@
 #include "platform/archive/Archive.h"
+#include "platform/archive/ObList.h"
 
 #include <gtest/gtest.h>
 

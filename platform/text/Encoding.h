@@ -18,4 +18,7 @@ std::string Utf8ToCp1252(const std::string& s);
 std::u16string Utf8ToUtf16(const std::string& s);
 std::string Utf16ToUtf8(const std::u16string& s);
 
+// Appends the UTF-8 bytes of one code point (at most U+10FFFF) to out.
+void AppendUtf8(std::string& out, char32_t cp);
+
 } // namespace kx

@@ -10,6 +10,7 @@
 #include "elements/ZelBasicElement.h"
 #include "elements/ZelPickTree.h"
 #include "elements/ZelSectionAndSilhouette.h"
+#include "platform/archive/ObList.h"
 
 #include <cstdint>
 #include <memory>

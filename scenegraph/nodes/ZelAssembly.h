@@ -3,6 +3,7 @@
 #pragma once
 
 #include "nodes/ZelAssemblyEntity.h"
+#include "platform/archive/ObList.h"
 
 class ZelAssembly : public ZelAssemblyEntity {
     DECLARE_SERIAL(ZelAssembly)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/archive/Archive.h"
+#include "platform/archive/ObList.h"
 
 #include <string>
 

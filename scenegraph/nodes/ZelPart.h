@@ -9,6 +9,7 @@
 #include "elements/ZelGeometryBuffer.h"
 #include "elements/ZelPick.h"
 #include "geometry/ZelTransform.h"
+#include "platform/archive/ObList.h"
 
 #include <cstdio>
 #include <vector>

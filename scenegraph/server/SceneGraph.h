@@ -3,6 +3,7 @@
 #pragma once
 
 #include "interfaces/ISceneGraph.h"
+#include "platform/archive/ObList.h"
 #include "platform/com/Dispatch.h"
 
 #include "nodes/ZelAssembly.h"

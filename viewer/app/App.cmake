@@ -2,12 +2,12 @@
 # kalvex executable in the program folder with its help pages. Included by the viewer's
 # CMakeLists.txt after the view. An object library like kxviewerview, linked by the program
 # and by the application's tests.
-find_package(Qt6 REQUIRED COMPONENTS Widgets)
+find_package(Qt6 REQUIRED COMPONENTS Widgets Network)
 
 file(GLOB KX_VIEWER_APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 list(REMOVE_ITEM KX_VIEWER_APP_SOURCES ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 add_library(kxviewerapp OBJECT ${KX_VIEWER_APP_SOURCES})
-target_link_libraries(kxviewerapp PUBLIC kxviewerview kxviewer Qt6::Widgets)
+target_link_libraries(kxviewerapp PUBLIC kxviewerview kxviewer Qt6::Widgets Qt6::Network)
 
 add_executable(kalvex ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(kalvex PRIVATE kxviewerapp kxviewerview kxviewer)
@@ -21,6 +21,9 @@ foreach(page ${KX_HELP_PAGES})
   get_filename_component(name ${page} NAME)
   configure_file(${page} ${KX_BIN_DIR}/Help/${name} COPYONLY)
 endforeach()
+
+# The Tip of the Day's tips beside the program: build/bin/tips.txt.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tips.txt ${KX_BIN_DIR}/tips.txt COPYONLY)
 
 # The desktop's conventions: a launcher entry and the .qmx document type. Installed, never
 # written by the program.
@@ -36,9 +39,11 @@ if(KX_TESTS)
   file(GLOB KX_APP_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tests/*Tests.cpp)
   list(FILTER KX_APP_TESTS EXCLUDE REGEX "WindowTests\\.cpp$")
   add_executable(app_tests ${KX_APP_TESTS} ${CMAKE_CURRENT_LIST_DIR}/tests/QtTestMain.cpp)
-  target_link_libraries(app_tests PRIVATE kxviewerapp kxviewerview kxviewer kxtestsupport
+  find_package(Qt6 REQUIRED COMPONENTS Test)
+  target_link_libraries(app_tests PRIVATE kxviewerapp kxviewerview kxviewer kxtestsupport Qt6::Test
     GTest::gtest)
-  add_dependencies(app_tests nodara kalvex-regsvr kxtest_translator_export)
+  add_dependencies(app_tests nodara kalvex-regsvr kxtest_translator_export drafton
+    kxtest_translator)
 
   # A translator stand-in whose registration export writes one value.
   add_library(kxtest_translator_export MODULE ${CMAKE_CURRENT_LIST_DIR}/tests/servers/TranslatorExport.cpp)
@@ -60,7 +65,8 @@ if(KX_TESTS)
       ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     set_target_properties(${t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_compile_definitions(${t} PRIVATE KX_BIN_DIR="${KX_BIN_DIR}"
-      KX_TEST_DIR="${CMAKE_BINARY_DIR}/tests" KX_CAD_FIXTURES="${KX_CAD_FIXTURES}")
+      KX_TEST_DIR="${CMAKE_BINARY_DIR}/tests" KX_CAD_FIXTURES="${KX_CAD_FIXTURES}"
+      KX_TEST_TRANSLATOR="${CMAKE_BINARY_DIR}/tests/translators/libkxtest_translator.so")
   endforeach()
   gtest_discover_tests(app_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS library
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LP_NUM_THREADS=0")

@@ -2,6 +2,7 @@
 // spinning.
 #include "app/CMyKalvexApp.h"
 
+#include "app/AppDialogCommands.h"
 #include "app/CMainFrame.h"
 #include "app/CSplashWnd.h"
 #include "app/DocumentCommands.h"
@@ -58,6 +59,7 @@ CMyKalvexApp::CMyKalvexApp()
     OnCommand(ID_FILE_NEW, [this] { OnFileNew(); });
     OnCommand(ID_FILE_SAVE, [this] { SaveDocument(); });
     OnCommand(ID_FILE_SAVE_AS, [this] { SaveDocumentAs(); });
+    BindAppDialogCommands(*this);
     for (int i = 0; i < kRecentFileCount; ++i) {
         OnCommand(ID_FILE_MRU_FILE1 + i, [this, i] { OnOpenRecentFile(i); });
         OnUpdate(ID_FILE_MRU_FILE1 + i, [this, i](CmdUI& ui) {

@@ -63,7 +63,7 @@ const std::vector<CommandText>& CommandTexts() {
         {ID_VIEW_CROSS_SECTION, "Cross-&Section", nullptr, nullptr},
         {ID_VIEW_MODEL_EXPLORER, "Model E&xplorer", "Toggle Model Explorer", nullptr},
         {ID_VIEW_CUSTOMIZE, "&Customize...", nullptr, nullptr},
-        {ID_VIEW_OPTIONS, "&Options...", nullptr, nullptr},
+        {ID_VIEW_OPTIONS, "&Options...", "Kalvex settings parameters", nullptr},
         // View Modes toolbar
         {ID_TB_ZOOM_FIT, nullptr, "Zoom Fit", nullptr},
         {ID_TB_DYNAMIC_SHADING, nullptr, "Toggle Dynamic Shading", nullptr},

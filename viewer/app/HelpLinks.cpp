@@ -9,6 +9,16 @@ namespace {
 QString HelpFolder(const QString& programFolder) {
     return QDir::cleanPath(programFolder + "/Help");
 }
+
+UrlOpener& Opener() {
+    static UrlOpener opener;
+    return opener;
+}
+
+bool IsWebAddress(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == "http" || scheme == "https") && !url.host().isEmpty();
+}
 } // namespace
 
 const char* OpenHelpPage(const QString& programFolder, const QString& fileName) {
@@ -18,7 +28,7 @@ const char* OpenHelpPage(const QString& programFolder, const QString& fileName) 
     const QString page = folder + "/" + fileName;
     if (!QFileInfo(page).isFile())
         return "Error! Help File Not Found";
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(page)))
+    if (!OpenUrl(QUrl::fromLocalFile(page)))
         return "Error! Web Browser Not Found";
     return nullptr;
 }
@@ -26,13 +36,29 @@ const char* OpenHelpPage(const QString& programFolder, const QString& fileName) 
 bool IsAllowedLink(const QUrl& url, const QString& programFolder) {
     if (!url.isValid())
         return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == "http" || scheme == "https")
-        return !url.host().isEmpty();
+    if (IsWebAddress(url))
+        return true;
     if (!url.isLocalFile())
         return false;
     // The real file, so neither ".." nor a link leads out of the Help folder.
     const QString file = QFileInfo(url.toLocalFile()).canonicalFilePath();
     const QString folder = QFileInfo(HelpFolder(programFolder)).canonicalFilePath();
     return !file.isEmpty() && !folder.isEmpty() && file.startsWith(folder + "/");
+}
+
+UrlOpener SetUrlOpener(UrlOpener opener) {
+    UrlOpener old = std::move(Opener());
+    Opener() = std::move(opener);
+    return old;
+}
+
+bool OpenUrl(const QUrl& url) {
+    return Opener() ? Opener()(url) : QDesktopServices::openUrl(url);
+}
+
+const char* OpenWebSite(const QString& address) {
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    if (!IsWebAddress(url) || !OpenUrl(url))
+        return "Error! Web Site Not Found";
+    return nullptr;
 }

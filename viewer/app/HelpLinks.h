@@ -5,6 +5,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 // The help page `fileName` of `programFolder`'s Help folder. Null when it opened; else the
 // warning to show: "Error! Help File Path Not Found" (no Help folder), "Error! Help File Not
 // Found" (no such page), "Error! Web Browser Not Found" (nothing could show it).
@@ -12,3 +14,13 @@ const char* OpenHelpPage(const QString& programFolder, const QString& fileName);
 
 // http and https addresses, and local files inside `programFolder`'s Help folder.
 bool IsAllowedLink(const QUrl& url, const QString& programFolder);
+
+// What hands an address to the desktop: QDesktopServices::openUrl unless a test put a recording
+// opener in its place. Returns the previous opener; an empty function puts the desktop's back.
+using UrlOpener = std::function<bool(const QUrl&)>;
+UrlOpener SetUrlOpener(UrlOpener opener);
+bool OpenUrl(const QUrl& url);
+
+// A web site named by the registry or the network: opened only when it is an http or https
+// address with a host. Null when it opened; else "Error! Web Site Not Found".
+const char* OpenWebSite(const QString& address);

@@ -5,6 +5,7 @@
 //
 // Without a window system (no DISPLAY or WAYLAND_DISPLAY, no QT_QPA_PLATFORM) the viewer says
 // so and exits with 1; the conversion needs none.
+#include "app/AppDialogCommands.h"
 #include "app/CMyKalvexApp.h"
 #include "app/StartupRules.h"
 #include "platform/ui/MessageBox.h"
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
         kx::SetMessageBoxHook(ShowMessageBox);
 
     CMyKalvexApp kalvex;
+    InstallStartupDialogs(kalvex);
     const int exitCode = kalvex.InitInstance(arguments);
     if (exitCode >= 0)
         return exitCode;

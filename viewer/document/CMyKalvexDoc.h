@@ -12,6 +12,7 @@
 #include "document/FKalvexGraphObjList.h"
 #include "document/FKalvexSavedView.h"
 #include "interfaces/ISceneGraph.h"
+#include "platform/archive/ObList.h"
 
 #include <string>
 

@@ -4,11 +4,10 @@
 
 #include "core/ViewerState.h"
 #include "document/ActiveViewGlue.h"
+#include "document/TranslatorCatalog.h"
 #include "interfaces/IKalvexImport.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComRuntime.h"
-#include "platform/com/Guid.h"
-#include "platform/registry/Registry.h"
 #include "platform/text/AsciiCase.h"
 #include "platform/text/PathParts.h"
 #include "platform/ui/MessageBox.h"
@@ -18,12 +17,7 @@
 
 namespace {
 
-const char kTranslatorsKey[] = "Kalvex30.Translators";
 const char kCaption[] = "Kalvex";
-// The longest default value the host reads, as the registry's own text buffer allows.
-constexpr size_t kMaxClassIdText = 499;
-constexpr DWORD kTranslatorContext =
-    CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER;
 
 const char kUnexpectedImportError[] =
     "Unexpected error importing the file.\nIt is likely the case that the file you are\n"
@@ -31,50 +25,27 @@ const char kUnexpectedImportError[] =
 
 enum class Lookup { found, noSubkey, notConnected, notCreated };
 
-// The class id text of a subkey of the translators' key: false when it cannot be read or is
-// longer than the host reads.
-bool ReadClassIdText(HKEY translators, const std::string& subKey, std::string* text) {
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(translators, subKey.c_str(), &key) != ERROR_SUCCESS)
-        return false;
-    const LONG rc = RegGetString(key, nullptr, text);
-    RegCloseKey(key);
-    return rc == ERROR_SUCCESS && text->size() <= kMaxClassIdText;
-}
-
-Lookup CreateTranslator(const std::string& classIdText, IKalvexImport** translator) {
-    CLSID clsid;
-    if (!GuidFromString(classIdText, &clsid))
-        return Lookup::notConnected;
-    if (FAILED(CoCreateInstance(clsid, nullptr, kTranslatorContext, IID_IKalvexImport,
-                                reinterpret_cast<void**>(translator))) ||
-        *translator == nullptr)
-        return Lookup::notCreated;
-    return Lookup::found;
-}
-
 // The translator for the file's extension (registry names ignore case).
 Lookup FindTranslator(const std::string& path, IKalvexImport** translator) {
     *translator = nullptr;
-    const std::string extension = kx::ExtensionOf(path);
-    // A backslash would name a deeper key, not an extension.
-    if (extension.empty() || extension.find('\\') != std::string::npos)
-        return Lookup::noSubkey;
-    HKEY translators = nullptr;
-    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, kTranslatorsKey, &translators) != ERROR_SUCCESS)
-        return Lookup::noSubkey;
-    HKEY probe = nullptr;
-    if (RegOpenKeyEx(translators, extension.c_str(), &probe) != ERROR_SUCCESS) {
-        RegCloseKey(translators);
-        return Lookup::noSubkey;
-    }
-    RegCloseKey(probe);
     std::string classIdText;
-    const bool read = ReadClassIdText(translators, extension, &classIdText);
-    RegCloseKey(translators);
-    if (!read)
+    switch (FindExtension(kx::ExtensionOf(path), &classIdText)) {
+    case ExtensionLookup::notRegistered:
+        return Lookup::noSubkey;
+    case ExtensionLookup::unreadable:
         return Lookup::notConnected;
-    return CreateTranslator(classIdText, translator);
+    case ExtensionLookup::found:
+        break;
+    }
+    switch (CreateTranslator(classIdText, translator)) {
+    case TranslatorCreation::noClassId:
+        return Lookup::notConnected;
+    case TranslatorCreation::notCreated:
+        return Lookup::notCreated;
+    case TranslatorCreation::created:
+        break;
+    }
+    return Lookup::found;
 }
 
 void ErrorBox(const char* text) {
@@ -227,32 +198,21 @@ std::string ExtensionPatterns(const std::string& extension) {
 std::string BuildImportFilter() {
     std::string filter = "All Files (*)";
     filter += ";;Kalvex Files (*.qmx)";
-    HKEY translators = nullptr;
-    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, kTranslatorsKey, &translators) == ERROR_SUCCESS) {
-        std::string name;
-        for (DWORD index = 0; RegEnumKeyEx(translators, index, &name) == ERROR_SUCCESS; ++index) {
-            if (name.empty() || name[0] != '.')
-                continue;
-            std::string classIdText;
-            CLSID clsid;
-            if (!ReadClassIdText(translators, name, &classIdText) ||
-                !GuidFromString(classIdText, &clsid)) {
-                ErrorBox("Error! Cannot find file translator CLSID");
-                continue;
-            }
-            IKalvexImport* translator = nullptr;
-            if (CreateTranslator(classIdText, &translator) != Lookup::found) {
-                ErrorBox("Error! Cannot load file translator.");
-                continue;
-            }
-            kx::BstrHolder description;
-            LONG errCode = 0;
-            translator->GetDescription(description.out(), &errCode);
-            translator->Release();
-            filter += ";;" + FilterDescription(kx::BstrToUtf8(description.get())) + " (" +
-                      ExtensionPatterns(name) + ")";
+    for (const TranslatorExtension& entry : RegisteredExtensions()) {
+        TranslatorRef translator;
+        switch (entry.readable ? CreateTranslator(entry.classIdText, translator.out())
+                               : TranslatorCreation::noClassId) {
+        case TranslatorCreation::noClassId:
+            ErrorBox("Error! Cannot find file translator CLSID");
+            continue;
+        case TranslatorCreation::notCreated:
+            ErrorBox("Error! Cannot load file translator.");
+            continue;
+        case TranslatorCreation::created:
+            break;
         }
-        RegCloseKey(translators);
+        filter += ";;" + FilterDescription(TranslatorDescription(translator.get())) + " (" +
+                  ExtensionPatterns(entry.extension) + ")";
     }
     CoFreeUnusedLibraries();
     return filter;

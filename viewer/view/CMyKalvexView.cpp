@@ -6,6 +6,7 @@
 #include "core/CommandIds.h"
 #include "core/CameraRotation.h"
 #include "core/Geometry.h"
+#include "core/GlMatrix.h"
 #include "core/GridLayout.h"
 #include "core/PageFit.h"
 #include "core/ViewerState.h"
@@ -197,6 +198,7 @@ void CMyKalvexView::initializeGL() {
 
 void CMyKalvexView::resizeGL(int w, int h) {
     m_bFramePainted = false;
+    m_keptPicture.Forget();
     const double ratio = devicePixelRatioF();
     m_dViewportWidth = static_cast<int>(w * ratio);
     m_dViewportHeight = static_cast<int>(h * ratio);
@@ -267,52 +269,82 @@ void CMyKalvexView::PaintScreen() {
     struct FlushAtEnd {
         ~FlushAtEnd() { glFlush(); }
     } flush;
+    const int dragging = m_bRotating == 1 || m_bPanning == 1 || m_bZooming == 1;
+    const std::vector<double> key = KeptPicture::KeyOf(*this, dragging);
+    const int width = static_cast<int>(m_dViewportWidth);
+    const int height = static_cast<int>(m_dViewportHeight);
+    if (m_keptPicture.Holds(key)) {
+        m_keptPicture.Restore(context(), defaultFramebufferObject());
+    } else {
+        PaintPicture();
+        // A drag replaces its picture at every step: nothing is drawn over it meanwhile.
+        if (dragging)
+            m_keptPicture.Forget();
+        else
+            m_keptPicture.Keep(context(), defaultFramebufferObject(), width, height, key);
+    }
+    PaintOverPicture();
+}
+
+void CMyKalvexView::PaintPicture() {
     // The frame starts from the state the viewer expects whatever the label painter left.
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glViewport(0, 0, static_cast<int>(m_dViewportWidth), static_cast<int>(m_dViewportHeight));
     glClearColor(g_BackgroundColor[0], g_BackgroundColor[1], g_BackgroundColor[2], 1);
     DrawSceneUnflushed(0, 0);
-    DrawActiveFrameGL();
     const bool dragging = m_bRotating == 1 || m_bPanning == 1 || m_bZooming == 1;
-    const bool labels = (!dragging || g_bDynamicShading) && HasLabels();
+    if ((dragging && !g_bDynamicShading) || !HasLabels())
+        return;
+    const ProjectionState projection = LabelProjection();
+    const int height = static_cast<int>(m_dViewportHeight);
+    QPainter painter(this);
+    const double ratio = devicePixelRatioF();
+    painter.scale(1 / ratio, 1 / ratio); // every label rule is in device pixels
+    DrawNotesOverlay(&painter, projection, height);
+    DrawDimensionsOverlay(&painter, projection, height);
+    painter.end();
+    // The label painter's shader must not stay bound for the next fixed-function drawing.
+    context()->functions()->glUseProgram(0);
+}
+
+ProjectionState CMyKalvexView::OverlayProjection() const {
+    ProjectionState state{};
+    ViewCamera camera = *this;
+    camera.m_bPickPass = 0;
+    const ProjectionSetup setup = PictureProjection(camera, ReadSceneBox());
+    GlIdentity(state.modelView);
+    std::copy(setup.matrix, setup.matrix + 16, state.projection);
+    state.viewport[2] = static_cast<int>(m_dViewportWidth);
+    state.viewport[3] = static_cast<int>(m_dViewportHeight);
+    return state;
+}
+
+void CMyKalvexView::PaintOverPicture() {
+    DrawActiveFrameGL();
     const auto& items = m_overlays.Items();
     const bool glItems =
         std::any_of(items.begin(), items.end(), [](const OverlayItem& i) { return i.IsGl(); });
     const bool flatItems =
         std::any_of(items.begin(), items.end(), [](const OverlayItem& i) { return !i.IsGl(); });
-    if (!labels && !glItems && !flatItems)
-        return;
-    const ProjectionState projection = LabelProjection();
-    auto drawGlItems = [&] {
+    if (glItems) {
+        const ProjectionState projection = OverlayProjection();
         glViewport(0, 0, static_cast<int>(m_dViewportWidth), static_cast<int>(m_dViewportHeight));
         glMatrixMode(GL_MODELVIEW);
         glLoadMatrixd(projection.modelView);
         glMatrixMode(GL_PROJECTION);
         glLoadMatrixd(projection.projection);
+        glDisable(GL_CLIP_PLANE0);
         m_overlays.DrawGl(SceneGraph());
-    };
-    if (!labels && !flatItems) {
-        drawGlItems(); // no painter needed: a drag keeps its cost down
-        return;
     }
-    const int height = static_cast<int>(m_dViewportHeight);
-    QPainter painter(this);
-    const double ratio = devicePixelRatioF();
-    painter.scale(1 / ratio, 1 / ratio); // every label rule is in device pixels
-    if (labels) {
-        DrawNotesOverlay(&painter, projection, height);
-        DrawDimensionsOverlay(&painter, projection, height);
+    if (flatItems) {
+        QPainter painter(this);
+        const double ratio = devicePixelRatioF();
+        painter.scale(1 / ratio, 1 / ratio);
+        m_overlays.Draw2D(painter);
+        painter.end();
+        context()->functions()->glUseProgram(0);
     }
-    if (glItems) {
-        painter.beginNativePainting();
-        drawGlItems();
-        painter.endNativePainting();
-    }
-    m_overlays.Draw2D(painter);
-    painter.end();
-    // The label painter's shader must not stay bound for the next fixed-function frame.
-    context()->functions()->glUseProgram(0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glMatrixMode(GL_PROJECTION);
@@ -373,6 +405,7 @@ void CMyKalvexView::PaintNow() {
 }
 
 void CMyKalvexView::OnDraw() {
+    m_keptPicture.Forget();
     m_overlays.Clear();
     RestorePickFeedback();
     PaintNow();

@@ -7,6 +7,7 @@
 #include "core/CommandTarget.h"
 #include "document/FKalvexGraphicObject.h"
 #include "document/FKalvexSavedView.h"
+#include "view/KeptPicture.h"
 #include "view/OverlayList.h"
 #include "view/PaneDrawing.h"
 
@@ -41,7 +42,7 @@ public:
     static void SetBeforeDrawHook(std::function<void()> hook);
 
     // Redraw now: the overlay list is emptied, RestorePickFeedback adds what the current step
-    // needs, and the pane paints at once.
+    // needs, and the pane paints at once, the model included (a new kept picture).
     void OnDraw();
     // The print path: the frame off-screen at twice the pane's size, fitted to the page.
     void OnDraw(QPrinter* printer);
@@ -50,14 +51,17 @@ public:
     void OnBeginPrinting(QPrinter*) {}
     void OnEndPrinting(QPrinter*) {}
     void OnActivateView(bool activate, CMyKalvexView* activated, CMyKalvexView* deactivated);
-    // The active-pane frame shown at once (the overlay list stays).
+    // The active-pane frame shown at once over the kept picture (the overlay list stays).
     void PaintActiveFrame();
     // The selected nodes' highlight over the picture until the next redraw.
     void DrawSelectionHighlight();
-    // Re-adds the feedback of the interaction step in progress; nothing here.
-    virtual void RestorePickFeedback() {}
+    // Re-adds the feedback of the interaction step in progress (the lines and markers of the
+    // points picked so far) and shows its prompt again; called by every redraw now.
+    virtual void RestorePickFeedback();
     OverlayList& Overlays() { return m_overlays; }
-    // The overlay list shown at once, without a redraw of the feedback.
+    // The overlay list shown at once over the kept picture, without a redraw of the feedback;
+    // the model is drawn only when the picture is stale (the camera, the size or a view setting
+    // changed since it was taken).
     void ShowOverlays();
 
     // The label passes over the picture: `projection` is the picture's (LabelProjection), the
@@ -84,6 +88,27 @@ public:
     int ScreenToWorldPerspective(int x, int y, double* ox, double* oy, double* oz);
     int ScreenToWorldIso(int x, int y, double* ox, double* oy, double* oz);
     int ScreenToWorldCrossSection(int x, int y, double* ox, double* oy, double* oz);
+    // Picking (window points in device pixels, y from the top; see core/PickGeometry.h). A pane
+    // without a client area picks nothing.
+    void GetPickRay(int x, int y, double* eyeX, double* eyeY, double* eyeZ, double* dirX,
+                    double* dirY, double* dirZ);
+    void GetPickTransform(int x, int y, double* matrix, float* width, float* height,
+                          float* xScreen, float* yScreen);
+    // 1 and the vertex under the cursor: an annotation object's first, else the scene's nearest
+    // to the eye unless a surface hides it; else 0.
+    int PickVertex(int x, int y, float* ox, float* oy, float* oz);
+    // The annotation objects' vertex alone (the hover).
+    int PickObjectVertex(int x, int y, float* ox, float* oy, float* oz);
+    // 1 and the point on the scene's edge under the cursor, else 0.
+    int PickEdgePoint(int x, int y, float* ox, float* oy, float* oz);
+    // The pick feedback, shown at once over the kept picture until the next redraw now.
+    void DrawPickMarker(float x, float y, float z);
+    void DrawPickLine(float x1, float y1, float z1, float x2, float y2, float z2);
+    void DrawPickPolyline(int count, double* xs, double* ys, double* zs);
+    // Model points to window pixels: a new array of count (x, y) pairs the caller deletes[].
+    int* ProjectPointsToWindow(int count, double* xs, double* ys, double* zs);
+    void ProjectPointToWindow(double x, double y, double z, int* out);
+
     void RotateAboutUp(double degrees);
     void RotateAboutViewHorizontal(double degrees);
     void OrthonormalizeUp();
@@ -139,6 +164,12 @@ private:
     // pending zoom fit, the grid-too-fine rule.
     void PrepareFrame();
     void PaintScreen();
+    // The scene, the grid, the triads and the labels: what the kept picture holds.
+    void PaintPicture();
+    // The active-pane frame and the overlay items over the picture.
+    void PaintOverPicture();
+    // The picture's projection, computed from this pane's own camera.
+    ProjectionState OverlayProjection() const;
     // Whether a note or a dimension may want a label (the painter is made only then).
     bool HasLabels() const;
     void PaintNow();
@@ -146,9 +177,17 @@ private:
     void ReportLater(const char* text, unsigned type);
     // A view-type command: the camera kept as the previous view, then the new type shown.
     void SwitchViewType(int type);
+    // The feedback items of the picking drawings, added without a paint (a cross-section view
+    // while the section is off gets none).
+    void AddPickMarker(const float p[3]);
+    void AddPickLine(const float p[3], const float q[3]);
+    // The annotation pass of a vertex pick: the first object whose vertex lies in the 7 x 7 pick
+    // window, with or without the section's clip plane.
+    int PickAnnotationVertex(int x, int y, bool clipBySection, float* ox, float* oy, float* oz);
 
     CMyKalvexDoc* m_pDocument;
     OverlayList m_overlays;
+    KeptPicture m_keptPicture;
     bool m_bContextReady = false;
     bool m_bContextReported = false;
     bool m_bInPaint = false;

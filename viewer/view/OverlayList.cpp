@@ -2,6 +2,7 @@
 #include "view/OverlayList.h"
 
 #include "core/Geometry.h"
+#include "core/ViewerState.h"
 #include "interfaces/ISceneGraph.h"
 
 #include <QPainter>
@@ -15,7 +16,7 @@
 bool OverlayItem::operator==(const OverlayItem& o) const {
     return kind == o.kind && points == o.points && pixels == o.pixels && normal[0] == o.normal[0] &&
            normal[1] == o.normal[1] && normal[2] == o.normal[2] && radius == o.radius &&
-           width == o.width && size == o.size && color == o.color;
+           node == o.node && width == o.width && size == o.size && color == o.color;
 }
 
 void OverlayList::Toggle(const OverlayItem& item) {
@@ -52,9 +53,16 @@ void OverlayList::DrawGl(ISceneGraph* sceneGraph) const {
         if (!item.IsGl())
             continue;
         if (item.kind == OverlayItem::kNodeHighlight) {
-            if (sceneGraph) {
+            if (sceneGraph && item.node < 0) {
                 LONG err = 0;
                 sceneGraph->Draw(0, 3, &err);
+            } else if (sceneGraph) {
+                LONG err = 0;
+                sceneGraph->SetSelected(item.node, 1, &err);
+                sceneGraph->SetBackgroundColor(0, g_BackgroundColor[0], g_BackgroundColor[1],
+                                               g_BackgroundColor[2], &err);
+                sceneGraph->Draw(item.node, 3, &err);
+                sceneGraph->SetSelected(item.node, 0, &err);
             }
             glDisable(GL_DEPTH_TEST);
             glDisable(GL_LIGHTING);
@@ -99,13 +107,27 @@ void OverlayList::DrawGl(ISceneGraph* sceneGraph) const {
 
 void OverlayList::Draw2D(QPainter& painter) const {
     for (const OverlayItem& item : m_items) {
-        if (item.IsGl() || item.pixels.size() < 2)
+        if (item.IsGl() || item.pixels.empty())
             continue;
         painter.setPen(QPen(item.color, item.width));
         painter.setBrush(Qt::NoBrush);
-        if (item.kind == OverlayItem::kRect2D)
-            painter.drawRect(QRect(item.pixels[0], item.pixels[1]));
-        else
-            painter.drawLine(item.pixels[0], item.pixels[1]);
+        switch (item.kind) {
+        case OverlayItem::kRect2D:
+            if (item.pixels.size() >= 2)
+                painter.drawRect(QRect(item.pixels[0], item.pixels[1]));
+            break;
+        case OverlayItem::kLine2D:
+            if (item.pixels.size() >= 2)
+                painter.drawLine(item.pixels[0], item.pixels[1]);
+            break;
+        case OverlayItem::kPolyline2D:
+            painter.drawPolyline(item.pixels.data(), static_cast<int>(item.pixels.size()));
+            break;
+        case OverlayItem::kCircle2D:
+            painter.drawEllipse(QPointF(item.pixels[0]), item.radius, item.radius);
+            break;
+        default:
+            break;
+        }
     }
 }

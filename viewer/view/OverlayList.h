@@ -1,8 +1,10 @@
 // The pick feedback a pane shows until its next "redraw now": a retained list of transient items
-// drawn after the scene and the labels. GL items are in model coordinates under the picture's
-// projection (marker point, line, polyline, stippled circle, the selected nodes' highlight); 2D
-// items are in device pixels, y from the top, painted with QPainter. Drawing an item "XOR" adds
-// it, or takes an identical one away, as an XOR pen drawn twice leaves nothing.
+// drawn over the pane's kept picture (the scene and the labels), so showing, moving or removing
+// one never draws the model again. GL items are in model coordinates under the picture's
+// projection (marker point, line, polyline, stippled circle, a node highlight); 2D items are in
+// device pixels, y from the top, painted with QPainter (rectangle, line, polyline, circle).
+// Drawing an item "XOR" adds it, or takes an identical one away, as an XOR pen drawn twice leaves
+// nothing.
 #pragma once
 
 #include <QColor>
@@ -19,20 +21,25 @@ struct OverlayItem {
         kLine,           // GL: points[0] to points[1]
         kPolyline,       // GL: through every point
         kStippledCircle, // GL: centre points[0], radius, in the plane of `normal`, dashed
-        kNodeHighlight,  // GL: the scene graph's highlight of the selected nodes
+        kNodeHighlight,  // GL: the scene graph's red dashed highlight: of `node` (selected for
+                         // the drawing only, on the background colour), or with `node` -1 of
+                         // the nodes that are selected
         kRect2D,         // 2D: the rectangle from pixels[0] to pixels[1]
         kLine2D,         // 2D: pixels[0] to pixels[1]
+        kPolyline2D,     // 2D: through every pixel
+        kCircle2D,       // 2D: centre pixels[0], radius in pixels
     };
     Kind kind = kMarker;
     std::vector<double> points; // x, y, z per point
     std::vector<QPoint> pixels;
     double normal[3] = {0, 0, 1};
     double radius = 0;
+    int node = -1;
     float width = 1;
     float size = 1;
     QColor color = QColor(255, 255, 0);
 
-    bool IsGl() const { return kind != kRect2D && kind != kLine2D; }
+    bool IsGl() const { return kind < kRect2D; }
     bool operator==(const OverlayItem& other) const;
 };
 

@@ -7,6 +7,7 @@
 #include "app/AppPrompts.h"
 #include "core/ProgramFolder.h"
 #include "platform/com/ComRuntime.h"
+#include "platform/registry/Registry.h"
 #include "platform/ui/MessageBox.h"
 #include "testsupport/ProgramRun.h"
 

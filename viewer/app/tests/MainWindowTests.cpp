@@ -116,7 +116,7 @@ TEST_F(MainWindowTest, MenusUpdateWhenTheyOpen) {
     QAction* explorer = frame_->Actions()->Action(ID_VIEW_MODEL_EXPLORER);
     EXPECT_TRUE(explorer->isChecked());
     EXPECT_TRUE(frame_->Actions()->Action(ID_VIEW_TOGGLE_4_VIEWS)->isEnabled());
-    EXPECT_FALSE(frame_->Actions()->Action(ID_VIEW_OPTIONS)->isEnabled());
+    EXPECT_TRUE(frame_->Actions()->Action(ID_VIEW_OPTIONS)->isEnabled());
     view->hide();
 
     explorer->trigger();

@@ -5,7 +5,6 @@
 #include "app/HelpLinks.h"
 #include "app/StartupRules.h"
 #include "app/TranslatorRegistration.h"
-#include "platform/registry/Registry.h"
 
 #include <QDir>
 #include <QFile>

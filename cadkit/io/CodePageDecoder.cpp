@@ -1,7 +1,8 @@
 // Code page conversion through the C library's iconv, and the \U+XXXX escapes.
-#include "cadkit/dxf/DxfText.h"
+#include "cadkit/io/CodePageDecoder.h"
 
 #include "cadkit/db/Database.h"
+#include "platform/text/Encoding.h"
 
 #include <iconv.h>
 
@@ -11,24 +12,6 @@
 namespace cadkit {
 
 namespace {
-
-void appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 constexpr std::uint32_t kReplacement = 0xFFFD;
 
@@ -57,7 +40,7 @@ std::string sanitizeUtf8(std::string_view s) {
             out.append(s.substr(i, len));
             i += len;
         } else {
-            appendUtf8(out, kReplacement);
+            kx::AppendUtf8(out, kReplacement);
             ++i;
         }
     }
@@ -95,7 +78,7 @@ std::string expandEscapes(std::string s) {
         }
         if (ok && (cp < 0xD800 || cp > 0xDFFF)) {
             out.append(s, from, at - from);
-            appendUtf8(out, cp);
+            kx::AppendUtf8(out, cp);
             from = at + 7;
         } else {
             out.append(s, from, at + 3 - from);
@@ -121,15 +104,15 @@ bool allDigits(std::string_view s) {
 
 } // namespace
 
-DxfTextDecoder::DxfTextDecoder() = default;
+CodePageDecoder::CodePageDecoder() = default;
 
-DxfTextDecoder::~DxfTextDecoder() {
+CodePageDecoder::~CodePageDecoder() {
     if (cd_) {
         iconv_close(static_cast<iconv_t>(cd_));
     }
 }
 
-std::string DxfTextDecoder::iconvName(std::string_view dwgCodePage) {
+std::string CodePageDecoder::iconvName(std::string_view dwgCodePage) {
     std::string u = asciiUpper(dwgCodePage);
     if (u.rfind("ANSI_", 0) == 0 && allDigits(u.substr(5))) {
         return "CP" + u.substr(5);
@@ -152,7 +135,7 @@ std::string DxfTextDecoder::iconvName(std::string_view dwgCodePage) {
     return "CP1252";
 }
 
-void* DxfTextDecoder::converter() const {
+void* CodePageDecoder::converter() const {
     if (!opened_) {
         opened_ = true;
         iconv_t cd = iconv_open("UTF-8", iconvName_.c_str());
@@ -165,7 +148,7 @@ void* DxfTextDecoder::converter() const {
     return cd_;
 }
 
-void DxfTextDecoder::setCodePage(std::string_view dwgCodePage) {
+void CodePageDecoder::setCodePage(std::string_view dwgCodePage) {
     std::string name = iconvName(dwgCodePage);
     if (name == iconvName_) {
         return;
@@ -178,7 +161,7 @@ void DxfTextDecoder::setCodePage(std::string_view dwgCodePage) {
     iconvName_ = std::move(name);
 }
 
-std::string DxfTextDecoder::convert8bit(std::string_view raw) const {
+std::string CodePageDecoder::convert8bit(std::string_view raw) const {
     std::string out;
     if (!converter()) {
         return sanitizeUtf8(raw);
@@ -198,7 +181,7 @@ std::string DxfTextDecoder::convert8bit(std::string_view raw) const {
                 continue;
             }
             // An unmapped or incomplete byte: one replacement character, then go on.
-            appendUtf8(out, kReplacement);
+            kx::AppendUtf8(out, kReplacement);
             ++in;
             --inLeft;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -207,7 +190,7 @@ std::string DxfTextDecoder::convert8bit(std::string_view raw) const {
     return out;
 }
 
-std::string DxfTextDecoder::decode(std::string_view raw) const {
+std::string CodePageDecoder::decode(std::string_view raw) const {
     bool ascii = true;
     for (char c : raw) {
         if (static_cast<unsigned char>(c) >= 0x80) {

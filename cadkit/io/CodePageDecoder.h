@@ -1,6 +1,7 @@
-// Text of a DXF file to UTF-8: 8-bit text through the code page that $DWGCODEPAGE names (files
-// before AC1021), UTF-8 as it stands (AC1021 and later), and in both the "\U+XXXX" escapes the
-// format writes for characters outside the code page.
+// Text of a drawing file to UTF-8, for the DXF and the DWG reader alike: 8-bit text through the
+// code page that $DWGCODEPAGE names (DXF files before AC1021, DWG files), UTF-8 as it stands (DXF
+// AC1021 and later), and in both the "\U+XXXX" escapes the formats write for characters outside
+// the code page.
 //
 // Code page names: "ANSI_n" is Windows code page n, "DOSn" the DOS code page n, "ISO8859-n" the
 // ISO set, "MAC-ROMAN" the Macintosh set, "BIG5", "GB2312", "JOHAB", "KSC5601" the East Asian
@@ -13,12 +14,12 @@
 
 namespace cadkit {
 
-class DxfTextDecoder {
+class CodePageDecoder {
 public:
-    DxfTextDecoder();
-    ~DxfTextDecoder();
-    DxfTextDecoder(const DxfTextDecoder&) = delete;
-    DxfTextDecoder& operator=(const DxfTextDecoder&) = delete;
+    CodePageDecoder();
+    ~CodePageDecoder();
+    CodePageDecoder(const CodePageDecoder&) = delete;
+    CodePageDecoder& operator=(const CodePageDecoder&) = delete;
 
     void setCodePage(std::string_view dwgCodePage);
     void setUtf8(bool utf8) { utf8_ = utf8; }

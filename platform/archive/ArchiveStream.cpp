@@ -1,0 +1,90 @@
+// The archive's streams: the memory buffer and the file.
+#include "platform/archive/ArchiveStream.h"
+
+#include "platform/archive/ArchiveException.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+size_t CMemoryStream::Read(void* dst, size_t n) {
+    size_t count = std::min<size_t>(n, m_bytes.size() - m_pos);
+    if (count)
+        std::memcpy(dst, m_bytes.data() + m_pos, count);
+    m_pos += count;
+    return count;
+}
+
+void CMemoryStream::Write(const void* src, size_t n) {
+    if (!n)
+        return;
+    if (n > m_bytes.max_size() - m_pos)
+        throw CArchiveException(CArchiveException::generic, "memory buffer too large");
+    if (m_pos + n > m_bytes.size())
+        m_bytes.resize(m_pos + n);
+    std::memcpy(m_bytes.data() + m_pos, src, n);
+    m_pos += n;
+}
+
+CFileStream::CFileStream(const std::string& path, Mode mode) : m_path(path) {
+    m_file = std::fopen(path.c_str(), mode == modeRead ? "rb" : "wb");
+    if (!m_file)
+        throw CArchiveException(CArchiveException::generic,
+                                "cannot open \"" + path + "\": " + std::strerror(errno));
+    if (mode == modeRead) {
+        // The size bounds every count and length read from the file.
+        off_t size = -1;
+        if (fseeko(m_file, 0, SEEK_END) == 0)
+            size = ftello(m_file);
+        if (size < 0 || fseeko(m_file, 0, SEEK_SET) != 0) {
+            std::fclose(m_file);
+            m_file = nullptr;
+            throw CArchiveException(CArchiveException::generic, "cannot read \"" + path + "\"");
+        }
+        m_size = static_cast<uint64_t>(size);
+    }
+}
+
+CFileStream::~CFileStream() {
+    if (m_file)
+        std::fclose(m_file);
+}
+
+size_t CFileStream::Read(void* dst, size_t n) {
+    if (!m_file || !n)
+        return 0;
+    size_t count = std::fread(dst, 1, n, m_file);
+    m_pos += count;
+    return count;
+}
+
+void CFileStream::Write(const void* src, size_t n) {
+    if (!m_file)
+        throw CArchiveException(CArchiveException::generic, "\"" + m_path + "\" is closed");
+    if (n && std::fwrite(src, 1, n, m_file) != n)
+        throw CArchiveException(CArchiveException::generic,
+                                "cannot write \"" + m_path + "\": " + std::strerror(errno));
+    m_pos += n;
+    if (m_pos > m_size)
+        m_size = m_pos;
+}
+
+uint64_t CFileStream::Remaining() const {
+    return m_pos < m_size ? m_size - m_pos : 0;
+}
+
+void CFileStream::Flush() {
+    if (m_file && std::fflush(m_file) != 0)
+        throw CArchiveException(CArchiveException::generic,
+                                "cannot write \"" + m_path + "\": " + std::strerror(errno));
+}
+
+void CFileStream::Close() {
+    if (!m_file)
+        return;
+    std::FILE* file = m_file;
+    m_file = nullptr;
+    if (std::fclose(file) != 0)
+        throw CArchiveException(CArchiveException::generic,
+                                "cannot write \"" + m_path + "\": " + std::strerror(errno));
+}

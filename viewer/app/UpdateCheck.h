@@ -1,0 +1,47 @@
+// The update check: the list fetched by one HTTP GET from the update server (no redirection
+// followed, no cache, the whole exchange bounded by a timeout), evaluated against the installed
+// components (UpdateList.h), and the result shown in the Updates dialog. The server's address is
+// the "UpdateServer" setting; the list is its "/updates.txt", the download page its
+// "/download.htm".
+#pragma once
+
+#include <QByteArray>
+#include <QUrl>
+
+#include <string>
+
+class QWidget;
+struct ISceneGraph;
+
+// How long one check may wait for the server, from the request to the list's last byte.
+constexpr int kUpdateTimeoutMs = 5000;
+// A longer reply is no update list: the check ends as if the server had not answered.
+constexpr qint64 kMaxUpdateListBytes = 16 * 1024 * 1024;
+
+// The server's address: the "UpdateServer" setting, or the maker's web server.
+QUrl UpdateServer();
+
+// One GET of `url`. `status`: the HTTP status, 0 when no reply came (refused, unreachable,
+// timed out, cut off, too long).
+struct UpdateFetch {
+    int status = 0;
+    QByteArray body;
+};
+UpdateFetch FetchUpdateList(const QUrl& url, int timeoutMs = kUpdateTimeoutMs);
+
+// What a check ends with: nothing shown, the "Error opening URL" message, or the Updates dialog
+// with `text`.
+struct UpdateCheckResult {
+    enum Kind { silent, errorOpeningUrl, show };
+    Kind kind = silent;
+    std::string text;
+};
+// The check without its windows. `automatic`: a check started by the program, silent when
+// nothing is new.
+UpdateCheckResult CheckForUpdates(bool automatic, ISceneGraph* sceneGraph,
+                                  int timeoutMs = kUpdateTimeoutMs);
+
+// The command (and the automatic check at start): runs the check with the wait cursor, shows
+// its message or the Updates dialog, and puts `automaticFlag` (the view's
+// m_bAutomaticUpdateCheck) back to 0 on every way out.
+void OnCheckForUpdates(int& automaticFlag, QWidget* parent, ISceneGraph* sceneGraph);

@@ -1,0 +1,229 @@
+// Pick geometry of a pane without GL.
+#include "core/PickGeometry.h"
+
+#include "core/Geometry.h"
+#include "core/InteractionMode.h"
+#include "core/ViewerState.h"
+
+#include <cmath>
+
+bool HasPickArea(const ViewCamera& camera) {
+    return camera.m_dViewportWidth >= 1 && camera.m_dViewportHeight >= 1;
+}
+
+namespace {
+
+// The axis views: which model axes the picture's horizontal and vertical show, whether the
+// horizontal runs right to left or the vertical top to bottom, the depth axis and the side of
+// the eye on it.
+struct AxisPlane {
+    int type;
+    int h, v, depth;
+    bool hMirrored, vMirrored;
+    double side;
+};
+
+constexpr AxisPlane kAxisPlanes[] = {
+    {kViewTop, 0, 1, 2, false, false, 1},   {kViewBottom, 0, 1, 2, false, true, -1},
+    {kViewFront, 0, 2, 1, false, false, -1}, {kViewBack, 0, 2, 1, true, false, 1},
+    {kViewRight, 1, 2, 0, false, false, 1}, {kViewLeft, 1, 2, 0, true, false, -1},
+};
+
+const AxisPlane* FindAxisPlane(int viewType) {
+    for (const AxisPlane& a : kAxisPlanes)
+        if (a.type == viewType)
+            return &a;
+    return nullptr;
+}
+
+// The window point's coordinates on the view's horizontal and vertical axes.
+void AxisCoordinates(const ViewCamera& c, const AxisPlane& a, int x, int y, double* h, double* v) {
+    const double width = static_cast<int>(c.m_dViewportWidth);
+    const double height = static_cast<int>(c.m_dViewportHeight);
+    const double W = c.Aspect() * c.m_dDistance, D = c.m_dDistance;
+    const double th = c.m_dTarget[a.h], tv = c.m_dTarget[a.v];
+    double left = th - W / 2, right = th + W / 2, bottom = tv - D / 2, top = tv + D / 2;
+    if (a.hMirrored)
+        std::swap(left, right);
+    if (a.vMirrored)
+        std::swap(bottom, top);
+    *h = left + x * (right - left) / width;
+    *v = bottom + (height - y) * (top - bottom) / height;
+}
+
+constexpr double kAxisRayStart = 100000;
+
+} // namespace
+
+int ScreenToWorldInAxisView(const ViewCamera* camera, int x, int y, double* ox, double* oy,
+                            double* oz) {
+    *ox = *oy = *oz = 0;
+    const AxisPlane* a = FindAxisPlane(camera->m_nViewType);
+    if (!a || !HasPickArea(*camera))
+        return 0;
+    double h, v;
+    AxisCoordinates(*camera, *a, x, y, &h, &v);
+    double* out[3] = {ox, oy, oz};
+    *out[a->h] = h;
+    *out[a->v] = v;
+    return a->type;
+}
+
+bool ComputePickRay(const ViewCamera& camera, const SceneBox& box, int x, int y, double eye[3],
+                    double dir[3]) {
+    if (!HasPickArea(camera))
+        return false;
+    double e[3], d[3];
+    // The eye as the scene graph gets it: in single precision.
+    double exact[3];
+    EyePoint(camera, exact);
+    const double E[3] = {static_cast<float>(exact[0]), static_cast<float>(exact[1]),
+                         static_cast<float>(exact[2])};
+    const double* t = camera.m_dTarget;
+    switch (camera.m_nViewType) {
+    case kViewPerspective: {
+        double q[3];
+        if (!ScreenToWorldPerspective(camera, box, x, y, &q[0], &q[1], &q[2]))
+            return false;
+        for (int i = 0; i < 3; ++i) {
+            e[i] = E[i];
+            d[i] = q[i] - E[i];
+        }
+        break;
+    }
+    case kViewIso: {
+        double p[3];
+        if (!ScreenToWorldIso(camera, box, x, y, &p[0], &p[1], &p[2]))
+            return false;
+        for (int i = 0; i < 3; ++i) {
+            e[i] = p[i] - (t[i] - E[i]);
+            d[i] = t[i] - E[i];
+        }
+        break;
+    }
+    case kViewCrossSection: {
+        if (!ScreenToWorldCrossSection(camera, box, x, y, &e[0], &e[1], &e[2]))
+            return false;
+        for (int i = 0; i < 3; ++i)
+            d[i] = g_dXSectDirection * g_dXSectNormal[i];
+        break;
+    }
+    default: {
+        const AxisPlane* a = FindAxisPlane(camera.m_nViewType);
+        if (!a)
+            return false;
+        double h, v;
+        AxisCoordinates(camera, *a, x, y, &h, &v);
+        e[a->h] = h;
+        e[a->v] = v;
+        e[a->depth] = a->side * kAxisRayStart;
+        d[0] = d[1] = d[2] = 0;
+        d[a->depth] = -a->side;
+        break;
+    }
+    }
+    NormalizeVector(&d[0], &d[1], &d[2]);
+    for (int i = 0; i < 3; ++i) {
+        eye[i] = e[i];
+        dir[i] = d[i];
+    }
+    return true;
+}
+
+PickTransform ComputePickTransform(const ViewCamera& camera, const SceneBox& box, int x, int y) {
+    PickTransform p{};
+    ViewCamera picture = camera;
+    picture.m_bPickPass = 0; // the picture's matrix, never a pick window
+    const ProjectionSetup s = PictureProjection(picture, box);
+    for (int i = 0; i < 16; ++i)
+        p.matrix[i] = s.matrix[i];
+    p.width = static_cast<float>(static_cast<int>(camera.m_dViewportWidth));
+    p.height = static_cast<float>(static_cast<int>(camera.m_dViewportHeight));
+    if (HasPickArea(camera)) {
+        p.xScreen = (x - p.width / 2) / (p.width / 2);
+        p.yScreen = ((p.height - y) - p.height / 2) / (p.height / 2);
+    }
+    return p;
+}
+
+float PickDiagonal(const ViewCamera& camera) {
+    return static_cast<float>(std::sqrt(camera.m_dViewportWidth * camera.m_dViewportWidth +
+                                        camera.m_dViewportHeight * camera.m_dViewportHeight));
+}
+
+static int ClampedPixel(double value) {
+    if (value > kOffWindowPixel)
+        return kOffWindowPixel;
+    if (value < -kOffWindowPixel)
+        return -kOffWindowPixel;
+    return static_cast<int>(value);
+}
+
+bool ProjectToWindowPixel(const double m[16], double width, double height, double x, double y,
+                          double z, int out[2]) {
+    if (width < 1 || height < 1) {
+        out[0] = out[1] = kOffWindowPixel;
+        return false;
+    }
+    const double w = m[3] * x + m[7] * y + m[11] * z + m[15];
+    const double X = (m[0] * x + m[4] * y + m[8] * z + m[12]) / w;
+    const double Y = (m[1] * x + m[5] * y + m[9] * z + m[13]) / w;
+    const double wx = width / 2 + X * width / 2;
+    const double wy = height - (height / 2 + Y * height / 2);
+    if (w == 0 || !std::isfinite(wx) || !std::isfinite(wy)) {
+        out[0] = out[1] = kOffWindowPixel;
+        return false;
+    }
+    out[0] = ClampedPixel(wx);
+    out[1] = ClampedPixel(wy);
+    return true;
+}
+
+bool VertexStands(const float eye[3], const float vertex[3], bool surfaceHit, const float hit[3],
+                  bool transparentSectionHit) {
+    if (!surfaceHit || transparentSectionHit)
+        return true;
+    return PointDistance(eye, hit) + kHiddenVertexTolerance >= PointDistance(eye, vertex);
+}
+
+PickFeedback PickFeedbackOfMode(int mode) {
+    using Lines = std::vector<std::pair<int, int>>;
+    const Lines none, p1p2{{1, 2}}, both{{1, 2}, {2, 3}};
+    switch (mode) {
+    case MODE_DIST2V_SECOND:
+    case MODE_ANGLE_SECOND:
+    case MODE_DIMDIST_SECOND:
+    case MODE_DIMANGLE_SECOND:
+    case MODE_DIMX_SECOND:
+    case MODE_DIMY_SECOND:
+    case MODE_DIMZ_SECOND:
+    case MODE_XSECT_3V_SECOND:
+        return {none, {1}, "Pick second vertex"};
+    case MODE_RADIUS_SECOND:
+    case MODE_DIMRADIUS_SECOND:
+        return {none, {1}, "Pick second vertex on the arc"};
+    case MODE_ANGLE_THIRD:
+    case MODE_DIMANGLE_THIRD:
+        return {p1p2, {1, 2}, "Pick third vertex"};
+    case MODE_XSECT_3V_THIRD:
+        return {none, {2, 1}, "Pick third vertex"};
+    case MODE_RADIUS_THIRD:
+        return {none, {1, 2}, "Pick third vertex on the arc"};
+    case MODE_DIMRADIUS_THIRD:
+        return {p1p2, {1, 2}, "Pick third vertex on the arc"};
+    case MODE_DIMDIST_LABEL:
+        return {p1p2, {1, 2}, "Position label"};
+    case MODE_DIMX_LABEL:
+    case MODE_DIMY_LABEL:
+    case MODE_DIMZ_LABEL:
+        return {p1p2, {2, 1}, "Position label"};
+    case MODE_DIMVERTEX_LABEL:
+        return {none, {1}, "Position label"};
+    case MODE_DIMANGLE_LABEL:
+        return {both, {1, 2, 3}, "Position label"};
+    case MODE_DIMRADIUS_LABEL:
+        return {both, {3, 1, 2}, "Position label"};
+    default:
+        return {};
+    }
+}

@@ -1,0 +1,101 @@
+// The translators' registry key: enumeration, lookup by extension and creation.
+#include "document/TranslatorCatalog.h"
+
+#include "platform/com/Bstr.h"
+#include "platform/com/ComRuntime.h"
+#include "platform/com/Guid.h"
+#include "platform/registry/Registry.h"
+
+namespace {
+
+const char kTranslatorsKey[] = "Kalvex30.Translators";
+
+// The longest default value the host reads, as the registry's own text buffer allows.
+constexpr size_t kMaxClassIdText = 499;
+constexpr DWORD kTranslatorContext =
+    CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER;
+
+// The default value of a subkey of the translators' key: false when it cannot be read or is
+// longer than the host reads.
+bool ReadClassIdText(HKEY translators, const std::string& subKey, std::string* text) {
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(translators, subKey.c_str(), &key) != ERROR_SUCCESS)
+        return false;
+    const LONG rc = RegGetString(key, nullptr, text);
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS || text->size() > kMaxClassIdText) {
+        text->clear();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<TranslatorExtension> RegisteredExtensions() {
+    std::vector<TranslatorExtension> list;
+    HKEY translators = nullptr;
+    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, kTranslatorsKey, &translators) != ERROR_SUCCESS)
+        return list;
+    std::string name;
+    for (DWORD index = 0; RegEnumKeyEx(translators, index, &name) == ERROR_SUCCESS; ++index) {
+        if (name.empty() || name[0] != '.')
+            continue;
+        TranslatorExtension entry;
+        entry.extension = name;
+        entry.readable = ReadClassIdText(translators, name, &entry.classIdText);
+        list.push_back(std::move(entry));
+    }
+    RegCloseKey(translators);
+    return list;
+}
+
+ExtensionLookup FindExtension(const std::string& extension, std::string* classIdText) {
+    classIdText->clear();
+    // A backslash would name a deeper key, not an extension.
+    if (extension.size() < 2 || extension[0] != '.' || extension.find('\\') != std::string::npos)
+        return ExtensionLookup::notRegistered;
+    HKEY translators = nullptr;
+    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, kTranslatorsKey, &translators) != ERROR_SUCCESS)
+        return ExtensionLookup::notRegistered;
+    HKEY probe = nullptr;
+    ExtensionLookup result = ExtensionLookup::notRegistered;
+    if (RegOpenKeyEx(translators, extension.c_str(), &probe) == ERROR_SUCCESS) {
+        RegCloseKey(probe);
+        result = ReadClassIdText(translators, extension, classIdText) ? ExtensionLookup::found
+                                                                       : ExtensionLookup::unreadable;
+    }
+    RegCloseKey(translators);
+    return result;
+}
+
+bool IsRegisteredTranslator(const CLSID& clsid) {
+    for (const TranslatorExtension& entry : RegisteredExtensions()) {
+        CLSID registered;
+        if (entry.readable && GuidFromString(entry.classIdText, &registered) && registered == clsid)
+            return true;
+    }
+    return false;
+}
+
+TranslatorCreation CreateTranslator(const std::string& classIdText, IKalvexImport** translator) {
+    *translator = nullptr;
+    CLSID clsid;
+    if (!GuidFromString(classIdText, &clsid))
+        return TranslatorCreation::noClassId;
+    if (FAILED(CoCreateInstance(clsid, nullptr, kTranslatorContext, IID_IKalvexImport,
+                                reinterpret_cast<void**>(translator))) ||
+        *translator == nullptr) {
+        *translator = nullptr;
+        return TranslatorCreation::notCreated;
+    }
+    return TranslatorCreation::created;
+}
+
+std::string TranslatorDescription(IKalvexImport* translator) {
+    kx::BstrHolder description;
+    LONG errCode = 0;
+    if (FAILED(translator->GetDescription(description.out(), &errCode)))
+        return {};
+    return kx::BstrToUtf8(description.get());
+}
