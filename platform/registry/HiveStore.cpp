@@ -2,6 +2,7 @@
 #include "platform/registry/HiveStore.h"
 
 #include "platform/com/HResult.h"
+#include "platform/text/PathParts.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -24,13 +25,8 @@ constexpr const char* kTempSuffix = ".tmp-";
 constexpr size_t kTempRandomLength = 6;
 
 std::string Folder(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string folder = FolderOf(path);
+    return folder.empty() ? std::string(".") : folder;
 }
 
 // What stands at a name instead of a regular file, for messages.
@@ -85,7 +81,7 @@ HiveFileStamp StampFrom(const struct stat& st) {
 // Removes the temporary files of `path` that earlier writers left: with the lock held no other
 // writer of this hive is at work, so every one of them is stale.
 void RemoveStaleTemporaries(const std::string& path) {
-    const std::string prefix = BaseName(path) + kTempSuffix;
+    const std::string prefix = FileNameOf(path) + kTempSuffix;
     DIR* dir = opendir(Folder(path).c_str());
     if (!dir)
         return;
