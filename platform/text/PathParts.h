@@ -22,6 +22,12 @@ inline std::string FolderOf(const std::string& path) {
     return std::filesystem::path(path).parent_path().native();
 }
 
+// The folder to open for what lies in it: FolderOf, or "." for a bare name.
+inline std::string FolderToOpen(const std::string& path) {
+    const std::string folder = FolderOf(path);
+    return folder.empty() ? std::string(".") : folder;
+}
+
 // The file name's extension with its dot (".dwg"); empty when the name holds no dot.
 inline std::string ExtensionOf(const std::string& path) {
     const std::string name = FileNameOf(path);

@@ -7,6 +7,7 @@
 #include "app/CommandActions.h"
 #include "app/CommandTable.h"
 #include "app/CommandIcons.h"
+#include "app/FrameViewHost.h"
 #include "app/HelpLinks.h"
 #include "app/TranslatorRegistration.h"
 #include "core/CommandIds.h"
@@ -85,6 +86,8 @@ CMainFrame::CMainFrame(CMyKalvexApp* app) : m_pApp(app) {
     setObjectName("CMainFrame");
     m_pActions = new CommandActions(&app->Router(), this);
     InstallFrameGlue(this);
+    m_pViewHost = std::make_unique<FrameViewHost>(*this, app->Router());
+    InstallViewHost(m_pViewHost.get());
     // A pending fit of an opening is carried out at the start of the next drawing.
     CMyKalvexView::SetBeforeDrawHook([] { DoPendingZoomFit(); });
 
@@ -111,6 +114,8 @@ CMainFrame::CMainFrame(CMyKalvexApp* app) : m_pApp(app) {
 CMainFrame::~CMainFrame() {
     if (GetFrameGlue() == this)
         InstallFrameGlue(nullptr);
+    if (&GetViewHost() == m_pViewHost.get())
+        InstallViewHost(nullptr);
     CMyKalvexView::SetBeforeDrawHook({});
 }
 

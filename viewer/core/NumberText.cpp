@@ -79,3 +79,12 @@ const char* DigitsFormat() {
 std::string FormatQuantity(Quantity quantity, double millimetreValue) {
     return FormatC(DigitsFormat(), InDisplayUnit(quantity, millimetreValue)) + UnitSuffix(quantity);
 }
+
+std::string WithDigits(const char* pattern) {
+    std::string text = pattern;
+    const std::string digits = DigitsFormat();
+    for (size_t at = text.find("%.1f"); at != std::string::npos;
+         at = text.find("%.1f", at + digits.size()))
+        text.replace(at, 4, digits);
+    return text;
+}

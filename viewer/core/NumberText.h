@@ -23,5 +23,7 @@ const char* UnitSuffix(Quantity quantity);
 int DisplayDigits();
 // "%.1f" .. "%.4f" for DisplayDigits().
 const char* DigitsFormat();
+// `pattern` with every "%.1f" in it read as DigitsFormat().
+std::string WithDigits(const char* pattern);
 // The value in the display unit with its decimals and unit ("12.50 mm\xB2").
 std::string FormatQuantity(Quantity quantity, double millimetreValue);

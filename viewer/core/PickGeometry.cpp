@@ -13,21 +13,13 @@ bool HasPickArea(const ViewCamera& camera) {
 
 namespace {
 
-// The axis views: which model axes the picture's horizontal and vertical show, whether the
-// horizontal runs right to left or the vertical top to bottom, the depth axis and the side of
-// the eye on it.
-struct AxisPlane {
-    int type;
-    int h, v, depth;
-    bool hMirrored, vMirrored;
-    double side;
-};
-
 constexpr AxisPlane kAxisPlanes[] = {
     {kViewTop, 0, 1, 2, false, false, 1},   {kViewBottom, 0, 1, 2, false, true, -1},
     {kViewFront, 0, 2, 1, false, false, -1}, {kViewBack, 0, 2, 1, true, false, 1},
     {kViewRight, 1, 2, 0, false, false, 1}, {kViewLeft, 1, 2, 0, true, false, -1},
 };
+
+} // namespace
 
 const AxisPlane* FindAxisPlane(int viewType) {
     for (const AxisPlane& a : kAxisPlanes)
@@ -35,6 +27,8 @@ const AxisPlane* FindAxisPlane(int viewType) {
             return &a;
     return nullptr;
 }
+
+namespace {
 
 // The window point's coordinates on the view's horizontal and vertical axes.
 void AxisCoordinates(const ViewCamera& c, const AxisPlane& a, int x, int y, double* h, double* v) {

@@ -11,6 +11,18 @@
 
 #include <vector>
 
+// The axis views: which model axes the picture's horizontal and vertical show, whether the
+// horizontal runs right to left or the vertical top to bottom, the depth axis and the side of
+// the eye on it.
+struct AxisPlane {
+    int type;
+    int h, v, depth;
+    bool hMirrored, vMirrored;
+    double side;
+};
+// The axis view's plane, or null for the perspective, iso and cross-section views.
+const AxisPlane* FindAxisPlane(int viewType);
+
 // Whether the pane has a client area a pick can divide by.
 bool HasPickArea(const ViewCamera& camera);
 

@@ -56,6 +56,25 @@ int g_bRenderingForExport;
 int g_nOffscreenWidth;
 int g_nOffscreenHeight;
 
+bool IsMeasuringMode() {
+    switch (g_nInteractionMode) {
+    case MODE_DIST2V_FIRST:
+    case MODE_DIST2V_SECOND:
+    case MODE_VERTEX_COORD:
+    case MODE_DIST2P:
+    case MODE_ANGLE_THIRD:
+    case MODE_ANGLE_SECOND:
+    case MODE_ANGLE_FIRST:
+    case MODE_RADIUS_FIRST:
+    case MODE_RADIUS_SECOND:
+    case MODE_RADIUS_THIRD:
+    case MODE_SCENE_EXTENT:
+        return true;
+    default:
+        return g_bMeasureStraightEdge == 1 || g_bMeasureArcEdge == 1;
+    }
+}
+
 void ResetViewerState() {
     // The built-in values the settings read replaces (the table's defaults where it has one).
     g_BackgroundColor[0] = 0.2f;

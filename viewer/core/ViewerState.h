@@ -102,6 +102,10 @@ extern int g_bRenderingForExport;
 extern int g_nOffscreenWidth;
 extern int g_nOffscreenHeight;
 
+// A measurement runs: the mode is one of the measuring steps (1, 2, 3, 4, 8, 9, 10, 12, 13, 14,
+// 18) or a measure-edge flag is set.
+bool IsMeasuringMode();
+
 // Every value above back to its program-start value.
 void ResetViewerState();
 

@@ -493,32 +493,6 @@ void CMyKalvexView::OnDraw(QPrinter* printer) {
     }
 }
 
-void CMyKalvexView::SavePreviousView() {
-    m_PreviousView.SetCamera(static_cast<float>(m_dTarget[0]), static_cast<float>(m_dTarget[1]),
-                             static_cast<float>(m_dTarget[2]), static_cast<float>(m_dAzimuth),
-                             static_cast<float>(m_dElevation), static_cast<float>(m_dDistance),
-                             static_cast<float>(m_dUp[0]), static_cast<float>(m_dUp[1]),
-                             static_cast<float>(m_dUp[2]), m_nViewType, m_fScreenZoom,
-                             m_fScreenPanX, m_fScreenPanY, m_bScreenZoom);
-    m_bHasPreviousView = 1;
-}
-
-void CMyKalvexView::RestorePreviousView() {
-    const FKalvexSavedView& p = m_PreviousView;
-    for (int i = 0; i < 3; ++i) {
-        m_dTarget[i] = p.m_fTarget[i];
-        m_dUp[i] = p.m_fUp[i];
-    }
-    m_dAzimuth = p.m_fAzimuth;
-    m_dElevation = p.m_fElevation;
-    m_dDistance = p.m_fDistance;
-    m_nViewType = p.m_nViewType;
-    m_fScreenZoom = p.m_fScreenZoom;
-    m_fScreenPanX = p.m_fScreenPanX;
-    m_fScreenPanY = p.m_fScreenPanY;
-    m_bScreenZoom = p.m_bScreenZoom;
-}
-
 void CMyKalvexView::ZoomFit(int nodeID) {
     SavePreviousView();
     m_bScreenZoom = 0;

@@ -7,9 +7,10 @@
 #include "core/CommandTarget.h"
 #include "document/FKalvexGraphicObject.h"
 #include "document/FKalvexSavedView.h"
+#include "view/InteractionController.h"
+#include "view/InteractionView.h"
 #include "view/KeptPicture.h"
 #include "view/OverlayList.h"
-#include "view/PaneDrawing.h"
 
 #include <QBrush>
 #include <QOpenGLWidget>
@@ -25,7 +26,7 @@ class QPainter;
 class QPrinter;
 struct ProjectionState;
 
-class CMyKalvexView : public QOpenGLWidget, public PaneDrawing, public CommandTarget {
+class CMyKalvexView : public QOpenGLWidget, public InteractionView, public CommandTarget {
 public:
     explicit CMyKalvexView(CMyKalvexDoc* document, QWidget* parent = nullptr);
     ~CMyKalvexView() override;
@@ -83,8 +84,6 @@ public:
     void OnViewBottom();
     void OnViewLeft();
     void OnViewBack();
-    void SavePreviousView();
-    void RestorePreviousView();
     int ScreenToWorldPerspective(int x, int y, double* ox, double* oy, double* oz);
     int ScreenToWorldIso(int x, int y, double* ox, double* oy, double* oz);
     int ScreenToWorldCrossSection(int x, int y, double* ox, double* oy, double* oz);
@@ -102,9 +101,9 @@ public:
     // 1 and the point on the scene's edge under the cursor, else 0.
     int PickEdgePoint(int x, int y, float* ox, float* oy, float* oz);
     // The pick feedback, shown at once over the kept picture until the next redraw now.
-    void DrawPickMarker(float x, float y, float z);
-    void DrawPickLine(float x1, float y1, float z1, float x2, float y2, float z2);
-    void DrawPickPolyline(int count, double* xs, double* ys, double* zs);
+    void DrawPickMarker(float x, float y, float z) override;
+    void DrawPickLine(float x1, float y1, float z1, float x2, float y2, float z2) override;
+    void DrawPickPolyline(int count, double* xs, double* ys, double* zs) override;
     // Model points to window pixels: a new array of count (x, y) pairs the caller deletes[].
     int* ProjectPointsToWindow(int count, double* xs, double* ys, double* zs);
     void ProjectPointToWindow(double x, double y, double z, int* out);
@@ -124,40 +123,37 @@ public:
     // The picture of the pane as it shows now (device pixels).
     QImage GrabPicture() { return grabFramebuffer(); }
 
-    double m_dSpinStepAboutUp = 1.0;
-    double m_dSpinStepAboutPlane = 0.0;
-    FKalvexSavedView m_PreviousView;
-    FKalvexSavedView m_ButtonDownView;
-    int m_bHasPreviousView = 0;
     int m_bLowColorWarned = 0;
     int m_bAutomaticUpdateCheck = 0;
-    // What lies under the cursor while hovering: the straight edge's length and the arc's radius
-    // (-1 when there is none), the arc's centre and its points in model coordinates (owned by the
-    // view, replaced at each new arc), and whether the vertex marker shows.
-    float m_fHoverEdgeLength = -1;
-    float m_fHoverArcRadius = -1;
-    float m_HoverArcCenter[3] = {0, 0, 0};
-    std::unique_ptr<double[]> m_pHoverArcX;
-    std::unique_ptr<double[]> m_pHoverArcY;
-    std::unique_ptr<double[]> m_pHoverArcZ;
-    int m_nHoverArcPoints = 0;
-    int m_bVertexMarkerShown = 0;
-    int m_bMouseMoveToggle = 0;
-    int m_bDragged = 0;
-    FKalvexGraphicObject* m_pSelectedObject = nullptr;
-    int m_nSelectedNodeID = -1;
-    int m_nSelectedNoteID = -1;
-    int m_nSelectionKind = -1;
     QPen m_penMarkerThick{QColor(255, 255, 0), 3};
     QPen m_penMarker{QColor(255, 255, 0), 1};
     QBrush m_brushActiveFrame{QColor(255, 0, 0)};
     QBrush m_brushInactiveFrame{QColor(255, 255, 255)};
+
+    // The mouse handling of this pane (the widget's events go to it).
+    InteractionController& Interaction() { return m_interaction; }
+
+    // InteractionView.
+    ViewPicks& Picks() override;
+    void DrawRadiusCircle(const float first[3], const float centre[3], const float second[3],
+                          const float normal[3]) override;
+    void SetRubberBand(const WindowPoint* from, const WindowPoint* to) override;
+    void HighlightNode(int nodeID) override;
+    void RedrawNow() override { OnDraw(); }
+    std::vector<InteractionView*> DocumentViews() override;
+    WindowPoint ToGlobal(WindowPoint point) override;
+    void UpdatePopupCommand(CmdUI& ui) override;
+    void RunPopupCommand(int id) override;
 
 protected:
     void initializeGL() override;
     void resizeGL(int w, int h) override;
     void paintGL() override;
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // OnDraw's common start, before the paint: an empty scene leaves the cross-section view, the
@@ -188,6 +184,8 @@ private:
     CMyKalvexDoc* m_pDocument;
     OverlayList m_overlays;
     KeptPicture m_keptPicture;
+    InteractionController m_interaction{*this};
+    std::unique_ptr<ViewPicks> m_picks;
     bool m_bContextReady = false;
     bool m_bContextReported = false;
     bool m_bInPaint = false;

@@ -210,6 +210,27 @@ TEST_F(MainWindowTest, ViewTypeCommandsReachTheActivePane) {
     }
 }
 
+TEST_F(MainWindowTest, APanesDragNameAndMeasurementShowInTheFrame) {
+    CMyKalvexView* pane = frame_->Pane(0, 0);
+    const QPoint centre = pane->rect().center();
+    QTest::mousePress(pane, Qt::LeftButton, Qt::ShiftModifier, centre);
+    EXPECT_EQ(frame_->StatusPane(1)->text(), "Pan");
+    QTest::mouseRelease(pane, Qt::LeftButton, Qt::ShiftModifier, centre);
+    EXPECT_EQ(frame_->StatusPane(1)->text(), "");
+
+    Run(ID_VIEW_TOP);
+    g_nInteractionMode = MODE_DIST2P;
+    QTest::mouseClick(pane, Qt::LeftButton, Qt::NoModifier, QPoint(0, centre.y()));
+    EXPECT_EQ(frame_->StatusPane(2)->text(), "Second point");
+    QTest::mouseClick(pane, Qt::LeftButton, Qt::NoModifier, QPoint(pane->width(), centre.y()));
+    EXPECT_TRUE(frame_->MeasurementOutput()->isVisible());
+    auto* text = frame_->MeasurementOutput()->findChild<QLabel*>("MeasurementText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->text().startsWith(" Distance = ")) << text->text().toStdString();
+    EXPECT_EQ(frame_->StatusPane(2)->text(), "First point");
+    g_nInteractionMode = MODE_NONE;
+}
+
 TEST_F(MainWindowTest, WorkspaceIsRestoredOnTheNextStart) {
     frame_->ModelExplorer()->hide();
     frame_->Toolbar(59398)->hide(); // Markup

@@ -1,0 +1,102 @@
+// The main frame's side of the view host.
+#include "app/FrameViewHost.h"
+
+#include "app/CMainFrame.h"
+#include "app/CommandRouter.h"
+#include "document/ActiveViewGlue.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+std::string Cp1252(const QString& text) {
+    // The notes keep Windows-1252: what it lacks becomes '?', as the scene graph's strings do.
+    std::string out;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        out.push_back(u < 0x100 ? static_cast<char>(u) : '?');
+    }
+    return out;
+}
+
+} // namespace
+
+void FrameViewHost::SetDragName(const std::string& name) {
+    if (QLabel* pane = m_frame.StatusPane(1))
+        pane->setText(QString::fromStdString(name));
+}
+
+void FrameViewHost::ShowPrompt(const std::string& text) {
+    ShowStatusText(text);
+}
+
+void FrameViewHost::SetMeasurementText(const std::string& text) {
+    QDialog* window = m_frame.MeasurementOutput();
+    auto* label = window->findChild<QLabel*>("MeasurementText");
+    if (!label) {
+        label = new QLabel(window);
+        label->setObjectName("MeasurementText");
+        label->setMinimumWidth(300);
+        (new QVBoxLayout(window))->addWidget(label);
+    }
+    // The window's text holds at most 250 characters.
+    label->setText(QString::fromLatin1(text.substr(0, 250).c_str()));
+    m_frame.ShowMeasurementOutput(1);
+}
+
+void FrameViewHost::ShowMeasurementOutput(int show) {
+    m_frame.ShowMeasurementOutput(show);
+}
+
+bool FrameViewHost::IsMeasurementOutputVisible() {
+    return m_frame.IsMeasurementOutputVisible();
+}
+
+void FrameViewHost::ShowEndDimensioning(int show) {
+    m_frame.ShowEndDimensioning(show);
+}
+
+bool FrameViewHost::IsEndDimensioningVisible() {
+    return m_frame.IsEndDimensioningVisible();
+}
+
+std::optional<NoteEntry> FrameViewHost::AskNote() {
+    QDialog dialog(&m_frame);
+    dialog.setWindowTitle("Note");
+    auto* title = new QLineEdit(&dialog);
+    auto* text = new QPlainTextEdit(&dialog);
+    auto* link = new QLineEdit(&dialog);
+    auto* form = new QFormLayout(&dialog);
+    form->addRow("Title:", title);
+    form->addRow("Text:", text);
+    form->addRow("Hyperlink:", link);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return NoteEntry{Cp1252(title->text()), Cp1252(text->toPlainText()), Cp1252(link->text())};
+}
+
+void FrameViewHost::UpdateCommand(CmdUI& ui) {
+    m_router.Update(ui);
+}
+
+void FrameViewHost::RouteCommand(int id) {
+    m_router.Route(id);
+}
+
+int FrameViewHost::TrackPopupMenu(const PopupMenu& menu, int globalX, int globalY) {
+    std::unique_ptr<QMenu> popup(BuildQMenu(menu, &m_frame));
+    return PopupCommandOf(popup->exec(QPoint(globalX, globalY)));
+}

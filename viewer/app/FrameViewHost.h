@@ -1,0 +1,30 @@
+// The main frame as the model view's host: the status bar's panes, the floating windows, the
+// note dialog (a plain form for now: title, text and hyperlink), the popups shown with exec and
+// the commands routed through the application's router.
+#pragma once
+
+#include "view/ViewHost.h"
+
+class CMainFrame;
+class CommandRouter;
+
+class FrameViewHost : public ViewHost {
+public:
+    FrameViewHost(CMainFrame& frame, CommandRouter& router) : m_frame(frame), m_router(router) {}
+
+    void SetDragName(const std::string& name) override;
+    void ShowPrompt(const std::string& text) override;
+    void SetMeasurementText(const std::string& text) override;
+    void ShowMeasurementOutput(int show) override;
+    bool IsMeasurementOutputVisible() override;
+    void ShowEndDimensioning(int show) override;
+    bool IsEndDimensioningVisible() override;
+    std::optional<NoteEntry> AskNote() override;
+    void UpdateCommand(CmdUI& ui) override;
+    void RouteCommand(int id) override;
+    int TrackPopupMenu(const PopupMenu& menu, int globalX, int globalY) override;
+
+private:
+    CMainFrame& m_frame;
+    CommandRouter& m_router;
+};

@@ -1,0 +1,43 @@
+// The records every pane keeps for its mouse handling.
+#include "view/InteractionView.h"
+
+#include "core/CommandTarget.h"
+#include "view/ViewHost.h"
+
+void InteractionView::StoreCamera(FKalvexSavedView& record) const {
+    record.SetCamera(static_cast<float>(m_dTarget[0]), static_cast<float>(m_dTarget[1]),
+                     static_cast<float>(m_dTarget[2]), static_cast<float>(m_dAzimuth),
+                     static_cast<float>(m_dElevation), static_cast<float>(m_dDistance),
+                     static_cast<float>(m_dUp[0]), static_cast<float>(m_dUp[1]),
+                     static_cast<float>(m_dUp[2]), m_nViewType, m_fScreenZoom, m_fScreenPanX,
+                     m_fScreenPanY, m_bScreenZoom);
+}
+
+void InteractionView::SavePreviousView() {
+    StoreCamera(m_PreviousView);
+    m_bHasPreviousView = 1;
+}
+
+void InteractionView::RestorePreviousView() {
+    const FKalvexSavedView& p = m_PreviousView;
+    for (int i = 0; i < 3; ++i) {
+        m_dTarget[i] = p.m_fTarget[i];
+        m_dUp[i] = p.m_fUp[i];
+    }
+    m_dAzimuth = p.m_fAzimuth;
+    m_dElevation = p.m_fElevation;
+    m_dDistance = p.m_fDistance;
+    m_nViewType = p.m_nViewType;
+    m_fScreenZoom = p.m_fScreenZoom;
+    m_fScreenPanX = p.m_fScreenPanX;
+    m_fScreenPanY = p.m_fScreenPanY;
+    m_bScreenZoom = p.m_bScreenZoom;
+}
+
+void InteractionView::UpdatePopupCommand(CmdUI& ui) {
+    GetViewHost().UpdateCommand(ui);
+}
+
+void InteractionView::RunPopupCommand(int id) {
+    GetViewHost().RouteCommand(id);
+}

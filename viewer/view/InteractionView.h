@@ -1,0 +1,129 @@
+// A pane as its mouse handling sees it: the camera and drag flags (PaneDrawing), the records of
+// the press, the drag, the hover and the selection, the picks (ViewPicks) and what the handling
+// asks of the pane: feedback items, redraws, the highlight of a node, the
+// other panes of the document. CMyKalvexView is the window's one; tests script their own.
+#pragma once
+
+#include "document/FKalvexSavedView.h"
+#include "view/PaneDrawing.h"
+
+#include <memory>
+#include <vector>
+
+class FKalvexGraphicObject;
+struct CmdUI;
+
+// The picks a click needs, answered by the pane's own pick helpers and the scene graph.
+// Window points are client pixels with y from the top; points are model millimetres.
+class ViewPicks {
+public:
+    virtual ~ViewPicks() = default;
+    // 1 and the vertex under the point (the annotation objects first, then the scene), else 0.
+    virtual int PickVertex(int x, int y, float* ox, float* oy, float* oz) = 0;
+    // 1 and the point on the edge under the point, else 0.
+    virtual int PickEdgePoint(int x, int y, float* ox, float* oy, float* oz) = 0;
+    // In an axis view the two in-plane coordinates of the point (the depth coordinate 0) and
+    // the view type; 0 and three zeros in the other views.
+    virtual int ScreenToWorldInAxisView(int x, int y, double* ox, double* oy, double* oz) = 0;
+    // The scene graph holds no node and no note.
+    virtual bool IsSceneEmpty() = 0;
+    // The annotation object under the point: a dimension's label first (while dimensions
+    // show), then the objects' selection pass; null for none.
+    virtual FKalvexGraphicObject* PickObject(int x, int y) = 0;
+    // 1 and the note under the point, else 0.
+    virtual int PickNote(int x, int y, int* noteID) = 0;
+    // 1 and the part instance under the point, else 0.
+    virtual int PickPartInstance(int x, int y, int* nodeID) = 0;
+};
+
+// The camera when a drag started.
+struct DragCamera {
+    double azimuth = 0;
+    double elevation = 0;
+    double distance = 0;
+    double target[3] = {0, 0, 0};
+    double up[3] = {0, 0, 1};
+};
+
+// A window point in client pixels, y from the top.
+struct WindowPoint {
+    int x = 0;
+    int y = 0;
+};
+
+class InteractionView : public PaneDrawing {
+public:
+    virtual ViewPicks& Picks() = 0;
+
+    // Feedback until this pane's next redraw.
+    virtual void DrawPickMarker(float x, float y, float z) = 0;
+    virtual void DrawPickLine(float x1, float y1, float z1, float x2, float y2, float z2) = 0;
+    virtual void DrawPickPolyline(int count, double* xs, double* ys, double* zs) = 0;
+    // The dashed circle from `first` about `centre` in the plane of `normal`.
+    virtual void DrawRadiusCircle(const float first[3], const float centre[3],
+                                  const float second[3], const float normal[3]) = 0;
+    // The zoom window's rubber band between two window points; null takes it away.
+    virtual void SetRubberBand(const WindowPoint* from, const WindowPoint* to) = 0;
+    // The node shown selected over the picture at once.
+    virtual void HighlightNode(int nodeID) = 0;
+
+    // This pane repainted at once (the feedback of the step in progress drawn again).
+    virtual void RedrawNow() = 0;
+    // The panes of this pane's document in the document's order, this one among them.
+    virtual std::vector<InteractionView*> DocumentViews() = 0;
+    // The point in global screen pixels, for a popup.
+    virtual WindowPoint ToGlobal(WindowPoint point) = 0;
+
+    // A popup's command state and the command run, for this pane: the host's routing unless
+    // the pane handles the command itself.
+    virtual void UpdatePopupCommand(CmdUI& ui);
+    virtual void RunPopupCommand(int id);
+
+    // The hover and the edge click reports of the measuring and dimensioning commands.
+    virtual void TrackVertexMarker(int, int) {}
+    virtual void TrackStraightEdge(int, int) {}
+    virtual void TrackArcEdge(int, int) {}
+    virtual void ReportStraightEdgeClick() {}
+    virtual void ReportArcEdgeClick() {}
+
+    // The camera into m_PreviousView (Previous View becomes available), and back.
+    void SavePreviousView();
+    void RestorePreviousView();
+    // The camera as a stored view's values (floats).
+    void StoreCamera(FKalvexSavedView& record) const;
+
+    // The press, the drag and the release.
+    FKalvexSavedView m_PreviousView;
+    FKalvexSavedView m_ButtonDownView; // the camera when the left button went down
+    int m_bHasPreviousView = 0;
+    WindowPoint m_ptDragStart;
+    WindowPoint m_ptDragLast; // the last rotate step
+    DragCamera m_DragStartCamera;
+    int m_bDragged = 0;          // a processed move since the press
+    int m_bMouseMoveToggle = 0;  // only the moves that flip it to 1 are processed
+    double m_dSpinStepAboutUp = 1.0; // the last rotate step, replayed by spinning (pixels)
+    double m_dSpinStepAboutPlane = 0.0;
+
+    // What lies under the cursor while hovering: the straight edge's length and the arc's radius
+    // (-1 when there is none), the arc's centre and its points in model coordinates (owned by the
+    // view, replaced at each new arc), whether the vertex marker shows, and whether the edge and
+    // arc highlights are hidden (frozen by a click or wiped by a drag) or shown.
+    float m_fHoverEdgeLength = -1;
+    float m_fHoverArcRadius = -1;
+    float m_HoverArcCenter[3] = {0, 0, 0};
+    std::unique_ptr<double[]> m_pHoverArcX;
+    std::unique_ptr<double[]> m_pHoverArcY;
+    std::unique_ptr<double[]> m_pHoverArcZ;
+    int m_nHoverArcPoints = 0;
+    int m_bVertexMarkerShown = 0;
+    int m_bEdgeHighlightHidden = 1;
+    int m_bEdgeHighlightShown = 0;
+    int m_bArcHighlightHidden = 1;
+    int m_bArcHighlightShown = 0;
+
+    // What a right click chose for the popup commands: kind 0 part instance, 1 note, 2 object.
+    FKalvexGraphicObject* m_pSelectedObject = nullptr;
+    int m_nSelectedNodeID = -1;
+    int m_nSelectedNoteID = -1;
+    int m_nSelectionKind = -1;
+};

@@ -1,0 +1,56 @@
+// What the model view asks of the window around it: the status bar's panes, the floating
+// Measurement Output and End Dimensioning windows, the note dialog, popup menus
+// and the routing of their commands. The main frame (app/) installs its implementation while it
+// exists; tests install a scripted one. Without one (the batch run, an embedding host) the
+// prompts still reach ShowStatusText and the rest does nothing. Message boxes go through
+// kx::MessageBox, which tests hook on their own.
+//
+// The colour and font pickers and the link opener of the note, part and dimension commands
+// belong here too, added with those commands.
+#pragma once
+
+#include "view/PopupMenus.h"
+
+#include <optional>
+#include <string>
+
+struct CmdUI;
+
+// What the note dialog gives back (Windows-1252, as the scene graph's notes hold it).
+struct NoteEntry {
+    std::string title;
+    std::string text;
+    std::string hyperlink;
+};
+
+class ViewHost {
+public:
+    virtual ~ViewHost() = default;
+
+    // Status-bar pane 1: the name of the camera drag under way ("" clears it).
+    virtual void SetDragName(const std::string& name) = 0;
+    // Status-bar pane 2: the prompt of the step in progress, shown at once ("" clears it).
+    virtual void ShowPrompt(const std::string& text) = 0;
+    virtual void SetMeasurementText(const std::string& text) = 0;
+    virtual void ShowMeasurementOutput(int show) = 0;
+    virtual bool IsMeasurementOutputVisible() = 0;
+    virtual void ShowEndDimensioning(int show) = 0;
+    virtual bool IsEndDimensioningVisible() = 0;
+    // The note dialog, with title, text and hyperlink empty; nothing on Cancel.
+    virtual std::optional<NoteEntry> AskNote() = 0;
+    // The command's state as the menus show it (its update handler, or enabled exactly when some
+    // target handles it).
+    virtual void UpdateCommand(CmdUI& ui) = 0;
+    // Runs the command through the routing (active view first).
+    virtual void RouteCommand(int id) = 0;
+    // Shows the popup at the global point and returns the chosen command (0 for none); the
+    // caller routes it.
+    virtual int TrackPopupMenu(const PopupMenu& menu, int globalX, int globalY) = 0;
+};
+
+// The host installs itself at creation and removes itself (null) before it goes.
+void InstallViewHost(ViewHost* host);
+// The installed host, or the stand-in described above; never null.
+ViewHost& GetViewHost();
+// Whether a host is installed (the drag name shows only in a main window's status bar).
+bool HasViewHost();

@@ -1,0 +1,829 @@
+// The mouse handling without a window: a scripted pane answers the picks and records the
+// feedback, a scripted host records prompts, results, drag names and popups. Tables of the
+// release steps of every job, the press jobs, the drag formulas and the right button.
+#include "viewer/tests/ViewerTestSupport.h"
+#include "viewer/view/tests/RecordingSceneGraph.h"
+
+#include "core/CameraRotation.h"
+#include "core/CommandIds.h"
+#include "core/NumberText.h"
+#include "core/PickGeometry.h"
+#include "core/ViewCamera.h"
+#include "document/ActiveViewGlue.h"
+#include "document/CMyKalvexDoc.h"
+#include "document/FKalvexAngleDim.h"
+#include "document/FKalvexArcDim.h"
+#include "document/FKalvexDistanceDim.h"
+#include "platform/ui/MessageBox.h"
+#include "view/InteractionController.h"
+#include "view/ViewHost.h"
+
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <map>
+#include <set>
+#include <optional>
+
+namespace {
+
+using Point = std::array<float, 3>;
+
+// A scene graph that keeps the notes it is given.
+class NoteSceneGraph : public RecordingSceneGraph {
+public:
+    HRESULT AddNote(FLOAT* arrow, FLOAT* textPos, BSTR message, BSTR note, BSTR url, BSTR,
+                    LONG* noteID) override {
+        Note n{static_cast<LONG>(notes.size() + 1), {textPos[0], textPos[1], textPos[2]},
+               kx::BstrToU16(message), kx::BstrToU16(note), kx::BstrToU16(url)};
+        arrows.push_back({arrow[0], arrow[1], arrow[2]});
+        notes.push_back(n);
+        *noteID = n.id;
+        return S_OK;
+    }
+    HRESULT SetNoteVisibility(LONG, LONG, LONG* errCode) override {
+        *errCode = 1;
+        return S_OK;
+    }
+    HRESULT GetNodeName(LONG, BSTR* name, LONG* errCode) override {
+        *name = kx::BstrFromUtf8("Bracket");
+        *errCode = 1;
+        return S_OK;
+    }
+    std::vector<Point> arrows;
+};
+
+class ScriptedPane : public InteractionView, public ViewPicks {
+public:
+    explicit ScriptedPane(CMyKalvexDoc* doc) : doc_(doc) {
+        m_dViewportWidth = 800;
+        m_dViewportHeight = 600;
+    }
+    CMyKalvexDoc* GetDocument() const override { return doc_; }
+    bool IsActivePane() const override { return true; }
+    ViewPicks& Picks() override { return *this; }
+
+    int PickVertex(int x, int y, float* ox, float* oy, float* oz) override {
+        return Answer(vertices, x, y, ox, oy, oz);
+    }
+    int PickEdgePoint(int x, int y, float* ox, float* oy, float* oz) override {
+        return Answer(edges, x, y, ox, oy, oz);
+    }
+    int ScreenToWorldInAxisView(int x, int y, double* ox, double* oy, double* oz) override {
+        return ::ScreenToWorldInAxisView(this, x, y, ox, oy, oz);
+    }
+    bool IsSceneEmpty() override { return sceneEmpty; }
+    FKalvexGraphicObject* PickObject(int x, int y) override {
+        return objectAt && x == objectAt->first && y == objectAt->second ? object : nullptr;
+    }
+    int PickNote(int x, int y, int* noteID) override { return Find(notesAt, x, y, noteID); }
+    int PickPartInstance(int x, int y, int* nodeID) override { return Find(partsAt, x, y, nodeID); }
+
+    void DrawPickMarker(float x, float y, float z) override { Log("marker", {x, y, z}); }
+    void DrawPickLine(float x1, float y1, float z1, float x2, float y2, float z2) override {
+        Log("line", {x1, y1, z1, x2, y2, z2});
+    }
+    void DrawPickPolyline(int count, double*, double*, double*) override {
+        log.push_back("polyline " + std::to_string(count));
+    }
+    void DrawRadiusCircle(const float*, const float* c, const float*, const float*) override {
+        Log("circle", {c[0], c[1], c[2]});
+    }
+    void SetRubberBand(const WindowPoint* from, const WindowPoint* to) override {
+        band = from && to ? std::optional(std::pair(*from, *to)) : std::nullopt;
+    }
+    void HighlightNode(int nodeID) override { log.push_back("highlight " + std::to_string(nodeID)); }
+    void RedrawNow() override { ++redraws; }
+    std::vector<InteractionView*> DocumentViews() override { return {this}; }
+    WindowPoint ToGlobal(WindowPoint p) override { return WindowPoint{p.x + 1000, p.y + 1000}; }
+    void UpdatePopupCommand(CmdUI& ui) override { ui.Enable(handled.count(ui.m_nID) != 0); }
+    void RunPopupCommand(int id) override { ran.push_back(id); }
+
+    std::map<std::pair<int, int>, Point> vertices, edges;
+    std::map<std::pair<int, int>, int> notesAt, partsAt;
+    std::optional<std::pair<int, int>> objectAt;
+    FKalvexGraphicObject* object = nullptr;
+    bool sceneEmpty = false;
+    std::vector<std::string> log;
+    std::optional<std::pair<WindowPoint, WindowPoint>> band;
+    int redraws = 0;
+    std::set<int> handled;
+    std::vector<int> ran;
+
+private:
+    static int Answer(const std::map<std::pair<int, int>, Point>& map, int x, int y, float* ox,
+                      float* oy, float* oz) {
+        const auto found = map.find({x, y});
+        if (found == map.end())
+            return 0;
+        *ox = found->second[0];
+        *oy = found->second[1];
+        *oz = found->second[2];
+        return 1;
+    }
+    static int Find(const std::map<std::pair<int, int>, int>& map, int x, int y, int* out) {
+        const auto found = map.find({x, y});
+        if (found == map.end())
+            return 0;
+        *out = found->second;
+        return 1;
+    }
+    void Log(const char* what, std::initializer_list<float> values) {
+        std::string text = what;
+        for (float v : values)
+            text += " " + FormatC("%g", v);
+        log.push_back(text);
+    }
+    CMyKalvexDoc* doc_;
+};
+
+class ScriptedHost : public ViewHost {
+public:
+    void SetDragName(const std::string& name) override { dragName = name; }
+    void ShowPrompt(const std::string& text) override { prompt = text; }
+    void SetMeasurementText(const std::string& text) override { measurement = text; }
+    void ShowMeasurementOutput(int show) override { outputShown = show; }
+    bool IsMeasurementOutputVisible() override { return outputShown == 1; }
+    void ShowEndDimensioning(int) override {}
+    bool IsEndDimensioningVisible() override { return false; }
+    std::optional<NoteEntry> AskNote() override {
+        ++noteDialogs;
+        return note;
+    }
+    void UpdateCommand(CmdUI&) override {}
+    void RouteCommand(int) override {}
+    int TrackPopupMenu(const PopupMenu& menu, int x, int y) override {
+        menus.push_back(menu);
+        at = {x, y};
+        return choose;
+    }
+
+    std::string dragName = "unset", prompt = "unset", measurement;
+    int outputShown = -1;
+    std::optional<NoteEntry> note;
+    int noteDialogs = 0;
+    std::vector<PopupMenu> menus;
+    std::pair<int, int> at;
+    int choose = 0;
+};
+
+// The explorer rows the steps add.
+class RowsGlue : public FrameGlue {
+public:
+    CMyKalvexDoc* GetActiveDocument() override { return nullptr; }
+    void SetStatusPaneText(const std::string&) override {}
+    void DispatchPendingPaints() override {}
+    void ZoomFitAllViewsAfterOpening() override {}
+    void RedrawAllViews() override {}
+    void DrawHighlightInAllViews() override {}
+    bool IsAnyViewAxisAligned() override { return false; }
+    void AddNote(int id) override { rows.push_back("note " + std::to_string(id)); }
+    void AddDimension(FKalvexDimension* d) override {
+        rows.push_back("dimension " + std::to_string(d->m_nNumber));
+    }
+    void SelectModelNode(int id) override { rows.push_back("select " + std::to_string(id)); }
+    std::vector<std::string> rows;
+};
+
+class InteractionTest : public ViewerFixture {
+protected:
+    void SetUp() override {
+        ViewerFixture::SetUp();
+        doc_.m_pSceneGraph = &sg_;
+        pane_.m_nViewType = kViewTop;
+        InstallViewHost(&host_);
+        InstallFrameGlue(&glue_);
+        oldHook_ = kx::SetMessageBoxHook([this](const std::string& text, const std::string&, UINT) {
+            boxes_.push_back(text);
+            return kx::IDOK;
+        });
+    }
+    void TearDown() override {
+        kx::SetMessageBoxHook(oldHook_);
+        InstallFrameGlue(nullptr);
+        InstallViewHost(nullptr);
+        doc_.m_graphObjList.DeleteAll();
+        doc_.m_pSceneGraph = nullptr;
+        ViewerFixture::TearDown();
+    }
+
+    // A press and release without a move at a window point.
+    void Click(int x, int y) {
+        control_.OnLButtonDown(x, y, false, false);
+        control_.OnLButtonUp(x, y);
+    }
+    // Vertices at the window points (10, 10), (20, 10), ... clicked in turn.
+    void ClickVertices(const std::vector<Point>& points) {
+        int x = 10;
+        for (const Point& p : points) {
+            pane_.vertices[{x, 10}] = p;
+            Click(x, 10);
+            x += 10;
+        }
+    }
+
+    NoteSceneGraph sg_;
+    CMyKalvexDoc doc_;
+    ScriptedPane pane_{&doc_};
+    InteractionController control_{pane_};
+    ScriptedHost host_;
+    RowsGlue glue_;
+    std::vector<std::string> boxes_;
+    kx::MessageBoxHook oldHook_;
+};
+
+// The measuring jobs: the vertices clicked from the job's first step, the settings, what the
+// Measurement Output window shows, the box, and the step the job is back at.
+struct MeasureCase {
+    const char* name;
+    int mode;
+    int digits;
+    int unit;
+    std::vector<Point> vertices;
+    const char* text; // "" when no result
+    const char* box;  // "" when none
+    int modeAfter;
+    const char* promptAfter;
+};
+
+class MeasureJobs : public InteractionTest, public ::testing::WithParamInterface<MeasureCase> {};
+
+TEST_P(MeasureJobs, ReleasesGiveTheResultAndRestartTheJob) {
+    const MeasureCase& c = GetParam();
+    g_nInteractionMode = c.mode;
+    g_nNumberOfDigits = c.digits;
+    g_nUnitOfMeasure = c.unit;
+    ClickVertices(c.vertices);
+    EXPECT_EQ(host_.measurement, c.text);
+    EXPECT_EQ(boxes_, std::string(c.box).empty() ? std::vector<std::string>{}
+                                                 : std::vector<std::string>{c.box});
+    EXPECT_EQ(g_nInteractionMode, c.modeAfter);
+    EXPECT_EQ(host_.prompt, c.promptAfter);
+}
+
+const Point kOrigin{0, 0, 0};
+INSTANTIATE_TEST_SUITE_P(
+    Release, MeasureJobs,
+    ::testing::Values(
+        MeasureCase{"DistanceInMillimetres", 1, 2, 0, {kOrigin, {25.4f, 0, 0}},
+                    " Distance = 25.40 mm", "", 1, "Pick first vertex"},
+        MeasureCase{"DistanceInInches", 1, 2, 1, {kOrigin, {25.4f, 0, 0}}, " Distance = 1.00 in",
+                    "", 1, "Pick first vertex"},
+        MeasureCase{"CoordinateInInchesHasNoUnit", 3, 1, 1, {{25.4f, 50.8f, 76.2f}},
+                    " Vertex coordinate = ( 1.0, 2.0, 3.0 )", "", 3, "Pick vertex"},
+        MeasureCase{"RightAngleWithOneDigit", 10, 1, 0, {{1, 0, 0}, kOrigin, {0, 1, 0}},
+                    " Angle between points = 90.0000 degrees", "", 10, "Pick first vertex"},
+        MeasureCase{"RightAngleWithFourDigitsInInches", 10, 4, 1, {{1, 0, 0}, kOrigin, {0, 1, 0}},
+                    " Angle between points = 90.0000 degrees", "", 10, "Pick first vertex"},
+        // The rounded dot product of two equal unit legs exceeds 1: no "nan".
+        MeasureCase{"AngleOfOneDirectionIsZero", 10, 1, 0, {{1, 1, 1}, kOrigin, {3, 3, 3}},
+                    " Angle between points = 0.0000 degrees", "", 10, "Pick first vertex"},
+        MeasureCase{"AngleWithFirstTwoTogether", 10, 1, 0, {kOrigin, kOrigin, {0, 1, 0}}, "",
+                    "Impossible to compute the angle\nThe first two points are too close\nor the "
+                    "same",
+                    10, ""},
+        MeasureCase{"RadiusOfPointsTooClose", 12, 1, 0,
+                    {{0, 0, 0}, {0.0005f, 0.0005f, 0.0005f}, {5, 5, 0}}, "",
+                    "Impossible to compute the radius\nAt least two points are too close\n or the "
+                    "same",
+                    12, ""},
+        MeasureCase{"RadiusOfPointsFarEnough", 12, 3, 0, {{0, 0, 1}, {0.002f, 0, 1}, {0.001f, 1, 1}},
+                    " Radius = 0.500 mm, Center = (0.001, 0.500, 1.000)", "", 12,
+                    "Pick first vertex on the arc"},
+        // Distinct points on one line have no circle: refused like coincident ones.
+        MeasureCase{"RadiusOfPointsOnOneLine", 12, 1, 0, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, "",
+                    "Impossible to compute the radius\nAt least two points are too close\n or the "
+                    "same",
+                    12, ""}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(InteractionTest, AStepWithoutAVertexUnderTheReleaseWaits) {
+    g_nInteractionMode = MODE_DIST2V_FIRST;
+    host_.prompt = "Pick first vertex";
+    Click(50, 50);
+    EXPECT_EQ(g_nInteractionMode, MODE_DIST2V_FIRST);
+    EXPECT_EQ(host_.prompt, "Pick first vertex");
+    EXPECT_TRUE(pane_.log.empty());
+}
+
+TEST_F(InteractionTest, APaneOfNoSizePicksNothing) {
+    pane_.m_dViewportWidth = 0;
+    g_nInteractionMode = MODE_DIST2V_FIRST;
+    pane_.vertices[{0, 0}] = kOrigin;
+    Click(0, 0);
+    EXPECT_EQ(g_nInteractionMode, MODE_DIST2V_FIRST);
+}
+
+TEST_F(InteractionTest, AReleaseAfterAProcessedMoveEndsADragAndPicksNothing) {
+    g_nInteractionMode = MODE_DIST2V_FIRST;
+    pane_.vertices[{10, 10}] = kOrigin;
+    pane_.m_bHasPreviousView = 0;
+    control_.OnLButtonDown(10, 10, false, false);
+    control_.OnMouseMove(11, 10); // processed: the first message flips the toggle to 1
+    control_.OnLButtonUp(10, 10);
+    EXPECT_EQ(g_nInteractionMode, MODE_DIST2V_FIRST);
+    EXPECT_EQ(pane_.m_bHasPreviousView, 1);
+    EXPECT_EQ(pane_.m_bDragged, 0);
+
+    control_.OnLButtonDown(10, 10, false, false);
+    control_.OnMouseMove(11, 10); // skipped
+    control_.OnLButtonUp(10, 10);
+    EXPECT_EQ(g_nInteractionMode, MODE_DIST2V_SECOND) << "a skipped move is no drag";
+}
+
+TEST_F(InteractionTest, TheFeedbackOfEachStepIsDrawn) {
+    g_nInteractionMode = MODE_ANGLE_FIRST;
+    ClickVertices({{1, 0, 0}, {0, 0, 0}, {0, 1, 0}});
+    EXPECT_EQ(pane_.log, (std::vector<std::string>{"marker 1 0 0", "marker 0 0 0",
+                                                   "line 1 0 0 0 0 0", "marker 0 1 0",
+                                                   "line 0 0 0 0 1 0"}));
+}
+
+// The dimension jobs in the Top view: the label click creates the dimension at the head of the
+// list with its explorer row, and the job starts again.
+TEST_F(InteractionTest, ADistanceDimensionTakesItsLabelAtTheCursorAndTheMeanDepth) {
+    pane_.m_dDistance = 30; // the window is 40 x 30 model units around the origin
+    g_nInteractionMode = MODE_DIMDIST_FIRST;
+    ClickVertices({{0, 0, 2}, {10, 0, 4}});
+    ASSERT_EQ(g_nInteractionMode, MODE_DIMDIST_LABEL);
+    EXPECT_EQ(g_bPickingActive, 0);
+    Click(600, 150); // x = 10, y = 7.5
+    auto* dim = dynamic_cast<FKalvexDistanceDim*>(doc_.m_graphObjList.m_pHead->m_pObject);
+    ASSERT_NE(dim, nullptr);
+    EXPECT_FLOAT_EQ(dim->m_fLabel[0], 10);
+    EXPECT_FLOAT_EQ(dim->m_fLabel[1], 7.5f);
+    EXPECT_FLOAT_EQ(dim->m_fLabel[2], 3);
+    EXPECT_EQ(glue_.rows, std::vector<std::string>{"dimension " + std::to_string(dim->m_nNumber)});
+    EXPECT_EQ(g_nInteractionMode, MODE_DIMDIST_FIRST);
+    EXPECT_EQ(host_.prompt, "Pick first vertex");
+    EXPECT_EQ(g_bPickingActive, 1);
+    EXPECT_EQ(pane_.redraws, 1);
+}
+
+TEST_F(InteractionTest, ASecondDistanceVertexOnTheFirstIsIgnoredWithPickingKeptOn) {
+    g_nInteractionMode = MODE_DIMDIST_FIRST;
+    g_bPickingActive = 1;
+    ClickVertices({{1, 2, 3}, {1, 2, 3.000001f}});
+    EXPECT_EQ(g_nInteractionMode, MODE_DIMDIST_SECOND);
+    EXPECT_EQ(g_bPickingActive, 1) << "the step waits for a vertex: its hover marker shows";
+    EXPECT_EQ(pane_.log, std::vector<std::string>{"marker 1 2 3"});
+}
+
+TEST_F(InteractionTest, ThreeVertexDimensionsRefuseCoincidentPointsAndPickAgain) {
+    struct Case {
+        int first;
+        std::vector<Point> points;
+        const char* box;
+    };
+    const Case cases[] = {
+        {MODE_DIMRADIUS_FIRST, {kOrigin, kOrigin, {1, 1, 0}}, kRadiusTooClose},
+        {MODE_DIMRADIUS_FIRST, {kOrigin, {1, 0, 0}, {2, 0, 0}}, kRadiusTooClose},
+        {MODE_DIMANGLE_FIRST, {kOrigin, {1, 0, 0}, {1, 0, 0}}, kAngleTooClose},
+    };
+    for (const Case& c : cases) {
+        boxes_.clear();
+        pane_.vertices.clear();
+        g_nInteractionMode = c.first;
+        ClickVertices(c.points);
+        EXPECT_EQ(boxes_, std::vector<std::string>{c.box});
+        EXPECT_EQ(g_nInteractionMode, c.first);
+        EXPECT_EQ(host_.prompt, "");
+        EXPECT_EQ(g_bPickingActive, 1);
+    }
+}
+
+TEST_F(InteractionTest, AnAngleLabelInAPlaneSeenEdgeOnIsMovedSquareOntoThePlane) {
+    // The legs lie in the vertical plane y = 0, which the Top view sees edge-on.
+    pane_.m_dDistance = 30;
+    g_nInteractionMode = MODE_DIMANGLE_FIRST;
+    ClickVertices({{10, 0, 0}, kOrigin, {0, 0, 10}});
+    ASSERT_EQ(g_nInteractionMode, MODE_DIMANGLE_LABEL);
+    Click(500, 200); // x = 5, y = 5
+    auto* dim = dynamic_cast<FKalvexAngleDim*>(doc_.m_graphObjList.m_pHead->m_pObject);
+    ASSERT_NE(dim, nullptr);
+    EXPECT_FLOAT_EQ(dim->m_fLabel[0], 5);
+    EXPECT_FLOAT_EQ(dim->m_fLabel[1], 0);
+    EXPECT_FLOAT_EQ(dim->m_fLabel[2], 0);
+    EXPECT_EQ(g_nInteractionMode, MODE_DIMANGLE_FIRST);
+}
+
+TEST_F(InteractionTest, ARadiusDimensionGoesToTheListHeadWithItsCentre) {
+    pane_.m_dDistance = 30;
+    g_nInteractionMode = MODE_DIMRADIUS_FIRST;
+    ClickVertices({{5, 0, 0}, {0, 5, 0}, {-5, 0, 0}});
+    Click(400, 300);
+    auto* dim = dynamic_cast<FKalvexArcDim*>(doc_.m_graphObjList.m_pHead->m_pObject);
+    ASSERT_NE(dim, nullptr);
+    EXPECT_NEAR(dim->m_fCenter[0], 0, 1e-5);
+    EXPECT_NEAR(dim->m_fCenter[1], 0, 1e-5);
+    EXPECT_EQ(g_nInteractionMode, MODE_DIMRADIUS_FIRST);
+    EXPECT_EQ(host_.prompt, "Pick first vertex on the arc");
+}
+
+TEST_F(InteractionTest, ACrossSectionThroughThreeVerticesWaitsForAThirdOffTheLine) {
+    g_nInteractionMode = MODE_XSECT_3V_FIRST;
+    g_bPickingActive = 1;
+    ClickVertices({kOrigin, {1, 0, 0}, {2, 0, 0}});
+    EXPECT_EQ(boxes_, std::vector<std::string>{"Error! The 3 points do not define a plane."});
+    EXPECT_EQ(g_nInteractionMode, MODE_XSECT_3V_THIRD);
+    EXPECT_EQ(g_bPickingActive, 1);
+    pane_.vertices[{90, 10}] = {0, 3, 0};
+    Click(90, 10);
+    EXPECT_EQ(g_nInteractionMode, MODE_NONE);
+    EXPECT_EQ(g_bCrossSection, 1);
+    EXPECT_EQ(g_bPickingActive, 0);
+    EXPECT_DOUBLE_EQ(std::fabs(g_dXSectNormal[2]), 1);
+    EXPECT_DOUBLE_EQ(g_dXSectPoint[0], 1.0 / 3);
+}
+
+TEST_F(InteractionTest, ACrossSectionThroughOneVertexTakesItsAxisNormal) {
+    const std::pair<int, Point> cases[] = {
+        {MODE_XSECT_YZ, {1, 0, 0}}, {MODE_XSECT_XZ, {0, 1, 0}}, {MODE_XSECT_XY, {0, 0, 1}}};
+    for (const auto& [mode, normal] : cases) {
+        g_nInteractionMode = mode;
+        pane_.vertices[{10, 10}] = {4, 5, 6};
+        Click(10, 10);
+        EXPECT_EQ(g_nInteractionMode, MODE_NONE);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_DOUBLE_EQ(g_dXSectNormal[i], normal[i]) << mode;
+        EXPECT_DOUBLE_EQ(g_dXSectPoint[1], 5);
+    }
+}
+
+TEST_F(InteractionTest, ReleasesInSceneExtentAndPickArcDoNothing) {
+    for (int mode : {MODE_PICK_ARC, MODE_SCENE_EXTENT}) {
+        g_nInteractionMode = mode;
+        pane_.vertices[{10, 10}] = kOrigin;
+        Click(10, 10);
+        EXPECT_EQ(g_nInteractionMode, mode);
+        EXPECT_TRUE(pane_.log.empty());
+    }
+}
+
+// Drags.
+TEST_F(InteractionTest, ADragStartsWithThePressUnlessAJobTakesIt) {
+    struct Case {
+        int mode;
+        int view;
+        bool ctrl, shift;
+        const char* name; // "unset": none shown
+        int rotating, zooming, panning;
+    };
+    const Case cases[] = {
+        {MODE_NONE, kViewPerspective, false, false, "Rotate", 1, 0, 0},
+        {MODE_NONE, kViewTop, false, false, "unset", 1, 0, 0},
+        {MODE_NONE, kViewTop, true, true, "Zoom", 0, 1, 0},
+        {MODE_DIST2V_FIRST, kViewIso, false, true, "Pan", 0, 0, 1},
+        {MODE_DIST2P, kViewTop, false, false, "unset", 0, 0, 0},
+        {MODE_NOTE_FREEHAND, kViewTop, true, false, "unset", 0, 0, 0},
+        {MODE_ZOOM_WINDOW, kViewPerspective, false, false, "unset", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        g_nInteractionMode = c.mode;
+        pane_.m_nViewType = c.view;
+        host_.dragName = "unset";
+        control_.OnLButtonDown(400, 300, c.ctrl, c.shift);
+        EXPECT_EQ(host_.dragName, c.name) << c.mode << " " << c.view;
+        EXPECT_EQ(pane_.m_bRotating, c.rotating) << c.mode << " " << c.view;
+        EXPECT_EQ(pane_.m_bZooming, c.zooming) << c.mode << " " << c.view;
+        EXPECT_EQ(pane_.m_bPanning, c.panning) << c.mode << " " << c.view;
+        control_.CancelWaitingClick();
+        control_.OnLButtonUp(400, 300);
+        EXPECT_EQ(pane_.m_bRotating + pane_.m_bZooming + pane_.m_bPanning, 0);
+    }
+}
+
+TEST_F(InteractionTest, ARotateStepOf25PixelsTurnsTenDegreesAboutTheUp) {
+    pane_.m_nViewType = kViewPerspective;
+    pane_.m_dAzimuth = 30;
+    pane_.m_dElevation = 0;
+    control_.OnLButtonDown(100, 100, false, false);
+    control_.OnMouseMove(125, 100);
+    control_.OnMouseMove(150, 100); // every second move turns: this one does not
+    double before[3], after[3];
+    EyeDirection(30, 0, before);
+    EyeDirection(pane_.m_dAzimuth, pane_.m_dElevation, after);
+    const double dot = before[0] * after[0] + before[1] * after[1] + before[2] * after[2];
+    EXPECT_NEAR(std::acos(dot) * 180 / std::numbers::pi, 10, 1e-9);
+    EXPECT_DOUBLE_EQ(pane_.m_dSpinStepAboutUp, 25);
+    EXPECT_DOUBLE_EQ(pane_.m_dSpinStepAboutPlane, 0);
+    EXPECT_EQ(pane_.redraws, 1);
+}
+
+TEST_F(InteractionTest, AZoomDragScalesTheStartDistance) {
+    const std::pair<int, double> cases[] = {{100, 25.5}, {-100, 34.5}, {1000, 0.00001}};
+    for (const auto& [down, distance] : cases) {
+        pane_.m_dDistance = 30;
+        control_.OnLButtonDown(400, 300, true, false);
+        control_.OnMouseMove(400, 300 + down);
+        control_.OnMouseMove(400, 300);
+        EXPECT_NEAR(pane_.m_dDistance, distance, 1e-12) << down;
+        control_.OnLButtonUp(400, 300 + down);
+    }
+}
+
+TEST_F(InteractionTest, APanDragMovesTheTargetByTheViewsSigns) {
+    struct Case {
+        int view;
+        int dx, dy;
+        double target[3];
+    };
+    // Distance 30: k = 0.045 per pixel in the axis views.
+    const Case cases[] = {
+        {kViewTop, 100, 0, {-4.5, 0, 0}},   {kViewTop, 0, 100, {0, 4.5, 0}},
+        {kViewBottom, 100, 100, {-4.5, -4.5, 0}}, {kViewFront, 100, 100, {-4.5, 0, 4.5}},
+        {kViewBack, 100, 100, {4.5, 0, 4.5}}, {kViewRight, 100, 100, {0, -4.5, 4.5}},
+        {kViewLeft, 100, 100, {0, 4.5, 4.5}},
+        // Perspective from azimuth 0, elevation 0, up z: 100 pixels right move the target by
+        // 5.1 along (eye direction x up) = (0, -1, 0).
+        {kViewPerspective, 100, 0, {0, -5.1, 0}},
+    };
+    for (const Case& c : cases) {
+        pane_.m_nViewType = c.view;
+        pane_.m_dDistance = 30;
+        pane_.m_dAzimuth = pane_.m_dElevation = 0;
+        pane_.m_dTarget[0] = pane_.m_dTarget[1] = pane_.m_dTarget[2] = 0;
+        pane_.m_dUp[0] = pane_.m_dUp[1] = 0;
+        pane_.m_dUp[2] = 1;
+        control_.OnLButtonDown(400, 300, false, true);
+        control_.OnMouseMove(400 + c.dx, 300 + c.dy);
+        control_.OnMouseMove(400, 300);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(pane_.m_dTarget[i], c.target[i], 1e-12) << c.view << " axis " << i;
+        control_.OnLButtonUp(400 + c.dx, 300 + c.dy);
+    }
+}
+
+TEST_F(InteractionTest, MovesInAnAxisViewShowTheCursorCoordinatesOnlyWhileNoJobRuns) {
+    pane_.m_dDistance = 30;
+    g_nNumberOfDigits = 2;
+    control_.OnMouseMove(0, 0);
+    EXPECT_EQ(host_.prompt, "X = -20.00, Y = 15.00");
+    g_nInteractionMode = MODE_DIST2V_FIRST;
+    host_.prompt = "Pick first vertex";
+    control_.OnMouseMove(400, 300);
+    control_.OnMouseMove(400, 300);
+    EXPECT_EQ(host_.prompt, "Pick first vertex");
+}
+
+// The press jobs.
+TEST_F(InteractionTest, TwoPointsDistanceMeasuresInTheViewPlaneAndWaitsForTheNext) {
+    pane_.m_dDistance = 30;
+    g_nInteractionMode = MODE_DIST2P;
+    g_nNumberOfDigits = 1;
+    Click(0, 0);
+    EXPECT_EQ(host_.prompt, "Second point");
+    Click(800, 0);
+    EXPECT_EQ(host_.measurement, " Distance = 40.0 mm");
+    EXPECT_EQ(g_nInteractionMode, MODE_DIST2P);
+    EXPECT_EQ(host_.prompt, "First point");
+    EXPECT_EQ(pane_.log, (std::vector<std::string>{"marker -20 15 0", "marker 20 15 0",
+                                                   "line 20 15 0 -20 15 0"}));
+}
+
+TEST_F(InteractionTest, TwoPointsDistanceIsRefusedOutsideTheAxisViews) {
+    pane_.m_nViewType = kViewIso;
+    g_nInteractionMode = MODE_DIST2P;
+    Click(10, 10);
+    EXPECT_EQ(boxes_, std::vector<std::string>{
+                          "Impossible to measure distance in perspective and iso view!"});
+    EXPECT_EQ(g_nInteractionMode, MODE_NONE);
+    EXPECT_EQ(host_.prompt, "");
+}
+
+TEST_F(InteractionTest, ANoteToAVertexIsMadeWithTheDialogsTextsAtTheSecondPress) {
+    pane_.m_dDistance = 30;
+    g_nInteractionMode = MODE_NOTE_TO_VERTEX;
+    g_bPickingActive = 1;
+    host_.note = NoteEntry{"Title", "Body", "http://example.org"};
+    pane_.vertices[{10, 10}] = {1, 2, 7};
+    Click(10, 10);
+    EXPECT_EQ(host_.prompt, "Position note");
+    EXPECT_EQ(g_bPickingActive, 0);
+    ASSERT_TRUE(control_.IsWaitingForClick());
+    Click(400, 300);
+    ASSERT_EQ(sg_.notes.size(), 1u);
+    EXPECT_EQ(sg_.arrows[0], (Point{1, 2, 7}));
+    EXPECT_EQ(sg_.notes[0].text[2], 7) << "the label keeps the vertex's depth in the Top view";
+    EXPECT_EQ(sg_.notes[0].message, u"Title");
+    EXPECT_EQ(glue_.rows, std::vector<std::string>{"note 1"});
+    EXPECT_EQ(g_nInteractionMode, MODE_NONE);
+    EXPECT_EQ(host_.prompt, "");
+}
+
+TEST_F(InteractionTest, MovesAndTheFirstButtonUpLeaveAWaitingJobAndItsFeedbackAlone) {
+    g_nInteractionMode = MODE_DIST2P;
+    control_.OnLButtonDown(0, 0, false, false);
+    control_.OnMouseMove(50, 0);
+    control_.OnMouseMove(60, 0);
+    control_.OnLButtonUp(60, 0);
+    EXPECT_EQ(pane_.redraws, 0) << "no drag end wipes the first point's marker";
+    EXPECT_EQ(host_.prompt, "Second point");
+    EXPECT_TRUE(control_.IsWaitingForClick());
+}
+
+TEST_F(InteractionTest, ACancelledNoteDialogMakesNoNote) {
+    g_nInteractionMode = MODE_NOTE_FREEHAND;
+    Click(10, 10);
+    Click(20, 20);
+    EXPECT_EQ(host_.noteDialogs, 1);
+    EXPECT_TRUE(sg_.notes.empty());
+    EXPECT_EQ(g_nInteractionMode, MODE_NONE);
+}
+
+TEST_F(InteractionTest, TheRightButtonOrEscGivesUpAWaitingNote) {
+    for (bool esc : {false, true}) {
+        g_nInteractionMode = MODE_NOTE_TO_EDGE;
+        pane_.edges[{10, 10}] = {1, 1, 1};
+        Click(10, 10);
+        ASSERT_EQ(host_.prompt, "Position note");
+        if (esc)
+            EXPECT_TRUE(control_.CancelWaitingClick());
+        else
+            control_.OnRButtonDown(30, 30);
+        EXPECT_EQ(g_nInteractionMode, MODE_NONE);
+        EXPECT_EQ(host_.prompt, "Position note");
+        EXPECT_TRUE(host_.menus.empty());
+        Click(40, 40);
+        EXPECT_EQ(host_.noteDialogs, 0);
+    }
+}
+
+TEST_F(InteractionTest, ANoteThatACommandReplacedWhileItWaitedIsNotMade) {
+    g_nInteractionMode = MODE_NOTE_FREEHAND;
+    Click(10, 10);
+    ASSERT_TRUE(control_.IsWaitingForClick());
+    g_nInteractionMode = MODE_DIST2V_FIRST; // another command took over
+    pane_.vertices[{20, 20}] = kOrigin;
+    Click(20, 20);
+    EXPECT_EQ(host_.noteDialogs, 0);
+    EXPECT_EQ(g_nInteractionMode, MODE_DIST2V_SECOND);
+}
+
+TEST_F(InteractionTest, ZoomWindowInPerspectiveComposesTheScreenZoom) {
+    pane_.m_nViewType = kViewPerspective;
+    for (float zoom : {5.0f, 25.0f}) {
+        g_nSavedInteractionMode = MODE_NONE;
+        g_nInteractionMode = MODE_ZOOM_WINDOW;
+        control_.OnLButtonDown(350, 275, false, false);
+        control_.OnMouseMove(400, 300);
+        EXPECT_TRUE(pane_.band.has_value());
+        control_.OnLButtonUp(450, 325);
+        EXPECT_FLOAT_EQ(pane_.m_fScreenZoom, zoom);
+        EXPECT_FLOAT_EQ(pane_.m_fScreenPanX, 0);
+        EXPECT_FLOAT_EQ(pane_.m_fScreenPanY, 0);
+        EXPECT_EQ(g_nInteractionMode, MODE_NONE);
+        EXPECT_FALSE(pane_.band.has_value());
+    }
+}
+
+TEST_F(InteractionTest, ZoomWindowInTopCentresAndFitsTheRectangle) {
+    pane_.m_dDistance = 30; // (200, 187.5) to (600, 412.5) map to (-10, 5) and (10, -5)
+    g_nInteractionMode = MODE_ZOOM_WINDOW;
+    g_nSavedInteractionMode = MODE_DIST2V_FIRST;
+    control_.OnLButtonDown(200, 188, false, false);
+    control_.OnLButtonUp(600, 413);
+    EXPECT_NEAR(pane_.m_dTarget[0], 0, 1e-9);
+    EXPECT_NEAR(pane_.m_dTarget[1], 0, 0.05);
+    EXPECT_NEAR(pane_.m_dDistance, 15.75, 1e-9);
+    EXPECT_EQ(g_nInteractionMode, MODE_DIST2V_FIRST);
+    EXPECT_EQ(g_bPickingActive, 1);
+    EXPECT_EQ(host_.outputShown, 1);
+}
+
+TEST_F(InteractionTest, AZoomWindowOfUnderThreePixelsIsIgnored) {
+    pane_.m_nViewType = kViewPerspective;
+    g_nInteractionMode = MODE_ZOOM_WINDOW;
+    g_nSavedInteractionMode = MODE_NOTE_FREEHAND;
+    control_.OnLButtonDown(400, 300, false, false);
+    control_.OnLButtonUp(402, 301);
+    EXPECT_EQ(pane_.m_bScreenZoom, 0);
+    EXPECT_FLOAT_EQ(pane_.m_fScreenZoom, 1);
+    EXPECT_EQ(g_nInteractionMode, MODE_NOTE_FREEHAND);
+}
+
+TEST_F(InteractionTest, ReCenterMovesTheTargetToTheVertexAndReturnsToTheJob) {
+    pane_.m_nViewType = kViewPerspective;
+    pane_.m_dDistance = 30;
+    pane_.m_fScreenZoom = 2;
+    pane_.m_bScreenZoom = 1;
+    g_nInteractionMode = MODE_RECENTER;
+    g_nSavedInteractionMode = MODE_ANGLE_FIRST;
+    pane_.vertices[{10, 10}] = {3, 4, 5};
+    control_.OnLButtonDown(10, 10, false, false);
+    EXPECT_DOUBLE_EQ(pane_.m_dTarget[0], 3);
+    EXPECT_DOUBLE_EQ(pane_.m_dTarget[2], 5);
+    EXPECT_DOUBLE_EQ(pane_.m_dDistance, 15);
+    EXPECT_EQ(pane_.m_bScreenZoom, 0);
+    EXPECT_FLOAT_EQ(pane_.m_fScreenZoom, 1);
+    EXPECT_EQ(g_nInteractionMode, MODE_ANGLE_FIRST);
+    EXPECT_EQ(g_bPickingActive, 1);
+    EXPECT_EQ(pane_.m_bRotating, 0);
+}
+
+TEST_F(InteractionTest, TheTwoPointCutInTopContainsTheSegmentAndTheViewingDirection) {
+    g_bXSectFrom2Points = 1;
+    pane_.vertices[{10, 10}] = {0, 0, 0};
+    pane_.vertices[{20, 10}] = {10, 0, 0};
+    Click(10, 10);
+    EXPECT_EQ(pane_.m_bRotating, 0);
+    Click(20, 10);
+    EXPECT_EQ(g_bXSectFrom2Points, 0);
+    EXPECT_EQ(g_bCrossSection, 1);
+    const double point[3] = {5, 0, 0}, normal[3] = {0, 1, 0};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(g_dXSectPoint[i], point[i]);
+        EXPECT_DOUBLE_EQ(g_dXSectNormal[i], normal[i]);
+    }
+}
+
+// The right button.
+TEST_F(InteractionTest, TheRightButtonEndsOnlyTheThreeVertexCutAndEmptiesThePrompt) {
+    const std::pair<int, int> cases[] = {{MODE_XSECT_3V_SECOND, MODE_NONE},
+                                         {MODE_DIST2V_FIRST, MODE_DIST2V_FIRST}};
+    for (const auto& [mode, after] : cases) {
+        g_nInteractionMode = mode;
+        host_.prompt = "Pick second vertex";
+        control_.OnRButtonDown(10, 10);
+        EXPECT_EQ(g_nInteractionMode, after);
+        EXPECT_EQ(host_.prompt, "");
+        ASSERT_FALSE(host_.menus.empty());
+        EXPECT_EQ(host_.menus.back().name, "RButtonBkgrMenu");
+    }
+}
+
+TEST_F(InteractionTest, TheBackgroundPopupGreysWhatCannotRunAndChecksTheViewType) {
+    struct Case {
+        bool sceneEmpty;
+        int crossSection;
+        int view;
+        bool fit, previous, section; // enabled
+        int checked;
+    };
+    const Case cases[] = {
+        {true, 0, kViewFront, false, false, false, ID_VIEW_FRONT},
+        {false, 0, kViewLeft, true, true, false, ID_VIEW_LEFT},
+        {false, 1, kViewCrossSection, true, true, true, ID_VIEW_CROSS_SECTION},
+    };
+    pane_.handled = {ID_POPUP_ZOOM_FIT_THIS_VIEW, ID_VIEW_ZOOM_WINDOW, ID_VIEW_RECENTER,
+                     ID_VIEW_PREVIOUS, ID_VIEW_CROSS_SECTION, ID_VIEW_LEFT};
+    pane_.m_bHasPreviousView = 1;
+    for (const Case& c : cases) {
+        pane_.sceneEmpty = sg_.empty = c.sceneEmpty;
+        g_bCrossSection = c.crossSection;
+        pane_.m_nViewType = c.view;
+        control_.OnRButtonDown(10, 20);
+        const PopupMenu& menu = host_.menus.back();
+        EXPECT_EQ(menu.Find(ID_POPUP_ZOOM_FIT_THIS_VIEW)->enabled, c.fit);
+        EXPECT_EQ(menu.Find(ID_VIEW_RECENTER)->enabled, c.fit);
+        EXPECT_EQ(menu.Find(ID_VIEW_PREVIOUS)->enabled, c.previous);
+        EXPECT_EQ(menu.Find(ID_VIEW_CROSS_SECTION)->enabled, c.section);
+        EXPECT_TRUE(menu.Find(c.checked)->checked);
+        EXPECT_FALSE(menu.Find(ID_VIEW_TOP)->checked);
+        EXPECT_FALSE(menu.Find(ID_VIEW_TOP)->enabled) << "no handler: greyed";
+        EXPECT_TRUE(menu.entries[0].bold && menu.entries[0].enabled && menu.entries[0].title);
+        EXPECT_EQ(menu.entries[0].text, "View Mode");
+    }
+    EXPECT_EQ(host_.at, (std::pair<int, int>{1010, 1020}));
+}
+
+TEST_F(InteractionTest, ARightClickOnAPartHighlightsAndSelectsItAndOpensItsPopup) {
+    pane_.partsAt[{10, 20}] = 7;
+    host_.choose = 33062;
+    host_.prompt = "kept";
+    control_.OnRButtonDown(10, 20);
+    EXPECT_EQ(pane_.log, std::vector<std::string>{"highlight 7"});
+    EXPECT_EQ(glue_.rows, std::vector<std::string>{"select 7"});
+    ASSERT_EQ(host_.menus.size(), 1u);
+    EXPECT_EQ(host_.menus[0].name, "Part Instance");
+    EXPECT_EQ(host_.menus[0].entries[0].text, "Bracket");
+    EXPECT_FALSE(host_.menus[0].Find(33062)->enabled) << "greyed until its command exists";
+    EXPECT_EQ(pane_.m_nSelectedNodeID, 7);
+    EXPECT_EQ(pane_.m_nSelectionKind, 0);
+    EXPECT_EQ(pane_.ran, std::vector<int>{33062});
+    EXPECT_EQ(host_.prompt, "kept");
+}
+
+TEST_F(InteractionTest, ARightClickTakesADimensionBeforeANoteBeforeAPart) {
+    auto* dim = new FKalvexDistanceDim;
+    doc_.m_graphObjList.AddHead(dim);
+    pane_.object = dim;
+    pane_.objectAt = {10, 20};
+    pane_.notesAt[{10, 20}] = 3;
+    pane_.notesAt[{30, 20}] = 3;
+    pane_.partsAt[{10, 20}] = 7;
+    pane_.partsAt[{30, 20}] = 7;
+    control_.OnRButtonDown(10, 20);
+    EXPECT_EQ(host_.menus.back().name, "RButtonDistanceDimMenu");
+    EXPECT_EQ(pane_.m_pSelectedObject, dim);
+    EXPECT_EQ(pane_.m_nSelectionKind, 2);
+    host_.prompt = "kept";
+    control_.OnRButtonDown(30, 20);
+    EXPECT_EQ(host_.menus.back().name, "RButtonCallOutMenu");
+    EXPECT_EQ(pane_.m_nSelectedNoteID, 3);
+    EXPECT_EQ(pane_.m_nSelectionKind, 1);
+    EXPECT_EQ(host_.prompt, "kept");
+    EXPECT_TRUE(pane_.log.empty()) << "no part highlighted";
+}
+
+} // namespace
