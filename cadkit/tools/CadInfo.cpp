@@ -10,7 +10,7 @@
 #include "cadkit/sat/SatFile.h"
 #include "cadkit/solid/SolidTessellator.h"
 #include "platform/text/AsciiCase.h"
-#include "platform/text/PathParts.h"
+#include "platform/files/PathParts.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "Dispatch.h"
+#include "platform/com/Dispatch.h"
 
 #include "platform/text/AsciiCase.h"
 

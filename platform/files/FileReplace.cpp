@@ -1,7 +1,7 @@
 // Replacing a file by a flushed temporary beside it; appending a flushed entry.
 #include "platform/files/FileReplace.h"
 
-#include "platform/text/PathParts.h"
+#include "platform/files/PathParts.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,9 +1,9 @@
 // Hive files on disk: lock, read, move aside, write by temporary file and rename.
 #include "platform/registry/HiveStore.h"
 
-#include "platform/com/HResult.h"
+#include "platform/base/HResult.h"
 #include "platform/files/FileReplace.h"
-#include "platform/text/PathParts.h"
+#include "platform/files/PathParts.h"
 
 #include <cerrno>
 #include <cstdio>

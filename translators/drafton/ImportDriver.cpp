@@ -8,7 +8,7 @@
 #include "cadkit/sat/SatFile.h"
 #include "platform/com/Bstr.h"
 #include "platform/text/AsciiCase.h"
-#include "platform/text/PathParts.h"
+#include "platform/files/PathParts.h"
 #include "platform/ui/MessageBox.h"
 #include "translators/drafton/DwgSummaryInfo.h"
 #include "translators/drafton/FixedViewport.h"

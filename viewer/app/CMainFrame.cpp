@@ -14,6 +14,7 @@
 #include "core/ProgramFolder.h"
 #include "core/ViewerState.h"
 #include "document/CMyKalvexDoc.h"
+#include "platform/registry/RegKeyHolder.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/MessageBox.h"
 #include "view/CMyKalvexView.h"
@@ -377,23 +378,25 @@ void CMainFrame::OnCustomize() {
 }
 
 void CMainFrame::SaveWorkspace() {
-    HKEY key = nullptr;
-    if (RegCreateKeyEx(HKEY_CURRENT_USER, WorkspaceKey().c_str(), &key) != ERROR_SUCCESS)
+    kx::RegKeyHolder key;
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, WorkspaceKey().c_str(), key.out()) != ERROR_SUCCESS)
         return;
     RegWriteGroup group;
-    StoreBinary(key, "Geometry", saveGeometry());
-    StoreBinary(key, "State", saveState());
+    StoreBinary(key.get(), "Geometry", saveGeometry());
+    StoreBinary(key.get(), "State", saveState());
     group.Commit();
-    RegCloseKey(key);
 }
 
 bool CMainFrame::RestoreWorkspace() {
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, WorkspaceKey().c_str(), &key) != ERROR_SUCCESS)
-        return false;
-    const QByteArray geometry = LoadBinary(key, "Geometry");
-    const QByteArray state = LoadBinary(key, "State");
-    RegCloseKey(key);
+    QByteArray geometry;
+    QByteArray state;
+    {
+        kx::RegKeyHolder key;
+        if (RegOpenKeyEx(HKEY_CURRENT_USER, WorkspaceKey().c_str(), key.out()) != ERROR_SUCCESS)
+            return false;
+        geometry = LoadBinary(key.get(), "Geometry");
+        state = LoadBinary(key.get(), "State");
+    }
     g_bRestoringWorkspace = 1;
     const bool restored = restoreGeometry(geometry) && restoreState(state);
     g_bRestoringWorkspace = 0;

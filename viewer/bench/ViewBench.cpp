@@ -10,6 +10,7 @@
 #include "document/CMyKalvexDoc.h"
 #include "document/CMyKalvexDocBinding.h"
 #include "platform/com/Bstr.h"
+#include "platform/com/ComHolder.h"
 #include "platform/com/ComRuntime.h"
 #include "view/CMyKalvexView.h"
 
@@ -151,7 +152,8 @@ int main(int argc, char** argv) {
     setenv("KALVEX_REGISTRY_DIR", mkdtemp(folder), 1);
     // The scene graph of the build's program folder, registered there when it is not yet.
     g_szExeDir = KX_BIN_DIR;
-    ISceneGraph* sg = BindSceneGraph(RealSceneGraphBindingSteps());
+    kx::ComHolder<ISceneGraph> graph(BindSceneGraph(RealSceneGraphBindingSteps()));
+    ISceneGraph* sg = graph.get();
     if (!sg) {
         std::fprintf(stderr, "cannot create the scene graph\n");
         return 2;
@@ -225,7 +227,7 @@ int main(int argc, char** argv) {
         }
     }
     sg->ResetSceneGraph();
-    sg->Release();
+    graph.reset();
     std::filesystem::remove_all(folder);
     std::printf("largest overhead %.1f%% (target under 10%%)\n", 100 * worst);
     return worst < 0.10 ? 0 : 1;

@@ -6,7 +6,7 @@
 #include "document/QmxFile.h"
 #include "platform/files/FileReplace.h"
 #include "platform/text/AsciiCase.h"
-#include "platform/text/PathParts.h"
+#include "platform/files/PathParts.h"
 #include "platform/ui/MessageBox.h"
 
 #include <algorithm>

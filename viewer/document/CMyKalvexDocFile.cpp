@@ -10,7 +10,7 @@
 #include "platform/files/FileReplace.h"
 #include "platform/text/AsciiCase.h"
 #include "platform/text/FileNames.h"
-#include "platform/text/PathParts.h"
+#include "platform/files/PathParts.h"
 #include "platform/ui/MessageBox.h"
 
 #include <cstdio>
