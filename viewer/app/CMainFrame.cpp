@@ -461,14 +461,6 @@ void CMainFrame::DispatchPendingPaints() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
 
-void CMainFrame::ZoomFitAllViewsAfterOpening() {
-    for (const auto& row : m_panes)
-        for (CMyKalvexView* view : row) {
-            view->ZoomFit(0);
-            view->m_bHasPreviousView = 0;
-        }
-}
-
 void CMainFrame::RedrawAllViews() {
     ::RedrawAllViews();
 }
