@@ -1,6 +1,8 @@
 // The default drawing, name look-ups and the canonical layout block names.
 #include "cadkit/db/Database.h"
 
+#include "platform/text/AsciiCase.h"
+
 #include <cmath>
 
 namespace cadkit {
@@ -23,16 +25,6 @@ bool isLayoutName(std::string_view upper, std::string_view stem, std::string_vie
 }
 
 } // namespace
-
-std::string asciiUpper(std::string_view name) {
-    std::string r(name);
-    for (char& c : r) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return r;
-}
 
 Database::Database() {
     reset();
@@ -58,17 +50,18 @@ void Database::reset() {
 }
 
 int Database::findLayer(std::string_view name) const {
-    auto it = layerIndex_.find(asciiUpper(name));
+    auto it = layerIndex_.find(kx::AsciiUpper(name));
     return it == layerIndex_.end() ? -1 : it->second;
 }
 
 int Database::findBlock(std::string_view name) const {
-    auto it = blockIndex_.find(asciiUpper(canonicalBlockName(name)));
+    auto it = blockIndex_.find(kx::AsciiUpper(canonicalBlockName(name)));
     return it == blockIndex_.end() ? -1 : it->second;
 }
 
 int Database::layerFor(std::string_view name) {
-    auto [it, added] = layerIndex_.try_emplace(asciiUpper(name), static_cast<int>(layers_.size()));
+    auto [it, added] =
+        layerIndex_.try_emplace(kx::AsciiUpper(name), static_cast<int>(layers_.size()));
     if (added) {
         Layer layer;
         layer.name = std::string(name);
@@ -81,7 +74,7 @@ int Database::layerFor(std::string_view name) {
 int Database::blockFor(std::string_view name) {
     std::string canonical = canonicalBlockName(name);
     auto [it, added] =
-        blockIndex_.try_emplace(asciiUpper(canonical), static_cast<int>(blocks_.size()));
+        blockIndex_.try_emplace(kx::AsciiUpper(canonical), static_cast<int>(blocks_.size()));
     if (added) {
         BlockRecord record;
         record.name = std::move(canonical);
@@ -91,7 +84,7 @@ int Database::blockFor(std::string_view name) {
 }
 
 std::string Database::canonicalBlockName(std::string_view name) {
-    std::string upper = asciiUpper(name);
+    std::string upper = kx::AsciiUpper(name);
     std::string_view digits;
     if (isLayoutName(upper, "MODEL_SPACE", digits) && digits.empty()) {
         return "*MODEL_SPACE";

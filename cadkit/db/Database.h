@@ -35,9 +35,6 @@ struct BlockRecord {
     std::vector<Entity> entities;
 };
 
-// The name with ASCII letters in upper case: how names are compared, as the file format does.
-std::string asciiUpper(std::string_view name);
-
 class Database {
 public:
     static constexpr int kModelSpace = 0;

@@ -1,8 +1,8 @@
 // Code page conversion through the C library's iconv, and the \U+XXXX escapes.
 #include "cadkit/io/CodePageDecoder.h"
 
-#include "cadkit/db/Database.h"
 #include "platform/base/HexDigit.h"
+#include "platform/text/AsciiCase.h"
 #include "platform/text/Encoding.h"
 
 #include <iconv.h>
@@ -101,7 +101,7 @@ CodePageDecoder::~CodePageDecoder() {
 }
 
 std::string CodePageDecoder::iconvName(std::string_view dwgCodePage) {
-    std::string u = asciiUpper(dwgCodePage);
+    std::string u = kx::AsciiUpper(dwgCodePage);
     if (u.rfind("ANSI_", 0) == 0 && allDigits(u.substr(5))) {
         return "CP" + u.substr(5);
     }

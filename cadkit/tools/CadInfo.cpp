@@ -9,6 +9,8 @@
 #include "cadkit/dxf/DxfReader.h"
 #include "cadkit/sat/SatFile.h"
 #include "cadkit/solid/SolidTessellator.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/files/PathParts.h"
 
 #include <cstdio>
 #include <fstream>
@@ -34,7 +36,7 @@ struct CountingTaker : VectorTaker {
 };
 
 bool isSatName(const std::string& path) {
-    return path.size() >= 4 && asciiUpper(path.substr(path.size() - 4)) == ".SAT";
+    return kx::AsciiUpper(kx::ExtensionOf(path)) == ".SAT";
 }
 
 // One line for the solids of a block: how many, their triangles and edges at the database's

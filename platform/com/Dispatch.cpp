@@ -1,5 +1,7 @@
 #include "platform/com/Dispatch.h"
 
+#include "platform/text/AsciiCase.h"
+
 const IID IID_IDispatch = {0x00020400, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const IID IID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
 
@@ -12,10 +14,10 @@ namespace {
 bool SameName(const OLECHAR* given, const char* described) {
     if (!given)
         return false;
-    auto fold = [](char32_t c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; };
     size_t i = 0;
     for (; described[i] != 0; ++i) {
-        if (given[i] == 0 || fold(given[i]) != fold(static_cast<unsigned char>(described[i])))
+        if (given[i] == 0 || AsciiLower(char32_t(given[i])) !=
+                                 AsciiLower(char32_t(static_cast<unsigned char>(described[i]))))
             return false;
     }
     return given[i] == 0;

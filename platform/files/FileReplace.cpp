@@ -1,6 +1,8 @@
 // Replacing a file by a flushed temporary beside it; appending a flushed entry.
 #include "platform/files/FileReplace.h"
 
+#include "platform/files/PathParts.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -30,18 +32,6 @@ constexpr std::string_view kOldTempEnd = ".tmp";
 // before writing a byte: an empty unlocked temporary younger than this may be one in that moment.
 constexpr time_t kFreshSeconds = 60;
 constexpr int kMaxLinkHops = 40;
-
-std::string Folder(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::string Failure(const std::string& path, int err) {
     return "cannot write " + path + ": " + std::strerror(err);
@@ -118,8 +108,8 @@ TempKind KindOfEntry(std::string_view name, const std::string& base) {
 // Removes the temporaries of `target` whose writers are gone. A writer holds a lock on its
 // temporary from the start to the rename, so a temporary that can be locked is stale.
 void RemoveStaleTemporaries(const std::string& target) {
-    const std::string base = BaseName(target);
-    DIR* dir = opendir(Folder(target).c_str());
+    const std::string base = FileNameOf(target);
+    DIR* dir = opendir(FolderToOpen(target).c_str());
     if (!dir)
         return;
     const time_t now = std::time(nullptr);
@@ -176,7 +166,7 @@ public:
 
     // 0 or the errno of the failure.
     int Open() {
-        fd = open(Folder(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        fd = open(FolderToOpen(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         if (fd < 0) {
             name = TemporaryPrefix(target_) + std::string(kTempRandomLength, 'X');
             fd = mkostemp(name.data(), O_CLOEXEC);
@@ -194,7 +184,8 @@ public:
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::string candidate = TemporaryPrefix(target_) + RandomLetters();
-            if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) ==
+                0) {
                 name = std::move(candidate);
                 return 0;
             }
@@ -247,7 +238,7 @@ std::string ResolveLinks(const std::string& path) {
         if (n < 0 || static_cast<size_t>(n) >= target.size())
             return current; // changed under us; the open reports what stands there now
         target.resize(static_cast<size_t>(n));
-        current = target.front() == '/' ? target : Folder(current) + "/" + target;
+        current = target.front() == '/' ? target : FolderToOpen(current) + "/" + target;
     }
     return {};
 }
@@ -279,7 +270,7 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, std::string* w
         *why = Failure(path, err);
         return false;
     }
-    SyncFolder(Folder(target));
+    SyncFolder(FolderToOpen(target));
     return true;
 }
 
@@ -308,7 +299,7 @@ bool AppendToFile(const std::string& path, std::string_view bytes, std::string* 
         return false;
     }
     if (!existed)
-        SyncFolder(Folder(ResolveLinks(path)));
+        SyncFolder(FolderToOpen(ResolveLinks(path)));
     return true;
 }
 

@@ -1,6 +1,8 @@
 // The hive's key tree: lookups by folded name, ordered lists, teardown without recursion.
 #include "platform/registry/HiveKey.h"
 
+#include "platform/text/AsciiCase.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -11,27 +13,17 @@ namespace {
 // Up to this many names a scan is cheaper than hashing.
 constexpr size_t kScanLimit = 8;
 
-char FoldAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 } // namespace
 
 bool NamesEqual(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (FoldAscii(a[i]) != FoldAscii(b[i]))
-            return false;
-    }
-    return true;
+    return kx::EqualsIgnoringAsciiCase(a, b);
 }
 
 size_t HiveKey::FoldedHash::operator()(std::string_view s) const {
     // FNV-1a over the folded bytes.
     uint64_t h = 1469598103934665603ull;
     for (char c : s) {
-        h ^= static_cast<unsigned char>(FoldAscii(c));
+        h ^= static_cast<unsigned char>(kx::AsciiLower(c));
         h *= 1099511628211ull;
     }
     return static_cast<size_t>(h);

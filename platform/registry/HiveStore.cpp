@@ -3,6 +3,7 @@
 
 #include "platform/base/HResult.h"
 #include "platform/files/FileReplace.h"
+#include "platform/files/PathParts.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -18,11 +19,6 @@
 namespace kx::reg {
 
 namespace {
-
-std::string Folder(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
 
 // What stands at a name instead of a regular file, for messages.
 const char* KindOf(mode_t mode) {
@@ -83,7 +79,7 @@ HiveLock::~HiveLock() {
 }
 
 LONG HiveLock::Acquire(const std::string& hivePath, std::string* why) {
-    const std::string dir = Folder(hivePath);
+    const std::string dir = FolderToOpen(hivePath);
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {

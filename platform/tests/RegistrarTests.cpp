@@ -1,7 +1,7 @@
 #include "platform/registry/Registrar.h"
 
 #include "LibraryFiles.h"
-#include "RegistryTestDir.h"
+#include "RegistryTest.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "platform/registry/HiveFile.h"
 #include "platform/registry/Registry.h"
 
-#include "RegistryTestDir.h"
+#include "RegistryTest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/registry/Registry.h"
 
-#include "RegistryTestDir.h"
+#include "RegistryTest.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 // the floor at 1 million triangles (exit code 1 when missed).
 #include "bench/SoupShapes.h"
 #include "server/SceneGraph.h"
-#include "tests/support/GlTestContext.h"
+#include "testsupport/GlTestContext.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

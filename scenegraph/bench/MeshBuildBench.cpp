@@ -11,6 +11,7 @@
 #include <chrono>
 #include <malloc.h>
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <vector>
 
@@ -22,7 +23,8 @@ Soup Sphere(int triangles) {
     const int rings = static_cast<int>(std::sqrt(triangles / 4.0));
     const int segments = 2 * rings;
     auto point = [&](int i, int j, float out[3]) {
-        const double theta = M_PI * i / rings, phi = 2 * M_PI * j / segments;
+        const double theta = std::numbers::pi * i / rings,
+                     phi = 2 * std::numbers::pi * j / segments;
         out[0] = static_cast<float>(100 * std::sin(theta) * std::cos(phi));
         out[1] = static_cast<float>(100 * std::sin(theta) * std::sin(phi));
         out[2] = static_cast<float>(100 * std::cos(theta));

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 using Soup = std::vector<std::array<float, 9>>;
@@ -20,7 +21,7 @@ inline void Quad(Soup& soup, const float a[3], const float b[3], const float c[3
 inline Soup ClosedCylinder(float x, float y, float z, double radius, double height, int sides,
                            int rings) {
     auto point = [&](int ring, int side, float out[3]) {
-        const double a = 2 * M_PI * side / sides;
+        const double a = 2 * std::numbers::pi * side / sides;
         out[0] = x + static_cast<float>(radius * std::cos(a));
         out[1] = y + static_cast<float>(radius * std::sin(a));
         out[2] = z + static_cast<float>(height * ring / rings);
@@ -54,7 +55,8 @@ inline Soup ClosedCylinder(float x, float y, float z, double radius, double heig
 // the poles (which a mesh drops).
 inline Soup Sphere(float x, float y, float z, double radius, int rings, int segments) {
     auto point = [&](int ring, int segment, float out[3]) {
-        const double polar = M_PI * ring / rings, around = 2 * M_PI * segment / segments;
+        const double polar = std::numbers::pi * ring / rings,
+                     around = 2 * std::numbers::pi * segment / segments;
         out[0] = x + static_cast<float>(radius * std::sin(polar) * std::cos(around));
         out[1] = y + static_cast<float>(radius * std::sin(polar) * std::sin(around));
         out[2] = z + static_cast<float>(radius * std::cos(polar));

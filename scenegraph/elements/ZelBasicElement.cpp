@@ -243,6 +243,20 @@ int ZelBasicElement::PickCrossSectionPoint(const ZelPickRequest&, ZelPickResult&
                                            const ZelTransform&) {
     return 0;
 }
+bool ZelBasicElement::CrossingForPointPick(const ZelPickRequest& req, const ZelTransform& t,
+                                           ZelPoint& crossing) {
+    if (sectionOn == 0) {
+        return false;
+    }
+    ZelPickRequest crossingReq = req;
+    crossingReq.direction.Set(1.0f, 0.0f, 0.0f);
+    ZelPickResult found;
+    if (PickCrossSectionPoint(crossingReq, found, t) == 0) {
+        return false;
+    }
+    crossing.Set(found.x, found.y, found.z);
+    return true;
+}
 int ZelBasicElement::PickCrossSectionEdge(const ZelPickRequest&, ZelPickResult&,
                                           const ZelTransform&) {
     return 0;

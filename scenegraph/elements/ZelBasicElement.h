@@ -106,9 +106,14 @@ public:
     // and is left alone when there is none. Returns whether any segment crossed.
     bool KeepRunOnKeptSide(const std::vector<ZelPoint>& run, std::vector<ZelPoint>& kept,
                            ZelPoint* entry = nullptr) const;
-    // Nearest to the eye wins; best starts at kNoHit, and only a strictly nearer one replaces it.
+    // The nearest-hit rule of every pick, within an element and between the nodes: nearest to
+    // the eye wins; best starts at kNoHit, and only a strictly nearer one replaces it, so the
+    // first of equals stays.
     static constexpr float kNoHit = -10.0f;
     static bool IsNearerHit(float distance, float best) { return best < 0.0f || distance < best; }
+    // The section crossing a point pick offers beside its points, whatever the plane switch
+    // says: false when the section is off or PickCrossSectionPoint finds none.
+    bool CrossingForPointPick(const ZelPickRequest& req, const ZelTransform& t, ZelPoint& crossing);
 
     // Screen, ray and circle helpers.
     static bool ScreenSegmentHit(const ZelCartesianTriplette& a, const ZelCartesianTriplette& b,

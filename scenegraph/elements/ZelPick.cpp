@@ -1,6 +1,12 @@
 #include "elements/ZelPick.h"
 
+#include "elements/ZelBasicElement.h"
 #include "platform/com/ComRuntime.h"
+
+ZelNearestHit::ZelNearestHit(const ZelPickRequest& req, const ZelPickResult& start)
+    : m_eye(req.eye), m_start(start), m_best(ZelBasicElement::kNoHit) {
+    m_start.arcPoints = nullptr;
+}
 
 ZelNearestHit::~ZelNearestHit() {
     Discard(m_kept);
@@ -14,7 +20,7 @@ void ZelNearestHit::Discard(ZelPickResult& r) {
 
 void ZelNearestHit::Consider(ZelPickResult& r) {
     const float d = m_eye.Distance(ZelPoint(r.x, r.y, r.z));
-    if (m_best < 0.0f || d < m_best) {
+    if (ZelBasicElement::IsNearerHit(d, m_best)) {
         Discard(m_kept);
         m_kept = r;
         m_best = d;

@@ -40,14 +40,11 @@ enum class ZelPickKind {
 };
 
 // The nearest-hit rule of every level: each candidate is asked in turn, the hit nearest to the
-// eye is kept (only a strictly nearer one replaces it, so the first wins ties), and the arc
-// lists of hits that do not win are freed.
+// eye is kept (ZelBasicElement::IsNearerHit, as within every element), and the arc lists of
+// hits that do not win are freed.
 class ZelNearestHit {
 public:
-    ZelNearestHit(const ZelPickRequest& req, const ZelPickResult& start)
-        : m_eye(req.eye), m_start(start) {
-        m_start.arcPoints = nullptr;
-    }
+    ZelNearestHit(const ZelPickRequest& req, const ZelPickResult& start);
     ~ZelNearestHit();
     ZelNearestHit(const ZelNearestHit&) = delete;
     ZelNearestHit& operator=(const ZelNearestHit&) = delete;
@@ -71,6 +68,6 @@ private:
     ZelPoint m_eye;
     ZelPickResult m_start;
     ZelPickResult m_kept;
-    float m_best = -10.0f;
+    float m_best;
     bool m_hit = false;
 };

@@ -2,8 +2,6 @@
 
 #include "geometry/ZelGlobals.h"
 
-#include <cstring>
-#include <limits>
 #include <string>
 
 IMPLEMENT_SERIAL(ZelPolyLine, ZelBasicElement, 0)
@@ -32,17 +30,8 @@ ZelVector Minus(const ZelCartesianTriplette& a, const ZelCartesianTriplette& b) 
 // ---------------------------------------------------------------------------------------------
 // Building
 
-bool ZelPolyLine::IsSamePoint(const ZelCartesianTriplette& p,
-                              const ZelCartesianTriplette& q) const {
-    const ZelScopedTolerances own(pointTolerance, thresholdAngle);
-    return p.IsEqual(q) != 0;
-}
-
 void ZelPolyLine::BeginPolyLine(int32_t, int32_t) {
-    building = 1;
-    arrayCount = static_cast<int32_t>(pointCount);
-    boxMin.Set(0, 0, 0);
-    boxMax.Set(0, 0, 0);
+    StartBuilding();
     stippleCode = zelStippleSolid;
 }
 
@@ -50,14 +39,8 @@ void ZelPolyLine::AddPolyLinePoint(float x, float y, float z) {
     if (building == 0) {
         return;
     }
-    PolyLinePoint p(x, y, z, stippleCode);
     // Only a continued build is joined onto its own end; a fresh one keeps repeated points.
-    if (arrayCount != 0 && IsSamePoint(p, lastPoint)) {
-        return;
-    }
-    buildingList.push_back(p);
-    lastPoint = p;
-    ++pointCount;
+    AppendPoint(PolyLinePoint(x, y, z, stippleCode));
 }
 
 void ZelPolyLine::PrependPoint(float x, float y, float z) {
@@ -86,87 +69,25 @@ void ZelPolyLine::EndPolyLine() {
         arrayCount = 0;
         return;
     }
-    pointArray.reserve(pointCount);
-    pointArray.resize(static_cast<size_t>(arrayCount));
-    for (const PolyLinePoint& p : buildingList) {
-        pointArray.push_back(p);
-        ++arrayCount;
-    }
-    buildingList.clear();
-    ComputeBoundBox();
-}
-
-void ZelPolyLine::ComputeBoundBox() {
-    KeepBox(ZelBoxOfPoints(pointArray, nullptr));
+    FinishBuilding();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Element interface
 
-int ZelPolyLine::IsWire() {
-    return 1;
-}
-
-void ZelPolyLine::DrawSimple(const ZelTransform& t) {
-    Draw(t, zelDrawSimple, zelPassOpaque);
-}
-
-void ZelPolyLine::Transform(const ZelTransform& t) {
-    // The building list and the last point stay as they are.
-    for (PolyLinePoint& p : pointArray) {
-        p.Transform(t);
-    }
-    ComputeBoundBox();
-}
-
 ZelBoundBox ZelPolyLine::GetBoundBox(const ZelTransform& t) {
     if (wireFrameVisible == 0) {
         return ZelBoundBox();
     }
-    return ZelBoxOfPoints(pointArray, &t);
+    return ZelPointElement::GetBoundBox(t);
 }
 
 void ZelPolyLine::SwitchWireFrameVisibility(int flag) {
     wireFrameVisible = flag;
 }
 
-void ZelPolyLine::Clear() {
-    ZelBasicElement::Clear();
-    pointArray.clear();
-    buildingList.clear();
-    pointCount = 0;
-    arrayCount = 0;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Picks
-
-int ZelPolyLine::PickPoint(const ZelPickRequest& req, ZelPickResult& out, const ZelTransform& t) {
-    float best = kNoHit;
-    ZelPoint picked;
-    bool hit = ZelPickNearestPoint(*this, pointArray, req, t, best, picked);
-    // The section crossings are offered whatever the plane switch says.
-    if (sectionOn != 0) {
-        ZelPickRequest crossingReq = req;
-        crossingReq.direction.Set(1.0f, 0.0f, 0.0f);
-        ZelPickResult crossing;
-        if (PickCrossSectionPoint(crossingReq, crossing, t) != 0) {
-            const ZelPoint c(crossing.x, crossing.y, crossing.z);
-            const float distance = c.Distance(req.eye);
-            if (!hit || distance < best) {
-                picked = c;
-                hit = true;
-            }
-        }
-    }
-    if (!hit) {
-        return 0;
-    }
-    out.x = picked.x;
-    out.y = picked.y;
-    out.z = picked.z;
-    return 1;
-}
 
 bool ZelPolyLine::NearestSegmentHit(const ZelPickRequest& req, const ZelTransform& t,
                                     SegmentHit& hit) const {
@@ -237,9 +158,7 @@ int ZelPolyLine::PickPartInstance(const ZelPickRequest& req, ZelPickResult& out,
 int ZelPolyLine::PickCrossSectionPoint(const ZelPickRequest& req, ZelPickResult& out,
                                        const ZelTransform& t) {
     const ZelSectionPlane plane = ZelSectionPlaneInElement(*this, t);
-    float best = kNoHit;
-    bool hit = false;
-    ZelPoint picked;
+    ZelNearestPointHit nearest(req.eye);
     for (size_t i = 0; i + 1 < pointArray.size(); ++i) {
         const PolyLinePoint& p = pointArray[i];
         const PolyLinePoint& q = pointArray[i + 1];
@@ -257,110 +176,28 @@ int ZelPolyLine::PickCrossSectionPoint(const ZelPickRequest& req, ZelPickResult&
         if (!IsNearCursor(xs, ys, req.cursorX, req.cursorY, req.diagonal)) {
             continue;
         }
-        const float distance = x.Distance(req.eye);
-        if (IsNearerHit(distance, best)) {
-            best = distance;
-            picked = x;
-            hit = true;
-        }
+        nearest.Offer(x);
     }
-    if (!hit) {
-        return 0;
-    }
-    out.x = picked.x;
-    out.y = picked.y;
-    out.z = picked.z;
-    return 1;
+    return nearest.Answer(out);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Geometry record and archive record
 
-int64_t ZelPolyLine::GeometrySize() {
-    return ZelBasicElement::GeometrySize() + kPointEntrySize * static_cast<int64_t>(pointCount);
-}
-
-void ZelPolyLine::WriteGeometry(ZelGeometryBuffer& buffer, size_t& offset) {
-    // The reader takes the count from the archive record, so exactly that many entries must
-    // follow: refused before anything is written when the points held do not add up to it.
-    if (pointArray.size() + buildingList.size() != pointCount) {
-        throw CArchiveException(CArchiveException::generic,
-                                "polyline holds " +
-                                    std::to_string(pointArray.size() + buildingList.size()) +
-                                    " points, its count says " + std::to_string(pointCount));
-    }
-    ZelBasicElement::WriteGeometry(buffer, offset);
-    auto put = [&](const PolyLinePoint& p) {
-        uint8_t entry[kPointEntrySize];
-        const float xyz[3] = {p.x, p.y, p.z};
-        std::memcpy(entry, xyz, sizeof xyz);
-        std::memcpy(entry + 12, &p.code, 1);
-        buffer.Put(offset, entry, sizeof entry);
-    };
-    // Points still being built follow in the place EndPolyLine would give them.
-    for (const PolyLinePoint& p : pointArray) {
-        put(p);
-    }
-    for (const PolyLinePoint& p : buildingList) {
-        put(p);
-    }
-}
-
-void ZelPolyLine::ReadGeometry(ZelGeometryBuffer& buffer, size_t& offset) {
-    // The count came from the archive record: the block must hold every entry it promises
-    // before anything is allocated or changed.
-    const uint64_t header = fileVersion >= kCurrentFileVersion ? kHeaderSize : kOldHeaderSize;
-    const uint64_t payload = static_cast<uint64_t>(kPointEntrySize) * pointCount;
-    if (buffer.Remaining(offset) < header + payload) {
-        throw CArchiveException(CArchiveException::endOfFile,
-                                "polyline geometry cut short: " + std::to_string(pointCount) +
-                                    " points need " + std::to_string(header + payload) +
-                                    " bytes, " + std::to_string(buffer.Remaining(offset)) +
-                                    " remain");
-    }
-    ZelBasicElement::ReadGeometry(buffer, offset);
-    std::vector<PolyLinePoint> points;
-    if (buffer.arrival == nullptr) {
-        points.reserve(pointCount);
-    }
-    buffer.ForEachEntry(offset, pointCount, kPointEntrySize, [&points](const uint8_t* entry) {
-        float xyz[3];
-        std::memcpy(xyz, entry, sizeof xyz);
-        PolyLinePoint& p = points.emplace_back();
-        p.Set(xyz[0], xyz[1], xyz[2]);
-        std::memcpy(&p.code, entry + 12, 1);
-    });
-    pointArray.swap(points);
-}
-
 void ZelPolyLine::Serialize(CArchive& ar) {
     ZelBasicElement::Serialize(ar);
     if (ar.IsStoring()) {
-        if (pointCount > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
-            throw CArchiveException(CArchiveException::generic,
-                                    "polyline too large to save: " + std::to_string(pointCount) +
-                                        " points");
-        }
-        ar << static_cast<BYTE>(stippleCode) << static_cast<int32_t>(pointCount) << wireFrameVisible
-           << building;
+        const int32_t count = RecordPointCount();
+        ar << static_cast<BYTE>(stippleCode) << count << wireFrameVisible << building;
         return;
     }
     BYTE code = 0;
     int32_t count = 0, visible = 0, inBuild = 0;
     ar >> code >> count >> visible >> inBuild;
-    if (count < 0) {
-        throw CArchiveException(CArchiveException::generic,
-                                "negative polyline point count " + std::to_string(count));
-    }
-    // The points arrive with the geometry block, which is where their count is checked; no
-    // array is sized from the record alone.
+    TakeRecordPointCount(count);
     stippleCode = static_cast<int8_t>(code);
-    pointCount = static_cast<uint32_t>(count);
     wireFrameVisible = visible;
     building = inBuild;
-    arrayCount = count;
-    pointArray.clear();
-    buildingList.clear();
 }
 
 // ---------------------------------------------------------------------------------------------

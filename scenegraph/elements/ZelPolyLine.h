@@ -3,11 +3,11 @@
 // list while building (cheap at either end) and move once into the point array at the end.
 #pragma once
 
-#include "elements/ZelBasicElement.h"
+#include "elements/ZelPointElement.h"
 #include "elements/ZelSectionAndSilhouette.h"
 
 #include <cstdint>
-#include <deque>
+#include <cstring>
 #include <vector>
 
 // Stipple codes: the line pattern of the segment that ends at a point (factor 1). Any other
@@ -46,94 +46,37 @@ float ZelDirectionAngle(const ZelCartesianTriplette& u, const ZelCartesianTriple
 // section outline (whose straight runs bend less and whose arcs are looser).
 enum ZelRunSource : int { zelRunPolyLine = 0, zelRunSectionChain = 1 };
 
-// The box of the points, each mapped by t first when given; empty when there is no point.
-template <class Points> ZelBoundBox ZelBoxOfPoints(const Points& points, const ZelTransform* t) {
-    ZelBoundBox box;
-    bool first = true;
-    for (const ZelPoint& point : points) {
-        ZelPoint p(point);
-        if (t) {
-            p.Transform(*t);
-        }
-        if (first) {
-            box.xmin = box.xmax = p.x;
-            box.ymin = box.ymax = p.y;
-            box.zmin = box.zmax = p.z;
-            box.valid = 1;
-            first = false;
-            continue;
-        }
-        if (p.x < box.xmin)
-            box.xmin = p.x;
-        if (p.x > box.xmax)
-            box.xmax = p.x;
-        if (p.y < box.ymin)
-            box.ymin = p.y;
-        if (p.y > box.ymax)
-            box.ymax = p.y;
-        if (p.z < box.zmin)
-            box.zmin = p.z;
-        if (p.z > box.zmax)
-            box.zmax = p.z;
+// A polyline point in the geometry block: x, y, z as floats, then the code.
+template <> struct ZelPointEntry<PolyLinePoint> {
+    static constexpr int64_t kSize = 13;
+    static void Put(uint8_t* entry, const PolyLinePoint& p) {
+        ZelPointEntry<ZelPoint>::Put(entry, p);
+        std::memcpy(entry + 12, &p.code, 1);
     }
-    return box;
-}
-
-// The point pick the polyline and the point set share: every point taken to world with the node
-// transform, the section side rule, the screen test, nearest to the eye. best and picked are
-// updated only by a strictly nearer hit (or the first one); returns whether any point hit.
-template <class Points>
-bool ZelPickNearestPoint(const ZelBasicElement& element, const Points& points,
-                         const ZelPickRequest& req, const ZelTransform& t, float& best,
-                         ZelPoint& picked) {
-    bool hit = false;
-    for (const ZelPoint& point : points) {
-        ZelPoint p(point);
-        p.Transform(t);
-        if (!element.IsOnKeptSide(p)) {
-            continue;
-        }
-        double xs, ys;
-        ZelBasicElement::ProjectToScreen(req.worldToScreen, p, xs, ys);
-        if (!ZelBasicElement::IsNearCursor(xs, ys, req.cursorX, req.cursorY, req.diagonal)) {
-            continue;
-        }
-        const float distance = p.Distance(req.eye);
-        if (ZelBasicElement::IsNearerHit(distance, best)) {
-            best = distance;
-            picked = p;
-            hit = true;
-        }
+    static void Get(const uint8_t* entry, PolyLinePoint& p) {
+        ZelPointEntry<ZelPoint>::Get(entry, p);
+        std::memcpy(&p.code, entry + 12, 1);
     }
-    return hit;
-}
+};
 
-class ZelPolyLine : public ZelBasicElement {
+extern template class ZelPointElement<PolyLinePoint>;
+
+class ZelPolyLine : public ZelPointElement<PolyLinePoint> {
     DECLARE_SERIAL(ZelPolyLine)
 public:
-    // Bytes of one point in the geometry block: x, y, z as floats, then the code.
-    static constexpr int64_t kPointEntrySize = 13;
-
-    ZelPolyLine() = default;
+    ZelPolyLine() : ZelPointElement("polyline") {}
 
     // The archive record: current stipple code, point count, wire-frame visible, building flag.
     // The points themselves travel in the geometry block.
     void Serialize(CArchive& ar) override;
 
     // Element interface.
-    int IsWire() override;
     void Draw(const ZelTransform& t, int drawType, int pass) override;
-    void DrawSimple(const ZelTransform& t) override;
-    void Transform(const ZelTransform& t) override;
+    // Empty while the wire frame is hidden.
     ZelBoundBox GetBoundBox(const ZelTransform& t) override;
     void SwitchWireFrameVisibility(int flag) override;
-    void Clear() override;
     // The VRML line set through all points in order, taken through the transform.
     void WriteVRML(std::FILE* out, const ZelTransform& t, int mirrored) override;
-    int64_t GeometrySize() override;
-    void WriteGeometry(ZelGeometryBuffer& buffer, size_t& offset) override;
-    void ReadGeometry(ZelGeometryBuffer& buffer, size_t& offset) override;
-    int PickPoint(const ZelPickRequest& req, ZelPickResult& out, const ZelTransform& t) override;
     int PickEdge(const ZelPickRequest& req, ZelPickResult& out, const ZelTransform& t) override;
     int PickPartInstance(const ZelPickRequest& req, ZelPickResult& out,
                          const ZelTransform& t) override;
@@ -180,18 +123,11 @@ public:
     void SetLineStipple(int8_t code);
     void EndPolyLine();
 
-    void ComputeBoundBox();
     // The point markers and the section marks.
     void DrawPoints(const ZelTransform& t, int drawType);
 
-    std::vector<PolyLinePoint> pointArray; // the points once building has ended
     int32_t wireFrameVisible = 1;
     int8_t stippleCode = zelStippleSolid; // given to every point added from now on
-    int32_t arrayCount = 0;               // where EndPolyLine puts the next building-list point
-    uint32_t pointCount = 0;              // the point array plus the building list
-    int32_t building = 0;
-    std::deque<PolyLinePoint> buildingList;
-    PolyLinePoint lastPoint;
 
 private:
     // The segment under the cursor nearest to the eye (the first wins ties), its ends mapped by
@@ -204,7 +140,4 @@ private:
     bool NearestSegmentHit(const ZelPickRequest& req, const ZelTransform& t, SegmentHit& hit) const;
     // Whether the section cuts the picks: its switch and its plane switch both set.
     bool SectionApplies() const { return sectionOn != 0 && sectionPlaneSwitch != 0; }
-
-    // Whether p equals q under this polyline's own point tolerance.
-    bool IsSamePoint(const ZelCartesianTriplette& p, const ZelCartesianTriplette& q) const;
 };

@@ -61,14 +61,8 @@ int ZelTriMesh::PickPoint(const ZelPickRequest& req, ZelPickResult& out, const Z
             }
         });
     }
-    // The section crossings are offered whatever the plane switch says.
-    if (sectionOn != 0) {
-        ZelPickRequest crossingReq = req;
-        crossingReq.direction.Set(1.0f, 0.0f, 0.0f);
-        ZelPickResult crossing;
-        if (PickCrossSectionPoint(crossingReq, crossing, t) != 0) {
-            nearest.Offer(ZelPoint(crossing.x, crossing.y, crossing.z));
-        }
+    if (CrossingForPointPick(req, t, x)) {
+        nearest.Offer(x);
     }
     if (!nearest.Hit()) {
         return 0;

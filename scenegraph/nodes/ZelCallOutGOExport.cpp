@@ -3,6 +3,7 @@
 #include "nodes/ZelCallOutGO.h"
 
 #include <cmath>
+#include <numbers>
 #include <string>
 
 namespace {
@@ -50,7 +51,7 @@ void ZelCallOutGO::WriteVRML(std::FILE* out) {
                  "\t\t\tTranslation {\r\n\t\t\t\t\t\ttranslation  %f %f %f\r\n\t\t\t\t\t }\r\n",
                  arrow.x, arrow.y, arrow.z);
     std::fprintf(out, "\t\t\tRotation {\r\n\t\t\t\t\t\trotation  0 0 1  %f\r\n\t\t\t\t\t }\r\n",
-                 Finite(std::atan2(dy, dx) + M_PI / 2));
+                 Finite(std::atan2(dy, dx) + std::numbers::pi / 2));
     std::fprintf(out, "\t\t\tRotation {\r\n\t\t\t\t\t\trotation 1 0 0  %f\r\n\t\t\t\t\t }\r\n",
                  Finite(-std::asin(dz / length)));
     std::fprintf(out, "\t\t\tTranslation {\r\n\t\t\t\t\t\ttranslation  0 %f 0\r\n\t\t\t\t\t }\r\n",

@@ -2,6 +2,7 @@
 // only the walk of the list (and AddNote when it cannot make the note) answers E_FAIL.
 #include "server/SceneGraph.h"
 
+#include "elements/ZelBasicElement.h"
 #include "nodes/ZelCallOutGO.h"
 
 #include "platform/com/Bstr.h"
@@ -202,11 +203,11 @@ HRESULT SceneGraph::PickNote(FLOAT* pOfView, DOUBLE* trans2Screen, FLOAT xScreen
     worldToScreen.SetMatrix(trans2Screen);
     const ZelPoint eye(pOfView[0], pOfView[1], pOfView[2]);
 
-    // Nearest arrow point to the eye wins; only a strictly nearer one replaces the kept hit, so
-    // among equal distances the newest note stays.
+    // Nearest arrow point to the eye wins, by the rule of every pick: among equal distances the
+    // newest note stays.
     const ZelCallOutGO* best = nullptr;
     int bestCode = -1;
-    float bestDistance = 0.0f;
+    float bestDistance = ZelBasicElement::kNoHit;
     ForEachNote(m_notes, [&](const ZelCallOutGO& n) {
         const int code =
             n.Pick(worldToScreen, xScreen, yScreen, diagonal, resY, intXScreen, intYScreen);
@@ -214,7 +215,7 @@ HRESULT SceneGraph::PickNote(FLOAT* pOfView, DOUBLE* trans2Screen, FLOAT xScreen
             return;
         }
         const float distance = eye.Distance(n.arrow);
-        if (best == nullptr || distance < bestDistance) {
+        if (ZelBasicElement::IsNearerHit(distance, bestDistance)) {
             best = &n;
             bestCode = code;
             bestDistance = distance;

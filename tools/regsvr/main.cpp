@@ -14,6 +14,7 @@
 #include "platform/base/HResult.h"
 #include "platform/com/LibraryFile.h"
 #include "platform/registry/Registry.h"
+#include "platform/text/AsciiCase.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -28,14 +29,6 @@ constexpr int kExitUsage = 2;
 constexpr int kExitCallFailed = 3;
 constexpr int kExitLoadFailed = 4;
 constexpr int kExitNoEntryPoint = 5;
-
-std::string Lower(std::string s) {
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return s;
-}
 
 int Usage(bool silent) {
     if (!silent)
@@ -58,7 +51,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (!optionsEnded) {
-            std::string option = Lower(arg);
+            std::string option = kx::AsciiLower(arg);
             if (option == "-s" || option == "/s") {
                 silent = true;
                 continue;

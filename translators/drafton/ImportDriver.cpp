@@ -7,6 +7,8 @@
 #include "cadkit/dxf/DxfReader.h"
 #include "cadkit/sat/SatFile.h"
 #include "platform/com/Bstr.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/files/PathParts.h"
 #include "platform/ui/MessageBox.h"
 #include "translators/drafton/DwgSummaryInfo.h"
 #include "translators/drafton/FixedViewport.h"
@@ -158,13 +160,7 @@ private:
 } // namespace
 
 std::optional<DrawingKind> DrawingKindOf(const std::string& path) {
-    const std::string title = FileTitleOf(path);
-    if (title.size() < 4)
-        return std::nullopt;
-    std::string ending = title.substr(title.size() - 4);
-    for (char& c : ending)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+    const std::string ending = kx::AsciiUpper(kx::ExtensionOf(path));
     if (ending == ".DWG")
         return DrawingKind::dwg;
     if (ending == ".DXF")
@@ -172,11 +168,6 @@ std::optional<DrawingKind> DrawingKindOf(const std::string& path) {
     if (ending == ".SAT")
         return DrawingKind::sat;
     return std::nullopt;
-}
-
-std::string FileTitleOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string BuildPropertyText(DrawingKind kind, const std::string& fileTitle, int layerCount,
@@ -243,7 +234,7 @@ HRESULT ImportDrawing(const std::string& path, const ImportSettings& settings, Z
         ++layerCount;
         taker.AddLayer(layer.name, layer.id);
     }
-    const std::string title = FileTitleOf(path);
+    const std::string title = kx::FileNameOf(path);
     taker.SetPropertyText(BuildPropertyText(*kind, title, layerCount, db.projectName,
                                             *kind == DrawingKind::dwg ? &summary : nullptr));
     taker.SetProgressTotal(db.approxNumObjects());

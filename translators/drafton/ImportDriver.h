@@ -16,12 +16,9 @@ class DwgSummaryInfo;
 
 enum class DrawingKind { dwg = 0, dxf = 1, sat = 2 };
 
-// The kind by the file name's last four characters (".DWG", ".DXF", ".SAT", case ignored);
-// none for anything else, a short name or a dot only in a folder name included.
+// The kind by the file name's extension (".DWG", ".DXF", ".SAT", case ignored); none for
+// anything else, a dot only in a folder name included.
 std::optional<DrawingKind> DrawingKindOf(const std::string& path);
-
-// The file name without its folder.
-std::string FileTitleOf(const std::string& path);
 
 // The text every part instance carries, lines ended by "\r\n". `summary` is null for DXF and
 // SAT files.

@@ -40,7 +40,8 @@ if(KX_TESTS)
   list(FILTER KX_APP_TESTS EXCLUDE REGEX "WindowTests\\.cpp$")
   add_executable(app_tests ${KX_APP_TESTS} ${CMAKE_CURRENT_LIST_DIR}/tests/QtTestMain.cpp)
   find_package(Qt6 REQUIRED COMPONENTS Test)
-  target_link_libraries(app_tests PRIVATE kxviewerapp kxviewerview kxviewer Qt6::Test GTest::gtest)
+  target_link_libraries(app_tests PRIVATE kxviewerapp kxviewerview kxviewer kxtestsupport Qt6::Test
+    GTest::gtest)
   add_dependencies(app_tests nodara kalvex-regsvr kxtest_translator_export drafton
     kxtest_translator)
 
@@ -55,13 +56,13 @@ if(KX_TESTS)
   add_executable(app_window_tests ${KX_APP_WINDOW_TESTS}
     ${CMAKE_CURRENT_LIST_DIR}/tests/QtTestMain.cpp)
   find_package(Qt6 REQUIRED COMPONENTS Test)
-  target_link_libraries(app_window_tests PRIVATE kxviewerapp kxviewerview kxviewer Qt6::Test
-    GTest::gtest)
+  target_link_libraries(app_window_tests PRIVATE kxviewerapp kxviewerview kxviewer kxtestsupport
+    Qt6::Test GTest::gtest)
   add_dependencies(app_window_tests nodara kalvex-regsvr kalvex)
 
   foreach(t app_tests app_window_tests)
     target_include_directories(${t} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests
-      ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/scenegraph)
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     set_target_properties(${t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_compile_definitions(${t} PRIVATE KX_BIN_DIR="${KX_BIN_DIR}"
       KX_TEST_DIR="${CMAKE_BINARY_DIR}/tests" KX_CAD_FIXTURES="${KX_CAD_FIXTURES}"

@@ -4,17 +4,16 @@
 #include "core/Geometry.h"
 
 #include <cmath>
-
-static constexpr double kPi = 3.141592653589793;
+#include <numbers>
 
 double AzimuthOfVector(double x, double y, double) {
     if (x == 0.0 && y == 0.0)
         return 370.0;
-    return std::atan2(y, x) * 180 / kPi;
+    return std::atan2(y, x) * 180 / std::numbers::pi;
 }
 
 double ElevationOfVector(double x, double y, double z) {
-    return std::atan2(z, std::sqrt(x * x + y * y)) * 180 / kPi;
+    return std::atan2(z, std::sqrt(x * x + y * y)) * 180 / std::numbers::pi;
 }
 
 // Whole turns off a value beyond 360 either way; 360 itself stays.
@@ -29,7 +28,7 @@ void AddDegrees(double* angle, double*, double delta) {
 }
 
 void RotateDirectionAboutX(double* az, double* el, double delta) {
-    const double theta = ReduceTurns(delta) * kPi / 180;
+    const double theta = ReduceTurns(delta) * std::numbers::pi / 180;
     double v[3];
     EyeDirection(*az, *el, v);
     const double w[3] = {v[0], std::cos(theta) * v[1] + std::sin(theta) * v[2],
@@ -39,7 +38,7 @@ void RotateDirectionAboutX(double* az, double* el, double delta) {
 }
 
 void RotateDirectionAboutY(double* az, double* el, double delta) {
-    const double phi = -ReduceTurns(delta) * kPi / 180;
+    const double phi = -ReduceTurns(delta) * std::numbers::pi / 180;
     double v[3];
     EyeDirection(*az, *el, v);
     const double w[3] = {std::cos(phi) * v[0] + std::sin(phi) * v[2], v[1],
@@ -53,12 +52,13 @@ void RotateDirectionAboutY(double* az, double* el, double delta) {
 static void RotateAbout(ViewCamera& camera, const double axis[3], double degrees) {
     double uAz = AzimuthOfVector(axis[0], axis[1], axis[2]);
     const double uEl = ElevationOfVector(axis[0], axis[1], axis[2]);
-    const double m = std::atan2(-axis[1], axis[0]) * 180 / kPi;
+    const double m = std::atan2(-axis[1], axis[0]) * 180 / std::numbers::pi;
     double unused = 0;
     AddDegrees(&uAz, &unused, m);
-    const double B = std::atan2(-std::sin(uEl * kPi / 180),
-                                std::cos(uAz * kPi / 180) * std::cos(uEl * kPi / 180)) *
-                     180 / kPi;
+    const double B = std::atan2(-std::sin(uEl * std::numbers::pi / 180),
+                                std::cos(uAz * std::numbers::pi / 180) *
+                                    std::cos(uEl * std::numbers::pi / 180)) *
+                     180 / std::numbers::pi;
     AddDegrees(&camera.m_dAzimuth, &camera.m_dElevation, m);
     RotateDirectionAboutY(&camera.m_dAzimuth, &camera.m_dElevation, B);
     RotateDirectionAboutX(&camera.m_dAzimuth, &camera.m_dElevation, degrees);

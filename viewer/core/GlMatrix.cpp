@@ -2,6 +2,7 @@
 #include "core/GlMatrix.h"
 
 #include <cmath>
+#include <numbers>
 #include <cstring>
 
 void GlIdentity(double m[16]) {
@@ -32,7 +33,7 @@ void GlOrtho(double m[16], double left, double right, double bottom, double top,
 }
 
 void GlPerspective(double m[16], double fovy, double aspect, double zNear, double zFar) {
-    const double radians = fovy / 2 * M_PI / 180;
+    const double radians = fovy / 2 * std::numbers::pi / 180;
     const double deltaZ = zFar - zNear;
     const double sine = std::sin(radians);
     if (deltaZ == 0 || sine == 0 || aspect == 0)
@@ -105,7 +106,7 @@ void GlRotate(double m[16], double angleDegrees, double x, double y, double z) {
     x /= length;
     y /= length;
     z /= length;
-    const double a = angleDegrees * M_PI / 180;
+    const double a = angleDegrees * std::numbers::pi / 180;
     const double s = std::sin(a), c = std::cos(a), one = 1 - c;
     double r[16];
     GlIdentity(r);

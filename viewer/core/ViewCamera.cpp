@@ -6,6 +6,7 @@
 #include "core/ViewerState.h"
 
 #include <cmath>
+#include <numbers>
 
 double SceneBox::Diagonal() const {
     if (empty)
@@ -21,8 +22,8 @@ void SceneBox::Centre(double out[3]) const {
 }
 
 void EyeDirection(double azimuth, double elevation, double v[3]) {
-    const double az = azimuth * 3.141592653589793 / 180;
-    const double el = elevation * 3.141592653589793 / 180;
+    const double az = azimuth * std::numbers::pi / 180;
+    const double el = elevation * std::numbers::pi / 180;
     v[0] = std::cos(el) * std::cos(az);
     v[1] = std::cos(el) * std::sin(az);
     v[2] = std::sin(el);

@@ -5,6 +5,8 @@
 #include "document/CMyKalvexDoc.h"
 #include "document/QmxFile.h"
 #include "platform/files/FileReplace.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/files/PathParts.h"
 #include "platform/ui/MessageBox.h"
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 #include <string_view>
 #include <system_error>
 #include <vector>
-
 
 namespace fs = std::filesystem;
 
@@ -41,7 +42,7 @@ void AppendLog(const std::string& text) {
 // no locale decides what they hold.
 size_t CharacterLength(std::string_view name, size_t i) {
     const auto lead = static_cast<unsigned char>(name[i]);
-    const size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4
+    const size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
                           : lead >= 0xE0 && lead <= 0xEF ? 3
                           : lead >= 0xC2 && lead <= 0xDF ? 2
                                                          : 1;
@@ -51,10 +52,6 @@ size_t CharacterLength(std::string_view name, size_t i) {
         if ((static_cast<unsigned char>(name[i + k]) & 0xC0) != 0x80)
             return 1;
     return length;
-}
-
-char FoldCase(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool NameMatches(std::string_view pattern, std::string_view name) {
@@ -67,7 +64,7 @@ bool NameMatches(std::string_view pattern, std::string_view name) {
         } else if (p < pattern.size() && pattern[p] == '?') {
             ++p;
             n += CharacterLength(name, n);
-        } else if (p < pattern.size() && FoldCase(pattern[p]) == FoldCase(name[n])) {
+        } else if (p < pattern.size() && kx::AsciiLower(pattern[p]) == kx::AsciiLower(name[n])) {
             ++p;
             ++n;
         } else if (starP != std::string_view::npos) {
@@ -85,10 +82,9 @@ bool NameMatches(std::string_view pattern, std::string_view name) {
 // The files that match the word's last part in its folder, ignoring case, in name order;
 // folders are left out.
 std::vector<fs::path> MatchingFiles(const std::string& word) {
-    const size_t slash = word.find_last_of('/');
-    const std::string folder =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : word.substr(0, slash));
-    const std::string pattern = slash == std::string::npos ? word : word.substr(slash + 1);
+    const std::string inFolder = kx::FolderOf(word);
+    const std::string folder = inFolder.empty() ? "." : inFolder;
+    const std::string pattern = kx::FileNameOf(word);
     std::vector<fs::path> matches;
     if (pattern.empty())
         return matches;
@@ -108,16 +104,6 @@ std::vector<fs::path> MatchingFiles(const std::string& word) {
     }
     std::sort(matches.begin(), matches.end());
     return matches;
-}
-
-bool IsNativeExtension(const std::string& extension) {
-    if (extension.size() != 4)
-        return false;
-    std::string lower = extension;
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return lower == ".qmx";
 }
 
 // True when `output` exists, holds at least kMinOutputSize bytes and is not older than the
@@ -157,14 +143,11 @@ bool ConvertOne(const fs::path& source, CMyKalvexDoc& doc, BatchOutputs& outputs
     std::error_code ec;
     const fs::file_time_type sourceTime = fs::last_write_time(source, ec);
 
-    const std::string name = source.filename().string();
-    const size_t dot = name.rfind('.');
-    const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
-    if (IsNativeExtension(extension)) {
+    if (kx::EqualsIgnoringAsciiCase(kx::ExtensionOf(sourceText), ".qmx")) {
         AppendLog("Skipped because is .qmx\n");
         return true;
     }
-    const std::string outputName = (dot == std::string::npos ? name : name.substr(0, dot)) + ".qmx";
+    const std::string outputName = kx::StemOf(sourceText) + ".qmx";
     // An output that another drawing of this run wrote or kept holds that drawing, whatever its
     // time: this one is not in it.
     if (const auto claim = outputs.find(outputName);

@@ -121,10 +121,8 @@ extern int g_bFirstOpen;
 // 1 while the main frame restores its workspace: no document is opened meanwhile.
 extern int g_bRestoringWorkspace;
 
-// The native branch takes a path whose last four characters are ".qmx" in any case.
+// The native branch takes a path whose file name ends in ".qmx", in any case.
 bool IsNativeDocumentPath(const std::string& path);
-// The folder part of a path (before its last '/'), empty when there is none.
-std::string FolderOfPath(const std::string& path);
 
 // Reads the stored views of an object list record into `views` (which must be empty); every
 // entry must be a new FKalvexSavedView. On failure the views read so far are deleted.

@@ -8,7 +8,9 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/files/FileReplace.h"
+#include "platform/text/AsciiCase.h"
 #include "platform/text/FileNames.h"
+#include "platform/files/PathParts.h"
 #include "platform/ui/MessageBox.h"
 
 #include <cstdio>
@@ -26,31 +28,15 @@ void ErrorBox(const std::string& text) {
     kx::MessageBox(text, "Kalvex", kx::MB_OK | kx::MB_ICONERROR);
 }
 
-std::string FileNameOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 } // namespace
 
 bool IsNativeDocumentPath(const std::string& path) {
-    if (path.size() < 4)
-        return false;
-    std::string tail = path.substr(path.size() - 4);
-    for (char& c : tail)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return tail == ".qmx";
-}
-
-std::string FolderOfPath(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+    return kx::EqualsIgnoringAsciiCase(kx::ExtensionOf(path), ".qmx");
 }
 
 void CMyKalvexDoc::SetPathName(const std::string& path) {
     m_strPathName = path;
-    m_strTitle = path.empty() ? std::string("Untitled") : FileNameOf(path);
+    m_strTitle = path.empty() ? std::string("Untitled") : kx::FileNameOf(path);
 }
 
 bool CMyKalvexDoc::IsUntitled() const {
@@ -79,13 +65,13 @@ bool CMyKalvexDoc::OnNewDocument() {
 }
 
 bool CMyKalvexDoc::OnOpenDocument(const std::string& path) {
-    WriteEnvironmentString("LastFileOpenDir", FolderOfPath(path));
-    g_strLastFileOpenDir = FolderOfPath(path);
+    WriteEnvironmentString("LastFileOpenDir", kx::FolderOf(path));
+    g_strLastFileOpenDir = kx::FolderOf(path);
     if (g_bFirstOpen == 1)
         m_bModified = false;
     g_bFirstOpen = 0;
 
-    const std::string title = FileNameOf(path);
+    const std::string title = kx::FileNameOf(path);
     if (!IsNativeDocumentPath(path)) {
         // A file that cannot be read gives its message and no import at all.
         if (!std::ifstream(path, std::ios::binary)) {
@@ -127,7 +113,7 @@ bool CMyKalvexDoc::OnSaveDocument(const std::string& path) {
         return false;
     }
     // The saved file's folder: the next save dialog starts there.
-    g_strLastFileSaveDir = FolderOfPath(path);
+    g_strLastFileSaveDir = kx::FolderOf(path);
     WriteEnvironmentString("LastFileSaveDir", g_strLastFileSaveDir);
     m_bModified = false;
     return true;

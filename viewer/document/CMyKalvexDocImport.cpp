@@ -9,7 +9,9 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/ComHolder.h"
 #include "platform/com/ComRuntime.h"
+#include "platform/text/AsciiCase.h"
 #include "platform/text/FileNames.h"
+#include "platform/files/PathParts.h"
 #include "platform/ui/MessageBox.h"
 
 #include <cmath>
@@ -23,24 +25,13 @@ const char kUnexpectedImportError[] =
     "Unexpected error importing the file.\nIt is likely the case that the file you are\n"
     "trying to read is not in one of the formats\nKalvex is able to import.";
 
-// The extension of the file-name part, dot included; empty when that part has no dot (a dot in
-// a folder name does not count).
-std::string FileExtension(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || dot < nameStart)
-        return {};
-    return path.substr(dot);
-}
-
 enum class Lookup { found, noSubkey, notConnected, notCreated };
 
 // The translator for the file's extension (registry names ignore case).
 Lookup FindTranslator(const std::string& path, IKalvexImport** translator) {
     *translator = nullptr;
     std::string classIdText;
-    switch (FindExtension(FileExtension(path), &classIdText)) {
+    switch (FindExtension(kx::ExtensionOf(path), &classIdText)) {
     case ExtensionLookup::notRegistered:
         return Lookup::noSubkey;
     case ExtensionLookup::unreadable:
@@ -199,13 +190,7 @@ std::string FilterDescription(const std::string& description) {
 
 // "*.DWG" and "*.dwg": the dialog compares patterns case-sensitively, the registry does not.
 std::string ExtensionPatterns(const std::string& extension) {
-    std::string lower = extension, upper = extension;
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+    const std::string lower = kx::AsciiLower(extension), upper = kx::AsciiUpper(extension);
     return lower == upper ? "*" + upper : "*" + upper + " *" + lower;
 }
 

@@ -7,14 +7,13 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <numbers>
 
 IMPLEMENT_SERIAL(FKalvexAngleDim, FKalvexDimension, 0)
 
-constexpr double kPi = 3.141592653589793;
-
 double ClampedAcos(double dot) {
     if (!(dot > -1.0))
-        return std::isnan(dot) ? 0.0 : kPi;
+        return std::isnan(dot) ? 0.0 : std::numbers::pi;
     return dot < 1.0 ? std::acos(dot) : 0.0;
 }
 
@@ -110,7 +109,7 @@ int FKalvexAngleDim::IsClippedByCrossSection() {
 }
 
 void ApplyArcFrame(const float origin[3], const double n[3], const float first[3]) {
-    const double degrees = 180.0 / kPi;
+    const double degrees = 180.0 / std::numbers::pi;
     glTranslatef(origin[0], origin[1], origin[2]);
     if (n[0] != 0 || n[1] != 0) {
         const double alpha = std::atan2(n[1], n[0]);
@@ -174,7 +173,7 @@ void FKalvexAngleDim::Draw(double) {
             glVertex3d(r * std::cos(i * theta / 24), r * std::sin(i * theta / 24), 0);
     } else {
         for (int i = 0; i <= 36; ++i) {
-            const double phi = -i * (2 * kPi - theta) / 36;
+            const double phi = -i * (2 * std::numbers::pi - theta) / 36;
             glVertex3d(r * std::cos(phi), r * std::sin(phi), 0);
         }
     }
@@ -219,7 +218,8 @@ std::string FKalvexAngleDim::GetLabelText() {
     }
     NormalizeVector(&u1[0], &u1[1], &u1[2]);
     NormalizeVector(&u3[0], &u3[1], &u3[2]);
-    double a = ClampedAcos(u1[0] * u3[0] + u1[1] * u3[1] + u1[2] * u3[2]) * 180.0 / kPi;
+    double a =
+        ClampedAcos(u1[0] * u3[0] + u1[1] * u3[1] + u1[2] * u3[2]) * 180.0 / std::numbers::pi;
     if (!IsLabelInsideAngle())
         a = 360.0 - a;
     // Always three decimals and degrees (0xB0 in the archive's code page).

@@ -10,10 +10,9 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <numbers>
 
 IMPLEMENT_SERIAL(FKalvexArcDim, FKalvexDimension, 0)
-
-constexpr double kPi = 3.141592653589793;
 
 void FKalvexArcDim::Serialize(CArchive& ar) {
     FKalvexDimension::Serialize(ar);
@@ -82,7 +81,7 @@ FKalvexArcDim::ArcQuantities FKalvexArcDim::ComputeArc() const {
     q.half = std::fabs(q.m[0]) < 0.0001 && std::fabs(q.m[1]) < 0.0001 && std::fabs(q.m[2]) < 0.0001;
     NormalizeVector(&q.m[0], &q.m[1], &q.m[2]);
     const double dot = q.a1[0] * q.a3[0] + q.a1[1] * q.a3[1] + q.a1[2] * q.a3[2];
-    q.theta = (dot > -0.99999999999 && dot < 0.99999999999) ? std::acos(dot) : kPi;
+    q.theta = (dot > -0.99999999999 && dot < 0.99999999999) ? std::acos(dot) : std::numbers::pi;
     return q;
 }
 
@@ -141,7 +140,7 @@ void FKalvexArcDim::Draw(double cameraDistance) {
             glVertex3d(r * std::cos(i * theta / 24), r * std::sin(i * theta / 24), 0);
     } else {
         for (int i = 0; i <= 54; ++i) {
-            const double phi = -i * (2 * kPi - theta) / 54;
+            const double phi = -i * (2 * std::numbers::pi - theta) / 54;
             glVertex3d(r * std::cos(phi), r * std::sin(phi), 0);
         }
     }
@@ -153,7 +152,7 @@ void FKalvexArcDim::Draw(double cameraDistance) {
     glVertex3d(0, r / 20, 0);
     glVertex3d(0, -r / 20, 0);
     glEnd();
-    const double psi = m_bFlip == 1 ? theta / 2 : -(2 * kPi - theta) / 2;
+    const double psi = m_bFlip == 1 ? theta / 2 : -(2 * std::numbers::pi - theta) / 2;
     const float p[3] = {static_cast<float>(r * std::cos(psi)),
                         static_cast<float>(r * std::sin(psi)), 0.0f};
     SetDimensionColor();

@@ -8,7 +8,7 @@
 #include "document/FKalvexDistanceDim.h"
 #include "document/FKalvexGraphObjList.h"
 #include "document/FKalvexVertexDim.h"
-#include "tests/support/GlTestContext.h"
+#include "testsupport/GlTestContext.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

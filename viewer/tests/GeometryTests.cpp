@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST(GeometryTest, CrossProductAndLengths) {
 TEST(GeometryTest, RotationsTurnPointsByTheOppositeAngle) {
     // Row vectors times the rotation: (1, 0, 0) x RotationZ(90deg) = (cos, -sin) = (0, -1).
     double m[16];
-    MatrixRotationZ(m, M_PI / 2);
+    MatrixRotationZ(m, std::numbers::pi / 2);
     const double p[4] = {1, 0, 0, 1};
     double out[4];
     MatrixTransformPoint(m, p, out);
@@ -67,8 +68,8 @@ TEST(GeometryTest, RotationsTurnPointsByTheOppositeAngle) {
     // X then Y in place equals the product written out.
     double r[16];
     MatrixIdentity(r);
-    MatrixRotateX(r, M_PI / 2);
-    MatrixRotateY(r, M_PI / 2);
+    MatrixRotateX(r, std::numbers::pi / 2);
+    MatrixRotateY(r, std::numbers::pi / 2);
     const double ey[4] = {0, 1, 0, 1};
     MatrixTransformPoint(r, ey, out);
     // (0,1,0) x Rx(90) = (0, 0, -1); (0, 0, -1) x Ry(90) = (1, 0, 0)·... = (s, 0, -c) -> (1, 0, 0)

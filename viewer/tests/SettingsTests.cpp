@@ -1,6 +1,7 @@
 // The settings store: defaults for a new user, the stored forms, clamping, the profile file.
 #include "core/Settings.h"
 #include "core/ViewerState.h"
+#include "platform/registry/Registry.h"
 #include "ViewerTestSupport.h"
 
 #include <clocale>

@@ -6,7 +6,7 @@
 #include "document/ActiveViewGlue.h"
 #include "document/CMyKalvexDocBinding.h"
 #include "document/FKalvexDimension.h"
-#include "platform/tests/RegistryTestDir.h"
+#include "testsupport/RegistryTestDir.h"
 
 #include <gtest/gtest.h>
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 
 // The three arrows of a triad: colour, tip, the four head points, the letter's point and name.
 struct TriadArrow {
@@ -152,8 +153,9 @@ void DrawCrossSectionFrame(float s) {
     if (vertical) {
         glRotated(-90, 0, 1, 0);
     } else {
-        glRotated(std::atan2(n[1], n[0]) * 180 / M_PI, 0, 0, 1);
-        glRotated(-std::atan2(n[2], std::sqrt(n[0] * n[0] + n[1] * n[1])) * 180 / M_PI, 0, 1, 0);
+        glRotated(std::atan2(n[1], n[0]) * 180 / std::numbers::pi, 0, 0, 1);
+        glRotated(-std::atan2(n[2], std::sqrt(n[0] * n[0] + n[1] * n[1])) * 180 / std::numbers::pi,
+                  0, 1, 0);
     }
     glColor3f(1, 1, 1);
     const float sign = vertical && n[2] <= 0 ? -1.0f : 1.0f;

@@ -15,6 +15,7 @@
 #include "view/ViewHost.h"
 
 #include <cmath>
+#include <numbers>
 #include <string>
 
 const char kAngleTooClose[] =
@@ -66,8 +67,8 @@ void InteractionController::CoordinateResult(const float p[3]) {
     float v[3];
     for (int i = 0; i < 3; ++i)
         v[i] = g_nUnitOfMeasure == 1 ? LengthInDisplayUnit(p[i]) : p[i];
-    GetViewHost().SetMeasurementText(FormatC(
-        WithDigits(" Vertex coordinate = ( %.1f, %.1f, %.1f )").c_str(), v[0], v[1], v[2]));
+    GetViewHost().SetMeasurementText(
+        FormatC(WithDigits(" Vertex coordinate = ( %.1f, %.1f, %.1f )").c_str(), v[0], v[1], v[2]));
 }
 
 void InteractionController::AngleResult() {
@@ -90,7 +91,8 @@ void InteractionController::AngleResult() {
     NormalizeVector(&u[0], &u[1], &u[2]);
     NormalizeVector(&v[0], &v[1], &v[2]);
     // Nearly parallel legs can make the rounded dot product leave -1..1.
-    const double angle = ClampedAcos(u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) * 180.0 / M_PI;
+    const double angle =
+        ClampedAcos(u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) * 180.0 / std::numbers::pi;
     GetViewHost().SetMeasurementText(FormatC(" Angle between points = %.4f degrees", angle));
     g_bPickingActive = 1;
     Prompt("Pick first vertex");

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 bool OverlayItem::operator==(const OverlayItem& o) const {
     return kind == o.kind && points == o.points && pixels == o.pixels && normal[0] == o.normal[0] &&
@@ -38,7 +39,7 @@ static void CirclePoints(const OverlayItem& item) {
     CrossProduct(n, u, &w[0], &w[1], &w[2]);
     const double* c = item.points.data();
     for (int i = 0; i < 72; ++i) {
-        const double a = i * M_PI / 36;
+        const double a = i * std::numbers::pi / 36;
         glVertex3d(c[0] + item.radius * (std::cos(a) * u[0] + std::sin(a) * w[0]),
                    c[1] + item.radius * (std::cos(a) * u[1] + std::sin(a) * w[1]),
                    c[2] + item.radius * (std::cos(a) * u[2] + std::sin(a) * w[2]));

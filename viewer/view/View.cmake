@@ -17,16 +17,14 @@ if(KX_TESTS)
   list(FILTER KX_VIEW_TESTS EXCLUDE REGEX "WindowTests\\.cpp$")
   file(GLOB KX_VIEW_WINDOW_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tests/*WindowTests.cpp)
 
-  add_executable(view_tests ${KX_VIEW_TESTS}
-    ${CMAKE_SOURCE_DIR}/scenegraph/tests/support/GlTestContext.cpp)
-  target_link_libraries(view_tests PRIVATE kxviewerview kxviewer OpenGL::EGL GTest::gtest
-    GTest::gtest_main)
-  # The EGL test context's own source names its header from the scene graph's folder.
-  target_include_directories(view_tests PRIVATE ${CMAKE_SOURCE_DIR}/scenegraph)
+  add_executable(view_tests ${KX_VIEW_TESTS})
+  target_link_libraries(view_tests PRIVATE kxviewerview kxviewer kxtestgl kxtestsupport
+    GTest::gtest GTest::gtest_main)
 
   add_executable(view_window_tests ${KX_VIEW_WINDOW_TESTS})
   find_package(Qt6 REQUIRED COMPONENTS Test)
-  target_link_libraries(view_window_tests PRIVATE kxviewerview kxviewer Qt6::Test GTest::gtest)
+  target_link_libraries(view_window_tests PRIVATE kxviewerview kxviewer kxtestsupport Qt6::Test
+    GTest::gtest)
   add_dependencies(view_window_tests nodara kalvex-regsvr)
 
   foreach(t view_tests view_window_tests)

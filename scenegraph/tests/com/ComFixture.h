@@ -7,42 +7,13 @@
 #include "platform/com/ModuleVersion.h"
 #include "platform/com/Variant.h"
 #include "platform/registry/Registry.h"
+#include "testsupport/ProgramRun.h"
 #include <gtest/gtest.h>
 #include <dlfcn.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
-
-inline const std::string kBin = KX_BIN_DIR;
-inline const std::string kNodara = kBin + "/libnodara.so";
-
-inline int RunProgram(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        return -1;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 inline bool NodaraLoaded() {
     void* h = dlopen(kNodara.c_str(), RTLD_NOW | RTLD_NOLOAD);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -50,13 +51,13 @@ TEST_F(Picking, ArcCrossesAsATaskMemoryBlock) {
     ASSERT_EQ(m_sg->Translate(moved, 0, 0, 7, &err), S_OK);
     std::vector<std::array<float, 3>> arc;
     for (int k = 0; k < 5; ++k) {
-        const double a = k * 10.0 * M_PI / 180.0;
+        const double a = k * 10.0 * std::numbers::pi / 180.0;
         arc.push_back(
             {static_cast<float>(10 * std::cos(a)), static_cast<float>(10 * std::sin(a)), 0.0f});
     }
     const LONG inst = PolyLinePart(moved, arc);
 
-    const double mid = 15.0 * M_PI / 180.0;
+    const double mid = 15.0 * std::numbers::pi / 180.0;
     Request r = At(static_cast<float>(10 * std::cos(mid)), static_cast<float>(10 * std::sin(mid)));
     LONG picked = 0, node = 0;
     float point[3] = {}, centre[3] = {};

@@ -4,6 +4,7 @@
 #include "platform/com/Bstr.h"
 
 #include <cmath>
+#include <numbers>
 #include <ctime>
 
 namespace {
@@ -158,7 +159,7 @@ TEST_F(SceneBuilding, BoundBoxesTransformsAndSharedParts) {
     EXPECT_FLOAT_EQ(hi[0], 12);
     EXPECT_FLOAT_EQ(hi[1], 3);
     // The parent's rotation is not applied to a child's own box.
-    ASSERT_EQ(m_sg->RotateZ(top, static_cast<float>(M_PI), &err), S_OK);
+    ASSERT_EQ(m_sg->RotateZ(top, static_cast<float>(std::numbers::pi), &err), S_OK);
     ASSERT_EQ(m_sg->GetBoundBox(b, lo, hi, &err), S_OK);
     EXPECT_FLOAT_EQ(lo[0], 10);
     ASSERT_EQ(m_sg->GetBoundBox(top, lo, hi, &err), S_OK);

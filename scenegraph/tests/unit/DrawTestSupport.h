@@ -4,7 +4,7 @@
 // and the pixel and colour helpers.
 #pragma once
 
-#include "tests/support/GlTestContext.h"
+#include "testsupport/GlTestContext.h"
 #include "tests/unit/MeshTestSupport.h"
 
 #include <GL/gl.h>

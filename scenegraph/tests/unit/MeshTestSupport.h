@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <limits>
 #include <memory>
 #include <string>
@@ -207,7 +208,7 @@ struct MeshCase {
 inline Soup Fan(int n) {
     Soup soup;
     for (int k = 0; k < n; ++k) {
-        const double a0 = 2 * M_PI * k / n, a1 = 2 * M_PI * (k + 1) / n;
+        const double a0 = 2 * std::numbers::pi * k / n, a1 = 2 * std::numbers::pi * (k + 1) / n;
         auto t = Tri(0, 0, 0, static_cast<float>(std::cos(a0)), static_cast<float>(std::sin(a0)), 0,
                      static_cast<float>(std::cos(a1)), static_cast<float>(std::sin(a1)), 0);
         if (k % 3 == 1) { // some against the others

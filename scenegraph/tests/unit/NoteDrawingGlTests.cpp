@@ -4,7 +4,7 @@
 #include "nodes/ZelCallOutGO.h"
 
 #include "platform/com/Bstr.h"
-#include "tests/support/GlTestContext.h"
+#include "testsupport/GlTestContext.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

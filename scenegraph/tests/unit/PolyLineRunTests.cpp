@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <memory>
 #include <vector>
 
@@ -30,7 +31,7 @@ std::unique_ptr<ZelPolyLine> Line(const std::vector<Xyz>& points) {
 std::vector<Xyz> Arc(float r, double first, double step, int count) {
     std::vector<Xyz> points;
     for (int k = 0; k < count; ++k) {
-        const double a = (first + step * k) * M_PI / 180.0;
+        const double a = (first + step * k) * std::numbers::pi / 180.0;
         points.push_back(
             {static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a)), 0.0f});
     }
@@ -62,8 +63,8 @@ TEST_F(PolyLineRuns, DirectionAngle) {
 }
 
 TEST_F(PolyLineRuns, StraightRuns) {
-    const float bend = static_cast<float>(0.5 * M_PI / 180.0);
-    const float fillet = static_cast<float>(20.0 * M_PI / 180.0);
+    const float bend = static_cast<float>(0.5 * std::numbers::pi / 180.0);
+    const float fillet = static_cast<float>(20.0 * std::numbers::pi / 180.0);
     struct Case {
         const char* name;
         std::vector<Xyz> points;

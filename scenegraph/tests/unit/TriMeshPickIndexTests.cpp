@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -25,7 +26,8 @@ using TriMeshPickIndex = ElementTest;
 // feature edges as well as smooth ones.
 Soup BumpySphere(float radius, int rings) {
     auto at = [&](int i, int j) {
-        const double lat = M_PI * i / rings - M_PI / 2, lon = M_PI * j / rings;
+        const double lat = std::numbers::pi * i / rings - std::numbers::pi / 2,
+                     lon = std::numbers::pi * j / rings;
         const double r = radius * (1.0 + 0.03 * std::sin(5 * lon) * std::cos(3 * lat));
         Xyz p = {static_cast<float>(r * std::cos(lat) * std::cos(lon)),
                  static_cast<float>(r * std::cos(lat) * std::sin(lon)),
@@ -88,7 +90,7 @@ ZelPickRequest PerspectiveRequest(Xyz eye, Xyz target) {
     for (int r = 0; r < 3; ++r) {
         view[12 + r] = -(view[r] * eye[0] + view[4 + r] * eye[1] + view[8 + r] * eye[2]);
     }
-    const double cot = 1.0 / std::tan(M_PI / 6), n = 0.1, fa = 1000;
+    const double cot = 1.0 / std::tan(std::numbers::pi / 6), n = 0.1, fa = 1000;
     const double proj[16] = {
         cot, 0, 0, 0, 0, cot, 0, 0, 0, 0, (fa + n) / (n - fa), -1, 0, 0, 2 * fa * n / (n - fa), 0};
     double m[16];

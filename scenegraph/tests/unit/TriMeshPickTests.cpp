@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -226,8 +227,8 @@ TEST_F(TriMeshPick, SectionChains) {
 // A sheet whose bottom border runs straight along x from 0 to 3 and then, bent by 5 degrees,
 // on by `tail`: quads between the bottom points and points at y = 1.
 Soup BentSheet(float tail) {
-    const float c = std::cos(5.0f * static_cast<float>(M_PI) / 180.0f);
-    const float s = std::sin(5.0f * static_cast<float>(M_PI) / 180.0f);
+    const float c = std::cos(5.0f * static_cast<float>(std::numbers::pi) / 180.0f);
+    const float s = std::sin(5.0f * static_cast<float>(std::numbers::pi) / 180.0f);
     const std::vector<Xyz> bottom = {
         {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {3 + tail * c, tail * s, 0}};
     Soup soup;
@@ -326,7 +327,7 @@ TEST_F(TriMeshPick, LongStraightRunsGrowInALoop) {
 // feature (border) edges on the unit circle, whole for n = 32.
 Soup Rim(int n) {
     Soup soup;
-    const double step = 2 * M_PI / 32;
+    const double step = 2 * std::numbers::pi / 32;
     for (int k = 0; k < n; ++k) {
         soup.push_back(Tri(0, 0, 0, static_cast<float>(std::cos(step * k)),
                            static_cast<float>(std::sin(step * k)), 0,
@@ -338,7 +339,7 @@ Soup Rim(int n) {
 
 // The cursor over the middle of the rim's edge k.
 ZelPickRequest OverRimEdge(int k) {
-    const double step = 2 * M_PI / 32;
+    const double step = 2 * std::numbers::pi / 32;
     const float x = static_cast<float>((std::cos(step * k) + std::cos(step * (k + 1))) / 2);
     const float y = static_cast<float>((std::sin(step * k) + std::sin(step * (k + 1))) / 2);
     return TopViewPickRequest(x, y);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <limits>
 #include <random>
 
@@ -98,7 +99,7 @@ TEST_F(TriMesh, LargeMixedWindingGridIsOrientedThroughout) {
 TEST_F(TriMesh, TwistedBandKeepsASingleSeam) {
     const int quads = 40;
     auto point = [](int i, int side) {
-        const double u = 2 * M_PI * i / quads, w = side ? 0.3 : -0.3;
+        const double u = 2 * std::numbers::pi * i / quads, w = side ? 0.3 : -0.3;
         return std::array<float, 3>{static_cast<float>((1 + w * std::cos(u / 2)) * std::cos(u)),
                                     static_cast<float>((1 + w * std::cos(u / 2)) * std::sin(u)),
                                     static_cast<float>(w * std::sin(u / 2))};
@@ -306,7 +307,8 @@ TEST_F(TriMesh, CylinderSidesAreSmoothAndCapsAreFeatures) {
     const int sides = 64;
     Soup soup;
     for (int k = 0; k < sides; ++k) {
-        const double a0 = 2 * M_PI * k / sides, a1 = 2 * M_PI * (k + 1) / sides;
+        const double a0 = 2 * std::numbers::pi * k / sides,
+                     a1 = 2 * std::numbers::pi * (k + 1) / sides;
         const float x0 = static_cast<float>(std::cos(a0)), y0 = static_cast<float>(std::sin(a0));
         const float x1 = static_cast<float>(std::cos(a1)), y1 = static_cast<float>(std::sin(a1));
         soup.push_back(Tri(x0, y0, 0, x1, y1, 0, x1, y1, 3));
@@ -363,7 +365,7 @@ TEST_F(TriMesh, TransformMovesVerticesTurnsNormalsAndRefitsTheBox) {
     ZelTransform t;
     t.Scale(2, 1, 1);
     t.Translate(-5, 0, 0);
-    t.RotateX(M_PI / 2); // (x, y, z) -> (x, z, -y)
+    t.RotateX(std::numbers::pi / 2); // (x, y, z) -> (x, z, -y)
     mesh->Transform(t);
     EXPECT_NEAR(mesh->boxMin.x, -5, 1e-5);
     EXPECT_NEAR(mesh->boxMax.x, -3, 1e-5);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <cstring>
 #include <vector>
 
@@ -79,7 +80,7 @@ TEST_F(ValueTypes, UnitVectorNormalisesFromTriplettesOnly) {
 }
 
 TEST_F(ValueTypes, RotationsTurnByMinusAngle) {
-    const double half = M_PI / 2;
+    const double half = std::numbers::pi / 2;
     struct Case {
         void (ZelTransform::*rotate)(double);
         ZelPoint in;
@@ -104,7 +105,7 @@ TEST_F(ValueTypes, RotationsTurnByMinusAngle) {
 TEST_F(ValueTypes, TranslateThenRotateActsInThatOrder) {
     ZelTransform t;
     t.Translate(1, 0, 0);
-    t.RotateZ(M_PI / 2);
+    t.RotateZ(std::numbers::pi / 2);
     ZelPoint p(0, 0, 0);
     p.Transform(t);
     ExpectPoint(p, 0, -1, 0);

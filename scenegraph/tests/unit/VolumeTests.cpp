@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -169,9 +170,10 @@ TEST_F(Volume, TrianglesSmallerThanTheCellsStillCloseEveryColumn) {
         double expected, within;
     } cases[] = {
         // 20 x 20 cells over a sphere of radius 10 cut in 20,000 triangles: within 1 %.
-        {"fine sphere", Sphere(0, 0, 0, 10.0, 100, 100), 0.02f, 4.0 / 3.0 * M_PI * 1000.0, 42.0},
+        {"fine sphere", Sphere(0, 0, 0, 10.0, 100, 100), 0.02f,
+         4.0 / 3.0 * std::numbers::pi * 1000.0, 42.0},
         {"fine sphere off the origin", Sphere(3, -7, 5, 10.0, 100, 100), 0.02f,
-         4.0 / 3.0 * M_PI * 1000.0, 42.0},
+         4.0 / 3.0 * std::numbers::pi * 1000.0, 42.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

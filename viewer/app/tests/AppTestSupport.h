@@ -7,8 +7,9 @@
 #include "app/AppPrompts.h"
 #include "core/ProgramFolder.h"
 #include "platform/com/ComRuntime.h"
+#include "platform/registry/Registry.h"
 #include "platform/ui/MessageBox.h"
-#include "scenegraph/tests/com/ComFixture.h"
+#include "testsupport/ProgramRun.h"
 
 #include <deque>
 #include <vector>

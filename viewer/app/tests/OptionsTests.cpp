@@ -3,7 +3,7 @@
 // Cancel, the translator list and Setup) with the real registry and translators.
 #include "viewer/app/tests/AppTestSupport.h"
 
-#include "translators/drafton/tests/HostTestSupport.h"
+#include "testsupport/TestTranslators.h"
 
 #include "app/COptionsDlg.h"
 #include "app/OptionsApply.h"

@@ -3,7 +3,7 @@
 // QTcpServer with canned answers, served by the check's own event loop).
 #include "viewer/app/tests/AppTestSupport.h"
 
-#include "translators/drafton/tests/HostTestSupport.h"
+#include "testsupport/TestTranslators.h"
 
 #include "app/CUpdatesDlg.h"
 #include "app/HelpLinks.h"
@@ -85,7 +85,7 @@ protected:
         AppFixture::SetUp();
         RegisterTranslators();
         otherLibrary_ = root_ + "/libkxtest_other.so";
-        fs::copy_file(KX_TEST_TRANSLATOR, otherLibrary_);
+        std::filesystem::copy_file(KX_TEST_TRANSLATOR, otherLibrary_);
         RegisterTestClass(kOtherClassId, otherLibrary_);
         messages_.clear();
     }

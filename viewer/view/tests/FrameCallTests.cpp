@@ -5,7 +5,7 @@
 
 #include "core/CameraMath.h"
 #include "document/CMyKalvexDoc.h"
-#include "scenegraph/tests/support/GlTestContext.h"
+#include "testsupport/GlTestContext.h"
 #include "view/CMyKalvexView.h"
 #include "view/PaneDrawing.h"
 

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <map>
 #include <set>
 #include <optional>
@@ -496,7 +497,7 @@ TEST_F(InteractionTest, ARotateStepOf25PixelsTurnsTenDegreesAboutTheUp) {
     EyeDirection(30, 0, before);
     EyeDirection(pane_.m_dAzimuth, pane_.m_dElevation, after);
     const double dot = before[0] * after[0] + before[1] * after[1] + before[2] * after[2];
-    EXPECT_NEAR(std::acos(dot) * 180 / M_PI, 10, 1e-9);
+    EXPECT_NEAR(std::acos(dot) * 180 / std::numbers::pi, 10, 1e-9);
     EXPECT_DOUBLE_EQ(pane_.m_dSpinStepAboutUp, 25);
     EXPECT_DOUBLE_EQ(pane_.m_dSpinStepAboutPlane, 0);
     EXPECT_EQ(pane_.redraws, 1);

@@ -5,7 +5,7 @@
 
 #include "core/CameraRotation.h"
 #include "core/ViewCamera.h"
-#include "scenegraph/tests/support/GlTestContext.h"
+#include "testsupport/GlTestContext.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

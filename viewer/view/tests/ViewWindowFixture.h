@@ -10,7 +10,7 @@
 #include "document/CMyKalvexDoc.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/ui/MessageBox.h"
-#include "scenegraph/tests/com/ComFixture.h"
+#include "testsupport/ProgramRun.h"
 #include "view/CMyKalvexView.h"
 #include "view/PopupMenus.h"
 #include "view/ViewHost.h"

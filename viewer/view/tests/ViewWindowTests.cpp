@@ -12,7 +12,7 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/ui/MessageBox.h"
-#include "scenegraph/tests/com/ComFixture.h"
+#include "testsupport/ProgramRun.h"
 #include "view/CMyKalvexView.h"
 #include "view/OffscreenRenderer.h"
 

@@ -1,7 +1,7 @@
 // The import driver on real drawings and on small hand-written ones, into a scene graph that
 // records what it is given.
 #include "FaceTriangles.h"
-#include "MessageCapture.h"
+#include "testsupport/MessageCapture.h"
 #include "RecordingSceneGraph.h"
 
 #include "cadkit/draw/Vectorizer.h"

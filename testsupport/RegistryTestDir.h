@@ -1,9 +1,6 @@
 // A fresh registry folder for one test: KALVEX_REGISTRY_DIR points at a new temporary folder
-// for the test's lifetime and is put back afterwards. RegistryTest adds the helpers the
-// registry's own tests share.
+// for the test's lifetime and is put back afterwards; ScopedEnv does the same for any variable.
 #pragma once
-
-#include "platform/registry/Registry.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +9,6 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <vector>
 
 class ScopedEnv {
 public:
@@ -73,43 +69,4 @@ protected:
     std::string root_; // scratch folder of the test, removed afterwards
     std::string dir_;  // the registry folder, below root_, not created in advance
     std::optional<ScopedEnv> env_;
-};
-
-class RegistryTest : public RegistryDirFixture {
-protected:
-    HKEY Create(HKEY parent, const char* path) {
-        HKEY key = nullptr;
-        EXPECT_EQ(RegCreateKeyEx(parent, path, &key), ERROR_SUCCESS) << path;
-        return key;
-    }
-    bool Exists(HKEY parent, const char* path) {
-        HKEY key = nullptr;
-        LONG rc = RegOpenKeyEx(parent, path, &key);
-        if (rc == ERROR_SUCCESS)
-            RegCloseKey(key);
-        return rc == ERROR_SUCCESS;
-    }
-    std::vector<std::string> SubKeys(HKEY key) {
-        std::vector<std::string> names;
-        std::string name;
-        for (DWORD i = 0; RegEnumKeyEx(key, i, &name) == ERROR_SUCCESS; ++i)
-            names.push_back(name);
-        return names;
-    }
-    std::vector<std::string> ValueNames(HKEY key) {
-        std::vector<std::string> names;
-        std::string name;
-        for (DWORD i = 0; RegEnumValue(key, i, &name, nullptr) == ERROR_SUCCESS; ++i)
-            names.push_back(name);
-        return names;
-    }
-    // Files of the registry folder whose names start with `prefix`.
-    std::vector<std::string> FilesStartingWith(const std::string& prefix) {
-        std::vector<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
-            if (entry.path().filename().string().rfind(prefix, 0) == 0)
-                found.push_back(entry.path().string());
-        }
-        return found;
-    }
 };

@@ -1,6 +1,6 @@
 // The translator's dialogs on Qt's offscreen platform: what the options dialog writes, and the
 // progress window an import shows unless it is quiet.
-#include "HostTestSupport.h"
+#include "integration/HostTestSupport.h"
 
 #include "interfaces/IKalvexImport.h"
 #include "platform/base/Guid.h"

@@ -1,6 +1,6 @@
 // The batch conversion through the real scene graph: the log's bytes, the newer-output rule,
 // the failures it logs and goes past, and the outputs read back.
-#include "HostTestSupport.h"
+#include "integration/HostTestSupport.h"
 
 #include "document/BatchConversion.h"
 #include "document/QmxFile.h"

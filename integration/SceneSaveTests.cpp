@@ -2,7 +2,7 @@
 // that explodes to exactly the bytes of the first, for scenes built through the interface and
 // for drawings read by the translator; a document save killed at any moment leaves the file it
 // replaces whole.
-#include "HostTestSupport.h"
+#include "integration/HostTestSupport.h"
 
 #include "document/QmxFile.h"
 #include "platform/archive/Archive.h"

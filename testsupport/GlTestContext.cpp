@@ -1,4 +1,4 @@
-#include "tests/support/GlTestContext.h"
+#include "testsupport/GlTestContext.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>

@@ -1,6 +1,7 @@
 // The fixture of the translator host's and the batch conversion's tests: a registry of the
 // test's own with the real scene graph registered and bound, and a scratch working folder made
-// the current folder for the test (the program itself never changes its current folder).
+// the current folder for the test (the program itself never changes its current folder). The
+// translators are registered with testsupport/TestTranslators.h.
 #pragma once
 
 #include "core/ViewerState.h"
@@ -10,8 +11,9 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/registry/Registry.h"
-#include "platform/tests/RegistryTestDir.h"
-#include "scenegraph/tests/com/ComFixture.h"
+#include "testsupport/ProgramRun.h"
+#include "testsupport/RegistryTestDir.h"
+#include "testsupport/TestTranslators.h"
 
 #include <gtest/gtest.h>
 
@@ -19,38 +21,6 @@
 #include <string>
 
 namespace fs = std::filesystem;
-
-inline const std::string kDrafton = kBin + "/Translators/libdrafton.so";
-// The test translators' classes (tests/servers/kxtest_translator.cpp) and one whose library
-// does not exist.
-inline const char kFailingClsid[] = "{7E570001-0000-0000-0000-000000000001}";
-inline const char kThrowingClsid[] = "{7E570001-0000-0000-0000-000000000002}";
-inline const char kMissingClsid[] = "{7E570001-0000-0000-0000-0000000000FF}";
-
-inline void SetDefaultValue(const std::string& key, const std::string& value) {
-    HKEY h = nullptr;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, key.c_str(), &h), ERROR_SUCCESS);
-    ASSERT_EQ(RegSetString(h, nullptr, value), ERROR_SUCCESS);
-    RegCloseKey(h);
-}
-inline void RegisterTestClass(const char* clsid, const std::string& library) {
-    SetDefaultValue(std::string("CLSID\\") + clsid + "\\InprocServer32", library);
-}
-inline void RegisterExtension(const std::string& extension, const std::string& value) {
-    SetDefaultValue("Kalvex30.Translators\\" + extension, value);
-}
-// Drafton for .DWG, .DXF and .SAT; .FAIL and .BOOM for the test translators; .GONE for a class
-// whose library is missing; .BAD for a value that is no class id.
-inline void RegisterTranslators() {
-    ASSERT_EQ(RunProgram({kBin + "/kalvex-regsvr", "-s", kDrafton}), 0);
-    RegisterTestClass(kFailingClsid, KX_TEST_TRANSLATOR);
-    RegisterTestClass(kThrowingClsid, KX_TEST_TRANSLATOR);
-    RegisterTestClass(kMissingClsid, kBin + "/Translators/libmissing.so");
-    RegisterExtension(".FAIL", kFailingClsid);
-    RegisterExtension(".BOOM", kThrowingClsid);
-    RegisterExtension(".GONE", kMissingClsid);
-    RegisterExtension(".BAD", "not a class id");
-}
 
 // A real drawing of the fixture corpus copied to `to`.
 inline void CopyFixture(const char* name, const fs::path& to) {

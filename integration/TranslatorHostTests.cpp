@@ -1,7 +1,7 @@
 // The viewer's translator host against the real Drafton and Nodara through COM, and against
 // test translators that fail on purpose.
-#include "HostTestSupport.h"
-#include "MessageCapture.h"
+#include "integration/HostTestSupport.h"
+#include "testsupport/MessageCapture.h"
 
 #include "interfaces/IKalvexImport.h"
 #include "platform/base/Guid.h"

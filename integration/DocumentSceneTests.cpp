@@ -1,14 +1,14 @@
 // The document around the real scene graph: libnodara.so registered in the test's registry and
 // created by class id, as the program does. Until the scene graph writes and reads its part of
 // a document (Save answers E_NOTIMPL), these tests are skipped.
-#include "ViewerTestSupport.h"
+#include "viewer/tests/ViewerTestSupport.h"
 
 #include "document/CMyKalvexDoc.h"
 #include "document/FKalvexVertexDim.h"
 #include "document/QmxFile.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComRuntime.h"
-#include "scenegraph/tests/com/ComFixture.h"
+#include "testsupport/ProgramRun.h"
 
 namespace {
 
