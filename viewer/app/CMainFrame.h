@@ -18,6 +18,7 @@ class CMyKalvexApp;
 class CMyKalvexView;
 class CommandActions;
 class FrameViewHost;
+class CMeasurementOutputDlg;
 class QDialog;
 class QDockWidget;
 class QLabel;
@@ -66,7 +67,8 @@ public:
     bool IsMeasurementOutputVisible() const;
     bool IsEndDimensioningVisible() const;
     QDialog* CrossSectionSlider() const { return m_dlgTranslateCrossSection; }
-    QDialog* MeasurementOutput() const { return m_dlgMeasurementOutput; }
+    QDialog* MeasurementOutput() const;
+    CMeasurementOutputDlg* MeasurementOutputDlg() const { return m_dlgMeasurementOutput; }
     QDialog* EndDimensioning() const { return m_dlgEndDimensioning; }
 
     // Opens every dropped file into the document as a merge, in the order given.
@@ -127,7 +129,7 @@ private:
     QDockWidget* m_wndModelExplorer = nullptr;
     QTabWidget* m_explorerTabs = nullptr;
     QDialog* m_dlgTranslateCrossSection = nullptr;
-    QDialog* m_dlgMeasurementOutput = nullptr;
+    CMeasurementOutputDlg* m_dlgMeasurementOutput = nullptr;
     QDialog* m_dlgEndDimensioning = nullptr;
     int m_bWorkspacePending = 1;
     int m_bExplorerReady = 0;

@@ -14,6 +14,7 @@
 #include "document/FKalvexDimension.h"
 #include "platform/ui/MessageBox.h"
 #include "view/GlyphLists.h"
+#include "view/MeasureCommands.h"
 #include "view/OffscreenRenderer.h"
 
 #include <QOffscreenSurface>
@@ -133,6 +134,7 @@ CMyKalvexView::CMyKalvexView(CMyKalvexDoc* document, QWidget* parent)
     OnCommand(ID_VIEW_BOTTOM, [this] { OnViewBottom(); });
     OnCommand(ID_VIEW_LEFT, [this] { OnViewLeft(); });
     OnCommand(ID_VIEW_BACK, [this] { OnViewBack(); });
+    AddMeasureCommands(*this, *this);
     Views().push_back(this);
     if (!ActiveView())
         ActiveView() = this;
@@ -407,6 +409,7 @@ void CMyKalvexView::PaintNow() {
 void CMyKalvexView::OnDraw() {
     m_keptPicture.Forget();
     m_overlays.Clear();
+    ForgetHoverDrawings();
     RestorePickFeedback();
     PaintNow();
 }
