@@ -4,6 +4,8 @@
 #include "platform/archive/Archive.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 
 struct CObListNode {
     CObListNode* next;
@@ -73,8 +75,67 @@ void CObList::FreeBlocks() {
     m_nextBlockSize = 0;
 }
 
+namespace {
+
+// Lists read inside lists nest no deeper than this, so a hostile archive cannot run the reader
+// out of stack.
+constexpr int kMaxReadNesting = 256;
+
+// The list reads under way on this thread, and for each list read to its end inside them, the
+// entries it made (new objects, not references): if an enclosing read fails, it deletes what
+// it made and, through the lists among them, what they made. Forgotten when the outermost read
+// ends.
+struct ListReads {
+    int depth = 0;
+    std::unordered_map<const CObList*, std::vector<CObject*>> made;
+};
+thread_local ListReads t_reads;
+
+class ListReadScope {
+public:
+    explicit ListReadScope(const CObList* list) {
+        if (t_reads.depth == kMaxReadNesting) {
+            throw CArchiveException(CArchiveException::badIndex,
+                                    "lists nested deeper than " +
+                                        std::to_string(kMaxReadNesting) + " levels");
+        }
+        ++t_reads.depth;
+        t_reads.made.erase(list);
+    }
+    ~ListReadScope() {
+        if (--t_reads.depth == 0) {
+            t_reads.made.clear();
+        }
+    }
+    ListReadScope(const ListReadScope&) = delete;
+    ListReadScope& operator=(const ListReadScope&) = delete;
+};
+
+// Deletes `objects` and, for each that is a list read inside the failed read, what that list
+// made, without recursion.
+void DeleteMade(std::vector<CObject*> objects) {
+    while (!objects.empty()) {
+        CObject* ob = objects.back();
+        objects.pop_back();
+        if (ob->IsKindOf(RUNTIME_CLASS(CObList))) {
+            if (auto inner = t_reads.made.find(static_cast<const CObList*>(ob));
+                inner != t_reads.made.end()) {
+                std::vector<CObject*> more = std::move(inner->second);
+                t_reads.made.erase(inner);
+                objects.insert(objects.end(), more.begin(), more.end());
+            }
+        }
+        delete ob;
+    }
+}
+
+} // namespace
+
 CObList::~CObList() {
     RemoveAll();
+    if (!t_reads.made.empty()) {
+        t_reads.made.erase(this);
+    }
 }
 
 CObject* CObList::GetHead() const {
@@ -217,9 +278,31 @@ void CObList::Serialize(CArchive& ar) {
             ar.WriteObject(node->data);
         return;
     }
+    const ListReadScope scope(this);
     DWORD count = ar.ReadCount();
     // Every entry takes at least its two-byte tag.
     ar.EnsureRemaining(count, 2);
-    for (DWORD i = 0; i < count; ++i)
-        AddTail(ar.ReadObject(nullptr));
+    // The list owns nothing, so a read that fails part way takes back what it added and deletes
+    // what it made: the list is as it was, and nothing read is lost track of.
+    std::vector<CObject*> made;
+    DWORD added = 0;
+    try {
+        for (; added < count; ++added) {
+            const DWORD mark = ar.GetMapCount();
+            CObject* ob = ar.ReadObject(nullptr);
+            AddTail(ob);
+            if (ob != nullptr && ar.IsLoadedSince(ob, mark)) {
+                made.push_back(ob);
+            }
+        }
+    } catch (...) {
+        for (DWORD i = 0; i < added; ++i) {
+            RemoveTail();
+        }
+        DeleteMade(std::move(made));
+        throw;
+    }
+    if (t_reads.depth > 1 && !made.empty()) {
+        t_reads.made[this] = std::move(made);
+    }
 }

@@ -2,6 +2,7 @@
 #include "platform/registry/HiveStore.h"
 
 #include "platform/com/HResult.h"
+#include "platform/files/FileReplace.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,7 +10,6 @@
 #include <ctime>
 #include <filesystem>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -19,18 +19,9 @@ namespace kx::reg {
 
 namespace {
 
-// mkostemp's pattern after the hive file's name; its six characters are replaced.
-constexpr const char* kTempSuffix = ".tmp-";
-constexpr size_t kTempRandomLength = 6;
-
 std::string Folder(const std::string& path) {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // What stands at a name instead of a regular file, for messages.
@@ -80,22 +71,6 @@ HiveFileStamp StampFrom(const struct stat& st) {
     stamp.modified = st.st_mtim.tv_sec * 1000000000ll + st.st_mtim.tv_nsec;
     stamp.changed = st.st_ctim.tv_sec * 1000000000ll + st.st_ctim.tv_nsec;
     return stamp;
-}
-
-// Removes the temporary files of `path` that earlier writers left: with the lock held no other
-// writer of this hive is at work, so every one of them is stale.
-void RemoveStaleTemporaries(const std::string& path) {
-    const std::string prefix = BaseName(path) + kTempSuffix;
-    DIR* dir = opendir(Folder(path).c_str());
-    if (!dir)
-        return;
-    while (dirent* entry = readdir(dir)) {
-        std::string_view name = entry->d_name;
-        if (name.size() == prefix.size() + kTempRandomLength &&
-            name.substr(0, prefix.size()) == prefix)
-            unlinkat(dirfd(dir), entry->d_name, 0);
-    }
-    closedir(dir);
 }
 
 } // namespace
@@ -208,43 +183,7 @@ std::string MoveHiveAside(const std::string& path) {
 }
 
 LONG WriteHiveFile(const std::string& path, const std::string& text, std::string* why) {
-    RemoveStaleTemporaries(path);
-    std::string temp = path + kTempSuffix + std::string(kTempRandomLength, 'X');
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        *why = "cannot write " + path + ": " + std::strerror(errno);
-        return ERROR_CANTWRITE;
-    }
-    size_t done = 0;
-    int err = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            err = n < 0 ? errno : EIO;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (err == 0 && fsync(fd) != 0)
-        err = errno;
-    if (close(fd) != 0 && err == 0)
-        err = errno;
-    if (err == 0 && std::rename(temp.c_str(), path.c_str()) != 0)
-        err = errno;
-    if (err != 0) {
-        unlink(temp.c_str());
-        *why = "cannot write " + path + ": " + std::strerror(err);
-        return ERROR_CANTWRITE;
-    }
-    // The rename itself must reach the disk for the change to survive a crash.
-    int dirFd = open(Folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
-    }
-    return ERROR_SUCCESS;
+    return kx::ReplaceFile(path, text, why) ? ERROR_SUCCESS : ERROR_CANTWRITE;
 }
 
 } // namespace kx::reg

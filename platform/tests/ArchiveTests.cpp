@@ -788,6 +788,54 @@ TEST(ArchiveList, PositionsWalkBothWays) {
 // Lists long enough to span many node blocks, changed the ways the scene and document code
 // change them: the entries keep their order both ways and every position handed out keeps
 // naming its entry.
+// Lists hold what they read without owning it: a read that fails takes back what it added and
+// frees what it made (also inside lists it read to their end), and lists nested without end
+// stop at a limit instead of running out of stack. The sanitizer build finds any leak.
+TEST(ArchiveList, AFailedReadLeavesTheListAsItWasAndFreesWhatItMade) {
+    Wire nested;
+    nested.u16(1).newClass(0, "CObList").u16(1);
+    for (int i = 0; i < 100000; ++i)
+        nested.u16(0x8001).u16(1);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        CArchiveException::Cause cause;
+    };
+    const Case cases[] = {
+        {"new entries, then the end",
+         Wire().u16(3).newClass(0, "TestRecord").u8(1).u16(2).u16(0x8001).u8(3).u16(4).bytes,
+         CArchiveException::endOfFile},
+        {"a list read to its end, then a bad reference",
+         Wire()
+             .u16(2)
+             .newClass(0, "CObList")
+             .u16(1)
+             .newClass(0, "TestRecord")
+             .u8(1)
+             .u16(2)
+             .u16(0x0050)
+             .bytes,
+         CArchiveException::badIndex},
+        {"lists nested 100,000 deep", nested.bytes, CArchiveException::badIndex},
+    };
+    TestRecord kept;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObList list;
+        list.AddTail(&kept);
+        CMemoryStream stream(c.bytes);
+        CArchive ar(&stream, CArchive::load);
+        try {
+            list.Serialize(ar);
+            ADD_FAILURE() << "read";
+        } catch (const CArchiveException& e) {
+            EXPECT_EQ(e.m_cause, c.cause) << e.what();
+        }
+        EXPECT_EQ(list.GetCount(), 1);
+        EXPECT_EQ(list.GetHead(), &kept);
+    }
+}
+
 TEST(ArchiveList, LongListsKeepOrderAndPositions) {
     enum Kind { addTail, addHead, reserve, removeEvery, drain, removeAll };
     struct Step {

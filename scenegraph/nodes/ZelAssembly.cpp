@@ -2,7 +2,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 IMPLEMENT_SERIAL(ZelAssembly, ZelAssemblyEntity, 0)
 
@@ -14,10 +16,64 @@ ZelAssembly::ZelAssembly() {
 }
 
 ZelAssembly::~ZelAssembly() {
+    DeleteChildren();
+}
+
+void ZelAssembly::DeleteChildren() {
     m_cursor = nullptr;
-    while (!m_children.IsEmpty()) {
-        delete static_cast<ZelAssemblyEntity*>(m_children.RemoveHead());
+    std::vector<ZelAssemblyEntity*> doomed;
+    auto takeChildren = [&doomed](ZelAssembly* a) {
+        a->m_cursor = nullptr;
+        while (!a->m_children.IsEmpty()) {
+            doomed.push_back(static_cast<ZelAssemblyEntity*>(a->m_children.RemoveTail()));
+        }
+    };
+    takeChildren(this);
+    // Taken from the tail and popped from the back: the head child goes first, as before.
+    while (!doomed.empty()) {
+        ZelAssemblyEntity* node = doomed.back();
+        doomed.pop_back();
+        if (node->GetNodeType() == ZelAssemblyNode) {
+            takeChildren(static_cast<ZelAssembly*>(node));
+        }
+        delete node;
     }
+}
+
+void ZelAssembly::DeleteChild(ZelAssemblyEntity* child) {
+    const POSITION at = m_children.Find(child);
+    if (at == nullptr) {
+        return;
+    }
+    // A walk in progress goes on with the next child.
+    if (m_cursor == at) {
+        POSITION next = at;
+        m_children.GetNext(next);
+        m_cursor = next;
+    }
+    m_children.RemoveAt(at);
+    delete child;
+}
+
+int ZelAssembly::SubtreeHeight() const {
+    struct Level {
+        const ZelAssembly* assembly;
+        int depth;
+    };
+    std::vector<Level> stack{{this, 0}};
+    int height = 0;
+    while (!stack.empty()) {
+        const Level level = stack.back();
+        stack.pop_back();
+        for (POSITION pos = level.assembly->m_children.GetHeadPosition(); pos != nullptr;) {
+            auto* child = static_cast<ZelAssemblyEntity*>(level.assembly->m_children.GetNext(pos));
+            height = std::max(height, level.depth + 1);
+            if (child->GetNodeType() == ZelAssemblyNode) {
+                stack.push_back({static_cast<const ZelAssembly*>(child), level.depth + 1});
+            }
+        }
+    }
+    return height;
 }
 
 template <class F> void ZelAssembly::ForEachChild(F f) const {
@@ -62,10 +118,7 @@ void ZelAssembly::AddChild(ZelAssemblyEntity* node) {
 }
 
 void ZelAssembly::ClearTree() {
-    m_cursor = nullptr;
-    while (!m_children.IsEmpty()) {
-        delete static_cast<ZelAssemblyEntity*>(m_children.RemoveHead());
-    }
+    DeleteChildren();
     nodeTransform.Reset();
     explodeTransform.Reset();
     parent = nullptr;

@@ -22,7 +22,12 @@ public:
     void ReadGeometryBlock(CArchive& ar);
 
     void AddChild(ZelAssemblyEntity* node);
+    // Takes `child` out of the child list and deletes it with everything below it.
+    void DeleteChild(ZelAssemblyEntity* child);
     void ClearTree();
+    // Levels below this assembly down to its deepest node: 0 without children. Counted without
+    // recursion, however deep the tree.
+    int SubtreeHeight() const;
     // True when `node` is this assembly or lies below it.
     bool Contains(const ZelAssemblyEntity* node);
     const CObList& Children() const { return m_children; }
@@ -101,6 +106,9 @@ public:
 
 private:
     template <class F> void ForEachChild(F f) const;
+    // Deletes every child and everything below them, without recursion: each assembly met hands
+    // its children over before it is deleted, so no destructor has any left to delete.
+    void DeleteChildren();
     int PickNearest(ZelPickKind kind, const ZelPickRequest& req, ZelPickResult& out,
                     const ZelTransform& t);
 

@@ -115,6 +115,10 @@ public:
     // deeper than this, so a hostile archive cannot run the reader or the walks out of stack.
     // A ReadDepth lives while a node reads the nodes inside it.
     static constexpr int kMaxReadDepth = 256;
+    // Levels below the root that a tree read back may hold: a node reads its parent's
+    // reference one level further in than itself. Save refuses a deeper tree, so every scene it
+    // writes can be read.
+    static constexpr int kMaxStoredLevels = kMaxReadDepth - 1;
     class ReadDepth {
     public:
         ReadDepth();

@@ -189,6 +189,19 @@ HRESULT SceneGraph::SetParent(LONG sonID, LONG parentID, LONG* errCode) {
         *errCode = -3;
         return E_FAIL;
     }
+    // Nothing deeper than a saved scene holds is built: such a scene could not be saved, and the
+    // walks of the tree (drawing, picking) go down one call per level.
+    int depth = 1;
+    for (const ZelAssemblyEntity* n = parent; n->parent != nullptr; n = n->parent) {
+        ++depth;
+    }
+    if (son->GetNodeType() == ZelAssemblyNode) {
+        depth += static_cast<ZelAssembly*>(son)->SubtreeHeight();
+    }
+    if (depth > ZelAssemblyEntity::kMaxStoredLevels) {
+        *errCode = -3;
+        return E_FAIL;
+    }
     const bool sonInTree = m_index.InTree(son);
     const bool parentInTree = m_index.InTree(parent);
     if (sonInTree && !parentInTree) {
@@ -226,9 +239,10 @@ HRESULT SceneGraph::Remove(LONG nodeID, LONG* errCode) {
         *errCode = 0;
         return E_FAIL;
     }
-    // The walk removes the first node with the id, which is the one the index found.
+    // The index found the first node with the id in walk order; a node of the tree below the
+    // root always has its assembly as parent.
     m_index.RemoveSubtree(node);
-    m_root->RemoveById(nodeID);
+    static_cast<ZelAssembly*>(node->parent)->DeleteChild(node);
     *errCode = 1;
     return S_OK;
 }

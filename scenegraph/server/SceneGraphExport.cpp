@@ -1,14 +1,17 @@
 // The scene as a VRML 1.0 file and as a POV-Ray scene file. Numbers are written in the C
-// locale whatever the process's locale; a file that cannot be created gets nothing written and
-// the call answers E_FAIL.
+// locale whatever the process's locale; a file that cannot be written whole keeps what it held
+// and the call answers E_FAIL.
 #include "server/SceneGraph.h"
 
 #include "nodes/ZelCallOutGO.h"
 
 #include "platform/com/Bstr.h"
+#include "platform/files/FileReplace.h"
+#include "platform/text/FileNames.h"
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <locale.h>
 #include <string>
 
@@ -36,14 +39,16 @@ private:
     locale_t m_previous = static_cast<locale_t>(0);
 };
 
-// Creates or truncates the file, runs `write` on it and closes it; E_FAIL when the file cannot
-// be created or written.
+// Runs `write` into memory and makes that the file's content, so a file that cannot be written
+// whole stays as it was; E_FAIL then.
 template <class F> HRESULT WriteSceneFile(BSTR fname, F write) {
     if (fname == nullptr) {
         return E_POINTER;
     }
-    const std::string path = kx::BstrToUtf8(fname);
-    std::FILE* out = std::fopen(path.c_str(), "wb");
+    const std::string path = kx::FileNameFromUtf16(kx::BstrToU16(fname));
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
     if (out == nullptr) {
         return E_FAIL;
     }
@@ -52,7 +57,11 @@ template <class F> HRESULT WriteSceneFile(BSTR fname, F write) {
         write(out);
     }
     const bool failed = std::ferror(out) != 0;
-    return std::fclose(out) != 0 || failed ? E_FAIL : S_OK;
+    bool written = std::fclose(out) == 0 && !failed;
+    std::string why;
+    written = written && kx::ReplaceFile(path, std::string_view(text, size), &why);
+    std::free(text);
+    return written ? S_OK : E_FAIL;
 }
 
 } // namespace

@@ -6,8 +6,10 @@
 #include "geometry/ZelGlobals.h"
 #include "nodes/ZelCallOutGO.h"
 #include "nodes/ZelOwnedList.h"
+#include "platform/ui/MessageBox.h"
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -82,6 +84,15 @@ HRESULT SceneGraph::Save(IUnknown* arch) {
     CArchive* ar = CArchive::FromUnknown(arch);
     if (ar == nullptr) {
         return arch == nullptr ? E_POINTER : E_INVALIDARG;
+    }
+    // A tree deeper than a reader accepts would make a file nothing can open: refused, with the
+    // caller's file left as it was (the caller's archive gets nothing).
+    if (const int levels = m_root->SubtreeHeight(); levels > ZelAssemblyEntity::kMaxStoredLevels) {
+        kx::MessageBox("The scene cannot be saved: its tree is " + std::to_string(levels) +
+                           " levels deep below the root, and a saved scene holds at most " +
+                           std::to_string(ZelAssemblyEntity::kMaxStoredLevels) + " levels.",
+                       "Nodara", kx::MB_OK | kx::MB_ICONERROR);
+        return E_FAIL;
     }
     *ar << kFormatVersion;
     ar->WriteObject(m_root);

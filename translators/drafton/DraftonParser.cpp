@@ -5,6 +5,7 @@
 #include "interfaces/ISceneGraph.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComRuntime.h"
+#include "platform/text/FileNames.h"
 #include "translators/drafton/DraftonModule.h"
 #include "translators/drafton/ImportDialogs.h"
 #include "translators/drafton/ImportDriver.h"
@@ -66,7 +67,7 @@ HRESULT DraftonParser::Import(BSTR path, LONG* rootNode, LONG* /*errCode*/) {
         LONG node = -1;
         HRESULT hr = E_FAIL;
         try {
-            hr = ImportDrawing(kx::BstrToUtf8(path), settings, m_extents, sceneGraph,
+            hr = ImportDrawing(kx::FileNameFromUtf16(kx::BstrToU16(path)), settings, m_extents, sceneGraph,
                                progress.get(), &node);
         } catch (...) {
             sceneGraph->Release();

@@ -22,6 +22,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <filesystem>
+
 namespace {
 
 CMyKalvexApp* g_pApp = nullptr;
@@ -86,15 +88,19 @@ void CMyKalvexApp::SetDocument(std::unique_ptr<CMyKalvexDoc> document) {
     BindDocumentCommands(*m_pDocument, *this);
 }
 
-int CMyKalvexApp::InitInstance(const QStringList& arguments) {
+int CMyKalvexApp::InitInstance(const QStringList& arguments,
+                               std::vector<std::string> argumentBytes) {
     // Settings (the log folder's default from TEMP), then the program folder.
     ReadSettings();
     g_szExeDir = ProgramFolderOf();
 
     // The batch conversion: no window at all, and the process ends with its result.
-    const QString argumentText = ArgumentText(arguments);
-    if (IsBatchCommandLine(argumentText))
-        return RunBatchConversion(argumentText);
+    if (argumentBytes.empty())
+        for (const QString& argument : arguments)
+            argumentBytes.push_back(argument.toLocal8Bit().toStdString());
+    if (IsBatchCommandLine(ArgumentText(arguments)))
+        return RunBatchConversion({argumentBytes.begin() + (argumentBytes.empty() ? 0 : 1),
+                                   argumentBytes.end()});
 
     // Printing starts from landscape pages.
     m_printerDefault.setOrientation(QPageLayout::Landscape);
@@ -107,10 +113,11 @@ int CMyKalvexApp::InitInstance(const QStringList& arguments) {
     CreateMainFrame();
 
     // The shell command: a file to open, else the new document.
-    const QStringList files = arguments.mid(1);
     bool opened = false;
-    if (!files.isEmpty()) {
-        const std::string path = QFileInfo(files.first()).absoluteFilePath().toStdString();
+    if (argumentBytes.size() > 1) {
+        // The name as the bytes it is: a name that is not UTF-8 survives no text.
+        std::error_code ec;
+        const std::string path = std::filesystem::absolute(argumentBytes[1], ec).string();
         if (!OpenDocumentFile(path))
             return 1;
         opened = true;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CMainFrame;
 class CMyKalvexDoc;
@@ -32,7 +33,9 @@ public:
 
     // The start-up with the program's arguments (program name first). Returns -1 when the main
     // loop is to run, else the process's exit code (the batch run, a failed start).
-    int InitInstance(const QStringList& arguments);
+    // `argumentBytes` are the same arguments as the bytes the process received (file names need
+    // not be text); when empty they are made from `arguments`.
+    int InitInstance(const QStringList& arguments, std::vector<std::string> argumentBytes = {});
 
     // The document and the frame; the frame may be absent (tests of the commands).
     CMyKalvexDoc* GetDocument() const { return m_pDocument.get(); }

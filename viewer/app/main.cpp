@@ -8,6 +8,7 @@
 #include "app/AppDialogCommands.h"
 #include "app/CMyKalvexApp.h"
 #include "app/StartupRules.h"
+#include "platform/files/FileReplace.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -88,9 +91,14 @@ int ShowMessageBox(const std::string& text, const std::string& caption, UINT typ
 } // namespace
 
 int main(int argc, char** argv) {
+    // A write past the file-size limit is an error the writer reports, not the end.
+    kx::IgnoreFileSizeSignal();
     QStringList arguments;
-    for (int i = 0; i < argc; ++i)
+    std::vector<std::string> argumentBytes;
+    for (int i = 0; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
+        argumentBytes.emplace_back(argv[i]);
+    }
     const bool batch = IsBatchCommandLine(ArgumentText(arguments));
     if (!batch && !HasWindowSystem()) {
         std::fputs("kalvex: no display: the viewer needs a window system (set DISPLAY to an X "
@@ -112,7 +120,7 @@ int main(int argc, char** argv) {
 
     CMyKalvexApp kalvex;
     InstallStartupDialogs(kalvex);
-    const int exitCode = kalvex.InitInstance(arguments);
+    const int exitCode = kalvex.InitInstance(arguments, std::move(argumentBytes));
     if (exitCode >= 0)
         return exitCode;
     return qt->exec();

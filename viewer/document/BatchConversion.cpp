@@ -4,33 +4,82 @@
 
 #include "document/CMyKalvexDoc.h"
 #include "document/QmxFile.h"
+#include "platform/files/FileReplace.h"
 #include "platform/ui/MessageBox.h"
-
-#include <QRegularExpression>
-#include <QStringList>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
-#include <fnmatch.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const char kLogName[] = "ConvertToQMX.log";
+constexpr std::string_view kBatchCommand = "/CONVERT";
 // An output shorter than this is taken for a broken one and written again.
 constexpr std::uintmax_t kMinOutputSize = 3;
 
-// Each entry is appended on its own, so a run that stops leaves every entry before it.
+// Each entry is appended on its own and flushed, so a run that stops leaves every entry before
+// it. A log that cannot be written is said once on standard error and fails the run.
+bool g_logFailed = false;
 void AppendLog(const std::string& text) {
-    if (std::FILE* log = std::fopen(kLogName, "ab")) {
-        std::fwrite(text.data(), 1, text.size(), log);
-        std::fclose(log);
+    std::string why;
+    if (kx::AppendToFile(kLogName, text, &why) || g_logFailed)
+        return;
+    g_logFailed = true;
+    std::fprintf(stderr, "kalvex: %s\n", why.c_str());
+}
+
+// Whether `name` matches `pattern`: '*' any run of bytes, '?' one character (one byte where the
+// name is not UTF-8), every other byte itself, ASCII letters ignoring case. Names are bytes:
+// no locale decides what they hold.
+size_t CharacterLength(std::string_view name, size_t i) {
+    const auto lead = static_cast<unsigned char>(name[i]);
+    const size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4
+                          : lead >= 0xE0 && lead <= 0xEF ? 3
+                          : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                         : 1;
+    if (i + length > name.size())
+        return 1;
+    for (size_t k = 1; k < length; ++k)
+        if ((static_cast<unsigned char>(name[i + k]) & 0xC0) != 0x80)
+            return 1;
+    return length;
+}
+
+char FoldCase(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool NameMatches(std::string_view pattern, std::string_view name) {
+    // Greedy with one point to come back to: the last '*' and where its run ends now.
+    size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() && pattern[p] == '?') {
+            ++p;
+            n += CharacterLength(name, n);
+        } else if (p < pattern.size() && FoldCase(pattern[p]) == FoldCase(name[n])) {
+            ++p;
+            ++n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
     }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
 }
 
 // The files that match the word's last part in its folder, ignoring case, in name order;
@@ -50,7 +99,7 @@ std::vector<fs::path> MatchingFiles(const std::string& word) {
     fs::directory_iterator it(base, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) != 0)
+        if (!NameMatches(pattern, name))
             continue;
         std::error_code typeError;
         if (fs::is_directory(it->path(), typeError))
@@ -102,7 +151,7 @@ const char* QuietFailureEntry(int result) {
 
 // Converts one match; returns false when it failed. Messages the translator raises meanwhile
 // go to standard error at once and into the log after the file's outcome.
-bool ConvertOne(const fs::path& source, CMyKalvexDoc& doc) {
+bool ConvertOne(const fs::path& source, CMyKalvexDoc& doc, BatchOutputs& outputs) {
     const std::string sourceText = source.string();
     AppendLog("Converting " + sourceText + "...");
     std::error_code ec;
@@ -116,7 +165,17 @@ bool ConvertOne(const fs::path& source, CMyKalvexDoc& doc) {
         return true;
     }
     const std::string outputName = (dot == std::string::npos ? name : name.substr(0, dot)) + ".qmx";
+    // An output that another drawing of this run wrote or kept holds that drawing, whatever its
+    // time: this one is not in it.
+    if (const auto claim = outputs.find(outputName);
+        claim != outputs.end() && claim->second != sourceText) {
+        const std::string conflict = outputName + " is the output of " + claim->second + ".\n";
+        AppendLog("Not converted: " + conflict);
+        std::fprintf(stderr, "kalvex: %s not converted: %s", sourceText.c_str(), conflict.c_str());
+        return false;
+    }
     if (OutputIsCurrent(outputName, sourceTime)) {
+        outputs.emplace(outputName, sourceText);
         AppendLog("Skipped because " + outputName + " is newer.\n");
         return true;
     }
@@ -137,6 +196,8 @@ bool ConvertOne(const fs::path& source, CMyKalvexDoc& doc) {
     } else {
         std::string error;
         ok = SaveQmxPlainFile(doc, outputName, &error);
+        if (ok)
+            outputs.emplace(outputName, sourceText);
         AppendLog(ok ? "Succesfully Converted to  " + outputName + ".\n"
                      : "Cannot write " + outputName + ".\n");
         if (!ok)
@@ -151,34 +212,55 @@ bool ConvertOne(const fs::path& source, CMyKalvexDoc& doc) {
 
 } // namespace
 
-int ConvertFiles(const std::string& word, CMyKalvexDoc& doc) {
+int ConvertFiles(const std::string& word, CMyKalvexDoc& doc, BatchOutputs& outputs) {
     const std::vector<fs::path> matches = MatchingFiles(word);
     if (matches.empty())
         return 0;
     AppendLog("[BEGIN SESSION CONVERSION " + word + "]\n");
     int failures = 0;
     for (const fs::path& source : matches)
-        if (!ConvertOne(source, doc))
+        if (!ConvertOne(source, doc, outputs))
             ++failures;
     AppendLog("[END SESSION TRANSLATED " + word + "]\n");
     return failures;
 }
 
-int RunBatchConversion(const QString& argumentText) {
-    QStringList words =
-        argumentText.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    if (!words.isEmpty() &&
-        words.front().compare(QStringLiteral("/CONVERT"), Qt::CaseInsensitive) == 0)
-        words.pop_front();
+int ConvertFiles(const std::string& word, CMyKalvexDoc& doc) {
+    BatchOutputs outputs;
+    return ConvertFiles(word, doc, outputs);
+}
 
+std::vector<std::string> BatchWords(const std::vector<std::string>& arguments) {
+    std::vector<std::string> words;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        std::string_view word = arguments[i];
+        if (i == 0) {
+            // The first argument starts with the command word; what follows it in the same
+            // argument is a word too.
+            const size_t start = word.find_first_not_of(" \t\n");
+            word.remove_prefix(start == std::string_view::npos ? word.size() : start);
+            word.remove_prefix(std::min(word.size(), kBatchCommand.size()));
+            const size_t rest = word.find_first_not_of(" \t\n");
+            word.remove_prefix(rest == std::string_view::npos ? word.size() : rest);
+        }
+        if (!word.empty())
+            words.emplace_back(word);
+    }
+    return words;
+}
+
+int RunBatchConversion(const std::vector<std::string>& arguments) {
+    kx::IgnoreFileSizeSignal();
+    g_logFailed = false;
     // The document binds the scene graph (a process that cannot have one ends there).
     CMyKalvexDoc doc;
     if (doc.GetSceneGraph() == nullptr)
         return 1;
     int failures = 0;
-    for (const QString& word : words) {
-        failures += ConvertFiles(word.toStdString(), doc);
+    BatchOutputs outputs;
+    for (const std::string& word : BatchWords(arguments)) {
+        failures += ConvertFiles(word, doc, outputs);
         doc.ResetSceneGraph();
     }
-    return failures > 0 ? 1 : 0;
+    return failures > 0 || g_logFailed ? 1 : 0;
 }

@@ -4,20 +4,30 @@
 // log and to standard error.
 #pragma once
 
-#include <QString>
-
+#include <map>
 #include <string>
+#include <vector>
 
 class CMyKalvexDoc;
 
+// The outputs one run wrote or found up to date, each with its drawing (the full path).
+using BatchOutputs = std::map<std::string, std::string>;
+
 // Converts the files that match `word`: a file name or a pattern with * and ? in its last
 // part, matched ignoring case, directories skipped, in name order; relative words resolve
-// against the current folder. A word without a match writes nothing. Returns the number of
-// files that failed (a skipped file is no failure).
+// against the current folder. A word without a match writes nothing. A drawing whose output
+// another drawing of the run wrote or kept is not converted: that is logged as a conflict. Returns
+// the number of files that failed (a skipped file is no failure).
+int ConvertFiles(const std::string& word, CMyKalvexDoc& doc, BatchOutputs& outputs);
+// The same as a run of its own.
 int ConvertFiles(const std::string& word, CMyKalvexDoc& doc);
 
-// The batch run: `argumentText` is the program's argument text ("/CONVERT" first, which is
-// skipped, then the words, separated by white space, no quoting). Makes the document, converts
-// each word and resets the scene after it. Returns the exit code: 0 when every file converted
-// or was skipped, 1 when any failed or the scene graph cannot be had.
-int RunBatchConversion(const QString& argumentText);
+// The words of a batch command line: `arguments` are the program's arguments after its name, as
+// the bytes they are; the first begins with "/CONVERT" (what follows it there is a word too), and
+// every other argument is one word, whatever characters it holds.
+std::vector<std::string> BatchWords(const std::vector<std::string>& arguments);
+
+// The batch run: makes the document, converts each word and resets the scene after it. Returns
+// the exit code: 0 when every file converted or was skipped, 1 when any failed or conflicted,
+// the log could not be written or the scene graph cannot be had.
+int RunBatchConversion(const std::vector<std::string>& arguments);

@@ -7,9 +7,12 @@
 #include "document/QmxFile.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComRuntime.h"
+#include "platform/files/FileReplace.h"
+#include "platform/text/FileNames.h"
 #include "platform/ui/MessageBox.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 const char* const kUntitledName = "Untitled.qmx";
@@ -135,21 +138,27 @@ bool CMyKalvexDoc::ExportVrml(const std::string& path, std::string* error) {
         *error = "there is no scene";
         return false;
     }
-    BSTR name = kx::BstrFromUtf8(path);
+    BSTR name = kx::BstrFromU16(kx::FileNameToUtf16(path));
     const HRESULT hr = m_pSceneGraph->WriteVRML(name);
     SysFreeString(name);
     if (FAILED(hr)) {
         *error = "the scene could not be written";
         return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "ab");
-    if (!file) {
-        *error = "the file could not be opened again";
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* annotations = open_memstream(&text, &size);
+    if (!annotations) {
+        *error = "the annotation objects could not be written";
         return false;
     }
-    m_graphObjList.WriteVRML(file);
-    const bool written = std::ferror(file) == 0;
-    if (std::fclose(file) != 0 || !written) {
+    m_graphObjList.WriteVRML(annotations);
+    const bool made = std::ferror(annotations) == 0;
+    std::string why;
+    const bool written = std::fclose(annotations) == 0 && made &&
+                         kx::AppendToFile(path, std::string_view(text, size), &why);
+    std::free(text);
+    if (!written) {
         *error = "the annotation objects could not be written";
         return false;
     }

@@ -8,6 +8,7 @@
 #include "interfaces/IKalvexImport.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComRuntime.h"
+#include "platform/text/FileNames.h"
 #include "platform/ui/MessageBox.h"
 
 #include <cmath>
@@ -122,9 +123,9 @@ void CMyKalvexDoc::ImportFile(const std::string& path) {
         IKalvexImport* translator = scope.get();
         LONG errCode = 0;
         translator->SetPointTolerance(g_fPointTolerance, &errCode);
-        kx::BstrHolder logDir(kx::BstrFromUtf8(g_szLogFilesDir));
+        kx::BstrHolder logDir(kx::BstrFromU16(kx::FileNameToUtf16(g_szLogFilesDir)));
         translator->SetLogDir(logDir.get(), &errCode);
-        kx::BstrHolder file(kx::BstrFromUtf8(path));
+        kx::BstrHolder file(kx::BstrFromU16(kx::FileNameToUtf16(path)));
         LONG node = -1;
         if (FAILED(translator->Import(file.get(), &node, &errCode))) {
             ErrorBox("Error! Cannot import file.");
@@ -163,7 +164,7 @@ int CMyKalvexDoc::ImportFileQuiet(const std::string& path) {
         LONG errCode = 0;
         translator->SetPointTolerance(g_fPointTolerance, &errCode);
         translator->SetQuietMode(1, &errCode);
-        kx::BstrHolder file(kx::BstrFromUtf8(path));
+        kx::BstrHolder file(kx::BstrFromU16(kx::FileNameToUtf16(path)));
         LONG node = -1;
         if (FAILED(translator->Import(file.get(), &node, &errCode)))
             return kImportFailed;

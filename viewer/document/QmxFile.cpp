@@ -2,20 +2,20 @@
 #include "document/QmxFile.h"
 
 #include "document/CMyKalvexDoc.h"
+#include "platform/files/FileReplace.h"
 
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
-#include <gsf/gsf-output-stdio.h>
+#include <gsf/gsf-output-memory.h>
 #include <gsf/gsf-utils.h>
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <unistd.h>
+#include <string_view>
 
 namespace {
 
@@ -73,20 +73,13 @@ bool ArchiveBytes(CMyKalvexDoc& doc, CMemoryStream* bytes, std::string* error) {
     }
 }
 
-// A temporary file beside `path`, renamed over it once complete.
-std::string TemporaryBeside(const std::string& path) {
-    return path + ".kx-" + std::to_string(getpid()) + ".tmp";
-}
-
-bool RenameInto(const std::string& temporary, const std::string& path, std::string* error) {
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        std::filesystem::remove(temporary, ec);
-        *error = "Error! Cannot write " + path + ".";
-        return false;
-    }
-    return true;
+// Puts the finished bytes on disk; the file stays as it was when that fails.
+bool WriteFile(const std::string& path, std::string_view bytes, std::string* error) {
+    std::string why;
+    if (kx::ReplaceFile(path, bytes, &why))
+        return true;
+    *error = "Error! Cannot write " + path + ": " + why.substr(why.rfind(": ") + 2) + ".";
+    return false;
 }
 
 bool HasCompoundSignature(const std::string& path) {
@@ -114,20 +107,8 @@ bool SaveQmxPlainFile(CMyKalvexDoc& doc, const std::string& path, std::string* e
     CMemoryStream bytes;
     if (!ArchiveBytes(doc, &bytes, error))
         return false;
-    const std::string temporary = TemporaryBeside(path);
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.Bytes().data()),
-                  static_cast<std::streamsize>(bytes.Bytes().size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(temporary, ec);
-            *error = "Error! Cannot write " + path + ".";
-            return false;
-        }
-    }
-    return RenameInto(temporary, path, error);
+    const std::vector<uint8_t>& data = bytes.Bytes();
+    return WriteFile(path, {reinterpret_cast<const char*>(data.data()), data.size()}, error);
 }
 
 bool SaveQmxCompoundFile(CMyKalvexDoc& doc, const std::string& path, std::string* error) {
@@ -135,13 +116,8 @@ bool SaveQmxCompoundFile(CMyKalvexDoc& doc, const std::string& path, std::string
     if (!ArchiveBytes(doc, &bytes, error))
         return false;
     InitGsf();
-    const std::string temporary = TemporaryBeside(path);
-    GError* gerror = nullptr;
-    GsfOutput* sink = gsf_output_stdio_new(temporary.c_str(), &gerror);
-    if (!sink) {
-        *error = "Error! Cannot write " + path + ": " + TakeError(gerror, "cannot create");
-        return false;
-    }
+    // The compound file is made in memory too, then written the one safe way.
+    GsfOutput* sink = gsf_output_memory_new();
     GsfOutfile* storage = gsf_outfile_msole_new(sink);
     GsfOutput* contents = gsf_outfile_new_child(storage, kContentsStream, FALSE);
     bool ok = contents != nullptr;
@@ -154,14 +130,16 @@ bool SaveQmxCompoundFile(CMyKalvexDoc& doc, const std::string& path, std::string
     ok = gsf_output_close(GSF_OUTPUT(storage)) && ok;
     g_object_unref(storage);
     ok = (gsf_output_is_closed(sink) || gsf_output_close(sink)) && ok;
-    g_object_unref(sink);
-    if (!ok) {
-        std::error_code ec;
-        std::filesystem::remove(temporary, ec);
+    if (ok) {
+        const auto* compound =
+            reinterpret_cast<const char*>(gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink)));
+        const auto size = static_cast<size_t>(gsf_output_size(sink));
+        ok = WriteFile(path, {compound, size}, error);
+    } else {
         *error = "Error! Cannot write " + path + ".";
-        return false;
     }
-    return RenameInto(temporary, path, error);
+    g_object_unref(sink);
+    return ok;
 }
 
 bool OpenQmxFile(CMyKalvexDoc& doc, const std::string& path, std::string* error) {

@@ -8,8 +8,16 @@
 #include "document/QmxFile.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -118,6 +126,97 @@ TEST_F(QmxFileTest, FailuresAreReportedAndLeaveFilesAsTheyWere) {
                14);
     EXPECT_FALSE(OpenQmxFile(back, other, &error));
     EXPECT_EQ(FileText(path), "old contents");
+}
+
+// A document of `dims` annotation objects: large enough that a save takes a while.
+void FillDocument(CMyKalvexDoc& doc, ISceneGraph* scene, int dims) {
+    doc.m_pSceneGraph = scene;
+    for (int i = 0; i < dims; ++i) {
+        auto* d = new FKalvexVertexDim;
+        d->SetGeometry(i, 2, 3, 4, 5, 6);
+        doc.m_graphObjList.AddTail(d);
+    }
+}
+
+TEST_F(QmxFileTest, SavesKilledAtAnyMomentLeaveTheOldOrTheNewDocument) {
+    CMyKalvexDoc small, large;
+    FillDocument(small, &scene_, 5000);
+    FillDocument(large, &scene_, 9000);
+    const std::string path = root_ + "/work/doc.qmx";
+    std::filesystem::create_directories(root_ + "/work");
+    std::string error;
+    ASSERT_TRUE(SaveQmxCompoundFile(large, path, &error)) << error;
+    const std::string largeBytes = FileText(path);
+    ASSERT_TRUE(SaveQmxCompoundFile(small, path, &error)) << error;
+    const std::string smallBytes = FileText(path);
+    ASSERT_NE(smallBytes, largeBytes);
+
+    unsigned seed = 35;
+    for (int trial = 0; trial < 30; ++trial) {
+        const pid_t child = fork();
+        if (child == 0) {
+            for (int i = 0;; ++i) {
+                std::string ignored;
+                SaveQmxCompoundFile(i % 2 ? small : large, path, &ignored);
+            }
+        }
+        usleep(static_cast<useconds_t>(rand_r(&seed) % 30000));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        const std::string now = FileText(path);
+        ASSERT_TRUE(now == smallBytes || now == largeBytes) << "trial " << trial;
+    }
+    ASSERT_TRUE(SaveQmxCompoundFile(small, path, &error)) << error;
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(root_ + "/work"))
+        entries.push_back(entry.path().filename().string());
+    EXPECT_EQ(entries, std::vector<std::string>{"doc.qmx"}); // no temporary left
+    CMyKalvexDoc back;
+    back.m_pSceneGraph = &scene_;
+    ASSERT_TRUE(OpenQmxFile(back, path, &error)) << error;
+    EXPECT_EQ(back.m_graphObjList.GetCount(), 5000);
+}
+
+TEST_F(QmxFileTest, AnOwnersOnlyDocumentSavedThroughALinkStaysSo) {
+    const std::string target = root_ + "/private.qmx", link = root_ + "/link.qmx";
+    std::ofstream(target) << "old contents";
+    ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+    std::filesystem::create_symlink("private.qmx", link);
+    std::string error;
+    ASSERT_TRUE(SaveQmxCompoundFile(doc_, link, &error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    CMyKalvexDoc back;
+    back.m_pSceneGraph = &scene_;
+    ASSERT_TRUE(OpenQmxFile(back, target, &error)) << error;
+    EXPECT_EQ(back.m_graphObjList.GetCount(), 1);
+}
+
+TEST_F(QmxFileTest, ASaveOverTheFileSizeLimitIsReportedAndKeepsTheOldFile) {
+    const std::string path = root_ + "/limited.qmx";
+    std::ofstream(path) << "old contents";
+    CMyKalvexDoc doc;
+    FillDocument(doc, &scene_, 2000);
+    for (bool compound : {true, false}) {
+        SCOPED_TRACE(compound ? "compound file" : "plain archive");
+        const pid_t child = fork();
+        if (child == 0) {
+            const rlimit small{4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &small);
+            std::string error;
+            const bool saved = compound ? SaveQmxCompoundFile(doc, path, &error)
+                                        : SaveQmxPlainFile(doc, path, &error);
+            const bool told = error == "Error! Cannot write " + path + ": File too large.";
+            _exit(!saved && told ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(FileText(path), "old contents");
+    }
 }
 
 } // namespace

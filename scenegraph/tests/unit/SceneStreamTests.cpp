@@ -787,6 +787,53 @@ TEST_F(SceneStream, DeepNestingEndsInTheArchivesError) {
     EXPECT_TRUE(sg.ChildIds(RootNodeID).empty());
 }
 
+TEST_F(SceneStream, ATreeDeeperThanTheReaderTakesIsRefusedAtSave) {
+    struct Case {
+        int levels;     // assemblies below the root, one inside the other
+        bool saved;     // else refused with this message
+        const char* message;
+    };
+    const Case cases[] = {
+        {255, true, ""},
+        {256, false,
+         "The scene cannot be saved: its tree is 256 levels deep below the root, and a saved "
+         "scene holds at most 255 levels."},
+        {300, false,
+         "The scene cannot be saved: its tree is 300 levels deep below the root, and a saved "
+         "scene holds at most 255 levels."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.levels);
+        messages.clear();
+        // Built directly: the methods build nothing deeper than 255 levels, but an import of a
+        // full-depth scene adds one.
+        TestSceneGraph sg;
+        ZelAssembly* parent = sg.Root();
+        for (int i = 0; i < c.levels; ++i) {
+            auto* node = new ZelAssembly;
+            parent->AddChild(node);
+            parent = node;
+        }
+        CMemoryStream stream;
+        HRESULT hr = S_OK;
+        {
+            CArchive ar(&stream, CArchive::store);
+            hr = sg.Save(ar.AsUnknown());
+        }
+        if (!c.saved) {
+            EXPECT_EQ(hr, E_FAIL);
+            EXPECT_TRUE(stream.Bytes().empty()) << "the caller's archive got nothing";
+            EXPECT_EQ(messages, std::vector<std::string>{c.message});
+            continue;
+        }
+        ASSERT_EQ(hr, S_OK);
+        EXPECT_TRUE(messages.empty());
+        TestSceneGraph back;
+        ASSERT_EQ(ReadBytes(back, stream.Bytes()), S_OK);
+        EXPECT_EQ(back.Root()->SubtreeHeight(), c.levels);
+    }
+}
+
 TEST_F(SceneStream, ForeignArchiveArgumentsAreRefused) {
     TestSceneGraph sg;
     EXPECT_EQ(sg.Save(nullptr), E_POINTER);

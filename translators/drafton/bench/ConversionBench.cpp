@@ -341,7 +341,7 @@ void Measure(const fs::path& drawing, const std::string& self, const fs::path& s
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--convert") {
         fs::current_path(argv[3]);
-        return RunBatchConversion(QStringLiteral("/CONVERT ") + QString::fromLocal8Bit(argv[2]));
+        return RunBatchConversion({"/CONVERT", argv[2]});
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const double megabytes = argc > 1 ? std::atof(argv[1]) : 50.0;

@@ -47,8 +47,8 @@ TEST_F(BatchConversionTest, WordWithoutMatchWritesNoLog) {
 TEST_F(BatchConversionTest, NativeAndUnknownFilesAreLoggedAndNothingIsWritten) {
     WriteText((work_ / "part.qmx").string(), "abc");
     WriteText((work_ / "notes.xyz").string(), "abc");
-    EXPECT_EQ(RunBatchConversion(QStringLiteral("/CONVERT part.qmx")), 0);
-    EXPECT_EQ(RunBatchConversion(QStringLiteral("/convert  NOTES.*")), 1);
+    EXPECT_EQ(RunBatchConversion({"/CONVERT", "part.qmx"}), 0);
+    EXPECT_EQ(RunBatchConversion({"/convert", "NOTES.*"}), 1);
     const std::string w = work_.string();
     EXPECT_EQ(ReadText((work_ / "ConvertToQMX.log").string()),
               "[BEGIN SESSION CONVERSION part.qmx]\n"
@@ -68,7 +68,7 @@ TEST_F(BatchConversionTest, TwoDrawingsConvertAndARerunSkipsThem) {
     CopyFixture("AC1009_libredwg_example_r12.dxf", work_ / "a.dxf");
     CopyFixture("AC1015_ezdxf_torus_r2000.dxf", work_ / "b.DXF");
     const std::string w = work_.string();
-    EXPECT_EQ(RunBatchConversion(QStringLiteral("/CONVERT *.dxf")), 0);
+    EXPECT_EQ(RunBatchConversion({"/CONVERT", "*.dxf"}), 0);
     EXPECT_EQ(Log(), "[BEGIN SESSION CONVERSION *.dxf]\n"
                      "Converting " +
                          w +
@@ -83,7 +83,7 @@ TEST_F(BatchConversionTest, TwoDrawingsConvertAndARerunSkipsThem) {
     EXPECT_FALSE(SceneHasNode(sg_, u"a.dxf"));
 
     ClearLog();
-    EXPECT_EQ(RunBatchConversion(QStringLiteral("/CONVERT *.dxf")), 0);
+    EXPECT_EQ(RunBatchConversion({"/CONVERT", "*.dxf"}), 0);
     EXPECT_EQ(Log(), "[BEGIN SESSION CONVERSION *.dxf]\n"
                      "Converting " +
                          w +
@@ -124,7 +124,7 @@ TEST_F(BatchConversionTest, FailuresAreLoggedAndTheNextFileGetsNoneOfTheirGeomet
     CopyFixture("AC1009_libredwg_example_r12.dxf", work_ / "in" / "4.dxf");
     const std::string w = work_.string();
     // A relative word with a folder, its outputs written in the current folder.
-    EXPECT_EQ(RunBatchConversion(QStringLiteral("/CONVERT in/*")), 1);
+    EXPECT_EQ(RunBatchConversion({"/CONVERT", "in/*"}), 1);
     EXPECT_EQ(Log(), "[BEGIN SESSION CONVERSION in/*]\n"
                      "Converting " +
                          w +
@@ -165,6 +165,87 @@ TEST_F(BatchConversionTest, UnreadableSourceAndUnwritableOutputAreLogged) {
                   "/b.dxf...Cannot write b.qmx.\n"
                   "[END SESSION TRANSLATED *.dxf]\n");
     fs::permissions(work_ / "a.dxf", fs::perms::owner_all);
+}
+
+TEST_F(BatchConversionTest, EachArgumentIsOneWordWhateverBytesItHolds) {
+    // A blank, a line break, and a Latin-1 byte that is not UTF-8.
+    const std::vector<std::string> titles = {"my plan", "two\nlines", "pl\xE4n"};
+    std::vector<std::string> arguments = {"/CONVERT"};
+    for (const std::string& title : titles) {
+        CopyFixture("AC1009_libredwg_example_r12.dxf", work_ / (title + ".dxf"));
+        arguments.push_back(title + ".dxf");
+    }
+    EXPECT_EQ(RunBatchConversion(arguments), 0);
+    const auto expectOutputs = [&] {
+        for (const std::string& title : titles) {
+            SCOPED_TRACE(title);
+            EXPECT_NE(Log().find("Succesfully Converted to  " + title + ".qmx.\n"),
+                      std::string::npos);
+            CMyKalvexDoc doc;
+            std::string error;
+            EXPECT_TRUE(OpenQmxFile(doc, (work_ / (title + ".qmx")).string(), &error)) << error;
+        }
+    };
+    expectOutputs();
+    // The program's own pattern finds the same names.
+    for (const std::string& title : titles)
+        fs::remove(work_ / (title + ".qmx"));
+    ClearLog();
+    EXPECT_EQ(RunBatchConversion({"/CONVERT", "*.dxf"}), 0);
+    expectOutputs();
+}
+
+TEST_F(BatchConversionTest, TwoDrawingsOfOneRunWithOneOutputAreAConflict) {
+    CopyFixture("AC1009_libredwg_example_r12.dxf", work_ / "A.dxf");
+    fs::copy_file(fs::path(KX_CAD_FIXTURES) / "dwg" / "AC1014_libredwg_example_r14.dwg",
+                  work_ / "A.DWG");
+    const std::string w = work_.string();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunBatchConversion({"/CONVERT", "A.*"}), 1);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Log(), "[BEGIN SESSION CONVERSION A.*]\n"
+                     "Converting " +
+                         w +
+                         "/A.DWG...Succesfully Converted to  A.qmx.\n"
+                         "Converting " +
+                         w + "/A.dxf...Not converted: A.qmx is the output of " + w +
+                         "/A.DWG.\n"
+                         "[END SESSION TRANSLATED A.*]\n");
+    EXPECT_NE(errors.find("kalvex: " + w + "/A.dxf not converted: A.qmx is the output of " + w +
+                          "/A.DWG.\n"),
+              std::string::npos)
+        << errors;
+    ExpectReadable("A.qmx", u"A.DWG");
+}
+
+TEST_F(BatchConversionTest, ADrawingThatFailsLeavesItsOutputToTheNext) {
+    WriteText((work_ / "A.DWG").string(), "not a drawing");
+    CopyFixture("AC1009_libredwg_example_r12.dxf", work_ / "A.dxf");
+    const std::string w = work_.string();
+    EXPECT_EQ(RunBatchConversion({"/CONVERT", "A.*"}), 1);
+    EXPECT_EQ(Log(), "[BEGIN SESSION CONVERSION A.*]\n"
+                     "Converting " +
+                         w +
+                         "/A.DWG...Error in reading the file.\n"
+                         "Error loading DWG\n"
+                         "Converting " +
+                         w +
+                         "/A.dxf...Succesfully Converted to  A.qmx.\n"
+                         "[END SESSION TRANSLATED A.*]\n");
+}
+
+TEST(BatchWords, TheCommandWordIsDroppedAndEveryOtherArgumentKeptWhole) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {{"/CONVERT", "my plan.dxf", "a\nb.dxf"}, {"my plan.dxf", "a\nb.dxf"}},
+        {{"/convert *.dxf", "  x.dwg "}, {"*.dxf", "  x.dwg "}},
+        {{" /CONVERT", "", "b.dxf"}, {"b.dxf"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BatchWords(c.arguments), c.words) << c.arguments[0];
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #!/bin/sh
 # `kalvex /CONVERT` as a user runs it: in a scratch folder with a registry of its own, the
 # scene graph and Drafton registered, two real drawings and one that is not a drawing; no
-# display. Checks the exit code (1: one file failed), the outputs and the log.
+# display. Checks the exit code (1: one file failed), the outputs and the log; names that are
+# not plain text; a run under a file-size limit.
 # Usage: KalvexConvertTest.sh BIN_DIR FIXTURE_DIR
 set -eu
 bin=$1
@@ -36,4 +37,23 @@ for f in a.qmx b.qmx; do
   [ -s "$f" ] || { echo "$f missing"; exit 1; }
 done
 [ ! -e c.qmx ] || { echo "c.qmx written"; exit 1; }
+
+# Each argument is one word, whatever bytes it holds: a blank, a Latin-1 byte.
+latin1=$(printf 'pl\344n')
+cp a.dxf "my plan.dxf"
+cp a.dxf "$latin1.dxf"
+"$bin/kalvex" /CONVERT "my plan.dxf" "$latin1.dxf" || { echo "named drawings failed"; exit 1; }
+for f in "my plan.qmx" "$latin1.qmx"; do
+  [ -s "$f" ] || { echo "$f missing"; exit 1; }
+done
+
+# Over the file-size limit the output cannot be written: said, and the old output kept.
+echo "old" > b.qmx
+touch -d '2000-01-01' b.qmx
+status=0
+(ulimit -f 1; "$bin/kalvex" /CONVERT b.dxf) 2>/dev/null || status=$?
+if [ "$status" -ne 1 ]; then
+  echo "exit code $status under a file-size limit, expected 1"; exit 1
+fi
+[ "$(cat b.qmx)" = "old" ] || { echo "b.qmx changed under a file-size limit"; exit 1; }
 echo "kalvex /CONVERT: ok"
