@@ -39,6 +39,16 @@ SceneRay MakeRay(CMyKalvexView& view, int x, int y) {
     return ray;
 }
 
+// The scene graph and the ray of a pick at a window point; null when the pane has no scene
+// graph or no client area.
+ISceneGraph* SceneAndRay(CMyKalvexView& view, int x, int y, SceneRay* ray) {
+    ISceneGraph* sg = view.SceneGraph();
+    if (!sg || !HasPickArea(view))
+        return nullptr;
+    *ray = MakeRay(view, x, y);
+    return sg;
+}
+
 constexpr int kSelectBufferSize = 1024;
 
 } // namespace
@@ -134,10 +144,10 @@ FKalvexGraphicObject* ScenePicks::PickObject(int x, int y) {
 }
 
 int ScenePicks::PickNote(int x, int y, int* noteID) {
-    ISceneGraph* sg = m_view.SceneGraph();
-    if (!sg || !HasPickArea(m_view))
+    SceneRay ray;
+    ISceneGraph* sg = SceneAndRay(m_view, x, y, &ray);
+    if (!sg)
         return 0;
-    SceneRay ray = MakeRay(m_view, x, y);
     LONG picked = 0, note = 0, code = 0, err = 0;
     float point[3];
     m_view.makeCurrent();
@@ -152,10 +162,10 @@ int ScenePicks::PickNote(int x, int y, int* noteID) {
 }
 
 int ScenePicks::PickPartInstance(int x, int y, int* nodeID) {
-    ISceneGraph* sg = m_view.SceneGraph();
-    if (!sg || !HasPickArea(m_view))
+    SceneRay ray;
+    ISceneGraph* sg = SceneAndRay(m_view, x, y, &ray);
+    if (!sg)
         return 0;
-    SceneRay ray = MakeRay(m_view, x, y);
     LONG picked = 0, node = 0, err = 0;
     float point[3];
     sg->PickPartInstance(ray.eye, ray.dir, ray.matrix, ray.xScreen, ray.yScreen, ray.diagonal,
@@ -167,10 +177,10 @@ int ScenePicks::PickPartInstance(int x, int y, int* nodeID) {
 }
 
 int ScenePicks::PickSegment(int x, int y, float* start, float* end) {
-    ISceneGraph* sg = m_view.SceneGraph();
-    if (!sg || !HasPickArea(m_view))
+    SceneRay ray;
+    ISceneGraph* sg = SceneAndRay(m_view, x, y, &ray);
+    if (!sg)
         return 0;
-    SceneRay ray = MakeRay(m_view, x, y);
     LONG picked = 0, node = 0, err = 0;
     float point[3];
     sg->PickSegment(ray.eye, ray.dir, ray.matrix, ray.xScreen, ray.yScreen, ray.diagonal,
@@ -179,10 +189,10 @@ int ScenePicks::PickSegment(int x, int y, float* start, float* end) {
 }
 
 int ScenePicks::PickArc(int x, int y, float* centre, std::vector<float>* points) {
-    ISceneGraph* sg = m_view.SceneGraph();
-    if (!sg || !HasPickArea(m_view))
+    SceneRay ray;
+    ISceneGraph* sg = SceneAndRay(m_view, x, y, &ray);
+    if (!sg)
         return 0;
-    SceneRay ray = MakeRay(m_view, x, y);
     LONG picked = 0, node = 0, err = 0;
     float point[3];
     FLOAT* list = nullptr;
