@@ -143,7 +143,7 @@ public:
     void SetRubberBand(const WindowPoint* from, const WindowPoint* to) override;
     void HighlightNode(int nodeID) override;
     void RedrawNow() override { OnDraw(); }
-    void ShowHoverItem(const OverlayItem& item, bool show) override;
+    void ShowHoverItems(const std::vector<OverlayItem>& items, bool show) override;
     std::vector<InteractionView*> DocumentViews() override;
     WindowPoint ToGlobal(WindowPoint point) override;
     void UpdatePopupCommand(CmdUI& ui) override;

@@ -78,14 +78,19 @@ void CMyKalvexView::DrawRadiusCircle(const float first[3], const float centre[3]
     ShowOverlays();
 }
 
-void CMyKalvexView::ShowHoverItem(const OverlayItem& item, bool show) {
-    if (show == m_overlays.Contains(item))
-        return;
-    if (show)
-        m_overlays.Add(item);
-    else
-        m_overlays.Remove(item);
-    ShowOverlays();
+void CMyKalvexView::ShowHoverItems(const std::vector<OverlayItem>& items, bool show) {
+    bool changed = false;
+    for (const OverlayItem& item : items) {
+        if (show == m_overlays.Contains(item))
+            continue;
+        if (show)
+            m_overlays.Add(item);
+        else
+            m_overlays.Remove(item);
+        changed = true;
+    }
+    if (changed)
+        ShowOverlays();
 }
 
 void CMyKalvexView::SetRubberBand(const WindowPoint* from, const WindowPoint* to) {

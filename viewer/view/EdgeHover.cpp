@@ -80,7 +80,7 @@ void InteractionView::TrackStraightEdge(int x, int y) {
     float start[3], end[3];
     if (!picks.PickSegment(x, y, start, end)) {
         if (m_bEdgeHighlightHidden == 0) {
-            ShowHoverItem(Line2D(m_ptEdgeScreen[0], m_ptEdgeScreen[1], 3), false);
+            ShowHoverItems({Line2D(m_ptEdgeScreen[0], m_ptEdgeScreen[1], 3)}, false);
             m_bEdgeHighlightHidden = 1;
             m_bEdgeHighlightShown = 0;
         }
@@ -90,11 +90,11 @@ void InteractionView::TrackStraightEdge(int x, int y) {
     const WindowPoint a = Project(picks, start), b = Project(picks, end);
     const bool moved = Moved(a, m_ptEdgeScreen[0]) || Moved(b, m_ptEdgeScreen[1]);
     if (moved && m_bEdgeHighlightHidden == 0) {
-        ShowHoverItem(Line2D(m_ptEdgeScreen[0], m_ptEdgeScreen[1], 3), false);
+        ShowHoverItems({Line2D(m_ptEdgeScreen[0], m_ptEdgeScreen[1], 3)}, false);
         m_bEdgeHighlightHidden = 1;
         m_bEdgeHighlightShown = 0;
     } else if (m_bEdgeHighlightShown == 0) {
-        ShowHoverItem(Line2D(a, b, 3), true);
+        ShowHoverItems({Line2D(a, b, 3)}, true);
         m_bEdgeHighlightHidden = 0;
         m_bEdgeHighlightShown = 1;
     }
@@ -114,8 +114,7 @@ void InteractionView::TrackArcEdge(int x, int y) {
     // An arc needs two points at least: fewer is no arc.
     if (!picks.PickArc(x, y, centre, &points) || points.size() < 6) {
         if (m_bArcHighlightHidden == 0) {
-            for (const OverlayItem& item : ArcItems(m_arcScreenPolyline, m_ptArcScreenCentre))
-                ShowHoverItem(item, false);
+            ShowHoverItems(ArcItems(m_arcScreenPolyline, m_ptArcScreenCentre), false);
             m_bArcHighlightHidden = 1;
             m_bArcHighlightShown = 0;
         }
@@ -145,14 +144,12 @@ void InteractionView::TrackArcEdge(int x, int y) {
     const bool moved = Moved(screen.front(), m_ptArcScreenFirst) ||
                        Moved(screen.back(), m_ptArcScreenLast) || Moved(c, m_ptArcScreenCentre);
     if (moved && m_bArcHighlightHidden == 0) {
-        for (const OverlayItem& item : ArcItems(m_arcScreenPolyline, m_ptArcScreenCentre))
-            ShowHoverItem(item, false);
+        ShowHoverItems(ArcItems(m_arcScreenPolyline, m_ptArcScreenCentre), false);
         m_bArcHighlightHidden = 1;
         m_bArcHighlightShown = 0;
         m_arcScreenPolyline.clear();
     } else if (m_bArcHighlightShown == 0) {
-        for (const OverlayItem& item : ArcItems(screen, c))
-            ShowHoverItem(item, true);
+        ShowHoverItems(ArcItems(screen, c), true);
         m_bArcHighlightHidden = 0;
         m_bArcHighlightShown = 1;
         m_arcScreenPolyline = screen;
@@ -172,8 +169,7 @@ void InteractionView::TrackVertexMarker(int x, int y) {
         return; // hidden behind a surface: the marker stays as it is
     if (found == 0) {
         if (m_bVertexMarkerShown)
-            for (const OverlayItem& item : MarkerItems(m_ptVertexMarker))
-                ShowHoverItem(item, false);
+            ShowHoverItems(MarkerItems(m_ptVertexMarker), false);
         m_bVertexMarkerShown = 0;
         m_ptVertexMarker = WindowPoint{x, y};
         return;
@@ -182,10 +178,8 @@ void InteractionView::TrackVertexMarker(int x, int y) {
     if (!Moved(p, m_ptVertexMarker) && m_bVertexMarkerShown)
         return;
     if (m_bVertexMarkerShown)
-        for (const OverlayItem& item : MarkerItems(m_ptVertexMarker))
-            ShowHoverItem(item, false);
-    for (const OverlayItem& item : MarkerItems(p))
-        ShowHoverItem(item, true);
+        ShowHoverItems(MarkerItems(m_ptVertexMarker), false);
+    ShowHoverItems(MarkerItems(p), true);
     m_ptVertexMarker = p;
     m_bVertexMarkerShown = 1;
 }

@@ -99,9 +99,9 @@ public:
     void TrackArcEdge(int x, int y);
     void ReportStraightEdgeClick();
     void ReportArcEdgeClick();
-    // A hover item shown (added unless it is there) or taken away (only when it is there), and
-    // the pane's overlays shown at once.
-    virtual void ShowHoverItem(const OverlayItem&, bool) {}
+    // Hover items shown (each added unless it is there) or taken away (each only when it is
+    // there), and the pane's overlays shown at once.
+    virtual void ShowHoverItems(const std::vector<OverlayItem>&, bool) {}
     // A full redraw wiped every hover drawing: nothing is shown any more.
     void ForgetHoverDrawings();
 

@@ -95,11 +95,12 @@ public:
     }
     std::vector<InteractionView*> DocumentViews() override { return {this}; }
     WindowPoint ToGlobal(WindowPoint p) override { return p; }
-    void ShowHoverItem(const OverlayItem& item, bool show) override {
-        if (show && !overlays.Contains(item))
-            overlays.Add(item);
-        else if (!show)
-            overlays.Remove(item);
+    void ShowHoverItems(const std::vector<OverlayItem>& items, bool show) override {
+        for (const OverlayItem& item : items)
+            if (show && !overlays.Contains(item))
+                overlays.Add(item);
+            else if (!show)
+                overlays.Remove(item);
     }
 
     std::map<int, std::pair<Point, Point>> segments;
