@@ -1,21 +1,49 @@
 #!/usr/bin/env bash
 # Sets everything up on a fresh Debian 12 machine, builds and runs every test: the normal build,
-# then the library tests again built with AddressSanitizer and UndefinedBehaviorSanitizer.
-set -euo pipefail
+# then the library tests again built with AddressSanitizer and UndefinedBehaviorSanitizer, then a
+# short run of every fuzz target. Every stage runs even when an earlier one failed; the failures
+# are listed at the end and make the exit status non-zero.
+set -uo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" || exit 1
 
 # No test may touch the user's own registry.
 export KALVEX_REGISTRY_DIR=$(mktemp -d)
 trap 'rm -rf "$KALVEX_REGISTRY_DIR"' EXIT
 jobs=$(nproc 2>/dev/null || echo 2)
 
-"$root/scripts/build.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_TESTS=ON -DKX_BENCHMARKS=ON
-ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+failed=()
+stage() {
+  local name=$1
+  shift
+  echo "== $name"
+  if ! "$@"; then
+    failed+=("$name")
+    return 1
+  fi
+}
 
-"$root/scripts/build.sh" build-asan -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON -DKX_TESTS=ON -DKX_BENCHMARKS=OFF
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" -L library
+normal_build() {
+  "$root/scripts/build.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_TESTS=ON -DKX_BENCHMARKS=ON
+}
+sanitizer_build() {
+  "$root/scripts/build.sh" build-asan -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON -DKX_TESTS=ON \
+    -DKX_BENCHMARKS=OFF
+}
+sanitizer_tests() {
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" -L library
+}
+
+stage "build" normal_build && \
+  stage "tests" ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+stage "sanitizer build" sanitizer_build && stage "sanitizer tests" sanitizer_tests
 
 # A short fuzzing run of every fuzz target; longer by hand with scripts/fuzz.sh SECONDS.
-"$root/scripts/fuzz.sh" "${KX_FUZZ_SECONDS:-20}"
+stage "fuzzing" "$root/scripts/fuzz.sh" "${KX_FUZZ_SECONDS:-20}"
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "FAILED stages: ${failed[*]}"
+  exit 1
+fi
+echo "all stages passed"

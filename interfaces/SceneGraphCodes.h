@@ -2,7 +2,7 @@
 // scene graph's own classes can use them without the dispatch machinery.
 #pragma once
 
-#include "platform/com/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 // The root assembly's node id.
 constexpr LONG RootNodeID = 0;

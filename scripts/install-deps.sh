@@ -9,7 +9,7 @@ packages=(
   libegl-dev libegl-mesa0 libgl1-mesa-dri
   clang libclang-rt-14-dev
   python3 python3-ezdxf
-  qt6-base-dev libgsf-1-dev python3-olefile fonts-liberation2 locales
+  qt6-base-dev libgsf-1-dev python3-olefile fonts-liberation2 libfreetype-dev locales
   libstorm-dev
   xvfb qt6-qpa-plugins libqt6opengl6-dev
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev

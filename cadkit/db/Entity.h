@@ -20,7 +20,7 @@ inline constexpr int kColorByBlock = 0;
 inline constexpr int kColorByLayer = 256;
 inline constexpr int kColorWhite = 7;
 
-// The kinds the vectoriser treats apart; every other type (TEXT, MTEXT, HATCH, ...) is Other and
+// The kinds the vectoriser treats apart; every other type (HATCH, ATTDEF, ...) is Other and
 // draws nothing, but keeps its type name for the counts.
 enum class EntityKind : std::uint8_t {
     Other,
@@ -44,6 +44,8 @@ enum class EntityKind : std::uint8_t {
     Image,      // draws nothing
     Ole,        // draws nothing
     AcisSolid,  // REGION, 3DSOLID, BODY: the solid model in extra->satText (world coordinates)
+    Text,       // TEXT: extra->text at p[0] (OCS), or at the alignment point p[1] when aligned
+    MText,      // MTEXT: extra->text at p[0] (world), x direction p[1] when given
 };
 
 // POLYLINE flags (group 70).
@@ -63,6 +65,9 @@ inline constexpr int kSplinePeriodic = 2;
 struct Vertex {
     Point3 p;
     double bulge = 0.0;
+    // Widths of the segment from this vertex (40, 41); negative: the polyline's own.
+    double startWidth = -1.0;
+    double endWidth = -1.0;
     int flags = 0;
     // A polyface face record: 1-based vertex numbers of its corners (71 to 74); a negative
     // number hides the edge that starts at that corner, 0 means no corner.
@@ -95,6 +100,18 @@ struct EntityExtra {
     std::string satText;
     bool satBinary = false;
     int satBody = -1; // the body of satText this entity is (read from a SAT file); -1: all
+
+    // TEXT and MTEXT: the text as the file has it (UTF-8, its codes still in it), its height,
+    // width factor (41; MTEXT: none), oblique angle (51, degrees), rotation above; TEXT's
+    // horizontal (72) and vertical (73) alignment, MTEXT's attachment point (71, 1 to 9) in
+    // hAlign; whether p[1] was given (TEXT alignment point, MTEXT x direction).
+    std::string text;
+    double textHeight = 0.0;
+    double widthFactor = 1.0;
+    double oblique = 0.0;
+    int hAlign = 0;
+    int vAlign = 0;
+    bool secondPointGiven = false;
 };
 
 struct Entity {
@@ -112,6 +129,12 @@ struct Entity {
     double startAngle = 0.0; // ARC degrees, ELLIPSE parameter
     double endAngle = 0.0;
     double elevation = 0.0; // LWPOLYLINE 38, 2D POLYLINE z of group 30
+    // LINE, CIRCLE, ARC, SOLID, TRACE, 2D POLYLINE, LWPOLYLINE: the extent along the extrusion
+    // direction (39), and for polylines the widths of segments whose vertex gives none
+    // (POLYLINE 40, 41; LWPOLYLINE 43 for both).
+    double thickness = 0.0;
+    double startWidth = 0.0;
+    double endWidth = 0.0;
 
     int meshM = 0; // POLYLINE 71, 72: mesh size, or polyface vertex and face counts
     int meshN = 0;

@@ -50,6 +50,9 @@ void Vectorizer::draw(int blockRecord, const std::vector<std::int16_t>& viewport
         top.xf = it->viewport->modelToOutput();
         drawBlock(blockRecord, top);
         taker_ = nullptr;
+        if (truncated_) {
+            ++omissions_.truncatedDraws;
+        }
     }
 }
 
@@ -100,8 +103,17 @@ void Vectorizer::drawInsert(const Entity& e, int layer, int color, const Context
     const EntityExtra& x = *e.extra;
     int block = x.block;
     if (block < 0 || block >= static_cast<int>(db_.blockRecords().size()) ||
-        ctx.depth >= kMaxInsertDepth ||
         std::find(blockStack_.begin(), blockStack_.end(), block) != blockStack_.end()) {
+        return;
+    }
+    if (ctx.depth >= kMaxInsertDepth) {
+        if (omissions_.tooDeepInserts++ == 0) {
+            omissions_.tooDeepBlock = db_.blockRecords()[block].name;
+            for (int outer : blockStack_) {
+                omissions_.tooDeepPath += (omissions_.tooDeepPath.empty() ? "" : " > ") +
+                                          db_.blockRecords()[outer].name;
+            }
+        }
         return;
     }
     Context inner;

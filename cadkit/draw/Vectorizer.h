@@ -21,11 +21,15 @@
 //   · move(column · column spacing, row · row spacing) · scale(x, y, z) · move(−base point),
 //   composed with the transform of the INSERT that draws it. An INSERT whose block is already
 //   being drawn further out (a block that inserts itself, directly or through others) draws
-//   nothing, nor does one more than kMaxInsertDepth levels deep; one draw call expands at most
+//   nothing, nor does one more than kMaxInsertDepth levels deep (counted in omissions(), with
+//   the blocks it lay in); one draw call expands at most
 //   kMaxBlockExpansions block copies (a DIMENSION or one MINSERT copy each), further inserts
 //   draw nothing; MINSERT rows and columns count 1 to 32767. Unknown blocks draw nothing.
-// - Curves follow the database's facet resolution (see Tessellation.h). Thickness and widths
-//   are not drawn: lines and polylines give their centre lines, circles and arcs their curves.
+// - Curves follow the database's facet resolution (see Tessellation.h). The thickness of LINE,
+//   CIRCLE, ARC, 2D polylines, SOLID and TRACE extrudes them along their extrusion
+//   direction (unfilled quads, the outline again at the top); 2D polyline segments with a
+//   width are bands of filled quads (the width going from start to end along each segment,
+//   bulges followed) in place of the centre line.
 // - The option is kept for the caller and changes nothing drawn; the drawing mode changes only
 //   how solids draw (below).
 //
@@ -55,9 +59,15 @@
 //   per triangle of their faces, with a unit normal per corner, pointing outward, and the edge
 //   curves of the faces that could not be meshed. The density follows the facet resolution: N
 //   segments on a full circle, N as for circles. A solid whose model data cannot be read
-//   (binary data of newer files, damaged text) draws nothing. Each solid is tessellated once per
+//   (binary data of newer files, damaged text, sizes beyond the mesher) draws nothing and is
+//   counted in omissions(). Each solid is tessellated once per
 //   vectoriser, mode and resolution, however often it is drawn.
-// - POINT, XLINE, RAY, VIEWPORT, IMAGE, OLE frames, text, attributes and hatches draw nothing;
+// - TEXT and MTEXT: the outlines of their glyphs (Liberation Sans through FreeType) as closed
+//   polylines, at their height (a capital's), width factor, oblique angle, rotation and
+//   alignment (TEXT 72/73 about the alignment point, fitted or aligned between both points;
+//   MTEXT's attachment point), their codes as cadkit/text/TextCodes.h turns them into
+//   characters and lines; MTEXT lines are 5/3 of the height apart.
+// - POINT, XLINE, RAY, VIEWPORT, IMAGE, OLE frames, attributes and hatches draw nothing;
 //   a polyline of fewer than two points is not reported.
 #pragma once
 
@@ -68,6 +78,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -100,6 +112,22 @@ public:
     // True when the last draw call stopped expanding inserts at kMaxBlockExpansions.
     bool truncated() const { return truncated_; }
 
+    // What the draw calls since the vectoriser was made left out, for the caller to report.
+    struct Omissions {
+        int unreadableSolids = 0;  // solids, each counted once, whose model data was not read
+        std::string solidNote;     // why the first of them was not
+        int tooDeepInserts = 0;    // inserts not drawn for lying deeper than kMaxInsertDepth
+        std::string tooDeepBlock;  // the block the first of them inserts
+        std::string tooDeepPath;   // the blocks it lay in, outermost first, joined by " > "
+        int truncatedDraws = 0;    // draw calls that stopped at the expansion budget
+    };
+    const Omissions& omissions() const { return omissions_; }
+    // Forgets them, before the same blocks are drawn again.
+    void clearOmissions() {
+        omissions_ = Omissions{};
+        unreadableSolids_.clear();
+    }
+
 private:
     struct Registered {
         std::int16_t id;
@@ -126,8 +154,23 @@ private:
     // A 2D polyline (with its bulges) or a 3D one, as one line.
     void drawPolylinePath(const Entity& e, const Transform& xf);
     void drawSolidOrTrace(const Entity& e, const Transform& xf);
+    // Widths and thickness (VectorizerWidths.cpp), in the entity's coordinates through
+    // toOutput. A 2D polyline segment with a width is a band of filled quads, its width going
+    // from the start to the end width along the segment (bulges followed); a thickness
+    // extrudes the outline by offset into unfilled quads, with the outline again at the top.
+    bool hasWidth(const Entity& e) const;
+    void drawWidePath(const Entity& e, const std::vector<Point3>& vertices,
+                      const std::vector<const Vertex*>& drawn, bool closed,
+                      const Transform& toOutput);
+    void extrudeOutline(const std::vector<Point3>& outline, bool closed, Point3 offset,
+                        bool topLine, const Transform& toOutput);
     void drawSpline(const Entity& e, const Transform& xf);
     void drawSolid(const Entity& e, const Transform& xf); // REGION, 3DSOLID and BODY
+    // TEXT and MTEXT (VectorizerText.cpp); one line of glyphs from offset, in text units.
+    void drawText(const Entity& e, const Transform& xf);
+    void drawMText(const Entity& e, const Transform& xf);
+    void drawTextLine(const std::u32string& line, const Transform& toOutput, double height,
+                      double widthFactor, double oblique, Point3 offset);
     int resolveColor(int color, int layer, int blockColor) const;
 
     // Output of the entity being drawn: the colour notice on first use, then the record.
@@ -153,6 +196,8 @@ private:
     // Tessellated solids by entity, wireframe and segments per circle.
     using SolidKey = std::tuple<const Entity*, bool, int>;
     std::map<SolidKey, std::shared_ptr<const SolidMesh>> solids_;
+    std::set<const Entity*> unreadableSolids_;
+    Omissions omissions_;
 };
 
 } // namespace cadkit

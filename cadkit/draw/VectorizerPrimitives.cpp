@@ -5,6 +5,7 @@
 #include "cadkit/draw/Tessellation.h"
 
 #include <cmath>
+#include <vector>
 #include <numbers>
 
 namespace cadkit {
@@ -25,6 +26,10 @@ void Vectorizer::drawPrimitive(const Entity& e, const Transform& xf) {
     case EntityKind::Line:
         points_ = {e.p[0], e.p[1]};
         emitPolyline(points_, false, xf);
+        if (e.thickness != 0.0) {
+            extrudeOutline({e.p[0], e.p[1]}, false, normalized(e.extrusion) * e.thickness, true,
+                           xf);
+        }
         return;
     case EntityKind::Circle:
     case EntityKind::Arc:
@@ -56,6 +61,12 @@ void Vectorizer::drawPrimitive(const Entity& e, const Transform& xf) {
     case EntityKind::Spline:
         drawSpline(e, xf);
         return;
+    case EntityKind::Text:
+        drawText(e, xf);
+        return;
+    case EntityKind::MText:
+        drawMText(e, xf);
+        return;
     default:
         return; // POINT, XLINE, RAY, VIEWPORT, IMAGE, OLE frames and every other kind
     }
@@ -68,19 +79,25 @@ void Vectorizer::drawCircleOrArc(const Entity& e, const Transform& xf) {
     const double f = db_.facetRes();
     std::vector<Point3>& pts = points_;
     const Transform toOutput = xf * ocsToWorld(e.extrusion);
-    if (e.kind == EntityKind::Circle) {
+    const bool circle = e.kind == EntityKind::Circle;
+    if (circle) {
         appendArc(e.p[0], e.radius, 0.0, kTwoPi, segmentsForFullCircle(f), true, pts);
-        emitPolyline(pts, true, toOutput);
+    } else {
+        // Counter-clockwise from start to end; equal angles make a full turn.
+        double sweep = std::fmod(e.endAngle - e.startAngle, 360.0);
+        if (sweep <= 0.0) {
+            sweep += 360.0;
+        }
+        appendArc(e.p[0], e.radius, e.startAngle * kDegree, sweep * kDegree,
+                  segmentsForSweep(sweep * kDegree, f), false, pts);
+    }
+    if (e.thickness == 0.0) {
+        emitPolyline(pts, circle, toOutput);
         return;
     }
-    // Counter-clockwise from start to end; equal angles make a full turn.
-    double sweep = std::fmod(e.endAngle - e.startAngle, 360.0);
-    if (sweep <= 0.0) {
-        sweep += 360.0;
-    }
-    appendArc(e.p[0], e.radius, e.startAngle * kDegree, sweep * kDegree,
-              segmentsForSweep(sweep * kDegree, f), false, pts);
-    emitPolyline(pts, false, toOutput);
+    const std::vector<Point3> outline = pts;
+    emitPolyline(pts, circle, toOutput);
+    extrudeOutline(outline, circle, {0.0, 0.0, e.thickness}, true, toOutput);
 }
 
 void Vectorizer::drawEllipse(const Entity& e, const Transform& xf) {
@@ -196,7 +213,24 @@ void Vectorizer::drawPolylinePath(const Entity& e, const Transform& xf) {
         appendBulgeSegment(at(drawn.size() - 1), at(0), drawn.back()->bulge, f, pts);
         pts.pop_back();
     }
-    emitPolyline(pts, closed, is3d ? xf : xf * ocsToWorld(e.extrusion));
+    if (is3d) {
+        emitPolyline(pts, closed, xf);
+        return;
+    }
+    const Transform toOutput = xf * ocsToWorld(e.extrusion);
+    const std::vector<Point3> outline = e.thickness != 0.0 ? pts : std::vector<Point3>();
+    if (hasWidth(e)) {
+        std::vector<Point3> corners(drawn.size());
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            corners[i] = at(i);
+        }
+        drawWidePath(e, corners, drawn, closed, toOutput);
+    } else {
+        emitPolyline(pts, closed, toOutput);
+    }
+    if (e.thickness != 0.0) {
+        extrudeOutline(outline, closed, {0.0, 0.0, e.thickness}, true, toOutput);
+    }
 }
 
 void Vectorizer::drawSolidOrTrace(const Entity& e, const Transform& xf) {
@@ -207,7 +241,21 @@ void Vectorizer::drawSolidOrTrace(const Entity& e, const Transform& xf) {
         corners[2] = e.p[2];
         n = 3;
     }
-    emitFace(corners, n, db_.fillMode, xf * ocsToWorld(e.extrusion));
+    const Transform toOutput = xf * ocsToWorld(e.extrusion);
+    if (e.thickness == 0.0) {
+        emitFace(corners, n, db_.fillMode, toOutput);
+        return;
+    }
+    // The face at the bottom and at the top, and the walls between.
+    const Point3 offset{0.0, 0.0, e.thickness};
+    const std::vector<Point3> outline(corners, corners + n);
+    Point3 top[4];
+    for (std::size_t i = 0; i < n; ++i) {
+        top[i] = corners[i] + offset;
+    }
+    emitFace(corners, n, db_.fillMode, toOutput);
+    emitFace(top, n, db_.fillMode, toOutput);
+    extrudeOutline(outline, true, offset, false, toOutput);
 }
 
 void Vectorizer::drawSpline(const Entity& e, const Transform& xf) {

@@ -36,7 +36,12 @@ void Vectorizer::drawSolid(const Entity& e, const Transform& xf) {
     std::shared_ptr<const SolidMesh>& cached = solids_[SolidKey{&e, wireframe, segments}];
     if (!cached) {
         auto mesh = std::make_shared<SolidMesh>();
-        tessellateEntitySolid(e, segments, wireframe, *mesh);
+        if (!tessellateEntitySolid(e, segments, wireframe, *mesh) &&
+            unreadableSolids_.insert(&e).second) {
+            if (omissions_.unreadableSolids++ == 0) {
+                omissions_.solidNote = mesh->note;
+            }
+        }
         cached = std::move(mesh);
     }
     const SolidMesh& mesh = *cached;

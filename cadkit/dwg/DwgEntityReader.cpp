@@ -5,6 +5,7 @@
 
 #include "cadkit/sat/AcisText.h"
 
+#include <cmath>
 #include <numbers>
 
 namespace cadkit {
@@ -85,6 +86,10 @@ EntityKind kindOf(int type) {
     case kDwg3dSolid:
     case kDwgBody:
         return EntityKind::AcisSolid;
+    case kDwgText:
+        return EntityKind::Text;
+    case kDwgMText:
+        return EntityKind::MText;
     default:
         return type >= kDwgDimOrdinate && type <= kDwgDimDiameter ? EntityKind::Dimension
                                                                   : EntityKind::Other;
@@ -118,7 +123,7 @@ void readLine(Entity& e, DwgBitReader& r, bool r2000) {
         e.p[0] = r.threeBD();
         e.p[1] = r.threeBD();
     }
-    r.BT();
+    e.thickness = r.BT();
     e.extrusion = r.BE();
 }
 
@@ -131,7 +136,7 @@ void readPoint(Entity& e, DwgBitReader& r) {
 void readCircleOrArc(Entity& e, DwgBitReader& r, bool arc) {
     e.p[0] = r.threeBD();
     e.radius = r.BD();
-    r.BT();
+    e.thickness = r.BT();
     e.extrusion = r.BE();
     if (arc) {
         e.startAngle = r.BD() * kDegrees;
@@ -149,7 +154,7 @@ void readEllipse(Entity& e, DwgBitReader& r) {
 }
 
 void readSolidOrTrace(Entity& e, DwgBitReader& r) {
-    r.BT();
+    e.thickness = r.BT();
     double elevation = r.BD();
     for (Point3& p : e.p) {
         p = r.twoRD();
@@ -182,13 +187,13 @@ void read3dFace(Entity& e, DwgBitReader& r, bool r2000) {
 void readLwPolyline(Entity& e, DwgBitReader& r, bool r2000) {
     int flags = static_cast<std::uint16_t>(r.BS());
     if (flags & 4) {
-        r.BD(); // constant width
+        e.startWidth = e.endWidth = r.BD();
     }
     if (flags & 8) {
         e.elevation = r.BD();
     }
     if (flags & 2) {
-        r.BD(); // thickness
+        e.thickness = r.BD();
     }
     if (flags & 1) {
         e.extrusion = r.threeBD();
@@ -215,8 +220,12 @@ void readLwPolyline(Entity& e, DwgBitReader& r, bool r2000) {
         }
     }
     for (std::size_t i = 0; i < widths; ++i) {
-        r.BD();
-        r.BD();
+        const double start = r.BD();
+        const double end = r.BD();
+        if (i < points) {
+            e.vertices[i].startWidth = start;
+            e.vertices[i].endWidth = end;
+        }
     }
 }
 
@@ -379,6 +388,12 @@ void DwgParser::readEntityData(Entity& e, const DwgObject& o, DwgBitReader& r, D
     case kDwgBody:
         readAcisData(e, r);
         return;
+    case kDwgText:
+        readText(e, r, r2000);
+        return;
+    case kDwgMText:
+        readMText(e, r);
+        return;
     default:
         if (e.kind == EntityKind::Dimension) {
             h.H(); // dimension style
@@ -448,9 +463,9 @@ void DwgParser::readPolyline(Entity& e, const DwgObject& o, DwgBitReader& r, Dwg
         e.flags =
             static_cast<std::uint16_t>(r.BS()) & ~(kPolyline3d | kPolylineMesh | kPolylinePolyface);
         r.BS(); // curve type
-        r.BD(); // start width
-        r.BD(); // end width
-        r.BT();
+        e.startWidth = r.BD();
+        e.endWidth = r.BD();
+        e.thickness = r.BT();
         e.elevation = r.BD();
         e.extrusion = r.BE();
         break;
@@ -546,6 +561,65 @@ void DwgParser::readSequence(Entity& owner, std::uint64_t first, std::uint64_t l
     }
 }
 
+void DwgParser::readText(Entity& e, DwgBitReader& r, bool r2000) {
+    EntityExtra& x = e.ensureExtra();
+    x.secondPointGiven = true;
+    if (r2000) {
+        // Flags leave out the fields that hold their defaults.
+        const unsigned flags = r.RC();
+        const double elevation = (flags & 0x01) ? 0.0 : r.RD();
+        e.p[0] = r.twoRD();
+        e.p[0].z = elevation;
+        e.p[1] = e.p[0];
+        if (!(flags & 0x02)) {
+            e.p[1].x = r.DD(e.p[0].x);
+            e.p[1].y = r.DD(e.p[0].y);
+        }
+        e.extrusion = r.BE();
+        e.thickness = r.BT();
+        x.oblique = (flags & 0x04) ? 0.0 : r.RD() * kDegrees;
+        x.rotation = (flags & 0x08) ? 0.0 : r.RD() * kDegrees;
+        x.textHeight = r.RD();
+        x.widthFactor = (flags & 0x10) ? 1.0 : r.RD();
+        x.text = text(r.T());
+        if (!(flags & 0x20)) {
+            r.BS(); // generation
+        }
+        x.hAlign = (flags & 0x40) ? 0 : r.BS();
+        x.vAlign = (flags & 0x80) ? 0 : r.BS();
+        return;
+    }
+    const double elevation = r.BD();
+    e.p[0] = r.twoRD();
+    e.p[1] = r.twoRD();
+    e.p[0].z = e.p[1].z = elevation;
+    e.extrusion = r.threeBD();
+    e.thickness = r.BD();
+    x.oblique = r.BD() * kDegrees;
+    x.rotation = r.BD() * kDegrees;
+    x.textHeight = r.BD();
+    x.widthFactor = r.BD();
+    x.text = text(r.T());
+    r.BS(); // generation
+    x.hAlign = r.BS();
+    x.vAlign = r.BS();
+}
+
+void DwgParser::readMText(Entity& e, DwgBitReader& r) {
+    EntityExtra& x = e.ensureExtra();
+    e.p[0] = r.threeBD();
+    e.extrusion = r.threeBD();
+    e.p[1] = r.threeBD(); // x direction
+    x.secondPointGiven = true;
+    r.BD(); // reference rectangle width
+    x.textHeight = r.BD();
+    x.hAlign = r.BS(); // attachment point
+    r.BS();            // drawing direction
+    r.BD();            // extents height
+    r.BD();            // extents width
+    x.text = text(r.T());
+}
+
 void DwgParser::readVertex(Entity& owner, const DwgObject& o, DwgBitReader& r) {
     Vertex v;
     if (o.type == kDwgVertexPfaceFace) {
@@ -557,10 +631,10 @@ void DwgParser::readVertex(Entity& owner, const DwgObject& o, DwgBitReader& r) {
         v.flags = r.RC();
         v.p = r.threeBD();
         if (o.type == kDwgVertex2d) {
-            double start = r.BD();
-            if (start >= 0.0) {
-                r.BD(); // end width
-            }
+            // A negative start width stands for both.
+            const double start = r.BD();
+            v.startWidth = std::fabs(start);
+            v.endWidth = start >= 0.0 ? r.BD() : v.startWidth;
             v.bulge = r.BD();
         } else if (o.type == kDwgVertexPface) {
             v.flags |= kVertexPolyface | kVertexPolyfaceVertex;

@@ -18,6 +18,7 @@ namespace cadkit {
 // Object types with a fixed number (classes have 500 and up).
 enum DwgType : int {
     kDwgText = 1,
+    kDwgMText = 44,
     kDwgAttrib = 2,
     kDwgAttdef = 3,
     kDwgBlock = 4,
@@ -135,6 +136,10 @@ private:
     void readVertex(Entity& owner, const DwgObject& o, DwgBitReader& r);
     // A solid's model data as SAT text.
     void readAcisData(Entity& e, DwgBitReader& r);
+    // TEXT and MTEXT: angles from radians to the degrees of the DXF form (MTEXT keeps its x
+    // direction).
+    void readText(Entity& e, DwgBitReader& r, bool r2000);
+    void readMText(Entity& e, DwgBitReader& r);
     std::string typeName(const DwgObject& o) const;
     int layerOf(std::uint64_t handle) const;
     std::string text(std::string_view raw) const { return decoder_.decode(raw); }

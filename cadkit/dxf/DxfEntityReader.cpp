@@ -27,6 +27,7 @@ constexpr KindName kKinds[] = {
     {"IMAGE", EntityKind::Image},       {"OLE2FRAME", EntityKind::Ole},
     {"OLEFRAME", EntityKind::Ole},      {"3DSOLID", EntityKind::AcisSolid},
     {"REGION", EntityKind::AcisSolid},  {"BODY", EntityKind::AcisSolid},
+    {"TEXT", EntityKind::Text},         {"MTEXT", EntityKind::MText},
 };
 
 EntityKind kindOf(std::string_view type) {
@@ -148,6 +149,14 @@ void DxfParser::readEntityGroups(Entity& e, std::string_view) {
         case 67:
             e.paperSpace = tokens_.integer(tag_) == 1;
             continue;
+        case 39:
+            if (kind == EntityKind::Line || kind == EntityKind::Circle ||
+                kind == EntityKind::Arc || kind == EntityKind::Solid ||
+                kind == EntityKind::Trace) {
+                e.thickness = tokens_.real(tag_);
+                continue;
+            }
+            break;
         case 210:
             e.extrusion.x = tokens_.real(tag_);
             continue;
@@ -170,8 +179,15 @@ void DxfParser::readEntityGroups(Entity& e, std::string_view) {
                 e.vertices.back().p.y = tokens_.real(tag_);
             } else if (code == 42 && !e.vertices.empty()) {
                 e.vertices.back().bulge = tokens_.real(tag_);
+            } else if ((code == 40 || code == 41) && !e.vertices.empty()) {
+                (code == 40 ? e.vertices.back().startWidth : e.vertices.back().endWidth) =
+                    tokens_.real(tag_);
+            } else if (code == 43) {
+                e.startWidth = e.endWidth = tokens_.real(tag_);
             } else if (code == 38) {
                 e.elevation = tokens_.real(tag_);
+            } else if (code == 39) {
+                e.thickness = tokens_.real(tag_);
             } else if (code == 70) {
                 e.flags = static_cast<int>(tokens_.integer(tag_));
             }
@@ -243,6 +259,10 @@ void DxfParser::readEntityGroups(Entity& e, std::string_view) {
                 e.meshN = static_cast<int>(tokens_.integer(tag_));
             } else if (code == 30) {
                 e.elevation = tokens_.real(tag_);
+            } else if (code == 39) {
+                e.thickness = tokens_.real(tag_);
+            } else if (code == 40 || code == 41) {
+                (code == 40 ? e.startWidth : e.endWidth) = tokens_.real(tag_);
             }
             continue;
         case EntityKind::Circle:
@@ -271,6 +291,12 @@ void DxfParser::readEntityGroups(Entity& e, std::string_view) {
                 e.ensureExtra().satBinary = true;
             }
             continue;
+        case EntityKind::Text:
+        case EntityKind::MText:
+            if (readTextGroup(e, code)) {
+                continue;
+            }
+            break;
         case EntityKind::Face3d:
         case EntityKind::Solid:
         case EntityKind::Trace:
@@ -305,6 +331,52 @@ void DxfParser::readEntityGroups(Entity& e, std::string_view) {
     }
 }
 
+bool DxfParser::readTextGroup(Entity& e, int code) {
+    EntityExtra& x = e.ensureExtra();
+    const bool mtext = e.kind == EntityKind::MText;
+    switch (code) {
+    case 1:
+    case 3:
+        // MTEXT gives its text in pieces of 250 characters: groups 3, then the last in 1.
+        x.text += decoder_.decode(tokens_.text(tag_));
+        return true;
+    case 11:
+        x.secondPointGiven = true;
+        return false; // the point itself with the others
+    case 40:
+        x.textHeight = tokens_.real(tag_);
+        return true;
+    case 41:
+        if (!mtext) {
+            x.widthFactor = tokens_.real(tag_);
+        }
+        return true;
+    case 50:
+        x.rotation = tokens_.real(tag_);
+        return true;
+    case 51:
+        x.oblique = tokens_.real(tag_);
+        return true;
+    case 71:
+        if (mtext) {
+            x.hAlign = static_cast<int>(tokens_.integer(tag_));
+        }
+        return true;
+    case 72:
+        if (!mtext) {
+            x.hAlign = static_cast<int>(tokens_.integer(tag_));
+        }
+        return true;
+    case 73:
+        if (!mtext) {
+            x.vAlign = static_cast<int>(tokens_.integer(tag_));
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
 void DxfParser::readVertex(Entity& owner) {
     Vertex v;
     while (nextInRecord()) {
@@ -321,6 +393,12 @@ void DxfParser::readVertex(Entity& owner) {
             break;
         case 42:
             v.bulge = tokens_.real(tag_);
+            break;
+        case 40:
+            v.startWidth = tokens_.real(tag_);
+            break;
+        case 41:
+            v.endWidth = tokens_.real(tag_);
             break;
         case 70:
             v.flags = static_cast<int>(tokens_.integer(tag_));

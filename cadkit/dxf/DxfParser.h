@@ -37,6 +37,8 @@ private:
     // follow it, into block; paper space entities of the ENTITIES section go to paper space.
     void readEntity(int block, bool entitiesSection);
     void readEntityGroups(Entity& e, std::string_view type);
+    // A TEXT or MTEXT group into the entity's text fields; false when it is none of them.
+    bool readTextGroup(Entity& e, int code);
     void readVertex(Entity& owner);
     void skipRecord();
     int layerIndex(std::string_view rawName);

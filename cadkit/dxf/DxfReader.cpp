@@ -5,6 +5,7 @@
 #include "cadkit/dxf/DxfParser.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fcntl.h>
 #include <new>
 #include <sys/mman.h>
@@ -88,6 +89,24 @@ bool DxfParser::nextInRecord() {
 std::string_view DxfParser::name() const {
     return DxfTokenizer::trimmed(tokens_.text(tag_));
 }
+
+namespace {
+// A name from the file in double quotes, bytes outside printable ASCII as \xNN.
+std::string quotedName(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\') {
+            out += c;
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            out += hex;
+        }
+    }
+    return out + "\"";
+}
+} // namespace
 
 void DxfParser::endsInside(std::string_view section) const {
     throw DxfError("the file ends inside the " + std::string(section) + " section");
@@ -184,8 +203,13 @@ void DxfParser::readHeader() {
             if (name() == "ENDSEC") {
                 break;
             }
-            throw DxfError("record " + std::string(name().substr(0, 40)) +
-                           " inside the HEADER section at " + tokens_.where());
+            // The name is quoted and escaped: a binary file read out of step gives names
+            // that are empty or not text at all, and the variable before it shows where.
+            std::string what = "record " + quotedName(name().substr(0, 40));
+            if (!variable.empty()) {
+                what += " after the variable " + quotedName(std::string_view(variable).substr(0, 40));
+            }
+            throw DxfError(what + " inside the HEADER section at " + tokens_.where());
         }
         if (tag_.code == 9) {
             variable = name();

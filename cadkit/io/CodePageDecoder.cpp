@@ -2,6 +2,7 @@
 #include "cadkit/io/CodePageDecoder.h"
 
 #include "cadkit/db/Database.h"
+#include "platform/base/HexDigit.h"
 #include "platform/text/Encoding.h"
 
 #include <iconv.h>
@@ -47,19 +48,6 @@ std::string sanitizeUtf8(std::string_view s) {
     return out;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // Replaces every "\U+XXXX" (four hex digits) of valid UTF-8 text with its character.
 std::string expandEscapes(std::string s) {
     std::size_t at = s.find("\\U+");
@@ -72,7 +60,7 @@ std::string expandEscapes(std::string s) {
         std::uint32_t cp = 0;
         bool ok = at + 7 <= s.size();
         for (std::size_t k = 0; ok && k < 4; ++k) {
-            int d = hexDigit(s[at + 3 + k]);
+            int d = kx::HexDigitValue(s[at + 3 + k]);
             ok = d >= 0;
             cp = cp * 16 + static_cast<std::uint32_t>(d < 0 ? 0 : d);
         }

@@ -2,6 +2,10 @@
 // needs, numbers, points, senses, and the prefix each record starts with.
 #include "cadkit/sat/SatParser.h"
 
+#include <cmath>
+
+#include <charconv>
+
 #include <string>
 
 namespace cadkit {
@@ -98,7 +102,16 @@ double SatParser::real() {
     const Token& t = take();
     double v = 0;
     if (t.kind != Tok::Word || !parseDouble(t.text, v)) {
-        fail("\"" + std::string(t.text) + "\" where a number belongs");
+        double any = 0;
+        const auto [p, ec] = std::from_chars(t.text.data(), t.text.data() + t.text.size(), any);
+        if (t.kind == Tok::Word && ec == std::errc() && p == t.text.data() + t.text.size()) {
+            fail("\"" + std::string(t.text.substr(0, 40)) + "\" is not a finite number");
+        }
+        fail("\"" + std::string(t.text.substr(0, 40)) + "\" where a number belongs");
+    }
+    if (std::fabs(v) > kLargestValue) {
+        fail("the value " + std::string(t.text.substr(0, 40)) +
+             " is larger than a solid may be (at most 1e100)");
     }
     return v;
 }

@@ -45,9 +45,19 @@ public:
         Transform,
     };
 
-    // Whole-text number parsing: false unless all of s is the number.
+    // Whole-text number parsing: false unless all of s is the number (and a finite one).
     static bool parseLong(std::string_view s, long& out);
     static bool parseDouble(std::string_view s, double& out); // a leading '+' is allowed
+
+    // The header versions read: the ACIS releases 1 to 34 and the 2xxxx form drawings of R2004
+    // to R2018 embed.
+    static constexpr long kLastVersion = 3400;
+    static constexpr long kFirstAsmVersion = 20800;
+    static constexpr long kLastAsmVersion = 21800;
+    static bool isKnownVersion(long version);
+    // The largest size of any value a record gives: beyond it the mesher's arithmetic (cubes of
+    // lengths among it) no longer stays finite, and it stops answering from about 1e160.
+    static constexpr double kLargestValue = 1e100;
 
 private:
     enum class Tok : unsigned char { Word, Pointer, String, Open, Close, End };

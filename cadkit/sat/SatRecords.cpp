@@ -3,6 +3,7 @@
 #include "cadkit/sat/SatParser.h"
 
 #include <charconv>
+#include <cmath>
 #include <string>
 
 namespace cadkit {
@@ -62,7 +63,12 @@ bool SatParser::parseDouble(std::string_view s, double& out) {
         s.remove_prefix(1);
     }
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && p == s.data() + s.size();
+    return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
+}
+
+bool SatParser::isKnownVersion(long version) {
+    return (version >= 106 && version <= kLastVersion) ||
+           (version >= kFirstAsmVersion && version <= kLastAsmVersion);
 }
 
 std::string_view SatParser::nextLine() {
@@ -106,6 +112,12 @@ void SatParser::readHeader() {
     if (numbers[0] <= 0 || numbers[0] > 1000000 || numbers[1] < 0 || numbers[2] < 0) {
         throw SatError("not SAT text: version " + std::to_string(numbers[0]));
     }
+    if (!isKnownVersion(numbers[0])) {
+        throw SatError("SAT version " + std::to_string(numbers[0]) +
+                       " is not one this reader knows (106 to " + std::to_string(kLastVersion) +
+                       ", " + std::to_string(kFirstAsmVersion) + " to " +
+                       std::to_string(kLastAsmVersion) + ")");
+    }
     SatHeader& h = model_.header;
     h.version = static_cast<int>(numbers[0]);
     h.recordCount = numbers[1] > 100000000 ? 100000000 : static_cast<int>(numbers[1]);
@@ -131,8 +143,10 @@ void SatParser::readHeader() {
     std::string_view units = nextLine();
     p = 0;
     double scale = 1.0;
-    if (!parseDouble(firstWord(units, p), scale)) {
-        throw SatError("the header's units line is not a number");
+    const std::string_view unitsWord = firstWord(units, p);
+    if (!parseDouble(unitsWord, scale)) {
+        throw SatError("the header's units line \"" + std::string(unitsWord.substr(0, 40)) +
+                       "\" is not a finite number");
     }
     h.unitsInMm = scale;
 }

@@ -106,6 +106,10 @@ void SatParser::readRecord(const Record& r) {
     case Base::Vertex: {
         SatVertex& v = model_.vertices[i];
         skipPointer(); // an edge
+        // Versions 21200 and later count the vertex's uses between the edge and the point.
+        if (model_.header.version >= 21200 && nextIsNumber()) {
+            integer();
+        }
         v.point = pointerTo(Base::Point);
         break;
     }

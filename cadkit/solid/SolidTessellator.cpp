@@ -17,6 +17,8 @@
 #include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <GeomLProp_SLProps.hxx>
+#include <IMeshTools_Parameters.hxx>
+#include <Message_ProgressIndicator.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <Geom_Circle.hxx>
@@ -45,7 +47,9 @@
 #include <gp_Ax3.hxx>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <stdexcept>
 #include <unordered_set>
@@ -58,6 +62,31 @@ using namespace solid;
 
 constexpr double kTolerance = 1e-6; // the resolution SAT writers use
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
+// The largest body the mesher is given: its values are at most 1e100 (SatParser.h), which a
+// sphere of that radius away from the origin stays within; it meshes in a fraction of a second.
+constexpr double kLargestExtent = 1e101;
+// The time one body's faces may take in the mesher: a face it cannot finish must not hold up
+// the drawing it belongs to.
+constexpr double kMeshSeconds = 10.0;
+
+// Asks the mesher to stop once its time is up; the faces it did not finish are drawn as edges.
+class MeshDeadline : public Message_ProgressIndicator {
+public:
+    explicit MeshDeadline(double seconds)
+        : m_end(std::chrono::steady_clock::now() +
+                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                    std::chrono::duration<double>(seconds))) {}
+    Standard_Boolean UserBreak() override {
+        m_ranOut = m_ranOut || std::chrono::steady_clock::now() > m_end;
+        return m_ranOut;
+    }
+    void Show(const Message_ProgressScope&, const Standard_Boolean) override {}
+    bool ranOut() const { return m_ranOut; }
+
+private:
+    std::chrono::steady_clock::time_point m_end;
+    bool m_ranOut = false;
+};
 
 class Builder {
 public:
@@ -78,7 +107,9 @@ public:
             const int t = model_.bodies[static_cast<std::size_t>(request_.body)].transform;
             xf_ = t >= 0 ? &model_.transforms[static_cast<std::size_t>(t)] : nullptr;
         }
-        sizeModel();
+        if (!sizeModel()) {
+            return false;
+        }
 
         std::vector<int> edgesToDraw;
         if (request_.edges) {
@@ -192,7 +223,8 @@ private:
     }
 
     // The model's size sets the chord tolerance.
-    void sizeModel() {
+    // False, with the note saying why, when the body is larger than the mesher can handle.
+    bool sizeModel() {
         double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
         auto add = [&](const Point3& p) {
             const double v[3] = {p.x, p.y, p.z};
@@ -230,6 +262,16 @@ private:
         angle_ = 2.0 * kTwoPi / n;
         chord_ =
             std::max(1e-9, 0.5 * std::max(diagonal, 1e-6) * (1.0 - std::cos(std::numbers::pi / n)));
+        if (!std::isfinite(diagonal) || diagonal > kLargestExtent) {
+            char text[120];
+            std::snprintf(text, sizeof text,
+                          "the body's extent %g is larger than the mesher can handle (at most "
+                          "%g)",
+                          diagonal, kLargestExtent);
+            mesh_.note = text;
+            return false;
+        }
+        return true;
     }
 
     // ---- Building ----
@@ -507,7 +549,16 @@ private:
             builder_.Add(all, entry.second);
         }
         try {
-            BRepMesh_IncrementalMesh mesher(all, chord_, false, angle_, false);
+            IMeshTools_Parameters parameters;
+            parameters.Deflection = chord_;
+            parameters.Angle = angle_;
+            parameters.Relative = false;
+            parameters.InParallel = false;
+            Handle(MeshDeadline) deadline = new MeshDeadline(kMeshSeconds);
+            BRepMesh_IncrementalMesh mesher(all, parameters, deadline->Start());
+            if (deadline->ranOut()) {
+                mesh_.note = "the mesher ran out of its time";
+            }
         } catch (const Standard_Failure& e) {
             mesh_.note = std::string("Open CASCADE: ") + e.GetMessageString();
         }

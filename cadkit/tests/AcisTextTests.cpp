@@ -55,9 +55,6 @@ TEST(AcisText, CaretEscapes) {
 
 TEST(AcisText, SolidsOfTheDxfFixtures) {
     const std::string dir = test::fixtureDir();
-    if (dir.empty()) {
-        GTEST_SKIP() << "the CAD fixture corpus is not on this machine";
-    }
     struct Case {
         const char* file;
         std::size_t solids;
@@ -93,9 +90,6 @@ TEST(AcisText, SolidsOfTheDxfFixtures) {
 
 TEST(AcisText, AsciiAndBinaryDxfGiveTheSameText) {
     const std::string dir = test::fixtureDir();
-    if (dir.empty()) {
-        GTEST_SKIP() << "the CAD fixture corpus is not on this machine";
-    }
     Database ascii, binary;
     ASSERT_TRUE(DxfReader::readFile(dir + "/dxf/AC1015_libredwg_example_2000.dxf", ascii).ok);
     ASSERT_TRUE(
@@ -109,9 +103,6 @@ TEST(AcisText, AsciiAndBinaryDxfGiveTheSameText) {
 
 TEST(AcisText, BinaryModelDataIsNotedNotRead) {
     const std::string dir = test::fixtureDir();
-    if (dir.empty()) {
-        GTEST_SKIP() << "the CAD fixture corpus is not on this machine";
-    }
     Database db;
     ASSERT_TRUE(DxfReader::readFile(dir + "/dxf/AC1032_ezdxf_sphere_sab.dxf", db).ok);
     auto solids = solidsOf(db);

@@ -49,9 +49,6 @@ TEST(CadInfo, ReportsADrawing) {
 
 TEST(CadInfo, ReportsADwgLikeADxf) {
     std::string dir = test::fixtureDir();
-    if (dir.empty()) {
-        GTEST_SKIP() << "the CAD fixture corpus is not on this machine";
-    }
     int status = -1;
     std::string out = run(dir + "/dwg/AC1015_libredwg_2000-entities-3d.dwg", status);
     EXPECT_EQ(status, 0);

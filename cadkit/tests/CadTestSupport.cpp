@@ -15,10 +15,7 @@
 
 namespace cadkit::test {
 
-std::string fixtureDir() {
-    std::string dir = KX_CAD_FIXTURES;
-    return std::filesystem::is_directory(dir + "/dxf") ? dir : std::string();
-}
+std::string fixtureDir() { return KX_CAD_FIXTURES; }
 
 std::vector<std::string> splitTabs(const std::string& line) {
     std::vector<std::string> fields;

@@ -11,7 +11,7 @@
 
 namespace cadkit::test {
 
-// The folder of the real drawings ("" when the corpus is not on this machine).
+// The folder of the real drawings, part of the checkout.
 std::string fixtureDir();
 
 // Runs python3 with the script text and returns its standard output; sets ok to false when

@@ -255,9 +255,6 @@ void compareDrawn(const Items& dwgItems, const Items& dxfItems, const Twin& twin
 
 TEST(DwgFixtures, TwinsGiveTheCountsAndPrimitivesOfTheirDxf) {
     std::string dir = test::fixtureDir();
-    if (dir.empty()) {
-        GTEST_SKIP() << "the CAD fixture corpus is not on this machine";
-    }
     for (const Twin& twin : kTwins) {
         SCOPED_TRACE(twin.name);
         Database dwg;

@@ -214,9 +214,6 @@ std::string entityLinkedToItself(std::string d) {
 
 TEST(DwgReader, DamagedFilesFailCleanly) {
     std::string dir = test::fixtureDir();
-    if (dir.empty()) {
-        GTEST_SKIP() << "the CAD fixture corpus is not on this machine";
-    }
     const std::string good = readAll(dir + "/dwg/AC1015_libredwg_example_2000.dwg");
     ASSERT_GT(good.size(), 1000u);
     std::string badHeaderCrc = good;
@@ -251,9 +248,6 @@ TEST(DwgReader, DamagedFilesFailCleanly) {
 
 TEST(DwgReader, KeepsTheDrawingSummaryRecord) {
     std::string dir = test::fixtureDir();
-    if (dir.empty()) {
-        GTEST_SKIP() << "the CAD fixture corpus is not on this machine";
-    }
     // The record's bytes as the file holds them, and a text item of it ("" for a file
     // without a record).
     const std::map<std::string, std::string> cases = {
@@ -280,9 +274,6 @@ TEST(DwgReader, KeepsTheDrawingSummaryRecord) {
 
 TEST(DwgReader, OtherVersionsAreRefusedByName) {
     std::string dir = test::fixtureDir();
-    if (dir.empty()) {
-        GTEST_SKIP() << "the CAD fixture corpus is not on this machine";
-    }
     const std::map<std::string, std::string> cases = {
         {"AC1006_libredwg_r10-entities", "AC1006 (R12 or earlier)"},
         {"AC1009_libredwg_r11-entities-3d", "AC1009 (R12 or earlier)"},
@@ -303,9 +294,6 @@ TEST(DwgReader, OtherVersionsAreRefusedByName) {
 
 TEST(DwgReader, FilesWithoutTwinOpenWithAtLeastTheIndependentCounts) {
     std::string dir = test::fixtureDir();
-    if (dir.empty()) {
-        GTEST_SKIP() << "the CAD fixture corpus is not on this machine";
-    }
     // Model-space counts by type that GDAL's reader gives for the R2000 files (a lower bound:
     // it drops solids, inserts, dimensions and more); the R14 files, which it cannot read,
     // with the entities their drawings are known to hold.

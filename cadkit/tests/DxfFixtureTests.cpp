@@ -61,9 +61,6 @@ bool isLayoutBlock(const std::string& name) {
 
 TEST(DxfFixtures, EveryFileReadsWithItsCounts) {
     std::string dir = test::fixtureDir();
-    if (dir.empty()) {
-        GTEST_SKIP() << "the CAD fixture corpus is not on this machine";
-    }
     auto expected = loadExpected(dir);
     ASSERT_GE(expected.size(), 33u) << "expected.json could not be read";
     for (const auto& [file, want] : expected) {

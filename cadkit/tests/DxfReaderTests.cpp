@@ -28,6 +28,9 @@ Database read(const std::string& data) {
     return db;
 }
 
+const Tags kStrayHeaderRecord = {{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"},
+                                 {1, "AC1015"},    {0, "LINE"},   {0, "ENDSEC"}};
+
 std::string readError(const std::string& data) {
     Database db;
     ReadResult r = DxfReader::readBuffer(data, db);
@@ -244,18 +247,28 @@ TEST(DxfReader, DamagedInputFailsCleanly) {
          "not a number"},
         {"group outside a section", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n8\nX\n",
          "outside a section"},
+        // A record inside the header is named, with the variable before it, in both encodings;
+        // one with an empty or unprintable name shows as such.
+        {"record inside the header", test::asciiDxf(kStrayHeaderRecord),
+         "record \"LINE\" after the variable \"$ACADVER\" inside the HEADER section at line"},
+        {"binary record inside the header", test::binaryDxf(kStrayHeaderRecord, true),
+         "record \"LINE\" after the variable \"$ACADVER\" inside the HEADER section at byte"},
+        {"binary record without a name",
+         test::binaryDxf({{0, "SECTION"}, {2, "HEADER"}, {0, ""}, {0, "ENDSEC"}}, false),
+         "record \"\" inside the HEADER section at byte"},
+        {"record of control bytes",
+         test::binaryDxf({{0, "SECTION"}, {2, "HEADER"}, {0, "\x01\x7F"}}, true),
+         "record \"\\x01\\x7F\" inside"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_NE(readError(c.data).find(c.message), std::string::npos);
+        const std::string error = readError(c.data);
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
 }
 
 TEST(DxfReader, TruncatedFixtureFails) {
     std::string dir = test::fixtureDir();
-    if (dir.empty()) {
-        GTEST_SKIP() << "the CAD fixture corpus is not on this machine";
-    }
     for (const char* file : {"AC1009_libredwg_r11-entities-3d.dxf", "AC1012_ezdxf_bin_dxf_r13.dxf",
                              "AC1009_acadsharp_sample_binary.dxf"}) {
         SCOPED_TRACE(file);

@@ -30,9 +30,6 @@ int countSurfaces(const SatModel& m, SatSurfaceKind kind) {
 
 TEST(SatReader, EveryFixtureOpens) {
     const std::string dir = test::fixtureDir();
-    if (dir.empty()) {
-        GTEST_SKIP() << "the CAD fixture corpus is not on this machine";
-    }
     struct Case {
         const char* file;
         int version;
@@ -72,9 +69,6 @@ TEST(SatReader, EveryFixtureOpens) {
 
 TEST(SatReader, ExactCurveData) {
     const std::string dir = test::fixtureDir();
-    if (dir.empty()) {
-        GTEST_SKIP() << "the CAD fixture corpus is not on this machine";
-    }
     SatModel m;
     ASSERT_TRUE(SatReader::read(readText(dir + "/sat/v1900_meshkit_spline.sat"), m).ok);
     ASSERT_EQ(m.curves.size(), 1u);
@@ -137,6 +131,19 @@ TEST(SatReader, DamagedTextFailsCleanly) {
         {"fewer records than announced, no terminator", "106 3 1 0\nbody $-1 $-1 $-1 $-1 #\n",
          "1 of the 3 records the header announces"},
         {"not SAT at all", "hello world\n", "not SAT text"},
+        // Values the mesher cannot work with are refused by name before any meshing.
+        {"not a number", head + "point $-1 -1 $-1 1 nan 3 #\nEnd-of-ACIS-data\n",
+         "\"nan\" is not a finite number"},
+        {"infinite", head + "point $-1 -1 $-1 1 2 -inf #\nEnd-of-ACIS-data\n",
+         "\"-inf\" is not a finite number"},
+        {"radius 1e200",
+         head + "sphere-surface $-1 -1 $-1 0 0 0 1e200 1 0 0 0 0 1 forward_v I I I I #\n"
+                "End-of-ACIS-data\n",
+         "the value 1e200 is larger than a solid may be"},
+        {"units not finite", "700 0 1 0\n@4 test @4 ACIS @3 now\ninf 1e-06 1e-10\n",
+         "units line \"inf\" is not a finite number"},
+        {"unknown version", "99999 0 1 0\n@4 test @4 ACIS @3 now\n1 1e-06 1e-10\n",
+         "SAT version 99999 is not one this reader knows"},
         {"binary data", "ACIS BinaryFile\x10\x02", "binary ACIS data"},
         {"empty", "", "not SAT text"},
     };

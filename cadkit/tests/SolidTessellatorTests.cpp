@@ -194,9 +194,6 @@ TEST(SolidTessellator, FaceWithoutExactSurfaceIsDrawnAsItsEdges) {
 
 TEST(SolidTessellator, EverySatFixture) {
     const std::string dir = test::fixtureDir();
-    if (dir.empty()) {
-        GTEST_SKIP() << "the CAD fixture corpus is not on this machine";
-    }
     struct Case {
         const char* file;
         std::size_t entities; // one per body; loose edges make one
@@ -245,9 +242,6 @@ TEST(SolidTessellator, EverySatFixture) {
 
 TEST(SolidTessellator, SolidsInsideTheDrawingFixtures) {
     const std::string dir = test::fixtureDir();
-    if (dir.empty()) {
-        GTEST_SKIP() << "the CAD fixture corpus is not on this machine";
-    }
     // Every solid tessellates; a 3DSOLID makes a closed volume, a REGION an open sheet.
     struct Case {
         const char* file;
@@ -296,6 +290,24 @@ TEST(SolidTessellator, SolidsInsideTheDrawingFixtures) {
         }
         EXPECT_EQ(solids, c.solids);
     }
+    // The same cube in the forms R2004, R2007 and R2010 drawings embed (the later ones with a
+    // use count in each vertex) meshes alike.
+    std::vector<std::size_t> triangles;
+    for (const char* file : {"made/AC1018_cube_sat20800.dxf", "made/AC1021_cube_sat21200.dxf",
+                             "made/AC1024_cube_sat21500.dxf"}) {
+        SCOPED_TRACE(file);
+        Database db;
+        ASSERT_TRUE(DxfReader::readFile(dir + "/" + file, db).ok);
+        const auto& entities = db.blockRecords()[Database::kModelSpace].entities;
+        ASSERT_EQ(entities.size(), 1u);
+        SolidMesh mesh;
+        ASSERT_TRUE(tessellateEntitySolid(entities[0], 48, false, mesh)) << mesh.note;
+        EXPECT_EQ(mesh.facesMeshed, 6);
+        EXPECT_EQ(mesh.facesAsEdges, 0);
+        triangles.push_back(mesh.triangleCount());
+    }
+    EXPECT_EQ(triangles, std::vector<std::size_t>(3, 12));
+
     Database sab;
     ASSERT_TRUE(DxfReader::readFile(dir + "/dxf/AC1032_ezdxf_sphere_sab.dxf", sab).ok);
     SolidMesh mesh;

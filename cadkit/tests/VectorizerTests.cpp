@@ -480,6 +480,94 @@ TEST(Vectorizer, NestingDepthAndExpansionBudget) {
     EXPECT_EQ(taker.of(Event::Polyline).size(), 1000u);
 }
 
+// Whether a face the taker received covers the point: the point lies in the face's plane
+// and inside one of the triangles of its fan. Sampling points so is the kit's own raster.
+bool covers(const RecordingTaker& taker, Point3 q) {
+    for (const Event* f : taker.of(Event::Face)) {
+        const std::vector<Point3>& c = f->points;
+        for (std::size_t i = 1; i + 1 < c.size(); ++i) {
+            const Point3 a = c[0], b = c[i], d = c[i + 1];
+            const Point3 n = cross(b - a, d - a);
+            const double area = length(n);
+            if (area < 1e-12 || std::fabs(dot(q - a, n)) / area > 1e-9) {
+                continue;
+            }
+            const double u = dot(cross(d - b, q - b), n);
+            const double v = dot(cross(a - d, q - d), n);
+            const double w = dot(cross(b - a, q - a), n);
+            if (u >= 0 && v >= 0 && w >= 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Widths give bands of filled quads in place of the centre line; a thickness gives walls
+// along the extrusion direction: points just inside are covered, points just outside not.
+TEST(Vectorizer, WidthsAndThicknessCoverTheirArea) {
+    const Tags lw = {{0, "LWPOLYLINE"}, {90, "2"}, {10, "0"}, {20, "0"}, {10, "10"}, {20, "0"}};
+    auto with = [](Tags tags, const Tags& more) {
+        tags.insert(tags.end(), more.begin(), more.end());
+        return tags;
+    };
+    struct Case {
+        const char* name;
+        Tags entity;
+        std::vector<Point3> inside, outside;
+        int filled; // 1 every face filled, 0 none, -1 both kinds
+    } cases[] = {
+        {"constant width 2", with(lw, {{43, "2"}}), {{5, 0.95, 0}, {5, -0.95, 0}, {0.1, 0, 0}},
+         {{5, 1.05, 0}, {5, -1.05, 0}, {10.1, 0, 0}}, 1},
+        {"width from 0 to 4 (vertex widths)",
+         {{0, "LWPOLYLINE"}, {90, "2"}, {10, "0"}, {20, "0"}, {40, "0"}, {41, "4"}, {10, "10"},
+          {20, "0"}},
+         {{5, 0.95, 0}, {9, -1.75, 0}},
+         {{5, 1.05, 0}, {1, 0.3, 0}},
+         1},
+        {"half circle of width 2 (bulge 1)",
+         {{0, "LWPOLYLINE"}, {90, "2"}, {43, "2"}, {10, "0"}, {20, "0"}, {42, "1"}, {10, "10"},
+          {20, "0"}},
+         {{5, -4.1, 0}, {5, -5.9, 0}},
+         {{5, -3.9, 0}, {5, -6.1, 0}, {5, 5, 0}},
+         1},
+        {"2D POLYLINE with default widths",
+         {{0, "POLYLINE"}, {66, "1"}, {40, "2"}, {41, "2"}, {0, "VERTEX"}, {10, "0"}, {20, "0"},
+          {0, "VERTEX"}, {10, "10"}, {20, "0"}, {0, "SEQEND"}},
+         {{5, 0.95, 0}},
+         {{5, 1.05, 0}},
+         1},
+        {"LINE of thickness 5", {{0, "LINE"}, {11, "10"}, {39, "5"}}, {{5, 0, 2.5}, {9.9, 0, 4.9}},
+         {{5, 0, 5.1}, {5, 0, -0.1}}, 0},
+        {"CIRCLE of thickness 3",
+         {{0, "CIRCLE"}, {40, "2"}, {39, "3"}},
+         {{2, 0, 1.5}, {-2, 0, 1.5}},
+         {{2, 0, 3.1}, {0, 0, 1.5}},
+         0},
+        {"SOLID of thickness 2: bottom, top, walls",
+         {{0, "SOLID"}, {11, "4"}, {12, "0"}, {22, "4"}, {13, "4"}, {23, "4"}, {39, "2"}},
+         {{2, 2, 0}, {2, 2, 2}, {0, 2, 1}, {4, 2, 1}, {2, 0, 1}, {2, 4, 1}},
+         {{2, 2, 1}, {2, 2, 2.1}},
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingTaker taker = drawBlock(readTags(drawing(c.entity)));
+        ASSERT_FALSE(taker.of(Event::Face).empty());
+        if (c.filled >= 0) {
+            for (const Event* f : taker.of(Event::Face)) {
+                EXPECT_EQ(f->closedOrFilled, c.filled == 1);
+            }
+        }
+        for (Point3 p : c.inside) {
+            EXPECT_TRUE(covers(taker, p)) << p.x << " " << p.y << " " << p.z;
+        }
+        for (Point3 p : c.outside) {
+            EXPECT_FALSE(covers(taker, p)) << p.x << " " << p.y << " " << p.z;
+        }
+    }
+}
+
 TEST(Vectorizer, DimensionDrawsItsBlockUntransformed) {
     Tags dim = {{0, "DIMENSION"}, {2, "*D1"}, {10, "100"}, {8, "L2"}};
     RecordingTaker t = drawBlock(readTags(drawing(dim, kBlocks)));
@@ -557,9 +645,6 @@ TEST(Vectorizer, ViewportsAndIds) {
 
 TEST(Vectorizer, EveryFixtureDraws) {
     std::string dir = test::fixtureDir();
-    if (dir.empty()) {
-        GTEST_SKIP() << "the CAD fixture corpus is not on this machine";
-    }
     struct Case {
         const char* file;
         std::size_t faces; // in model space

@@ -2,6 +2,7 @@
 // and objects are in ArchiveObjects.cpp.
 #include "platform/archive/Archive.h"
 
+#include "platform/com/ComHolder.h"
 #include "platform/text/Encoding.h"
 
 #include <cstring>
@@ -57,9 +58,8 @@ CArchive* CArchive::FromUnknown(IUnknown* unk) {
     if (FAILED(unk->QueryInterface(IID_IKxArchive, &p)) || !p)
         return nullptr;
     // Only Handle answers IID_IKxArchive, and it answers with itself as IUnknown.
-    auto* handle = static_cast<Handle*>(static_cast<IUnknown*>(p));
-    handle->Release();
-    return handle->Archive();
+    const kx::ComHolder<IUnknown> held(static_cast<IUnknown*>(p));
+    return static_cast<Handle*>(held.get())->Archive();
 }
 
 // ---------------------------------------------------------------------------------------------

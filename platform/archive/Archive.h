@@ -6,8 +6,8 @@
 // against what remains before anything is allocated, and failures throw CArchiveException.
 #pragma once
 
-#include "../com/Unknown.h"
-#include "../com/WinTypes.h"
+#include "platform/com/Unknown.h"
+#include "platform/base/WinTypes.h"
 #include "platform/archive/ArchiveException.h"
 #include "platform/archive/ArchiveStream.h"
 #include "platform/archive/Object.h"

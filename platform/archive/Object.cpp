@@ -1,4 +1,4 @@
-#include "Object.h"
+#include "platform/archive/Object.h"
 
 #include <algorithm>
 #include <mutex>

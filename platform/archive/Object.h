@@ -4,7 +4,7 @@
 // library.
 #pragma once
 
-#include "../com/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 #include <string>
 

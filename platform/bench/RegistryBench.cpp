@@ -7,6 +7,7 @@
 //
 //   platform_registry_bench [FOLDER]    (hives made in a new folder below FOLDER, default /tmp)
 
+#include "platform/registry/RegKeyHolder.h"
 #include "platform/registry/Registrar.h"
 #include "platform/registry/Registry.h"
 
@@ -61,13 +62,13 @@ void Check(bool ok, const char* what) {
 void FillHive(HKEY hive, int keys) {
     RegWriteGroup group;
     for (int i = 0; i < keys; ++i) {
-        HKEY key = nullptr;
-        Check(RegCreateKeyEx(hive, ("CLSID\\" + ClassId(i, 0)).c_str(), &key) == ERROR_SUCCESS,
+        kx::RegKeyHolder key;
+        Check(RegCreateKeyEx(hive, ("CLSID\\" + ClassId(i, 0)).c_str(), key.out()) == ERROR_SUCCESS,
               "creating a key");
-        Check(RegSetString(key, nullptr, "Filler Class " + std::to_string(i)) == ERROR_SUCCESS,
+        Check(RegSetString(key.get(), nullptr, "Filler Class " + std::to_string(i)) ==
+                  ERROR_SUCCESS,
               "writing a value");
-        Check(RegSetString(key, "AppID", ClassId(i, 1)) == ERROR_SUCCESS, "writing a value");
-        RegCloseKey(key);
+        Check(RegSetString(key.get(), "AppID", ClassId(i, 1)) == ERROR_SUCCESS, "writing a value");
     }
     Check(group.Commit() == ERROR_SUCCESS, "writing the hive");
 }
@@ -170,17 +171,17 @@ int main(int argc, char** argv) {
     Scratch scratch(parent);
     FillHive(HKEY_CURRENT_USER, 10000);
     const double once = ReadAndWriteOnce(HKEY_CURRENT_USER);
-    HKEY settings = nullptr;
-    Check(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Velquor\\Kalvex30\\Settings", &settings) ==
-              ERROR_SUCCESS,
+    kx::RegKeyHolder settings;
+    Check(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Velquor\\Kalvex30\\Settings",
+                         settings.out()) == ERROR_SUCCESS,
           "creating the settings key");
     const double all = Seconds([&] {
         for (int i = 0; i < kSettingsWrites; ++i)
-            Check(RegSetDword(settings, ("Setting" + std::to_string(i)).c_str(),
+            Check(RegSetDword(settings.get(), ("Setting" + std::to_string(i)).c_str(),
                               static_cast<DWORD>(i)) == ERROR_SUCCESS,
                   "writing a setting");
     });
-    RegCloseKey(settings);
+    settings.reset();
     std::printf("read+write once %.2f ms; %d writes %.2f s, %.2f ms each (%.2f x read+write)\n",
                 once * 1e3, kSettingsWrites, all, all * 1e3 / kSettingsWrites,
                 all / kSettingsWrites / once);

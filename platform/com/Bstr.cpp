@@ -1,6 +1,6 @@
-#include "Bstr.h"
+#include "platform/com/Bstr.h"
 
-#include "../text/Encoding.h"
+#include "platform/text/Encoding.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -3,7 +3,7 @@
 // everywhere, so callers may pass null wherever a string is expected.
 #pragma once
 
-#include "WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 #include <string>
 

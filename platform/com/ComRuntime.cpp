@@ -1,7 +1,9 @@
 // Task memory, apartment bookkeeping, and objects created through registered server libraries.
 #include "platform/com/ComRuntime.h"
 
+#include "platform/com/ComHolder.h"
 #include "platform/com/LibraryFile.h"
+#include "platform/registry/RegKeyHolder.h"
 #include "platform/registry/Registry.h"
 
 #include <dlfcn.h>
@@ -38,11 +40,12 @@ std::map<std::string, LoadedLibrary>& Table() {
 // The library registered for `clsid`, or the HRESULT explaining why there is none.
 HRESULT ServerPath(REFCLSID clsid, std::string* path) {
     std::string key = "CLSID\\" + GuidToString(clsid) + "\\InprocServer32";
-    HKEY hkey = nullptr;
-    LONG rc = RegOpenKeyEx(HKEY_CLASSES_ROOT, key.c_str(), &hkey);
-    if (rc == ERROR_SUCCESS) {
-        rc = RegGetString(hkey, nullptr, path);
-        RegCloseKey(hkey);
+    LONG rc;
+    {
+        kx::RegKeyHolder hkey;
+        rc = RegOpenKeyEx(HKEY_CLASSES_ROOT, key.c_str(), hkey.out());
+        if (rc == ERROR_SUCCESS)
+            rc = RegGetString(hkey.get(), nullptr, path);
     }
     if (rc == ERROR_FILE_NOT_FOUND) {
         t_lastError = "class " + GuidToString(clsid) + " is not registered";
@@ -159,16 +162,13 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD clsctx, REFIID i
     if (!ppv)
         return E_POINTER;
     *ppv = nullptr;
-    IClassFactory* factory = nullptr;
-    HRESULT hr = CoGetClassObject(clsid, clsctx, nullptr, IID_IClassFactory,
-                                  reinterpret_cast<void**>(&factory));
+    kx::ComHolder<IClassFactory> factory;
+    HRESULT hr = CoGetClassObject(clsid, clsctx, nullptr, IID_IClassFactory, factory.outVoid());
     if (FAILED(hr))
         return hr;
     if (!factory)
         return E_NOINTERFACE;
-    hr = factory->CreateInstance(outer, iid, ppv);
-    factory->Release();
-    return hr;
+    return factory->CreateInstance(outer, iid, ppv);
 }
 
 void CoFreeUnusedLibraries() {

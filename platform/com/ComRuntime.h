@@ -7,7 +7,7 @@
 // Libraries still loaded at process end are left to the system.
 #pragma once
 
-#include "Unknown.h"
+#include "platform/com/Unknown.h"
 
 #include <cstddef>
 #include <string>

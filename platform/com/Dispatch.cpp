@@ -1,4 +1,4 @@
-#include "Dispatch.h"
+#include "platform/com/Dispatch.h"
 
 const IID IID_IDispatch = {0x00020400, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const IID IID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};

@@ -26,9 +26,9 @@
 //   EXCEPINFO::scode; its out-parameters have been written as the method left them.
 #pragma once
 
-#include "Bstr.h"
-#include "Unknown.h"
-#include "Variant.h"
+#include "platform/com/Bstr.h"
+#include "platform/com/Unknown.h"
+#include "platform/com/Variant.h"
 
 #include <cstddef>
 #include <cstring>

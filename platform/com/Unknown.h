@@ -1,8 +1,8 @@
 // IUnknown and IClassFactory: abstract classes with the COM method order and reference counting.
 #pragma once
 
-#include "Guid.h"
-#include "HResult.h"
+#include "platform/base/Guid.h"
+#include "platform/base/HResult.h"
 
 extern const IID IID_IUnknown;
 extern const IID IID_IClassFactory;

@@ -1,7 +1,7 @@
-#include "Variant.h"
+#include "platform/com/Variant.h"
 
-#include "Bstr.h"
-#include "Dispatch.h"
+#include "platform/com/Bstr.h"
+#include "platform/com/Dispatch.h"
 
 #include <cfloat>
 #include <cmath>

@@ -2,8 +2,8 @@
 // operations the dispatch layer needs.
 #pragma once
 
-#include "HResult.h"
-#include "WinTypes.h"
+#include "platform/base/HResult.h"
+#include "platform/base/WinTypes.h"
 
 struct IUnknown;
 struct IDispatch;

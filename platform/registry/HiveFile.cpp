@@ -2,6 +2,8 @@
 // explicit stack out.
 #include "platform/registry/HiveFile.h"
 
+#include "platform/base/HexDigit.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -26,23 +28,13 @@ static_assert(2 * kMaxNameLength + 2 + 16 + 3 * kMaxValueSize + 3 * (kMaxValueSi
                   kMaxLineLength,
               "every value within the limits is written in one line the reader accepts");
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Parses 1 to 8 hex digits making up the whole of `text`.
 bool ParseHex32(std::string_view text, DWORD* out) {
     if (text.empty() || text.size() > 8)
         return false;
     DWORD v = 0;
     for (char c : text) {
-        int d = HexDigit(c);
+        int d = HexDigitValue(c);
         if (d < 0)
             return false;
         v = (v << 4) | static_cast<DWORD>(d);

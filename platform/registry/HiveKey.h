@@ -3,7 +3,7 @@
 // written.
 #pragma once
 
-#include "platform/com/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 #include <cstddef>
 #include <memory>

@@ -1,7 +1,7 @@
 // Hive files on disk: lock, read, move aside, write by temporary file and rename.
 #include "platform/registry/HiveStore.h"
 
-#include "platform/com/HResult.h"
+#include "platform/base/HResult.h"
 #include "platform/files/FileReplace.h"
 
 #include <cerrno>

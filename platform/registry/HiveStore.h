@@ -3,7 +3,7 @@
 // Each call answers a registry error code and, on failure, the text for the user in `why`.
 #pragma once
 
-#include "platform/com/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 #include <string>
 

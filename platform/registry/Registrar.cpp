@@ -2,6 +2,7 @@
 #include "platform/registry/Registrar.h"
 
 #include "platform/registry/HiveFile.h"
+#include "platform/registry/RegKeyHolder.h"
 
 #include <cerrno>
 #include <climits>
@@ -102,13 +103,13 @@ HRESULT RegistrarRegister(const RegistrarEntry* table, size_t count,
                 replaced.push_back(&r);
             }
         }
-        HKEY key = nullptr;
-        if (RegCreateKeyEx(e.hive, r.key.c_str(), &key) != ERROR_SUCCESS)
+        kx::RegKeyHolder key;
+        if (RegCreateKeyEx(e.hive, r.key.c_str(), key.out()) != ERROR_SUCCESS)
             return REGDB_E_WRITEREGDB;
         LONG rc = ERROR_SUCCESS;
         if (e.value)
-            rc = RegSetString(key, e.valueName, Expand(e.value, modulePath));
-        RegCloseKey(key);
+            rc = RegSetString(key.get(), e.valueName, Expand(e.value, modulePath));
+        key.reset();
         if (rc != ERROR_SUCCESS)
             return REGDB_E_WRITEREGDB;
     }
@@ -134,12 +135,10 @@ HRESULT RegistrarUnregister(const RegistrarEntry* table, size_t count,
         if (!keep) {
             rc = RegDeleteTree(e.hive, r.key.c_str());
         } else if (e.value && e.valueName && *e.valueName) {
-            HKEY key = nullptr;
-            rc = RegOpenKeyEx(e.hive, r.key.c_str(), &key);
-            if (rc == ERROR_SUCCESS) {
-                rc = RegDeleteValue(key, e.valueName);
-                RegCloseKey(key);
-            }
+            kx::RegKeyHolder key;
+            rc = RegOpenKeyEx(e.hive, r.key.c_str(), key.out());
+            if (rc == ERROR_SUCCESS)
+                rc = RegDeleteValue(key.get(), e.valueName);
         }
         if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
             return SELFREG_E_CLASS;
@@ -195,24 +194,25 @@ HRESULT UnRegisterTypeLib(const TypeLibDescription& lib) {
     const std::string libKey = "TypeLib\\" + libid;
     if (!ok(RegDeleteTree(HKEY_CLASSES_ROOT, (libKey + "\\" + lib.version).c_str())))
         return SELFREG_E_TYPELIB;
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, libKey.c_str(), &key) == ERROR_SUCCESS) {
+    kx::RegKeyHolder key;
+    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, libKey.c_str(), key.out()) == ERROR_SUCCESS) {
         std::string name;
-        bool empty = RegEnumKeyEx(key, 0, &name) == ERROR_NO_MORE_ITEMS;
-        RegCloseKey(key);
+        bool empty = RegEnumKeyEx(key.get(), 0, &name) == ERROR_NO_MORE_ITEMS;
+        key.reset();
         if (empty && !ok(RegDeleteTree(HKEY_CLASSES_ROOT, libKey.c_str())))
             return SELFREG_E_TYPELIB;
     }
     for (size_t i = 0; i < lib.interfaceCount; ++i) {
         const std::string ifKey = "Interface\\" + GuidToString(lib.interfaces[i].iid);
-        if (RegOpenKeyEx(HKEY_CLASSES_ROOT, (ifKey + "\\TypeLib").c_str(), &key) != ERROR_SUCCESS)
+        if (RegOpenKeyEx(HKEY_CLASSES_ROOT, (ifKey + "\\TypeLib").c_str(), key.out()) !=
+            ERROR_SUCCESS)
             continue;
         std::string owner, version;
-        bool ours = RegGetString(key, nullptr, &owner) == ERROR_SUCCESS &&
+        bool ours = RegGetString(key.get(), nullptr, &owner) == ERROR_SUCCESS &&
                     kx::reg::NamesEqual(owner, libid);
-        if (ours && RegGetString(key, "Version", &version) == ERROR_SUCCESS)
+        if (ours && RegGetString(key.get(), "Version", &version) == ERROR_SUCCESS)
             ours = version == lib.version;
-        RegCloseKey(key);
+        key.reset();
         if (ours && !ok(RegDeleteTree(HKEY_CLASSES_ROOT, ifKey.c_str())))
             return SELFREG_E_TYPELIB;
     }

@@ -5,7 +5,7 @@
 
 #include "platform/registry/Registry.h"
 
-#include "platform/com/Guid.h"
+#include "platform/base/Guid.h"
 
 #include <cstddef>
 #include <string>

@@ -17,8 +17,8 @@
 // damaged.
 #pragma once
 
-#include "platform/com/HResult.h"
-#include "platform/com/WinTypes.h"
+#include "platform/base/HResult.h"
+#include "platform/base/WinTypes.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "Encoding.h"
+#include "platform/text/Encoding.h"
 
 #include <cstdint>
 

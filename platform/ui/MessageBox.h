@@ -3,7 +3,7 @@
 // Tests install their own hook to see every message.
 #pragma once
 
-#include "../com/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,9 @@
 // The saved scene and the volume at about 1 million triangles. Save and Load of one sphere and
 // of 2,000 closed cylinders of 512 triangles each, into and out of a memory archive, beside
-// implode and explode alone over the same geometry bytes (targets: Save within 1.5 times
-// implode, Load within 1.5 times explode). GetVolume at the default precision on closed spheres
+// implode and explode alone over the same geometry bytes (targets: our implode at least 10
+// times as fast as the library's, its output at most 5 % larger; Save within 1.5 times our
+// implode, Load within 1.5 times explode). Load of a sphere of about 5 million triangles against
+// the one of 1 million (target: within 5.5 times). GetVolume at the default precision on closed spheres
 // of about 100 thousand and 1 million triangles (target: the larger within 12 times the
 // smaller), and the result against every triangle tried at every slice (bit for bit, at 100
 // thousand). Each time is the best of a few runs, a step and the one it is compared with taken
@@ -99,13 +101,36 @@ std::pair<double, double> BestInTurns(int runs, const std::function<double()>& f
     return {a, b};
 }
 
-// Save, Load, implode and explode of one scene; true when both targets are met.
-bool StreamFigures(const char* what, const std::vector<Soup>& soups) {
+struct StreamResult {
+    bool met;    // every target of the scene
+    double load; // the best Load, in seconds
+};
+
+// The best of `runs` Loads of a saved scene, each into a scene of its own.
+double BestLoad(int runs, const std::vector<uint8_t>& saved) {
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        auto loaded = std::make_unique<BenchSceneGraph>();
+        CMemoryStream stream(saved);
+        CArchive ar(&stream, CArchive::load);
+        best = std::min(best, Seconds([&] { loaded->Load(ar.AsUnknown()); }));
+    }
+    return best;
+}
+
+// Save, Load, implode and explode of one scene.
+StreamResult StreamFigures(const char* what, const std::vector<Soup>& soups) {
     BenchSceneGraph sg;
     sg.Build(soups);
     std::vector<uint8_t> saved;
     const std::vector<uint8_t> raw = sg.RawGeometry();
-    std::vector<uint8_t> imploded, exploded;
+    std::vector<uint8_t> imploded, exploded, reference;
+    const double referenceImplode = Seconds([&] {
+        if (!GeometryBlockImplodeReference(raw.data(), raw.size(), reference)) {
+            std::fprintf(stderr, "the library's implode failed\n");
+            std::exit(2);
+        }
+    });
     const auto [save, implode] = BestInTurns(
         3,
         [&] {
@@ -119,18 +144,22 @@ bool StreamFigures(const char* what, const std::vector<Soup>& soups) {
             });
         },
         [&] { return Seconds([&] { GeometryBlockImplode(raw.data(), raw.size(), imploded); }); });
+    // The block ends a few bytes before the end: only the empty note list follows it.
+    bool stored = false;
+    for (size_t tail = 0; tail <= 8 && !stored && imploded.size() + tail <= saved.size(); ++tail) {
+        stored = std::equal(imploded.begin(), imploded.end(),
+                            saved.end() - static_cast<long>(imploded.size() + tail));
+    }
+    if (!stored) {
+        std::fprintf(stderr, "Save did not store what implode makes of its geometry\n");
+        std::exit(2);
+    }
     // Each load into a scene of its own, as a document opens into a new scene: freeing the scene
     // a load replaces is not reading, and explode alone frees nothing either.
     // The quick halves take the best of more runs, so that a busy moment weighs less.
     constexpr int kQuickRuns = 7;
     const auto [load, explode] = BestInTurns(
-        kQuickRuns,
-        [&] {
-            auto loaded = std::make_unique<BenchSceneGraph>();
-            CMemoryStream stream(saved);
-            CArchive ar(&stream, CArchive::load);
-            return Seconds([&] { loaded->Load(ar.AsUnknown()); });
-        },
+        kQuickRuns, [&] { return BestLoad(1, saved); },
         [&] {
             return Seconds([&] {
                 GeometryBlockExplode(imploded.data(), imploded.size(), raw.size(), exploded);
@@ -140,13 +169,39 @@ bool StreamFigures(const char* what, const std::vector<Soup>& soups) {
         std::fprintf(stderr, "explode did not give the raw geometry back\n");
         std::exit(2);
     }
-    std::printf("%-24s %9zu  raw %7.1f MB  imploded %6.1f MB\n", what, Triangles(soups),
-                raw.size() / 1e6, imploded.size() / 1e6);
+    const double speed = referenceImplode / implode;
+    const double larger = static_cast<double>(imploded.size()) / reference.size() - 1.0;
+    std::printf("%-24s %9zu  raw %7.1f MB  imploded %6.1f MB (the library's %6.1f MB)\n", what,
+                Triangles(soups), raw.size() / 1e6, imploded.size() / 1e6, reference.size() / 1e6);
+    std::printf("  implode %.3f s  the library's %.3f s  %.1f times as fast (at least 10), "
+                "%+.2f %% larger (at most 5)\n",
+                implode, referenceImplode, speed, 100.0 * larger);
     std::printf("  Save %.3f s  implode %.3f s  ratio %.2f (limit 1.5)\n", save, implode,
                 save / implode);
     std::printf("  Load %.3f s  explode %.3f s  ratio %.2f (limit 1.5)\n", load, explode,
                 load / explode);
-    return save <= 1.5 * implode && load <= 1.5 * explode;
+    return {speed >= 10.0 && larger <= 0.05 && save <= 1.5 * implode && load <= 1.5 * explode,
+            load};
+}
+
+// Load of about 5 million triangles against `load1M`, the Load of the same shape at 1 million.
+bool LoadGrowth(double load1M) {
+    std::vector<uint8_t> saved;
+    {
+        BenchSceneGraph sg;
+        sg.Build({Sphere(0, 0, 0, 100.0, 1583, 1583)});
+        CMemoryStream stream;
+        {
+            CArchive ar(&stream, CArchive::store);
+            sg.Save(ar.AsUnknown());
+        }
+        saved = stream.Bytes();
+    }
+    const double load5M = BestLoad(3, saved);
+    std::printf("sphere of 5 million triangles: Load %.3f s, %.2f times the Load of 1 million "
+                "(limit 5.5)\n",
+                load5M, load5M / load1M);
+    return load5M <= 5.5 * load1M;
 }
 
 struct VolumeFigure {
@@ -188,14 +243,16 @@ int main(int argc, char** argv) {
     // "--volume" prints the volume figures alone.
     const bool streams = !(argc > 1 && std::strcmp(argv[1], "--volume") == 0);
     if (streams) {
-        met = StreamFigures("sphere", {Sphere(0, 0, 0, 100.0, 708, 708)}) && met;
+        const StreamResult sphere = StreamFigures("sphere", {Sphere(0, 0, 0, 100.0, 708, 708)});
+        met = sphere.met && met;
         std::vector<Soup> cylinders;
         for (int k = 0; k < 2000; ++k) {
             cylinders.push_back(ClosedCylinder(20.0f * static_cast<float>(k % 50),
                                                20.0f * static_cast<float>(k / 50), 0.0f, 5.0, 10.0,
                                                16, 15));
         }
-        met = StreamFigures("2000 parts", cylinders) && met;
+        met = StreamFigures("2000 parts", cylinders).met && met;
+        met = LoadGrowth(sphere.load) && met;
     }
 
     std::printf("GetVolume at precision 1 (sphere of radius 10: 4188.79 exactly)\n");

@@ -77,7 +77,7 @@ public:
             std::memcpy(normals, record, sizeof normals);
             std::memcpy(t->v, record + 36, sizeof t->v);
             for (int c = 0; c < 3; ++c) {
-                t->cn[c] = ZelVector(normals[3 * c], normals[3 * c + 1], normals[3 * c + 2]);
+                t->cn[c].SetUnit(normals[3 * c], normals[3 * c + 1], normals[3 * c + 2]);
                 t->nb[c] = nullptr;
             }
             const ZelPoint& p0 = vertices[static_cast<size_t>(t->v[0])];

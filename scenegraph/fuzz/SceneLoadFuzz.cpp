@@ -3,7 +3,7 @@
 // sanitizer report or a scene left half built is a finding.
 #include "server/SceneGraph.h"
 
-#include "platform/ui/MessageBox.h"
+#include "fuzz/QuietMessageBoxes.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -23,13 +23,7 @@ public:
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool quiet = [] {
-        // The compression messages would go to standard error on every damaged block.
-        kx::SetMessageBoxHook(
-            [](const std::string&, const std::string&, UINT) { return kx::IDOK; });
-        return true;
-    }();
-    (void)quiet;
+    QuietMessageBoxes();
     static FuzzSceneGraph sg;
     CMemoryStream stream(std::vector<uint8_t>(data, data + size));
     CArchive ar(&stream, CArchive::load);

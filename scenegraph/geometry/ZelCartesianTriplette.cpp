@@ -122,6 +122,17 @@ void ZelUnitVector::Normalize() {
     z /= len;
 }
 
+void ZelUnitVector::SetUnit(float nx, float ny, float nz) {
+    // Normalising in float leaves the squared length within a few units in the last place
+    // of 1.
+    constexpr double kUnitRounding = 1e-6;
+    const double squared = double{nx} * nx + double{ny} * ny + double{nz} * nz;
+    Set(nx, ny, nz);
+    if (std::abs(squared - 1.0) > kUnitRounding) {
+        Normalize();
+    }
+}
+
 ZelUnitVector& ZelUnitVector::Cross(const ZelCartesianTriplette& o) {
     const float cx = y * o.z - z * o.y;
     const float cy = z * o.x - x * o.z;

@@ -86,6 +86,10 @@ public:
     ZelUnitVector& Transform(const ZelTransform& t);
     ZelUnitVector& InverseTransform(const ZelTransform& t);
     void Normalize();
+    // Takes (x, y, z) as it is when it is a unit vector to within float rounding, else
+    // normalised: normalising a normalised vector again can move its last bits, and a normal
+    // read back must be the one that was saved.
+    void SetUnit(float x, float y, float z);
 };
 
 ZelVector operator+(const ZelCartesianTriplette& a, const ZelCartesianTriplette& b);

@@ -6,6 +6,7 @@
 #include "elements/ZelGeometryWorkers.h"
 #include "geometry/ZelLargePages.h"
 #include "nodes/ZelGeometryBlock.h"
+#include "nodes/ZelGeometryBlockWriter.h"
 #include "nodes/ZelPart.h"
 #include "nodes/ZelPartInstance.h"
 
@@ -15,6 +16,8 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -73,6 +76,8 @@ void CollectElements(const ZelAssemblyEntity* node, std::vector<ZelBasicElement*
     }
 }
 
+} // namespace
+
 // The tree's raw geometry made as it is asked for, one element at a time: only the element
 // being handed on lies in memory, not the whole block.
 class GeometrySource {
@@ -96,7 +101,6 @@ public:
         m_delivered += given;
         return given;
     }
-    size_t Delivered() const { return m_delivered; }
     void Restart() {
         m_next = 0;
         m_at = 0;
@@ -136,37 +140,65 @@ private:
     size_t m_delivered = 0;
 };
 
-} // namespace
-
-void ZelAssembly::WriteGeometryBlock(CArchive& ar) {
-    const int64_t total = TreeGeometrySize(*this);
+ZelGeometryBlockWriter::ZelGeometryBlockWriter(ZelAssembly& tree) {
+    const int64_t total = TreeGeometrySize(tree);
     if (total > std::numeric_limits<int32_t>::max()) {
         throw CArchiveException(CArchiveException::generic, "scene geometry too large to save: " +
                                                                 std::to_string(total) + " bytes");
     }
-    const size_t size = static_cast<size_t>(total);
-    GeometrySource source(*this, size);
-    const GeometryBlockPull pull = [&source](uint8_t* dst, size_t n) {
-        return source.Pull(dst, n);
-    };
-    std::unique_ptr<uint8_t[]> imploded;
-    size_t implodedSize = 0;
-    // Imploded only when that is smaller: incompressible geometry stays raw, always readable.
-    const bool implode = total > kRawBlockLimit &&
-                         GeometryBlockImplode(pull, size, imploded, implodedSize) &&
-                         source.Delivered() == size && implodedSize < size;
-    if (implode) {
-        ar << kImplodedFlag << static_cast<int32_t>(implodedSize);
-        ar.Write(imploded.get(), implodedSize);
+    m_size = static_cast<size_t>(total);
+    m_source = std::make_unique<GeometrySource>(tree, m_size);
+    if (total <= ZelAssembly::kRawBlockLimit) {
         return;
     }
-    imploded.reset();
+    try {
+        m_thread = std::thread([this] { Implode(); });
+    } catch (const std::system_error&) {
+        // Imploded by Write instead.
+    }
+}
+
+ZelGeometryBlockWriter::~ZelGeometryBlockWriter() {
+    if (m_thread.joinable()) {
+        m_stop.store(true, std::memory_order_relaxed);
+        m_thread.join();
+    }
+}
+
+void ZelGeometryBlockWriter::Implode() {
+    try {
+        const GeometryBlockPull pull = [this](uint8_t* dst, size_t n) -> size_t {
+            return m_stop.load(std::memory_order_relaxed) ? 0 : m_source->Pull(dst, n);
+        };
+        m_implodedWhole = GeometryBlockImplode(pull, m_size, m_imploded);
+    } catch (...) {
+        m_failure = std::current_exception();
+    }
+}
+
+void ZelGeometryBlockWriter::Write(CArchive& ar) {
+    if (m_thread.joinable()) {
+        m_thread.join();
+    } else if (m_size > ZelAssembly::kRawBlockLimit) {
+        Implode();
+    }
+    if (m_failure) {
+        std::rethrow_exception(m_failure);
+    }
+    // Imploded only when that is smaller: incompressible geometry stays raw.
+    if (m_implodedWhole && m_imploded.size() < m_size) {
+        ar << kImplodedFlag << static_cast<int32_t>(m_imploded.size());
+        ar.Write(m_imploded.data(), m_imploded.size());
+        return;
+    }
+    m_imploded = {};
     // The raw bytes are made again, a run at a time. Whatever the elements may refuse (a mesh
     // too large for the format) they refused the first time, before anything was written,
     // unless the block is small enough to be made whole first.
+    const size_t size = m_size;
     std::vector<uint8_t> run(std::min<size_t>(size, kRawRun));
-    source.Restart();
-    if (size <= kRawRun && source.Pull(run.data(), size) != size) {
+    m_source->Restart();
+    if (size <= kRawRun && m_source->Pull(run.data(), size) != size) {
         throw CArchiveException(CArchiveException::generic, "scene geometry changed its size");
     }
     ar << kRawFlag << static_cast<int32_t>(size);
@@ -175,13 +207,17 @@ void ZelAssembly::WriteGeometryBlock(CArchive& ar) {
         return;
     }
     for (size_t written = 0; written < size;) {
-        const size_t n = source.Pull(run.data(), std::min(run.size(), size - written));
+        const size_t n = m_source->Pull(run.data(), std::min(run.size(), size - written));
         if (n == 0) {
             throw CArchiveException(CArchiveException::generic, "scene geometry changed its size");
         }
         ar.Write(run.data(), n);
         written += n;
     }
+}
+
+void ZelAssembly::WriteGeometryBlock(CArchive& ar) {
+    ZelGeometryBlockWriter(*this).Write(ar);
 }
 
 void ZelAssembly::ReadGeometryBlock(CArchive& ar) {

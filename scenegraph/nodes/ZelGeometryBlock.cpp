@@ -1,11 +1,11 @@
 #include "nodes/ZelGeometryBlock.h"
 
 #include "geometry/ZelLargePages.h"
+#include "nodes/ImplodeEncoder.h"
 #include "platform/ui/MessageBox.h"
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <system_error>
 
 #include <sys/mman.h>
@@ -29,6 +29,8 @@ constexpr unsigned int kNoError = 0;
 constexpr size_t kImplodeWorkSize = 36328;
 constexpr size_t kExplodeWorkSize = 12648;
 constexpr const char* kCompressionError = "Compression Error";
+// The raw geometry is taken from its source in runs of this size.
+constexpr size_t kPullRun = size_t{1} << 20;
 
 } // namespace
 
@@ -36,10 +38,6 @@ unsigned int GeometryBlockRead(char* buffer, unsigned int* count, void* param) {
     auto* stream = static_cast<GeometryBlockStream*>(param);
     if (stream->errorFlag != 0) {
         return 0;
-    }
-    if (stream->mode == GeometryBlockStream::Implode && stream->pull != nullptr) {
-        return static_cast<unsigned int>(
-            (*stream->pull)(reinterpret_cast<uint8_t*>(buffer), *count));
     }
     GeometryBlockBuffer& from =
         stream->mode == GeometryBlockStream::Implode ? stream->source : stream->middle;
@@ -106,7 +104,29 @@ bool RunImplode(GeometryBlockStream& stream) {
 
 } // namespace
 
-bool GeometryBlockImplode(const uint8_t* raw, size_t size, std::vector<uint8_t>& out) {
+void GeometryBlockImplode(const uint8_t* raw, size_t size, std::vector<uint8_t>& out) {
+    out = ImplodeAll(raw, size, kDictionarySize);
+}
+
+bool GeometryBlockImplode(const GeometryBlockPull& pull, size_t size, std::vector<uint8_t>& out) {
+    out.clear();
+    // Geometry implodes to between a half and a quarter of its size.
+    out.reserve(size / 2 + 64);
+    ImplodeEncoder encoder(kDictionarySize, out);
+    std::vector<uint8_t> run(std::min(size, kPullRun));
+    for (size_t delivered = 0; delivered < size;) {
+        const size_t n = pull(run.data(), std::min(run.size(), size - delivered));
+        if (n == 0) {
+            return false;
+        }
+        encoder.Write(run.data(), n);
+        delivered += n;
+    }
+    encoder.Finish();
+    return true;
+}
+
+bool GeometryBlockImplodeReference(const uint8_t* raw, size_t size, std::vector<uint8_t>& out) {
     out.resize(ImplodeRoom(size));
     GeometryBlockStream stream;
     stream.source = {const_cast<uint8_t*>(raw), 0, size};
@@ -116,41 +136,6 @@ bool GeometryBlockImplode(const uint8_t* raw, size_t size, std::vector<uint8_t>&
         return false;
     }
     out.resize(stream.middle.position);
-    return true;
-}
-
-bool GeometryBlockImplode(const GeometryBlockPull& pull, size_t size,
-                          std::unique_ptr<uint8_t[]>& out, size_t& outSize) {
-    // Left unwritten: the pages of the worst case's room that implode does not reach are never
-    // taken from the system.
-    const size_t room = ImplodeRoom(size);
-    out.reset(new uint8_t[room]);
-    outSize = 0;
-    // An exception must not cross the library's frames: it ends the input and passes on after.
-    std::exception_ptr failure;
-    const GeometryBlockPull guarded = [&](uint8_t* dst, size_t n) -> size_t {
-        if (failure) {
-            return 0;
-        }
-        try {
-            return pull(dst, n);
-        } catch (...) {
-            failure = std::current_exception();
-            return 0;
-        }
-    };
-    GeometryBlockStream stream;
-    stream.pull = &guarded;
-    stream.source.size = size;
-    stream.middle = {out.get(), 0, room};
-    const bool imploded = RunImplode(stream);
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    if (!imploded) {
-        return false;
-    }
-    outSize = stream.middle.position;
     return true;
 }
 

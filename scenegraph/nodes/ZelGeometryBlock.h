@@ -1,7 +1,7 @@
 // The geometry block's compression: the parameter record that the implode and explode
 // callbacks share, the two callbacks over memory buffers, and the implode and explode of a whole
-// block. Imploding is binary mode with a 4096-byte dictionary; the output is sized for the worst
-// case, so an incompressible block never overflows it.
+// block. Imploding is binary mode with a 4096-byte dictionary, by our own encoder; the library's
+// implode stays as the reference it is measured against, and the library's explode reads.
 #pragma once
 
 #include "elements/ZelGeometryBuffer.h"
@@ -31,7 +31,6 @@ struct GeometryBlockStream {
     enum Mode : int { Implode = 1, Explode = 2 };
 
     GeometryBlockBuffer source;              // the raw geometry while imploding
-    const GeometryBlockPull* pull = nullptr; // when set, delivers the raw geometry instead
     GeometryBlockBuffer middle;      // the imploded output; the stored bytes while exploding
     GeometryBlockBuffer destination; // the exploded output
     int mode = Implode;
@@ -51,14 +50,15 @@ unsigned int GeometryBlockRead(char* buffer, unsigned int* count, void* stream);
 // full) and sets the error flag.
 void GeometryBlockWrite(char* buffer, unsigned int* count, void* stream);
 
-// Implodes `size` raw bytes into `out`. False when the library reports an error or the output
-// overflowed; `out` then holds nothing usable.
-bool GeometryBlockImplode(const uint8_t* raw, size_t size, std::vector<uint8_t>& out);
+// Implodes `size` raw bytes into `out` with our own encoder.
+void GeometryBlockImplode(const uint8_t* raw, size_t size, std::vector<uint8_t>& out);
 // Implodes the `size` raw bytes that `pull` delivers, so they need not lie in memory together,
-// into `out`, whose room for the worst case takes memory only as far as it is written; `outSize`
-// is what was written. False as above; an exception thrown by `pull` passes on after implode.
-bool GeometryBlockImplode(const GeometryBlockPull& pull, size_t size,
-                          std::unique_ptr<uint8_t[]>& out, size_t& outSize);
+// into `out` with our own encoder. False when `pull` ends short of `size`; an exception thrown
+// by `pull` passes on.
+bool GeometryBlockImplode(const GeometryBlockPull& pull, size_t size, std::vector<uint8_t>& out);
+// Implodes `size` raw bytes into `out` with the library's implode, the reference our encoder
+// is measured against. False when the library reports an error or the output overflowed.
+bool GeometryBlockImplodeReference(const uint8_t* raw, size_t size, std::vector<uint8_t>& out);
 // Explodes `size` stored bytes into `out`, which holds exactly what came out. False when the
 // library reports damaged data or the output would pass `limit` bytes.
 bool GeometryBlockExplode(const uint8_t* stored, size_t size, size_t limit,

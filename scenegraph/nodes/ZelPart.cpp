@@ -9,6 +9,8 @@
 
 #include <GL/gl.h>
 
+#include <cstring>
+
 IMPLEMENT_SERIAL(ZelPart, CObject, 0)
 
 ZelPart::ZelPart() : thresholdAngle(zelThresholdAngle), pointTolerance(zelPointTolerance) {
@@ -26,6 +28,7 @@ void ZelPart::DeleteElements() {
     while (!m_elements.IsEmpty()) {
         delete m_elements.RemoveHead();
     }
+    ForgetHandedDown();
 }
 
 template <class F> void ZelPart::ForEachElement(F f) const {
@@ -88,6 +91,7 @@ void ZelPart::Serialize(CArchive& ar) {
 
     // Each element belongs to exactly one part, once; what was read before a failure goes
     // with the part, which the archive then deletes.
+    ForgetHandedDown();
     ReadOwnedList(ar, m_elements, RUNTIME_CLASS(ZelBasicElement));
 }
 
@@ -298,12 +302,43 @@ void ZelPart::ApplyColor(int kind) {
     });
 }
 
+// Handing the same value to an element twice changes nothing the second time (a mesh keeps a
+// coarser tolerance it has, and its normals for an angle it holds), so with the value unchanged
+// only the elements after the last one that received it are visited.
+template <class F> void ZelPart::HandDown(HandedDown& state, float value, F give) {
+    const bool same = state.known && std::memcmp(&state.value, &value, sizeof value) == 0;
+    POSITION pos = m_elements.GetHeadPosition();
+    if (same && state.last != nullptr) {
+        pos = state.last;
+        m_elements.GetNext(pos);
+    }
+    state.known = true;
+    state.value = value;
+    while (pos != nullptr) {
+        state.last = pos;
+        give(static_cast<ZelBasicElement*>(m_elements.GetNext(pos)));
+    }
+}
+
+void ZelPart::ForgetHandedDown() {
+    m_toleranceHeld = HandedDown{};
+    m_angleHeld = HandedDown{};
+}
+
 void ZelPart::ApplyPointTolerance() {
-    ForEachElement([&](ZelBasicElement* e) { e->SetPointTolerance(pointTolerance); });
+    const bool changed = !m_toleranceHeld.known ||
+                         std::memcmp(&m_toleranceHeld.value, &pointTolerance, sizeof(float)) != 0;
+    HandDown(m_toleranceHeld, pointTolerance,
+             [&](ZelBasicElement* e) { e->SetPointTolerance(pointTolerance); });
+    if (changed) {
+        // A re-weld leaves a mesh without its normals until the angle reaches it again.
+        m_angleHeld = HandedDown{};
+    }
 }
 
 void ZelPart::ApplyThresholdAngle() {
-    ForEachElement([&](ZelBasicElement* e) { e->SetThresholdAngle(thresholdAngle); });
+    HandDown(m_angleHeld, thresholdAngle,
+             [&](ZelBasicElement* e) { e->SetThresholdAngle(thresholdAngle); });
 }
 
 void ZelPart::ApplyShadeSettings() {
@@ -378,6 +413,7 @@ void ZelPart::Scale(float sx, float sy, float sz) {
     t.Scale(sx, sy, sz);
     ForEachElement([&](ZelBasicElement* e) { e->Transform(t); });
     cachedVolume = 0.0;
+    ForgetHandedDown();
 }
 
 // --- drawing and output ----------------------------------------------------------------------
@@ -444,6 +480,7 @@ void ZelPart::WriteGeometry(ZelGeometryBuffer& buffer, size_t& offset) {
 
 void ZelPart::ReadGeometry(ZelGeometryBuffer& buffer, size_t& offset) {
     ForEachElement([&](ZelBasicElement* e) { e->ReadGeometry(buffer, offset); });
+    ForgetHandedDown();
 }
 
 // --- picking ---------------------------------------------------------------------------------

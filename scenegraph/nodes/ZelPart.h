@@ -56,7 +56,9 @@ public:
     void EndPointSet();
     bool IsBuilding() const { return buildingMesh || buildingPolyLine || buildingPointSet; }
 
-    // Settings handed to every element (the instance writes the part's own field first).
+    // Settings handed to every element (the instance writes the part's own field first). The
+    // tolerance and the angle reach only the elements that do not hold them yet when the value
+    // is the one handed down last, so building a part element by element stays linear.
     void ApplyColor(int kind);
     void ApplyPointTolerance();
     void ApplyThresholdAngle();
@@ -127,9 +129,22 @@ public:
     int32_t visitedMark = 0; // set by the geometry walks so a shared part is handled once
 
 private:
+    // What the list's leading elements already hold: the value handed down last and the
+    // position of the last element that received it (none: every element needs it).
+    struct HandedDown {
+        bool known = false;
+        float value = 0.0f;
+        POSITION last = nullptr;
+    };
+
     template <class F> void ForEachElement(F f) const;
+    template <class F> void HandDown(HandedDown& state, float value, F give);
+    // After a change that may leave elements with other values or other geometry.
+    void ForgetHandedDown();
     void CopyColorsInto(ZelBasicElement* e) const;
 
     CObList m_elements{10};
     ZelBasicElement* m_building = nullptr;
+    HandedDown m_toleranceHeld;
+    HandedDown m_angleHeld;
 };

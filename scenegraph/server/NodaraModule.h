@@ -1,7 +1,7 @@
 // The server module: its lock count and the one class object that holds the scene graph.
 #pragma once
 
-#include "platform/com/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 ULONG NodaraLock();
 ULONG NodaraUnlock();

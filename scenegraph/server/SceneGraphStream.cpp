@@ -5,6 +5,7 @@
 
 #include "geometry/ZelGlobals.h"
 #include "nodes/ZelCallOutGO.h"
+#include "nodes/ZelGeometryBlockWriter.h"
 #include "nodes/ZelOwnedList.h"
 #include "platform/ui/MessageBox.h"
 
@@ -95,8 +96,10 @@ HRESULT SceneGraph::Save(IUnknown* arch) {
         return E_FAIL;
     }
     *ar << kFormatVersion;
+    // The geometry block is imploded while the node tree is written.
+    ZelGeometryBlockWriter block(*m_root);
     ar->WriteObject(m_root);
-    m_root->WriteGeometryBlock(*ar);
+    block.Write(*ar);
     m_notes.Serialize(*ar);
     return S_OK;
 }

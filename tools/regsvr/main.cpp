@@ -11,7 +11,7 @@
 // The call's registry changes are one change of each hive, written only when it succeeds; when
 // a hive file fails it, the registry's own explanation follows the return code.
 
-#include "platform/com/HResult.h"
+#include "platform/base/HResult.h"
 #include "platform/com/LibraryFile.h"
 #include "platform/registry/Registry.h"
 

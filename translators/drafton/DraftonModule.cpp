@@ -3,6 +3,7 @@
 // Translators folder at start.
 #include "translators/drafton/DraftonModule.h"
 
+#include "platform/com/ComHolder.h"
 #include "platform/registry/Registrar.h"
 #include "translators/drafton/DraftonOptions.h"
 #include "translators/drafton/DraftonParser.h"
@@ -45,9 +46,8 @@ public:
         if (parser == nullptr)
             return E_OUTOFMEMORY;
         parser->AddRef();
-        const HRESULT hr = parser->QueryInterface(riid, ppv);
-        parser->Release();
-        return hr;
+        const kx::ComHolder<DraftonParser> held(parser);
+        return held->QueryInterface(riid, ppv);
     }
     HRESULT LockServer(BOOL lock) override {
         if (lock)

@@ -2,7 +2,7 @@
 // one) and the class id under which it registers for .DWG, .DXF and .SAT.
 #pragma once
 
-#include "platform/com/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 ULONG DraftonLock();
 ULONG DraftonUnlock();

@@ -1,6 +1,7 @@
 // Reading and writing the translator's options in the registry.
 #include "translators/drafton/DraftonOptions.h"
 
+#include "platform/registry/RegKeyHolder.h"
 #include "platform/registry/Registry.h"
 
 #include <climits>
@@ -35,11 +36,11 @@ bool ParseOptionFlag(const std::string& text) {
 
 DraftonOptions ReadDraftonOptions(size_t maxChars) {
     DraftonOptions options;
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, kDraftonOptionKey, &key) != ERROR_SUCCESS)
+    kx::RegKeyHolder key;
+    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, kDraftonOptionKey, key.out()) != ERROR_SUCCESS)
         return options;
     auto read = [&](const char* name, std::string* text) {
-        if (RegGetString(key, name, text) != ERROR_SUCCESS)
+        if (RegGetString(key.get(), name, text) != ERROR_SUCCESS)
             return false;
         if (text->size() > maxChars)
             text->resize(maxChars);
@@ -54,36 +55,32 @@ DraftonOptions ReadDraftonOptions(size_t maxChars) {
         options.readAllBlock = ParseOptionFlag(text);
     if (read("FileExt", &text))
         options.fileExt = text;
-    RegCloseKey(key);
     return options;
 }
 
 void WriteDraftonOptions(const DraftonOptions& options) {
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, kDraftonOptionKey, &key) != ERROR_SUCCESS)
+    kx::RegKeyHolder key;
+    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, kDraftonOptionKey, key.out()) != ERROR_SUCCESS)
         return;
     RegWriteGroup group;
-    RegSetString(key, "UnitMeasure", std::to_string(options.unitMeasure));
-    RegSetString(key, "Precision", std::to_string(options.precision));
-    RegSetString(key, "ReadAllBlock", options.readAllBlock ? "1" : "0");
+    RegSetString(key.get(), "UnitMeasure", std::to_string(options.unitMeasure));
+    RegSetString(key.get(), "Precision", std::to_string(options.precision));
+    RegSetString(key.get(), "ReadAllBlock", options.readAllBlock ? "1" : "0");
     group.Commit();
-    RegCloseKey(key);
 }
 
 void WriteDefaultDraftonOptions() {
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, kDraftonOptionKey, &key) == ERROR_SUCCESS) {
-        RegCloseKey(key);
+    if (kx::RegKeyHolder existing;
+        RegOpenKeyEx(HKEY_CLASSES_ROOT, kDraftonOptionKey, existing.out()) == ERROR_SUCCESS)
         return;
-    }
     RegWriteGroup group;
-    if (RegCreateKeyEx(HKEY_CLASSES_ROOT, kDraftonOptionKey, &key) != ERROR_SUCCESS)
+    kx::RegKeyHolder key;
+    if (RegCreateKeyEx(HKEY_CLASSES_ROOT, kDraftonOptionKey, key.out()) != ERROR_SUCCESS)
         return;
     const DraftonOptions defaults;
-    RegSetString(key, "FileExt", defaults.fileExt);
-    RegSetString(key, "Precision", std::to_string(defaults.precision));
-    RegSetString(key, "UnitMeasure", std::to_string(defaults.unitMeasure));
-    RegSetString(key, "ReadAllBlock", defaults.readAllBlock ? "1" : "0");
+    RegSetString(key.get(), "FileExt", defaults.fileExt);
+    RegSetString(key.get(), "Precision", std::to_string(defaults.precision));
+    RegSetString(key.get(), "UnitMeasure", std::to_string(defaults.unitMeasure));
+    RegSetString(key.get(), "ReadAllBlock", defaults.readAllBlock ? "1" : "0");
     group.Commit();
-    RegCloseKey(key);
 }

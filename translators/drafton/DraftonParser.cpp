@@ -4,6 +4,7 @@
 
 #include "interfaces/ISceneGraph.h"
 #include "platform/com/Bstr.h"
+#include "platform/com/ComHolder.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/text/FileNames.h"
 #include "translators/drafton/DraftonModule.h"
@@ -55,25 +56,19 @@ HRESULT DraftonParser::Import(BSTR path, LONG* rootNode, LONG* /*errCode*/) {
         std::unique_ptr<CImportProgressDlg> progress;
         if (m_quiet == 0 && CanShowDialogs())
             progress = std::make_unique<CImportProgressDlg>();
-        ISceneGraph* sceneGraph = nullptr;
+        kx::ComHolder<ISceneGraph> sceneGraph;
         if (FAILED(CoCreateInstance(CLSID_SceneGraph, nullptr, kSceneGraphContext, IID_ISceneGraph,
-                                    reinterpret_cast<void**>(&sceneGraph))) ||
-            sceneGraph == nullptr)
+                                    sceneGraph.outVoid())) ||
+            !sceneGraph)
             return E_FAIL;
         ImportSettings settings;
         settings.precision = m_options.precision;
         settings.unitMeasure = m_options.unitMeasure;
         settings.readAllBlock = m_options.readAllBlock;
         LONG node = -1;
-        HRESULT hr = E_FAIL;
-        try {
-            hr = ImportDrawing(kx::FileNameFromUtf16(kx::BstrToU16(path)), settings, m_extents, sceneGraph,
-                               progress.get(), &node);
-        } catch (...) {
-            sceneGraph->Release();
-            throw;
-        }
-        sceneGraph->Release();
+        const HRESULT hr = ImportDrawing(kx::FileNameFromUtf16(kx::BstrToU16(path)), settings,
+                                         m_extents, sceneGraph.get(), progress.get(), &node);
+        sceneGraph.reset();
         if (SUCCEEDED(hr) && rootNode != nullptr)
             *rootNode = node;
         return hr;

@@ -12,6 +12,7 @@
 #include "translators/drafton/FixedViewport.h"
 
 #include <cmath>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -54,6 +55,35 @@ bool ReadDrawing(DrawingKind kind, const std::string& path, cadkit::Database& db
         return false;
     }
     return false;
+}
+
+// What the vectoriser left out of the drawing, said once after the passes so that nothing is
+// dropped without a word (in a batch conversion the message goes to its log).
+void ReportOmissions(const cadkit::Vectorizer::Omissions& left) {
+    if (left.unreadableSolids > 0) {
+        const bool one = left.unreadableSolids == 1;
+        const std::string text = std::to_string(left.unreadableSolids) +
+                                 (one ? " solid could not be read and is" :
+                                        " solids could not be read and are") +
+                                 " left out (the first: " + left.solidNote + ")";
+        ReaderMessage(text.c_str());
+    }
+    if (left.tooDeepInserts > 0) {
+        const bool one = left.tooDeepInserts == 1;
+        const std::string text =
+            std::to_string(left.tooDeepInserts) +
+            (one ? " block insert nested deeper than " : " block inserts nested deeper than ") +
+            std::to_string(cadkit::Vectorizer::kMaxInsertDepth) +
+            (one ? " levels is left out" : " levels are left out") + " (the first, of block " +
+            left.tooDeepBlock + ", lies in " + left.tooDeepPath + ")";
+        ReaderMessage(text.c_str());
+    }
+    if (left.truncatedDraws > 0) {
+        const std::string text = "The drawing expands to more than " +
+                                 std::to_string(cadkit::Vectorizer::kMaxBlockExpansions) +
+                                 " block copies; the copies beyond them are left out";
+        ReaderMessage(text.c_str());
+    }
 }
 
 void SetFacetResolution(int precision, cadkit::Database& db) {
@@ -234,7 +264,9 @@ HRESULT ImportDrawing(const std::string& path, const ImportSettings& settings, Z
         taker.ResetProgress();
         taker.SetFlatRetry();
         vectorizer.setDrawingMode(kModePaper);
+        vectorizer.clearOmissions(); // the second pass draws the same again
         *rootNode = passes.Run(true);
     }
+    ReportOmissions(vectorizer.omissions());
     return S_OK;
 }

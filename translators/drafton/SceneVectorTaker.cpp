@@ -115,9 +115,7 @@ SceneVectorTaker::SceneVectorTaker(ISceneGraph* sceneGraph, int unit, ZExtents* 
     m_sceneGraph->AddRef();
 }
 
-SceneVectorTaker::~SceneVectorTaker() {
-    m_sceneGraph->Release();
-}
+SceneVectorTaker::~SceneVectorTaker() = default;
 
 void SceneVectorTaker::ColorFromIndex(int index, float rgb[3]) {
     const Rgb c = TableColor(index);
@@ -359,7 +357,7 @@ void SceneVectorTaker::face(const cadkit::FaceRecord& record) {
         indexList[0] = static_cast<int>(n);
         for (size_t i = 0; i < n; ++i)
             indexList[i + 1] = static_cast<int>(i);
-        TriangleTarget target{m_sceneGraph, m_currentPart, UnitFactor(m_unit)};
+        TriangleTarget target{m_sceneGraph.get(), m_currentPart, UnitFactor(m_unit)};
         cadkit::triangulateFace(pts, n, indexList.data(), indexList.size(), cadkit::Point3{0, 0, 1},
                                 AddTriangleCallback, &target);
     }

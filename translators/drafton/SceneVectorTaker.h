@@ -13,6 +13,7 @@
 
 #include "cadkit/draw/VectorTaker.h"
 #include "interfaces/ISceneGraph.h"
+#include "platform/com/ComHolder.h"
 #include "translators/drafton/ImportProgress.h"
 
 #include <cstdint>
@@ -74,7 +75,7 @@ private:
     void Scale(float p[3]) const;
     void TrackZ(float z);
 
-    ISceneGraph* m_sceneGraph;
+    kx::ComHolder<ISceneGraph> m_sceneGraph; // a reference of its own
     ZExtents* m_extents;
     ImportProgress* m_progress;
     int m_unit;

@@ -98,3 +98,13 @@ if(KX_TESTS)
     set_tests_properties(app_mime_type_valid PROPERTIES LABELS layout)
   endif()
 endif()
+
+if(KX_BENCHMARKS)
+  # The Model page's rebuild and deep selection against a plain tree fill (offscreen Qt).
+  add_executable(viewer_explorer_bench ${CMAKE_CURRENT_LIST_DIR}/bench/ExplorerBench.cpp)
+  target_link_libraries(viewer_explorer_bench PRIVATE kxviewerapp kxviewerview kxviewer)
+  target_include_directories(viewer_explorer_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests
+    ${CMAKE_SOURCE_DIR}/scenegraph)
+  set_target_properties(viewer_explorer_bench PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endif()

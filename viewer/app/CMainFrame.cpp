@@ -3,18 +3,24 @@
 #include "app/CMainFrame.h"
 
 #include "app/CMeasurementOutputDlg.h"
+#include "app/CModelTreePage.h"
 #include "app/CMyKalvexApp.h"
+#include "app/CViewsTreePage.h"
+#include "app/ExplorerImages.h"
+#include "app/ExplorerRows.h"
 #include "app/CSplashWnd.h"
 #include "app/CommandActions.h"
 #include "app/CommandTable.h"
 #include "app/CommandIcons.h"
 #include "app/FrameViewHost.h"
 #include "app/HelpLinks.h"
+#include "app/PartInstanceCommands.h"
 #include "app/TranslatorRegistration.h"
 #include "core/CommandIds.h"
 #include "core/ProgramFolder.h"
 #include "core/ViewerState.h"
 #include "document/CMyKalvexDoc.h"
+#include "platform/registry/RegKeyHolder.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/MessageBox.h"
 #include "view/CMyKalvexView.h"
@@ -104,6 +110,17 @@ CMainFrame::CMainFrame(CMyKalvexApp* app) : m_pApp(app) {
     OnUpdate(ID_VIEW_MODEL_EXPLORER,
              [this](CmdUI& ui) { ui.SetCheck(m_wndModelExplorer->isVisible() ? 1 : 0); });
     OnCommand(ID_VIEW_CUSTOMIZE, [this] { OnCustomize(); });
+    // The view's part-instance popup: its commands act on the node the active view noted.
+    AddPartInstanceCommands(
+        *this,
+        [this] {
+            CMyKalvexView* view = GetActiveView();
+            return view ? view->m_nSelectedNodeID : -1;
+        },
+        [this] {
+            CMyKalvexView* view = GetActiveView();
+            return (view ? view->mapToGlobal(QPoint(0, 0)) : QPoint()) + QPoint(30, 20);
+        });
     OnCommand(ID_HELP_CONTENTS, [this] { OnHelp("Index.html"); });
     OnCommand(ID_HELP_QUICK_START, [this] { OnHelp("QuickStart.html"); });
     OnCommand(ID_HELP_FAQ, [this] { OnHelp("FAQ.html"); });
@@ -254,6 +271,11 @@ void CMainFrame::CreateExplorer() {
     m_explorerTabs = new QTabWidget(m_wndModelExplorer);
     m_explorerTabs->setObjectName("ModelExplorerTabs");
     m_wndModelExplorer->setWidget(m_explorerTabs);
+    m_pageModel = new CModelTreePage(m_explorerTabs);
+    m_pageViews = new CViewsTreePage(m_explorerTabs);
+    m_explorerTabs->addTab(m_pageModel, ModelRowIcon(kImageAssembly, kStateNone), "Model");
+    m_explorerTabs->addTab(m_pageViews, ViewsRowIcon(0), "Views");
+    m_explorerTabs->setCurrentIndex(0);
     m_wndModelExplorer->setAllowedAreas(Qt::AllDockWidgetAreas);
     addDockWidget(Qt::LeftDockWidgetArea, m_wndModelExplorer);
     m_wndModelExplorer->show();
@@ -382,23 +404,25 @@ void CMainFrame::OnCustomize() {
 }
 
 void CMainFrame::SaveWorkspace() {
-    HKEY key = nullptr;
-    if (RegCreateKeyEx(HKEY_CURRENT_USER, WorkspaceKey().c_str(), &key) != ERROR_SUCCESS)
+    kx::RegKeyHolder key;
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, WorkspaceKey().c_str(), key.out()) != ERROR_SUCCESS)
         return;
     RegWriteGroup group;
-    StoreBinary(key, "Geometry", saveGeometry());
-    StoreBinary(key, "State", saveState());
+    StoreBinary(key.get(), "Geometry", saveGeometry());
+    StoreBinary(key.get(), "State", saveState());
     group.Commit();
-    RegCloseKey(key);
 }
 
 bool CMainFrame::RestoreWorkspace() {
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, WorkspaceKey().c_str(), &key) != ERROR_SUCCESS)
-        return false;
-    const QByteArray geometry = LoadBinary(key, "Geometry");
-    const QByteArray state = LoadBinary(key, "State");
-    RegCloseKey(key);
+    QByteArray geometry;
+    QByteArray state;
+    {
+        kx::RegKeyHolder key;
+        if (RegOpenKeyEx(HKEY_CURRENT_USER, WorkspaceKey().c_str(), key.out()) != ERROR_SUCCESS)
+            return false;
+        geometry = LoadBinary(key.get(), "Geometry");
+        state = LoadBinary(key.get(), "State");
+    }
     g_bRestoringWorkspace = 1;
     const bool restored = restoreGeometry(geometry) && restoreState(state);
     g_bRestoringWorkspace = 0;
@@ -461,14 +485,6 @@ void CMainFrame::SetStatusPaneText(const std::string& text) {
 
 void CMainFrame::DispatchPendingPaints() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-}
-
-void CMainFrame::ZoomFitAllViewsAfterOpening() {
-    for (const auto& row : m_panes)
-        for (CMyKalvexView* view : row) {
-            view->ZoomFit(0);
-            view->m_bHasPreviousView = 0;
-        }
 }
 
 void CMainFrame::RedrawAllViews() {

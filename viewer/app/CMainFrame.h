@@ -15,7 +15,9 @@
 #include <vector>
 
 class CMyKalvexApp;
+class CModelTreePage;
 class CMyKalvexView;
+class CViewsTreePage;
 class CommandActions;
 class FrameViewHost;
 class CMeasurementOutputDlg;
@@ -47,6 +49,8 @@ public:
     QToolBar* Toolbar(int id) const;
     QDockWidget* ModelExplorer() const { return m_wndModelExplorer; }
     QTabWidget* ExplorerTabs() const { return m_explorerTabs; }
+    CModelTreePage* ModelPage() const { return m_pageModel; }
+    CViewsTreePage* ViewsPage() const { return m_pageViews; }
     QLabel* StatusPane(int index) const;
 
     // Panes: rows and columns of the splitter, the view at (row, column), the active view.
@@ -85,10 +89,27 @@ public:
     void RedrawAllViews() override;
     void DrawHighlightInAllViews() override;
     bool IsAnyViewAxisAligned() override;
+    // The explorer forwarders (CMainFrameExplorer.cpp).
+    void ResetViewsTree() override;
+    void AddStoredView(FKalvexSavedView* view) override;
+    void ResetModelTree() override;
+    void RefreshModelTree() override;
+    void AddModelNode(int nodeId) override;
+    void SelectModelNode(int nodeId) override;
+    void RemoveModelNode(int nodeId) override;
+    void AddNote(int noteId) override;
+    void UpdateNote(int noteId, const std::string& label) override;
+    void RemoveNote(int noteId) override;
+    void RemoveAllNotes() override;
+    void AddDimension(FKalvexDimension* dimension) override;
+    void RemoveDimension(int number) override;
+    void RemoveAllDimensions() override;
+    void ShowTransparencyDialog(const std::vector<int>& nodeIds, int x, int y) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -128,6 +149,8 @@ private:
     std::vector<QToolBar*> m_toolbars;
     QDockWidget* m_wndModelExplorer = nullptr;
     QTabWidget* m_explorerTabs = nullptr;
+    CModelTreePage* m_pageModel = nullptr;
+    CViewsTreePage* m_pageViews = nullptr;
     QDialog* m_dlgTranslateCrossSection = nullptr;
     CMeasurementOutputDlg* m_dlgMeasurementOutput = nullptr;
     QDialog* m_dlgEndDimensioning = nullptr;

@@ -8,6 +8,7 @@
 
 #include <QEvent>
 #include <QSplitter>
+#include <QTimer>
 
 namespace {
 constexpr int kMinPaneWidth = 70;
@@ -122,8 +123,11 @@ void CMainFrame::RestoreActiveViewAfterRelayout() {
     CMyKalvexView* view = GetActiveView();
     if (!view)
         return;
-    if (m_bRelayoutCameraSaved)
-        view->TakeAllSharedCamera();
+    // The camera and the view type; the viewport stays the pane's own.
+    if (m_bRelayoutCameraSaved) {
+        view->TakeSharedCamera();
+        view->m_nViewType = g_SharedCamera.viewType;
+    }
     m_bRelayoutCameraSaved = false;
     view->OnDraw();
 }
@@ -170,4 +174,29 @@ void CMainFrame::OnToggle2Views() {
         SplitColumn();
         RebuildSplitter();
     }
+}
+
+void CMainFrame::ZoomFitAllViewsAfterOpening() {
+    for (const auto& row : m_panes)
+        for (CMyKalvexView* view : row) {
+            view->ZoomFit(0);
+            view->m_bHasPreviousView = 0;
+            view->MarkOpeningFit();
+        }
+}
+
+// The window system may give the window its size after the first paint (the restored workspace,
+// a window manager): a pane still showing the fit of the opening is fitted again to its new
+// size. A pane whose camera moved since, and any change of the pane layout, fit nothing.
+void CMainFrame::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    QTimer::singleShot(0, this, [this] {
+        for (const auto& row : m_panes)
+            for (CMyKalvexView* view : row)
+                if (view->ShowsOpeningFit()) {
+                    view->ZoomFit(0);
+                    view->m_bHasPreviousView = 0;
+                    view->MarkOpeningFit();
+                }
+    });
 }

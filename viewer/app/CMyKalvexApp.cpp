@@ -55,6 +55,8 @@ CMyKalvexApp::CMyKalvexApp()
     m_router.AddLink([this]() -> CommandTarget* { return m_pMainWnd; });
     m_router.AddLink([this]() -> CommandTarget* { return this; });
 
+    // Spinning turns every pane a step at each idle moment.
+    m_spinStep = [](CMyKalvexView* view) { view->SpinStep(); };
     OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
     OnCommand(ID_TOGGLE_SPINNING, [this] { OnToggleSpinning(); });
     OnUpdate(ID_TOGGLE_SPINNING, [this](CmdUI& ui) { OnUpdateToggleSpinning(ui); });
@@ -176,6 +178,9 @@ CMyKalvexDoc* CMyKalvexApp::OpenDocumentFile(const std::string& path) {
         if (!IsNativeDocumentPath(doc->GetTitle()) || merging)
             doc->SetPathName(std::string("./") + kUntitledName);
     }
+    // Every pane shows what the document holds now: the model read, or after a failure what is
+    // left (the pending fit of the opening happens in this drawing).
+    ::RedrawAllViews();
     if (m_pMainWnd)
         m_pMainWnd->UpdateFrameTitle();
     return opened ? doc : nullptr;
@@ -228,6 +233,8 @@ void CMyKalvexApp::OnFileNew() {
     if (!m_pDocument || !SaveModified())
         return;
     m_pDocument->OnNewDocument();
+    // Every pane shows the empty document, not only the one that paints next.
+    ::RedrawAllViews();
     if (m_pMainWnd)
         m_pMainWnd->UpdateFrameTitle();
 }

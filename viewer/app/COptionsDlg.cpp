@@ -5,6 +5,7 @@
 #include "core/ViewerState.h"
 #include "document/TranslatorCatalog.h"
 #include "interfaces/ISceneGraph.h"
+#include "platform/com/ComHolder.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/registry/Registry.h"
 #include "platform/text/Encoding.h"
@@ -70,7 +71,7 @@ std::vector<InstalledTranslator> ListInstalledTranslators() {
                 continue;
             seen.push_back(entry.classIdText);
         }
-        TranslatorRef translator;
+        kx::ComHolder<IKalvexImport> translator;
         switch (CreateTranslator(entry.classIdText, translator.out())) {
         case TranslatorCreation::noClassId:
             ErrorBox(kNoClassId);
@@ -89,7 +90,7 @@ std::vector<InstalledTranslator> ListInstalledTranslators() {
 
 void RunTranslatorSetup(const std::string& classIdText) {
     {
-        TranslatorRef translator;
+        kx::ComHolder<IKalvexImport> translator;
         switch (CreateTranslator(classIdText, translator.out())) {
         case TranslatorCreation::noClassId:
             ErrorBox(kNoClassId);

@@ -1,6 +1,7 @@
 // The reseller's registry values and the maker's defaults.
 #include "app/ResellerInfo.h"
 
+#include "platform/registry/RegKeyHolder.h"
 #include "platform/registry/Registry.h"
 
 const char* const kResellerInfoKey = "Kalvex30.ResellerInfo";
@@ -19,21 +20,16 @@ constexpr size_t kMaxValueLength = 499;
 }
 
 bool ResellerInfoExists() {
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, kResellerInfoKey, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
+    kx::RegKeyHolder key;
+    return RegOpenKeyEx(HKEY_CLASSES_ROOT, kResellerInfoKey, key.out()) == ERROR_SUCCESS;
 }
 
 std::optional<std::string> ReadResellerInfo(const char* valueName) {
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, kResellerInfoKey, &key) != ERROR_SUCCESS)
+    kx::RegKeyHolder key;
+    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, kResellerInfoKey, key.out()) != ERROR_SUCCESS)
         return std::nullopt;
     std::string value;
-    const LONG rc = RegGetString(key, valueName, &value);
-    RegCloseKey(key);
-    if (rc != ERROR_SUCCESS)
+    if (RegGetString(key.get(), valueName, &value) != ERROR_SUCCESS)
         return std::nullopt;
     if (value.size() > kMaxValueLength)
         value.resize(kMaxValueLength);

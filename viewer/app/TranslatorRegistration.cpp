@@ -1,7 +1,7 @@
 // Translator registration at start.
 #include "app/TranslatorRegistration.h"
 
-#include "platform/com/HResult.h"
+#include "platform/base/HResult.h"
 #include "platform/com/LibraryFile.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/MessageBox.h"

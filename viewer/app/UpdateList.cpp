@@ -3,7 +3,8 @@
 
 #include "document/TranslatorCatalog.h"
 #include "interfaces/ISceneGraph.h"
-#include "platform/com/Guid.h"
+#include "platform/base/Guid.h"
+#include "platform/com/ComHolder.h"
 
 #include <charconv>
 #include <vector>
@@ -28,7 +29,7 @@ std::optional<InstalledTranslatorVersion> InstalledTranslatorOf(const std::strin
     CLSID clsid;
     if (!GuidFromString(key, &clsid) || !IsRegisteredTranslator(clsid))
         return std::nullopt;
-    TranslatorRef translator;
+    kx::ComHolder<IKalvexImport> translator;
     if (CreateTranslator(key, translator.out()) != TranslatorCreation::created)
         return std::nullopt;
     LONG version = 0, errCode = 0;

@@ -3,13 +3,12 @@
 // its grid), each as a full frame and as a fast frame while the camera is dragged, beside the
 // time of the scene graph's Draw alone for the same scene and camera. The view's own part (camera,
 // grid, triads, labels, overlay) must stay under 10 % of the frame; exit code 1 when it does not.
-#include "scenegraph/bench/SoupShapes.h"
-#include "core/ProgramFolder.h"
+#include "viewer/bench/BenchScenes.h"
 #include "core/ViewCamera.h"
 #include "core/ViewerState.h"
 #include "document/CMyKalvexDoc.h"
-#include "document/CMyKalvexDocBinding.h"
 #include "platform/com/Bstr.h"
+#include "platform/com/ComHolder.h"
 #include "platform/com/ComRuntime.h"
 #include "view/CMyKalvexView.h"
 
@@ -28,43 +27,10 @@
 
 namespace {
 
+using bench::Median;
+using bench::Seconds;
+
 constexpr int kWidth = 1280, kHeight = 1024;
-
-void AddPart(ISceneGraph* sg, const Soup& soup) {
-    LONG instance = 0, part = 0, err = 0;
-    sg->CreatePartInstance(&instance);
-    sg->SetParent(instance, 0, &err);
-    sg->CreatePart(&part);
-    sg->SetPart(instance, part, &err);
-    sg->BeginTriMesh(part, &err);
-    for (const auto& t : soup) {
-        float p[9];
-        std::copy(t.begin(), t.end(), p);
-        sg->AddTriangle3P(part, p, &err);
-    }
-    sg->EndTriMesh(part, &err);
-}
-
-// A few notes, as a model under review carries.
-void AddNotes(ISceneGraph* sg, float extent) {
-    for (int i = 0; i < 5; ++i) {
-        float arrow[3] = {0, 0, extent}, text[3] = {extent * (i - 2) / 3, 0, extent * 1.2f};
-        BSTR message = SysAllocString(u"Check this face");
-        LONG id = 0;
-        sg->AddNote(arrow, text, message, message, message, message, &id);
-        SysFreeString(message);
-    }
-}
-
-double Seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // A pane in a picking step with one point picked: every redraw puts its marker back, as the
 // interaction modes do.
@@ -140,64 +106,31 @@ Figures Measure(BenchView* view, ISceneGraph* sg, bool dragging) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("DISPLAY")) {
-        std::fprintf(stderr, "needs an X display: xvfb-run -a -s '-screen 0 1600x1200x24' %s\n",
-                     argv[0]);
+    if (!bench::HasDisplay(argv[0]))
         return 2;
-    }
     qputenv("QT_SCALE_FACTOR", "1");
     QApplication app(argc, argv);
     char folder[] = "/tmp/kx-viewbench-XXXXXX";
-    setenv("KALVEX_REGISTRY_DIR", mkdtemp(folder), 1);
-    // The scene graph of the build's program folder, registered there when it is not yet.
-    g_szExeDir = KX_BIN_DIR;
-    ISceneGraph* sg = BindSceneGraph(RealSceneGraphBindingSteps());
-    if (!sg) {
-        std::fprintf(stderr, "cannot create the scene graph\n");
+    kx::ComHolder<ISceneGraph> graph(bench::BindBenchSceneGraph(folder));
+    ISceneGraph* sg = graph.get();
+    if (!sg)
         return 2;
-    }
-    // The document binds the scene graph made here.
-    SetSceneGraphBinder([sg]() -> ISceneGraph* {
-        sg->AddRef();
-        return sg;
-    });
     CMyKalvexDoc doc;
     g_bAxisVisible = 1;
     g_bDynamicShading = 0;
 
-    struct Scene {
-        const char* name;
-        void (*build)(ISceneGraph*);
-    } scenes[] = {
-        {"sphere of 1 million triangles",
-         [](ISceneGraph* s) {
-             AddPart(s, Sphere(0, 0, 0, 50.0, 708, 708));
-             AddNotes(s, 50);
-         }},
-        {"2,000 parts of 100 triangles",
-         [](ISceneGraph* s) {
-             for (int k = 0; k < 2000; ++k)
-                 AddPart(s, Sphere(3.0f * static_cast<float>(k % 50) - 75.0f,
-                                   3.0f * static_cast<float>(k / 50) - 60.0f, 0, 1.2, 6, 10));
-             AddNotes(s, 80);
-         }},
-    };
     std::printf("view at %d x %d; times in ms, medians of %d frames taken in turns with Draw "
                 "alone; overhead = median of (frame - Draw) / median frame\n",
                 kWidth, kHeight, kPairs);
     std::printf("%-32s %-12s %-6s %9s %9s %9s\n", "scene", "view", "frame", "view", "Draw",
                 "overhead");
     double worst = 0;
-    for (const Scene& scene : scenes) {
+    for (const bench::BenchScene& scene : bench::kBenchScenes) {
         sg->ResetSceneGraph();
         scene.build(sg);
         BenchView view(&doc);
-        view.resize(kWidth, kHeight);
-        view.show();
-        if (!QTest::qWaitForWindowExposed(&view)) {
-            std::fprintf(stderr, "the view did not show\n");
+        if (!bench::ShowBenchView(view, kWidth, kHeight))
             return 2;
-        }
         {
             LONG empty = 0, err = 0;
             float lo[3], hi[3];
@@ -225,7 +158,7 @@ int main(int argc, char** argv) {
         }
     }
     sg->ResetSceneGraph();
-    sg->Release();
+    graph.reset();
     std::filesystem::remove_all(folder);
     std::printf("largest overhead %.1f%% (target under 10%%)\n", 100 * worst);
     return worst < 0.10 ? 0 : 1;

@@ -26,6 +26,7 @@ enum CommandId : int {
 
     // View
     ID_VIEW_ZOOM_FIT = 32784,
+    ID_VIEW_ZOOM_FIT_THIS_VIEW = 32785, // the background popup's: this pane only
     ID_VIEW_ZOOM_WINDOW = 32939,
     ID_VIEW_RECENTER = 33120,
     ID_VIEW_PREVIOUS = 33000,

@@ -2,6 +2,7 @@
 #include "core/Settings.h"
 
 #include "core/ViewerState.h"
+#include "platform/registry/RegKeyHolder.h"
 #include "platform/registry/Registry.h"
 #include "platform/text/Encoding.h"
 
@@ -17,21 +18,18 @@
 const char* const kEnvironmentKey = "Software\\Velquor\\Kalvex30\\Environment";
 
 void WriteEnvironmentString(const char* valueName, const std::string& text) {
-    HKEY key = nullptr;
-    if (RegCreateKeyEx(HKEY_CURRENT_USER, kEnvironmentKey, &key) != ERROR_SUCCESS)
+    kx::RegKeyHolder key;
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, kEnvironmentKey, key.out()) != ERROR_SUCCESS)
         return;
-    RegSetString(key, valueName, text);
-    RegCloseKey(key);
+    RegSetString(key.get(), valueName, text);
 }
 
 static std::optional<std::string> QueryEnvironmentString(const char* valueName) {
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, kEnvironmentKey, &key) != ERROR_SUCCESS)
+    kx::RegKeyHolder key;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, kEnvironmentKey, key.out()) != ERROR_SUCCESS)
         return std::nullopt;
     std::string value;
-    const LONG rc = RegGetString(key, valueName, &value);
-    RegCloseKey(key);
-    if (rc != ERROR_SUCCESS)
+    if (RegGetString(key.get(), valueName, &value) != ERROR_SUCCESS)
         return std::nullopt;
     return value;
 }

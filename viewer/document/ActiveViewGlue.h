@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class CMyKalvexDoc;
 class FKalvexDimension;
@@ -45,6 +46,8 @@ public:
     virtual void AddDimension(FKalvexDimension*) {}
     virtual void RemoveDimension(int) {}
     virtual void RemoveAllDimensions() {}
+    // The Set Transparency window for these nodes, at (x, y) on the screen.
+    virtual void ShowTransparencyDialog(const std::vector<int>&, int, int) {}
 };
 
 // The frame installs itself at creation and removes itself (null) before it goes.

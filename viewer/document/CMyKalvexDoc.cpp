@@ -10,14 +10,13 @@
 #include <unordered_set>
 
 CMyKalvexDoc::CMyKalvexDoc() : m_pBoundSceneGraph(BindDocumentSceneGraph()) {
-    m_pSceneGraph = m_pBoundSceneGraph;
+    m_pSceneGraph = m_pBoundSceneGraph.get();
 }
 
 CMyKalvexDoc::~CMyKalvexDoc() {
     m_graphObjList.DeleteAll();
     DeleteAllSavedViews();
-    if (m_pBoundSceneGraph)
-        m_pBoundSceneGraph->Release();
+    m_pBoundSceneGraph.reset();
 }
 
 void CMyKalvexDoc::ResetSceneGraph() {

@@ -13,6 +13,7 @@
 #include "document/FKalvexSavedView.h"
 #include "interfaces/ISceneGraph.h"
 #include "platform/archive/ObList.h"
+#include "platform/com/ComHolder.h"
 
 #include <string>
 
@@ -101,7 +102,7 @@ public:
     int m_bMerge = 0;
 
 private:
-    ISceneGraph* m_pBoundSceneGraph = nullptr; // the reference the constructor took
+    kx::ComHolder<ISceneGraph> m_pBoundSceneGraph; // the reference the constructor took
     std::string m_strPathName;
     std::string m_strTitle = "Untitled";
     bool m_bModified = false;

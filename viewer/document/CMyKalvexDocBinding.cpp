@@ -3,8 +3,9 @@
 
 #include "core/ProgramFolder.h"
 #include "platform/com/ComRuntime.h"
-#include "platform/com/Guid.h"
+#include "platform/base/Guid.h"
 #include "platform/com/LibraryFile.h"
+#include "platform/registry/RegKeyHolder.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/MessageBox.h"
 
@@ -38,13 +39,14 @@ bool IsRegularFile(const std::string& path) {
 // build folder that was moved counts as missing, so the repair writes the current one.
 bool SceneGraphRegistered() {
     const std::string key = "CLSID\\" + GuidToString(CLSID_SceneGraph) + "\\InprocServer32";
-    HKEY h = nullptr;
-    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, key.c_str(), &h) != ERROR_SUCCESS)
-        return false;
     std::string library;
-    const LONG rc = RegGetString(h, nullptr, &library);
-    RegCloseKey(h);
-    return rc == ERROR_SUCCESS && IsRegularFile(library);
+    {
+        kx::RegKeyHolder h;
+        if (RegOpenKeyEx(HKEY_CLASSES_ROOT, key.c_str(), h.out()) != ERROR_SUCCESS ||
+            RegGetString(h.get(), nullptr, &library) != ERROR_SUCCESS)
+            return false;
+    }
+    return IsRegularFile(library);
 }
 
 // The library's own registration entry point, called in this process; its registry changes

@@ -7,6 +7,7 @@
 #include "document/TranslatorCatalog.h"
 #include "interfaces/IKalvexImport.h"
 #include "platform/com/Bstr.h"
+#include "platform/com/ComHolder.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/text/FileNames.h"
 #include "platform/ui/MessageBox.h"
@@ -78,18 +79,17 @@ class ImportScope {
 public:
     explicit ImportScope(int& busy) : m_busy(busy) { m_busy = 1; }
     ~ImportScope() {
-        if (m_translator != nullptr)
-            m_translator->Release();
+        m_translator.reset();
         m_busy = 0;
     }
     ImportScope(const ImportScope&) = delete;
     ImportScope& operator=(const ImportScope&) = delete;
-    IKalvexImport** slot() { return &m_translator; }
-    IKalvexImport* get() const { return m_translator; }
+    IKalvexImport** slot() { return m_translator.out(); }
+    IKalvexImport* get() const { return m_translator.get(); }
 
 private:
     int& m_busy;
-    IKalvexImport* m_translator = nullptr;
+    kx::ComHolder<IKalvexImport> m_translator;
 };
 
 } // namespace
@@ -215,7 +215,7 @@ std::string BuildImportFilter() {
     std::string filter = "All Files (*)";
     filter += ";;Kalvex Files (*.qmx)";
     for (const TranslatorExtension& entry : RegisteredExtensions()) {
-        TranslatorRef translator;
+        kx::ComHolder<IKalvexImport> translator;
         switch (entry.readable ? CreateTranslator(entry.classIdText, translator.out())
                                : TranslatorCreation::noClassId) {
         case TranslatorCreation::noClassId:

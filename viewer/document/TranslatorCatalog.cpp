@@ -3,7 +3,8 @@
 
 #include "platform/com/Bstr.h"
 #include "platform/com/ComRuntime.h"
-#include "platform/com/Guid.h"
+#include "platform/base/Guid.h"
+#include "platform/registry/RegKeyHolder.h"
 #include "platform/registry/Registry.h"
 
 namespace {
@@ -18,11 +19,10 @@ constexpr DWORD kTranslatorContext =
 // The default value of a subkey of the translators' key: false when it cannot be read or is
 // longer than the host reads.
 bool ReadClassIdText(HKEY translators, const std::string& subKey, std::string* text) {
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(translators, subKey.c_str(), &key) != ERROR_SUCCESS)
+    kx::RegKeyHolder key;
+    if (RegOpenKeyEx(translators, subKey.c_str(), key.out()) != ERROR_SUCCESS)
         return false;
-    const LONG rc = RegGetString(key, nullptr, text);
-    RegCloseKey(key);
+    const LONG rc = RegGetString(key.get(), nullptr, text);
     if (rc != ERROR_SUCCESS || text->size() > kMaxClassIdText) {
         text->clear();
         return false;
@@ -34,19 +34,18 @@ bool ReadClassIdText(HKEY translators, const std::string& subKey, std::string* t
 
 std::vector<TranslatorExtension> RegisteredExtensions() {
     std::vector<TranslatorExtension> list;
-    HKEY translators = nullptr;
-    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, kTranslatorsKey, &translators) != ERROR_SUCCESS)
+    kx::RegKeyHolder translators;
+    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, kTranslatorsKey, translators.out()) != ERROR_SUCCESS)
         return list;
     std::string name;
-    for (DWORD index = 0; RegEnumKeyEx(translators, index, &name) == ERROR_SUCCESS; ++index) {
+    for (DWORD index = 0; RegEnumKeyEx(translators.get(), index, &name) == ERROR_SUCCESS; ++index) {
         if (name.empty() || name[0] != '.')
             continue;
         TranslatorExtension entry;
         entry.extension = name;
-        entry.readable = ReadClassIdText(translators, name, &entry.classIdText);
+        entry.readable = ReadClassIdText(translators.get(), name, &entry.classIdText);
         list.push_back(std::move(entry));
     }
-    RegCloseKey(translators);
     return list;
 }
 
@@ -55,18 +54,14 @@ ExtensionLookup FindExtension(const std::string& extension, std::string* classId
     // A backslash would name a deeper key, not an extension.
     if (extension.size() < 2 || extension[0] != '.' || extension.find('\\') != std::string::npos)
         return ExtensionLookup::notRegistered;
-    HKEY translators = nullptr;
-    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, kTranslatorsKey, &translators) != ERROR_SUCCESS)
+    kx::RegKeyHolder translators;
+    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, kTranslatorsKey, translators.out()) != ERROR_SUCCESS)
         return ExtensionLookup::notRegistered;
-    HKEY probe = nullptr;
-    ExtensionLookup result = ExtensionLookup::notRegistered;
-    if (RegOpenKeyEx(translators, extension.c_str(), &probe) == ERROR_SUCCESS) {
-        RegCloseKey(probe);
-        result = ReadClassIdText(translators, extension, classIdText) ? ExtensionLookup::found
-                                                                       : ExtensionLookup::unreadable;
-    }
-    RegCloseKey(translators);
-    return result;
+    if (kx::RegKeyHolder probe;
+        RegOpenKeyEx(translators.get(), extension.c_str(), probe.out()) != ERROR_SUCCESS)
+        return ExtensionLookup::notRegistered;
+    return ReadClassIdText(translators.get(), extension, classIdText) ? ExtensionLookup::found
+                                                                      : ExtensionLookup::unreadable;
 }
 
 bool IsRegisteredTranslator(const CLSID& clsid) {

@@ -36,30 +36,5 @@ bool IsRegisteredTranslator(const CLSID& clsid);
 enum class TranslatorCreation { created, noClassId, notCreated };
 TranslatorCreation CreateTranslator(const std::string& classIdText, IKalvexImport** translator);
 
-// Holds one reference to a translator and releases it when it goes.
-class TranslatorRef {
-public:
-    TranslatorRef() = default;
-    ~TranslatorRef() { Reset(); }
-    TranslatorRef(const TranslatorRef&) = delete;
-    TranslatorRef& operator=(const TranslatorRef&) = delete;
-    IKalvexImport* get() const { return m_p; }
-    IKalvexImport* operator->() const { return m_p; }
-    explicit operator bool() const { return m_p != nullptr; }
-    // Releases what is held and hands out the slot for a creation.
-    IKalvexImport** out() {
-        Reset();
-        return &m_p;
-    }
-    void Reset() {
-        if (m_p != nullptr)
-            m_p->Release();
-        m_p = nullptr;
-    }
-
-private:
-    IKalvexImport* m_p = nullptr;
-};
-
 // The translator's description (GetDescription) as UTF-8; empty when it gives none.
 std::string TranslatorDescription(IKalvexImport* translator);

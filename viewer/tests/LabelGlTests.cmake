@@ -3,5 +3,5 @@
 # threads at exit upset the sanitizer build's leak checker).
 if(viewer_gl_tests_TESTS)
   set_tests_properties(${viewer_gl_tests_TESTS} PROPERTIES LABELS "library;gl"
-    ENVIRONMENT "LP_NUM_THREADS=0")
+    ENVIRONMENT "LP_NUM_THREADS=0;MESA_SHADER_CACHE_DISABLE=true")
 endif()

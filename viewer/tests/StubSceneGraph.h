@@ -10,14 +10,8 @@
 class StubSceneGraphBase : public kx::DispatchImpl<ISceneGraph> {
 public:
     KX_DECLARE_NOTIMPL_METHODS(KX_ISCENEGRAPH_METHODS)
-};
 
-class StubSceneGraph : public StubSceneGraphBase {
-public:
-    // The stand-in's bytes: "version 5, nothing in it".
-    static constexpr int32_t kSceneVersion = 5;
-    static constexpr int32_t kEmptyScene = 0;
-
+    // Owned by the test: references are not counted.
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
         if (riid == IID_IUnknown || riid == IID_ISceneGraph || riid == IID_IDispatch) {
             *ppv = static_cast<ISceneGraph*>(this);
@@ -28,6 +22,13 @@ public:
     }
     ULONG AddRef() override { return 1; }
     ULONG Release() override { return 1; }
+};
+
+class StubSceneGraph : public StubSceneGraphBase {
+public:
+    // The stand-in's bytes: "version 5, nothing in it".
+    static constexpr int32_t kSceneVersion = 5;
+    static constexpr int32_t kEmptyScene = 0;
 
     HRESULT Save(IUnknown* arch) override {
         CArchive* ar = CArchive::FromUnknown(arch);

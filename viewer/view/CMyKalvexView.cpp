@@ -134,6 +134,7 @@ CMyKalvexView::CMyKalvexView(CMyKalvexDoc* document, QWidget* parent)
     OnCommand(ID_VIEW_BOTTOM, [this] { OnViewBottom(); });
     OnCommand(ID_VIEW_LEFT, [this] { OnViewLeft(); });
     OnCommand(ID_VIEW_BACK, [this] { OnViewBack(); });
+    BindNavigationCommands();
     AddMeasureCommands(*this, *this);
     Views().push_back(this);
     if (!ActiveView())
@@ -266,7 +267,6 @@ ProjectionState CMyKalvexView::LabelProjection() {
 }
 
 void CMyKalvexView::PaintScreen() {
-    const FrameScope frame(*this);
     // One flush when the frame, its labels and overlays are all drawn.
     struct FlushAtEnd {
         ~FlushAtEnd() { glFlush(); }
@@ -276,7 +276,12 @@ void CMyKalvexView::PaintScreen() {
     const int width = static_cast<int>(m_dViewportWidth);
     const int height = static_cast<int>(m_dViewportHeight);
     if (m_keptPicture.Holds(key)) {
-        m_keptPicture.Restore(context(), defaultFramebufferObject());
+        // Only a node's highlight tests depth against the picture.
+        const auto& items = m_overlays.Items();
+        const bool depth = std::any_of(items.begin(), items.end(), [](const OverlayItem& i) {
+            return i.kind == OverlayItem::kNodeHighlight;
+        });
+        m_keptPicture.Restore(context(), defaultFramebufferObject(), depth);
     } else {
         PaintPicture();
         // A drag replaces its picture at every step: nothing is drawn over it meanwhile.
@@ -289,6 +294,9 @@ void CMyKalvexView::PaintScreen() {
 }
 
 void CMyKalvexView::PaintPicture() {
+    // The frame, its labels and the feedback over it share one reading of the scene's box.
+    const FrameScope frame(*this);
+    m_pictureBox = FrameBox();
     // The frame starts from the state the viewer expects whatever the label painter left.
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
@@ -314,7 +322,7 @@ ProjectionState CMyKalvexView::OverlayProjection() const {
     ProjectionState state{};
     ViewCamera camera = *this;
     camera.m_bPickPass = 0;
-    const ProjectionSetup setup = PictureProjection(camera, ReadSceneBox());
+    const ProjectionSetup setup = PictureProjection(camera, m_pictureBox);
     GlIdentity(state.modelView);
     std::copy(setup.matrix, setup.matrix + 16, state.projection);
     state.viewport[2] = static_cast<int>(m_dViewportWidth);

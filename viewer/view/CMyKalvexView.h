@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/CommandTarget.h"
+#include "core/NavigationSteps.h"
 #include "document/FKalvexGraphicObject.h"
 #include "document/FKalvexSavedView.h"
 #include "view/InteractionController.h"
@@ -76,6 +77,10 @@ public:
 
     // Camera.
     void ZoomFit(int nodeID);
+    // The fit of an opening: remembered, so that a new window size can fit again while the
+    // camera has not moved since.
+    void MarkOpeningFit();
+    bool ShowsOpeningFit() const;
     void SetViewType(int type);
     void OnViewPerspective();
     void OnViewTop();
@@ -91,8 +96,10 @@ public:
     // without a client area picks nothing.
     void GetPickRay(int x, int y, double* eyeX, double* eyeY, double* eyeZ, double* dirX,
                     double* dirY, double* dirZ);
-    void GetPickTransform(int x, int y, double* matrix, float* width, float* height,
-                          float* xScreen, float* yScreen);
+    void GetPickTransform(int x, int y, double* matrix, float* width, float* height, float* xScreen,
+                          float* yScreen);
+    // The scene's box a pick's matrix is made with: the kept picture's while it is current.
+    SceneBox PickBox() const;
     // 1 and the vertex under the cursor: an annotation object's first, else the scene's nearest
     // to the eye unless a surface hides it; else 0.
     int PickVertex(int x, int y, float* ox, float* oy, float* oz);
@@ -110,6 +117,44 @@ public:
     // Model points to window pixels: a new array of count (x, y) pairs the caller deletes[].
     int* ProjectPointsToWindow(int count, double* xs, double* ys, double* zs);
     void ProjectPointToWindow(double x, double y, double z, int* out);
+
+    // Navigation: the camera toolbar's and the arrow keys' steps (each keeps the previous view
+    // and redraws this pane), Zoom Fit of every pane or of this one, the entries of Zoom Window
+    // and Re-Center (the press that completes them is the mouse handling's), Previous View, the
+    // Iso and Cross-Section view commands, the spin step, and their update handlers.
+    void OnRotateAboutUpRight();
+    void OnRotateAboutUpLeft();
+    void OnRotateAboutPlaneUp();
+    void OnRotateAboutPlaneDown();
+    void OnPanXPlus();
+    void OnPanXMinus();
+    void OnPanYPlus();
+    void OnPanYMinus();
+    void OnZoomIn();
+    void OnZoomOut();
+    void OnZoomFit();
+    void OnZoomFitThisView();
+    void OnZoomWindow();
+    void OnReCenter();
+    void OnPreviousView();
+    void OnViewIso();
+    void OnViewCrossSection();
+    void OnUpdateZoomFit(CmdUI& ui);
+    void OnUpdateZoomWindow(CmdUI& ui);
+    void OnUpdateReCenter(CmdUI& ui);
+    void OnUpdatePreviousView(CmdUI& ui);
+    // One step of spinning: replays part of the last rotate-drag step (nothing while a drag runs).
+    void SpinStep();
+    // A navigation key with Shift and Ctrl as held; Esc ends a running measurement or
+    // dimensioning.
+    void OnKeyDown(NavigationKey key, bool shift, bool ctrl);
+    // One zoom step per wheel message: out for a positive delta (turned away from the user), in
+    // for a negative one; a message without a vertical turn does nothing.
+    bool OnMouseWheel(int delta);
+    // The middle-button pan: from the press to the release the mouse's moves pan the camera
+    // (the interaction's drag handling, as a Shift drag does).
+    void OnMButtonDown(WindowPoint point);
+    void OnMButtonUp(WindowPoint point);
 
     void RotateAboutUp(double degrees);
     void RotateAboutViewHorizontal(double degrees);
@@ -158,6 +203,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     // OnDraw's common start, before the paint: an empty scene leaves the cross-section view, the
@@ -168,7 +214,8 @@ private:
     void PaintPicture();
     // The active-pane frame and the overlay items over the picture.
     void PaintOverPicture();
-    // The picture's projection, computed from this pane's own camera.
+    // The picture's projection, computed from this pane's own camera and the box of the kept
+    // picture (the scene has not changed since: a change redraws).
     ProjectionState OverlayProjection() const;
     // Whether a note or a dimension may want a label (the painter is made only then).
     bool HasLabels() const;
@@ -177,6 +224,14 @@ private:
     void ReportLater(const char* text, unsigned type);
     // A view-type command: the camera kept as the previous view, then the new type shown.
     void SwitchViewType(int type);
+    // The navigation commands and update handlers in the pane's command table.
+    void BindNavigationCommands();
+    // A camera step: the previous view kept, the step, this pane redrawn.
+    void CameraStep(void (*step)(ViewCamera&));
+    void PanCommand(PanDirection direction);
+    // The middle button's press and release: true when the event was one.
+    bool MiddleButtonEvent(QMouseEvent* event, WindowPoint point);
+    bool m_bMiddlePan = false;
     // The feedback items of the picking drawings, added without a paint (a cross-section view
     // while the section is off gets none).
     void AddPickMarker(const float p[3]);
@@ -190,6 +245,8 @@ private:
     KeptPicture m_keptPicture;
     InteractionController m_interaction{*this};
     std::unique_ptr<ViewPicks> m_picks;
+    std::vector<double> m_openingFit; // the camera of the opening's fit; empty: none
+    SceneBox m_pictureBox;            // the scene's box when the kept picture was drawn
     bool m_bContextReady = false;
     bool m_bContextReported = false;
     bool m_bInPaint = false;
@@ -198,6 +255,8 @@ private:
 
 // Repaints every view at once.
 void RedrawAllViews();
+// The navigation key of a Qt key code.
+NavigationKey NavigationKeyOf(int qtKey);
 // Installs a new cross-section plane: stored, normalised, sent to the scene graph unless it is
 // empty, and every view repainted.
 void ApplyCrossSectionPlane(double normal[3], double point[3]);

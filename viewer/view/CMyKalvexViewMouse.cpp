@@ -27,6 +27,8 @@ WindowPoint DevicePoint(const QWidget* widget, const QMouseEvent* event) {
 void CMyKalvexView::mousePressEvent(QMouseEvent* event) {
     const WindowPoint p = DevicePoint(this, event);
     const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (MiddleButtonEvent(event, p))
+        return;
     if (event->button() == Qt::LeftButton)
         m_interaction.OnLButtonDown(p.x, p.y, modifiers & Qt::ControlModifier,
                                     modifiers & Qt::ShiftModifier);
@@ -37,6 +39,8 @@ void CMyKalvexView::mousePressEvent(QMouseEvent* event) {
 
 void CMyKalvexView::mouseReleaseEvent(QMouseEvent* event) {
     const WindowPoint p = DevicePoint(this, event);
+    if (MiddleButtonEvent(event, p))
+        return;
     if (event->button() == Qt::LeftButton)
         m_interaction.OnLButtonUp(p.x, p.y);
     QOpenGLWidget::mouseReleaseEvent(event);
@@ -52,6 +56,9 @@ void CMyKalvexView::mouseMoveEvent(QMouseEvent* event) {
 void CMyKalvexView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape)
         m_interaction.CancelWaitingClick();
+    const Qt::KeyboardModifiers m = event->modifiers();
+    OnKeyDown(NavigationKeyOf(event->key()), m.testFlag(Qt::ShiftModifier),
+              m.testFlag(Qt::ControlModifier));
     QOpenGLWidget::keyPressEvent(event);
 }
 
@@ -61,8 +68,8 @@ ViewPicks& CMyKalvexView::Picks() {
     return *m_picks;
 }
 
-void CMyKalvexView::DrawRadiusCircle(const float first[3], const float centre[3],
-                                     const float[3], const float normal[3]) {
+void CMyKalvexView::DrawRadiusCircle(const float first[3], const float centre[3], const float[3],
+                                     const float normal[3]) {
     if (m_nViewType == kViewCrossSection && g_bCrossSection == 0)
         return;
     double points[kRadiusCirclePoints][3];
@@ -129,8 +136,8 @@ std::vector<InteractionView*> CMyKalvexView::DocumentViews() {
 
 WindowPoint CMyKalvexView::ToGlobal(WindowPoint point) {
     const double ratio = devicePixelRatioF();
-    const QPoint global = mapToGlobal(QPoint(static_cast<int>(point.x / ratio),
-                                             static_cast<int>(point.y / ratio)));
+    const QPoint global =
+        mapToGlobal(QPoint(static_cast<int>(point.x / ratio), static_cast<int>(point.y / ratio)));
     return WindowPoint{global.x(), global.y()};
 }
 

@@ -12,52 +12,25 @@ KeptPicture::KeptPicture() = default;
 KeptPicture::~KeptPicture() = default;
 
 std::vector<double> KeptPicture::KeyOf(const ViewCamera& c, int dragging) {
-    std::vector<double> key = {c.m_dTarget[0],
-                               c.m_dTarget[1],
-                               c.m_dTarget[2],
-                               c.m_dAzimuth,
-                               c.m_dElevation,
-                               c.m_dDistance,
-                               c.m_dUp[0],
-                               c.m_dUp[1],
-                               c.m_dUp[2],
-                               c.m_dViewportWidth,
-                               c.m_dViewportHeight,
-                               static_cast<double>(c.m_nViewType),
-                               c.m_fScreenZoom,
-                               c.m_fScreenPanX,
-                               c.m_fScreenPanY,
-                               static_cast<double>(c.m_bScreenZoom),
-                               static_cast<double>(dragging),
-                               g_BackgroundColor[0],
-                               g_BackgroundColor[1],
-                               g_BackgroundColor[2],
-                               static_cast<double>(g_bAxisVisible),
-                               static_cast<double>(g_bGridVisible),
-                               g_fGridStep,
-                               static_cast<double>(g_nUnitOfMeasure),
-                               static_cast<double>(g_nNumberOfDigits),
-                               static_cast<double>(g_bDynamicShading),
-                               static_cast<double>(g_bCrossSection),
-                               g_dXSectNormal[0],
-                               g_dXSectNormal[1],
-                               g_dXSectNormal[2],
-                               g_dXSectPoint[0],
-                               g_dXSectPoint[1],
-                               g_dXSectPoint[2],
-                               g_dXSectSlider,
-                               g_dXSectDirection,
-                               static_cast<double>(g_bTransparentXSection),
-                               static_cast<double>(g_bXSectReferenceFrame),
-                               // the scene draws its vertices while they are picked
-                               static_cast<double>(g_bPickingActive == 1 &&
-                                                   g_bVerticesVisibleOnPicking == 1),
-                               static_cast<double>(g_bDimensionsVisible),
-                               static_cast<double>(g_bMarkupsVisible)};
+    std::vector<double> key = {
+        c.m_dTarget[0], c.m_dTarget[1], c.m_dTarget[2], c.m_dAzimuth, c.m_dElevation, c.m_dDistance,
+        c.m_dUp[0], c.m_dUp[1], c.m_dUp[2], c.m_dViewportWidth, c.m_dViewportHeight,
+        static_cast<double>(c.m_nViewType), c.m_fScreenZoom, c.m_fScreenPanX, c.m_fScreenPanY,
+        static_cast<double>(c.m_bScreenZoom), static_cast<double>(dragging), g_BackgroundColor[0],
+        g_BackgroundColor[1], g_BackgroundColor[2], static_cast<double>(g_bAxisVisible),
+        static_cast<double>(g_bGridVisible), g_fGridStep, static_cast<double>(g_nUnitOfMeasure),
+        static_cast<double>(g_nNumberOfDigits), static_cast<double>(g_bDynamicShading),
+        static_cast<double>(g_bCrossSection), g_dXSectNormal[0], g_dXSectNormal[1],
+        g_dXSectNormal[2], g_dXSectPoint[0], g_dXSectPoint[1], g_dXSectPoint[2], g_dXSectSlider,
+        g_dXSectDirection, static_cast<double>(g_bTransparentXSection),
+        static_cast<double>(g_bXSectReferenceFrame),
+        // the scene draws its vertices while they are picked
+        static_cast<double>(g_bPickingActive == 1 && g_bVerticesVisibleOnPicking == 1),
+        static_cast<double>(g_bDimensionsVisible), static_cast<double>(g_bMarkupsVisible)};
     return key;
 }
 
-void KeptPicture::Copy(QOpenGLContext* context, GLuint from, GLuint to) {
+void KeptPicture::Copy(QOpenGLContext* context, GLuint from, GLuint to, GLbitfield buffers) {
     QOpenGLExtraFunctions* f = context->extraFunctions();
     const QSize size = m_fbo->size();
     // A copy obeys the scissor box, which the label painter may leave on.
@@ -65,8 +38,7 @@ void KeptPicture::Copy(QOpenGLContext* context, GLuint from, GLuint to) {
     f->glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
     f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
     f->glBlitFramebuffer(0, 0, size.width(), size.height(), 0, 0, size.width(), size.height(),
-                         GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT,
-                         GL_NEAREST);
+                         buffers, GL_NEAREST);
 }
 
 bool KeptPicture::Keep(QOpenGLContext* context, GLuint frameBuffer, int width, int height,
@@ -91,7 +63,8 @@ bool KeptPicture::Keep(QOpenGLContext* context, GLuint frameBuffer, int width, i
     QOpenGLExtraFunctions* f = context->extraFunctions();
     while (f->glGetError() != GL_NO_ERROR) {
     }
-    Copy(context, frameBuffer, m_fbo->handle());
+    Copy(context, frameBuffer, m_fbo->handle(),
+         GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     f->glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
     // Buffers the copy cannot match (another depth format) make it fail: draw in full instead.
     if (f->glGetError() != GL_NO_ERROR) {
@@ -103,7 +76,9 @@ bool KeptPicture::Keep(QOpenGLContext* context, GLuint frameBuffer, int width, i
     return true;
 }
 
-void KeptPicture::Restore(QOpenGLContext* context, GLuint frameBuffer) {
-    Copy(context, m_fbo->handle(), frameBuffer);
+void KeptPicture::Restore(QOpenGLContext* context, GLuint frameBuffer, bool withDepth) {
+    Copy(context, m_fbo->handle(), frameBuffer,
+         withDepth ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT
+                   : GL_COLOR_BUFFER_BIT);
     context->extraFunctions()->glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
 }

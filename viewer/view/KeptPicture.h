@@ -34,11 +34,12 @@ public:
     // framebuffers; the pane then draws every picture in full.
     bool Keep(QOpenGLContext* context, GLuint frameBuffer, int width, int height,
               const std::vector<double>& key);
-    // Copies the kept picture back into `frameBuffer`.
-    void Restore(QOpenGLContext* context, GLuint frameBuffer);
+    // Copies the kept picture back into `frameBuffer`: its colour, and its depth when what is
+    // drawn over it tests depth (half the copying otherwise).
+    void Restore(QOpenGLContext* context, GLuint frameBuffer, bool withDepth);
 
 private:
-    void Copy(QOpenGLContext* context, GLuint from, GLuint to);
+    void Copy(QOpenGLContext* context, GLuint from, GLuint to, GLbitfield buffers);
 
     std::unique_ptr<QOpenGLFramebufferObject> m_fbo;
     std::vector<double> m_key;

@@ -74,6 +74,8 @@ public:
     int m_bPanning = 0;
 
 protected:
+    // The scene's box of the frame under way (inside a FrameScope).
+    const SceneBox& FrameBox() const { return m_frameBox; }
     // DrawScene without its glFlush, for a caller that draws more into the frame before it
     // flushes (a flush in the middle costs a software renderer a second pass over the picture).
     void DrawSceneUnflushed(int offscreen, int takeShared);

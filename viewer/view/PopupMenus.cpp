@@ -192,6 +192,7 @@ PopupMenu PartInstanceMenu(const PartMenuState& state) {
         Item(33059, "Surface Area"),
         Item(33060, "Volume"),
         Item(33116, "Properties"),
+        Item(33061, "Delete"),
     };
     return menu;
 }

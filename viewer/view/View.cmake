@@ -32,7 +32,7 @@ if(KX_TESTS)
     target_compile_definitions(${t} PRIVATE KX_BIN_DIR="${KX_BIN_DIR}")
   endforeach()
   gtest_discover_tests(view_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS library
-    ENVIRONMENT "LP_NUM_THREADS=0")
+    ENVIRONMENT "LP_NUM_THREADS=0;MESA_SHADER_CACHE_DISABLE=true")
 
   # One X server for the window tests on a display of its own, started and stopped by CTest.
   find_program(KX_XVFB Xvfb)
@@ -66,4 +66,10 @@ if(KX_BENCHMARKS)
   target_compile_definitions(viewer_view_bench PRIVATE KX_BIN_DIR="${KX_BIN_DIR}")
   add_dependencies(viewer_view_bench nodara kalvex-regsvr)
   set_target_properties(viewer_view_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  # Hover, drag and pick steps beside the frames they must not exceed (run under xvfb-run).
+  add_executable(viewer_interact_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/InteractBench.cpp)
+  target_link_libraries(viewer_interact_bench PRIVATE kxviewerview kxviewer Qt6::Test)
+  target_compile_definitions(viewer_interact_bench PRIVATE KX_BIN_DIR="${KX_BIN_DIR}")
+  add_dependencies(viewer_interact_bench nodara kalvex-regsvr)
+  set_target_properties(viewer_interact_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endif()

@@ -22,7 +22,7 @@ struct ScenePick {
 };
 
 bool MakeScenePick(const CMyKalvexView& view, int x, int y, ScenePick* pick) {
-    const SceneBox box = view.ReadSceneBox();
+    const SceneBox box = view.PickBox();
     double e[3], d[3];
     if (!ComputePickRay(view, box, x, y, e, d))
         return false;
@@ -46,17 +46,26 @@ const QColor kPickLineColor = QColor::fromRgbF(1, 0.5, 0.5);
 
 } // namespace
 
-void CMyKalvexView::GetPickRay(int x, int y, double* eyeX, double* eyeY, double* eyeZ,
-                               double* dirX, double* dirY, double* dirZ) {
+SceneBox CMyKalvexView::PickBox() const {
+    // The picture on the screen was drawn with the box it keeps; the scene has not changed since
+    // (a change redraws), so a pick need not measure it again.
+    const int dragging = m_bRotating == 1 || m_bPanning == 1 || m_bZooming == 1;
+    if (m_keptPicture.Holds(KeptPicture::KeyOf(*this, dragging)))
+        return m_pictureBox;
+    return ReadSceneBox();
+}
+
+void CMyKalvexView::GetPickRay(int x, int y, double* eyeX, double* eyeY, double* eyeZ, double* dirX,
+                               double* dirY, double* dirZ) {
     double e[3] = {0, 0, 0}, d[3] = {0, 0, 0};
-    ComputePickRay(*this, ReadSceneBox(), x, y, e, d);
+    ComputePickRay(*this, PickBox(), x, y, e, d);
     *eyeX = e[0], *eyeY = e[1], *eyeZ = e[2];
     *dirX = d[0], *dirY = d[1], *dirZ = d[2];
 }
 
 void CMyKalvexView::GetPickTransform(int x, int y, double* matrix, float* width, float* height,
                                      float* xScreen, float* yScreen) {
-    const PickTransform t = ComputePickTransform(*this, ReadSceneBox(), x, y);
+    const PickTransform t = ComputePickTransform(*this, PickBox(), x, y);
     for (int i = 0; i < 16; ++i)
         matrix[i] = t.matrix[i];
     *width = t.width;
@@ -134,12 +143,14 @@ int CMyKalvexView::FindVertex(int x, int y, bool clipObjects, float* out) {
     LONG picked = 0, sectionPicked = 0, node = 0, err = 0;
     float point[3], sectionPoint[3];
     if (m_nViewType == kViewCrossSection) {
-        sg->PickCrossSectionPoint(pick.eye, pick.dir, matrix, xs, ys, pick.diagonal, &picked,
-                                  point, &node, &err);
+        sg->PickCrossSectionPoint(pick.eye, pick.dir, matrix, xs, ys, pick.diagonal, &picked, point,
+                                  &node, &err);
         sectionPicked = picked;
     } else {
-        sg->PickCrossSectionPoint(pick.eye, pick.dir, matrix, xs, ys, pick.diagonal,
-                                  &sectionPicked, sectionPoint, &node, &err);
+        // The section's point counts only on the cut face of a transparent section.
+        if (g_bTransparentXSection == 1 && g_bCrossSection != 0)
+            sg->PickCrossSectionPoint(pick.eye, pick.dir, matrix, xs, ys, pick.diagonal,
+                                      &sectionPicked, sectionPoint, &node, &err);
         sg->PickPoint(pick.eye, matrix, xs, ys, pick.diagonal, &picked, point, &node, &err);
     }
     if (picked == 0)
@@ -184,8 +195,10 @@ int CMyKalvexView::PickEdgePoint(int x, int y, float* ox, float* oy, float* oz) 
     return 1;
 }
 
+// The scene's box moves only the depth range of a projection, never a window x or y: the
+// projections to window pixels do without it.
 int* CMyKalvexView::ProjectPointsToWindow(int count, double* xs, double* ys, double* zs) {
-    const PickTransform t = ComputePickTransform(*this, ReadSceneBox(), 0, 0);
+    const PickTransform t = ComputePickTransform(*this, SceneBox(), 0, 0);
     int* pixels = new int[2 * static_cast<size_t>(count > 0 ? count : 0)];
     for (int i = 0; i < count; ++i)
         ProjectToWindowPixel(t.matrix, m_dViewportWidth, m_dViewportHeight, xs[i], ys[i], zs[i],
@@ -194,7 +207,7 @@ int* CMyKalvexView::ProjectPointsToWindow(int count, double* xs, double* ys, dou
 }
 
 void CMyKalvexView::ProjectPointToWindow(double x, double y, double z, int* out) {
-    const PickTransform t = ComputePickTransform(*this, ReadSceneBox(), 0, 0);
+    const PickTransform t = ComputePickTransform(*this, SceneBox(), 0, 0);
     ProjectToWindowPixel(t.matrix, m_dViewportWidth, m_dViewportHeight, x, y, z, out);
 }
 

@@ -1,7 +1,7 @@
 // A server library that needs a function no library provides: the loader refuses it when it
 // binds every symbol at load time.
 
-#include "platform/com/HResult.h"
+#include "platform/base/HResult.h"
 
 extern "C" HRESULT KxTestFunctionNobodyDefines();
 

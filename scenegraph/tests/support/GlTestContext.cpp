@@ -5,7 +5,11 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include <dlfcn.h>
+#include <link.h>
 
 namespace kxtest {
 
@@ -33,6 +37,33 @@ bool HasExtension(const char* list, const char* name) {
     return false;
 }
 
+// Keeps a loaded driver module (a "*_dri.so") mapped for the rest of the process.
+int KeepDriverLoaded(dl_phdr_info* info, size_t, void*) {
+    if (info->dlpi_name != nullptr && std::strstr(info->dlpi_name, "_dri.so") != nullptr) {
+        dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+    return 0;
+}
+
+// The driver's threads must be gone before the process ends: the leak checker of the sanitizer
+// build stops every thread at exit, and a driver thread starting or ending under it has
+// crashed it. Terminating the display (after the last context) joins them. The driver's
+// module stays mapped, so what the driver keeps after that is still reachable from its own
+// data and is no leak.
+void TerminateAtExit(EGLDisplay display) {
+    static EGLDisplay terminated = EGL_NO_DISPLAY;
+    if (terminated != EGL_NO_DISPLAY) {
+        return;
+    }
+    terminated = display;
+    std::atexit([] {
+        dl_iterate_phdr(KeepDriverLoaded, nullptr);
+        eglMakeCurrent(terminated, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglTerminate(terminated);
+        eglReleaseThread();
+    });
+}
+
 // Mesa's surfaceless platform needs neither a window system nor a GPU (llvmpipe renders).
 EGLDisplay OpenDisplay(std::string& why) {
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
@@ -43,6 +74,7 @@ EGLDisplay OpenDisplay(std::string& why) {
         EGLDisplay d =
             getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
         if (d != EGL_NO_DISPLAY && eglInitialize(d, nullptr, nullptr)) {
+            TerminateAtExit(d);
             return d;
         }
         why = EglError("the surfaceless platform display") + "; ";
@@ -51,6 +83,7 @@ EGLDisplay OpenDisplay(std::string& why) {
     }
     EGLDisplay d = eglGetDisplay(EGL_DEFAULT_DISPLAY);
     if (d != EGL_NO_DISPLAY && eglInitialize(d, nullptr, nullptr)) {
+        TerminateAtExit(d);
         return d;
     }
     why += EglError("the default display");
@@ -133,8 +166,8 @@ GlTestContext::~GlTestContext() {
         if (m_surface != nullptr) {
             eglDestroySurface(m_display, m_surface);
         }
-        // The display stays initialised for the life of the process: every context of the
-        // platform shares it, and terminating it makes the driver drop memory it still owns.
+        // The display stays initialised until the process ends (TerminateAtExit): every
+        // context of the platform shares it.
     }
 }
 

@@ -5,8 +5,12 @@
 #include "nodes/ZelPartInstance.h"
 #include "elements/ZelPointSet.h"
 #include "elements/ZelPolyLine.h"
+#include "elements/ZelTriMesh.h"
+#include "geometry/ZelGlobals.h"
 
 #include <cstring>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -130,6 +134,68 @@ TEST_F(PartTest, InstanceSettingsReachThePartAndItsElements) {
     inst.EnableCrossSection(1);
     EXPECT_EQ(mesh->sectionOn, 1);
     EXPECT_EQ(inst.sectionFlag, 1);
+}
+
+// The instance hands the tolerance and the angle to every element, also when a call repeats
+// the value and only the elements added since lack it; a coarser tolerance re-welds the meshes,
+// which get their normals again with the next mesh that ends.
+TEST_F(PartTest, ToleranceAndAngleReachElementsAddedSinceTheLastCall) {
+    auto* part = new ZelPart;
+    ZelPartInstance inst;
+    inst.SetPart(part);
+    auto element = [&](int i) {
+        POSITION pos = part->Elements().FindIndex(i);
+        return static_cast<ZelBasicElement*>(part->Elements().GetAt(pos));
+    };
+    auto mesh = [&](int i) { return static_cast<ZelTriMesh*>(element(i)); };
+    const float far[9] = {5, 5, 0, 6, 5, 0, 5, 6, 0};
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        std::vector<float> tolerances; // of elements 0, 1, ...
+    };
+    const Step steps[] = {
+        {"a line", [&] { AddLine(*part, 2); }, {zelPointTolerance}},
+        {"the tolerance", [&] { inst.SetPointTolerance(1e-16f); }, {1e-16f}},
+        {"a second line, the same tolerance again",
+         [&] {
+             AddLine(*part, 3);
+             inst.SetPointTolerance(1e-16f);
+             inst.SetPointTolerance(1e-16f);
+         },
+         {1e-16f, 1e-16f}},
+        {"a mesh takes the part's tolerance at its start",
+         [&] { AddMesh(*part, {kTri, far}); },
+         {1e-16f, 1e-16f, 1e-16f}},
+        {"a coarser tolerance reaches every element",
+         [&] { inst.SetPointTolerance(0.5f); },
+         {0.5f, 0.5f, 0.5f}},
+        {"a third line, then the value again",
+         [&] {
+             AddLine(*part, 2);
+             inst.SetPointTolerance(0.5f);
+         },
+         {0.5f, 0.5f, 0.5f, 0.5f}},
+    };
+    for (const Step& s : steps) {
+        s.run();
+        ASSERT_EQ(part->Elements().GetCount(), static_cast<int>(s.tolerances.size())) << s.what;
+        for (size_t i = 0; i < s.tolerances.size(); ++i)
+            EXPECT_EQ(element(static_cast<int>(i))->pointTolerance, s.tolerances[i])
+                << s.what << ", element " << i;
+    }
+    // The re-weld left the mesh without normals for its angle; the next mesh's end gives them.
+    EXPECT_FALSE(mesh(2)->NormalsValidFor(part->thresholdAngle));
+    AddMesh(*part, {kTri2});
+    EXPECT_TRUE(mesh(2)->NormalsValidFor(part->thresholdAngle));
+    EXPECT_TRUE(mesh(4)->NormalsValidFor(part->thresholdAngle));
+
+    inst.SetThresholdAngle(30.0f);
+    AddMesh(*part, {kTri});
+    for (int i : {2, 4, 5}) {
+        EXPECT_EQ(mesh(i)->thresholdAngle, 30.0f) << i;
+        EXPECT_TRUE(mesh(i)->NormalsValidFor(30.0f)) << i;
+    }
 }
 
 TEST_F(PartTest, NeutralAnswersWithoutAPart) {

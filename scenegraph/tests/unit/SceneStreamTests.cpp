@@ -108,17 +108,6 @@ std::vector<LONG> ReadTopInstances(TestSceneGraph& read, const Bytes& bytes, boo
 }
 
 // The tree's geometry block before imploding, as Save lays it out.
-Bytes RawGeometry(ZelAssembly* root) {
-    root->ResetMarks();
-    Bytes raw(static_cast<size_t>(root->GeometrySize()));
-    root->ResetMarks();
-    ZelGeometryBuffer buffer{raw.data(), raw.size()};
-    size_t offset = 0;
-    root->WriteGeometry(buffer, offset);
-    root->ResetMarks();
-    return raw;
-}
-
 TEST_F(SceneStream, RoundTripThroughAFileKeepsTreeSharedPartGeometryAndNotes) {
     TestSceneGraph original;
     SmallScene scene(original);
@@ -471,7 +460,7 @@ TEST_F(SceneStream, LargeBlockImplodedFromTheElementsAndReadWhileItExplodes) {
     const Bytes raw = RawGeometry(sg.Root());
     ASSERT_GT(raw.size(), size_t{1} << 20);
     Bytes imploded;
-    ASSERT_TRUE(GeometryBlockImplode(raw.data(), raw.size(), imploded));
+    GeometryBlockImplode(raw.data(), raw.size(), imploded);
     EXPECT_TRUE(
         std::equal(imploded.begin(), imploded.end(), good.begin() + static_cast<long>(block + 8)));
     EXPECT_EQ(static_cast<size_t>(header.count), imploded.size());
@@ -723,7 +712,7 @@ TEST_F(SceneStream, MeshesReadOnWorkersEndAsTheyDoReadAlone) {
         Bytes damaged = raw;
         PutI32(damaged, at, 1 << 30);
         Bytes imploded;
-        EXPECT_TRUE(GeometryBlockImplode(damaged.data(), damaged.size(), imploded));
+        GeometryBlockImplode(damaged.data(), damaged.size(), imploded);
         Bytes b(good.begin(), good.begin() + static_cast<long>(block));
         NodeBytes h;
         h.i32(1).i32(static_cast<int32_t>(imploded.size()));

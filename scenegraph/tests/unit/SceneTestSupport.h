@@ -114,6 +114,18 @@ inline std::vector<uint8_t> SavedBytes(SceneGraph& sg) {
     return stream.Bytes();
 }
 
+// The tree's raw geometry block, as Save lays it out before imploding.
+inline std::vector<uint8_t> RawGeometry(ZelAssembly* root) {
+    root->ResetMarks();
+    std::vector<uint8_t> raw(static_cast<size_t>(root->GeometrySize()));
+    root->ResetMarks();
+    ZelGeometryBuffer buffer{raw.data(), raw.size()};
+    size_t offset = 0;
+    root->WriteGeometry(buffer, offset);
+    root->ResetMarks();
+    return raw;
+}
+
 // Load (or Import) of saved bytes; the archive's exception passes through.
 inline HRESULT ReadBytes(SceneGraph& sg, std::vector<uint8_t> bytes, bool import = false) {
     CMemoryStream stream(std::move(bytes));

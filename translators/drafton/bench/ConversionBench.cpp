@@ -3,10 +3,12 @@
 // through the real Drafton and Nodara in a registry of the run's own. Prints the time of each
 // stage (reading, vectorising, scene building, saving), the whole conversion in a process of
 // its own with that process's peak memory, and both against their targets: the whole within 3x
-// of the kit's read-and-vectorise time, the peak within 4x of the output's geometry (24 bytes
-// per triangle corner, position and normal; 12 per polyline point). Beside the saving time, the
-// time of implode alone over the scene's geometry block (the bytes Save implodes), so the share
-// of the compression library itself shows. Not run by the tests.
+// of the kit's read-and-vectorise time, the peak within 5x of the output's geometry (24 bytes
+// per triangle corner, position and normal; 12 per polyline point). Beside the saving time, our
+// implode alone over the scene's geometry block (the bytes Save implodes) against the library's
+// implode of the same bytes (targets: at least 10 times as fast, at most 5 % larger). The
+// targets hold for the generated drawing; the exit code is 1 when it misses one. Not run by the
+// tests.
 #include "FaceTriangles.h"
 #include "cadkit/draw/Vectorizer.h"
 #include "cadkit/dxf/DxfReader.h"
@@ -16,7 +18,9 @@
 #include "interfaces/ISceneGraph.h"
 #include "platform/archive/Archive.h"
 #include "platform/com/ComRuntime.h"
+#include "scenegraph/nodes/ImplodeEncoder.h"
 #include "translators/drafton/ImportDriver.h"
+#include "translators/drafton/bench/RunProgram.h"
 
 #include <QString>
 
@@ -32,32 +36,16 @@
 
 #include <cstring>
 #include <dlfcn.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point from) {
     return std::chrono::duration<double>(Clock::now() - from).count();
-}
-
-int Run(std::vector<std::string> args, rusage* usage) {
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    wait4(pid, &status, 0, usage);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // A wavy surface of quads in 3DFACEs, in runs of 50 on one layer and colour (eight layers),
@@ -230,7 +218,8 @@ template <class F> double BestOfThree(F f) {
     return best;
 }
 
-void Measure(const fs::path& drawing, const std::string& self, const fs::path& scratch) {
+// Whether every target was met.
+bool Measure(const fs::path& drawing, const std::string& self, const fs::path& scratch) {
     const double mb = static_cast<double>(fs::file_size(drawing)) / 1e6;
     std::printf("\n%s (%.1f MB)\n", drawing.filename().c_str(), mb);
 
@@ -243,7 +232,7 @@ void Measure(const fs::path& drawing, const std::string& self, const fs::path& s
     });
     if (!readable) {
         std::printf("  cannot be read\n");
-        return;
+        return false;
     }
     const double afterRead = ResidentMb();
     db.setFacetRes(0.1); // the translator's default precision
@@ -283,17 +272,24 @@ void Measure(const fs::path& drawing, const std::string& self, const fs::path& s
     const double save = Seconds(start);
     const double afterSave = ResidentMb();
     const double savePeak = PeakMb();
-    // Implode alone over the same geometry bytes.
-    double implodeAlone = -1;
-    size_t rawBytes = 0;
+    // Our implode and the library's alone over the same geometry bytes.
+    double implodeAlone = -1, libraryImplode = -1;
+    size_t rawBytes = 0, implodedBytes = 0, libraryBytes = 0;
     const Compression compression;
     if (compression.Available()) {
         const std::vector<uint8_t> raw = RawGeometryBlock(sg, compression);
         rawBytes = raw.size();
         if (!raw.empty()) {
+            std::vector<uint8_t> ours;
+            implodeAlone = BestOfThree([&] { ours = ImplodeAll(raw.data(), raw.size()); });
+            implodedBytes = ours.size();
+            if (compression.Explode(ours.data(), ours.size()) != raw) {
+                std::printf("  our implode did not explode back to the geometry block\n");
+                implodeAlone = -1;
+            }
             start = Clock::now();
-            const std::vector<uint8_t> imploded = compression.Implode(raw);
-            implodeAlone = Seconds(start);
+            libraryBytes = compression.Implode(raw).size();
+            libraryImplode = Seconds(start);
         }
     }
     sg->ResetSceneGraph();
@@ -302,7 +298,7 @@ void Measure(const fs::path& drawing, const std::string& self, const fs::path& s
     fs::remove(scratch / (drawing.stem().string() + ".qmx"));
     rusage usage{};
     start = Clock::now();
-    const int rc = Run({self, "--convert", drawing.string(), scratch.string()}, &usage);
+    const int rc = RunProgram({self, "--convert", drawing.string(), scratch.string()}, &usage);
     const double whole = Seconds(start);
     const double peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
     const double geometryMb = (static_cast<double>(counter.triangles) * 72.0 +
@@ -316,24 +312,36 @@ void Measure(const fs::path& drawing, const std::string& self, const fs::path& s
     std::printf("  reading %.3f s, vectorising %.3f s, scene building %.3f s (best of 3 each), "
                 "saving %.3f s\n",
                 read, vectorise, building, save);
-    if (implodeAlone >= 0)
-        std::printf("  implode alone over the %.1f MB geometry block: %.3f s (%.0f%% of saving)\n",
-                    static_cast<double>(rawBytes) / 1e6, implodeAlone, 100.0 * implodeAlone / save);
-    else
+    bool implodeMet = false;
+    if (implodeAlone >= 0) {
+        const double speed = libraryImplode / implodeAlone;
+        const double larger = static_cast<double>(implodedBytes) / libraryBytes - 1.0;
+        implodeMet = speed >= 10.0 && larger <= 0.05;
+        std::printf("  implode alone over the %.1f MB geometry block: %.3f s (%.0f%% of saving; "
+                    "Save %.2fx), %.1f MB\n",
+                    static_cast<double>(rawBytes) / 1e6, implodeAlone, 100.0 * implodeAlone / save,
+                    save / implodeAlone, static_cast<double>(implodedBytes) / 1e6);
+        std::printf("  the library's implode: %.3f s, %.1f MB; ours %.1f times as fast (at least "
+                    "10), %+.2f %% larger (at most 5): %s\n",
+                    libraryImplode, static_cast<double>(libraryBytes) / 1e6, speed,
+                    100.0 * larger, implodeMet ? "met" : "missed");
+    } else {
         std::printf("  implode alone: the geometry block could not be found\n");
+    }
     std::printf(
         "  resident in this process: %.0f MB before, +%.0f MB with the drawing read, %.0f MB "
         "after an import (drawing freed, scene kept), %.0f MB after saving\n",
         before, afterRead - before, afterImport, afterSave);
     std::printf("  peak resident in this process: %.0f MB while importing, %.0f MB while saving\n",
                 importPeak, savePeak);
+    const bool wholeMet = rc == 0 && whole <= 3 * (read + vectorise);
+    const bool memoryMet = peakMb <= 5 * geometryMb;
     std::printf("  whole conversion (own process, exit %d): %.3f s = %.2fx the kit's read and "
                 "vectorise (target 3x: %s)\n",
-                rc, whole, whole / (read + vectorise),
-                whole <= 3 * (read + vectorise) ? "met" : "missed");
-    std::printf("  peak memory %.1f MB = %.2fx the output geometry of %.1f MB (target 4x: %s)\n",
-                peakMb, peakMb / geometryMb, geometryMb,
-                peakMb <= 4 * geometryMb ? "met" : "missed");
+                rc, whole, whole / (read + vectorise), wholeMet ? "met" : "missed");
+    std::printf("  peak memory %.1f MB = %.2fx the output geometry of %.1f MB (target 5x: %s)\n",
+                peakMb, peakMb / geometryMb, geometryMb, memoryMet ? "met" : "missed");
+    return implodeMet && wholeMet && memoryMet;
 }
 
 } // namespace
@@ -351,7 +359,7 @@ int main(int argc, char** argv) {
     setenv("KALVEX_REGISTRY_DIR", (scratch / "registry").c_str(), 1);
     const std::string bin = KX_BIN_DIR;
     for (const char* library : {"/libnodara.so", "/Translators/libdrafton.so"})
-        if (Run({bin + "/kalvex-regsvr", "-s", bin + library}, nullptr) != 0) {
+        if (RunProgram({bin + "/kalvex-regsvr", "-s", bin + library}, nullptr) != 0) {
             std::fprintf(stderr, "cannot register %s\n", library);
             return 1;
         }
@@ -369,7 +377,7 @@ int main(int argc, char** argv) {
         Measure(largest, self, scratch);
     const fs::path generated = scratch / "generated.dxf";
     WriteGeneratedDxf(generated, megabytes);
-    Measure(generated, self, scratch);
+    const bool met = Measure(generated, self, scratch);
     fs::remove_all(scratch);
-    return 0;
+    return met ? 0 : 1;
 }

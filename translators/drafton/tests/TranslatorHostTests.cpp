@@ -4,7 +4,7 @@
 #include "MessageCapture.h"
 
 #include "interfaces/IKalvexImport.h"
-#include "platform/com/Guid.h"
+#include "platform/base/Guid.h"
 #include "platform/ui/MessageBox.h"
 
 #include <dlfcn.h>

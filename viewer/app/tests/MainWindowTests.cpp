@@ -10,6 +10,7 @@
 #include "app/TranslatorRegistration.h"
 #include "app/CommandActions.h"
 #include "core/CommandIds.h"
+#include "core/ViewCamera.h"
 #include "core/ViewerState.h"
 #include "document/CMyKalvexDoc.h"
 #include "view/CMyKalvexView.h"
@@ -93,7 +94,10 @@ TEST_F(MainWindowTest, WindowWithMenusBarsStatusPanesAndExplorer) {
         EXPECT_TRUE(frame_->StatusPane(i)->isVisible()) << i;
     EXPECT_TRUE(frame_->ModelExplorer()->isVisible());
     EXPECT_EQ(frame_->dockWidgetArea(frame_->ModelExplorer()), Qt::LeftDockWidgetArea);
-    EXPECT_EQ(frame_->ExplorerTabs()->count(), 0);
+    ASSERT_EQ(frame_->ExplorerTabs()->count(), 2);
+    EXPECT_EQ(frame_->ExplorerTabs()->tabText(0), "Model");
+    EXPECT_EQ(frame_->ExplorerTabs()->tabText(1), "Views");
+    EXPECT_EQ(frame_->ExplorerTabs()->currentIndex(), 0);
     for (QDialog* window :
          {frame_->CrossSectionSlider(), frame_->MeasurementOutput(), frame_->EndDimensioning()})
         EXPECT_FALSE(window->isVisible()) << window->windowTitle().toStdString();
@@ -308,8 +312,6 @@ TEST_F(MainWindowTest, DroppedDocumentIsAddedToTheScene) {
 TEST_F(MainWindowTest, FlatDrawingIsImportedAndEveryPaneTurnsToTop) {
     const std::string drawing =
         std::string(KX_CAD_FIXTURES) + "/dxf/AC1009_libredwg_example_r12.dxf";
-    if (!QFile::exists(QString::fromStdString(drawing)))
-        GTEST_SKIP() << "no fixture corpus";
     const std::string path = root_ + "/plan.dxf";
     ASSERT_TRUE(QFile::copy(QString::fromStdString(drawing), QString::fromStdString(path)));
     // The program folder of this test is the tests' own: register the program's translators
@@ -381,6 +383,154 @@ TEST_F(MainWindowTest, PictureOfTheWindowWithAModel) {
     const QString file = folder + "/kalvex-main-window.png";
     EXPECT_TRUE(frame_->grab().save(file));
     EXPECT_TRUE(QFileInfo(file).size() > 0);
+}
+
+// Spinning turns every pane a little at each idle moment until it is switched off.
+TEST_F(MainWindowTest, SpinningTurnsThePanesWhileItIsOn) {
+    Run(ID_VIEW_TOGGLE_2_VIEWS);
+    QTest::qWait(20);
+    const double left = frame_->Pane(0, 0)->m_dAzimuth, right = frame_->Pane(0, 1)->m_dAzimuth;
+    Run(ID_TOGGLE_SPINNING);
+    EXPECT_EQ(State(ID_TOGGLE_SPINNING).m_nCheck, 1);
+    QTest::qWait(100);
+    Run(ID_TOGGLE_SPINNING);
+    QTest::qWait(20);
+    const double stopped = frame_->Pane(0, 0)->m_dAzimuth;
+    EXPECT_NE(stopped, left);
+    EXPECT_NE(frame_->Pane(0, 1)->m_dAzimuth, right);
+    QTest::qWait(50);
+    EXPECT_EQ(frame_->Pane(0, 0)->m_dAzimuth, stopped);
+}
+
+// What every pane shows at its centre: the model or the background alone.
+class PaneRepaintTest : public MainWindowTest {
+protected:
+    static bool ShowsTheModel(CMyKalvexView* view) {
+        const QImage picture = view->GrabPicture();
+        const QColor background =
+            QColor::fromRgbF(g_BackgroundColor[0], g_BackgroundColor[1], g_BackgroundColor[2]);
+        const QColor centre = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+        return std::abs(centre.red() - background.red()) +
+                   std::abs(centre.green() - background.green()) +
+                   std::abs(centre.blue() - background.blue()) >
+               30;
+    }
+    // A saved box, the document then emptied and four panes shown.
+    std::string SavedBoxInFourPanes() {
+        CSplashWnd::HideSplashScreen();
+        AddBox(Doc()->GetSceneGraph());
+        const std::string path = root_ + "/box.qmx";
+        EXPECT_TRUE(Doc()->OnSaveDocument(path));
+        Doc()->OnNewDocument();
+        Run(ID_VIEW_TOGGLE_4_VIEWS);
+        QTest::qWait(50);
+        return path;
+    }
+    void OpenThroughTheMenu(const std::string& path) {
+        if (Doc()->HasContent())
+            prompts_->answers.push_back(kx::IDNO);
+        prompts_->paths.push_back(path);
+        Run(ID_FILE_OPEN);
+    }
+    std::vector<CMyKalvexView*> Panes() {
+        std::vector<CMyKalvexView*> panes;
+        for (int r = 0; r < frame_->Rows(); ++r)
+            for (int c = 0; c < frame_->Columns(); ++c)
+                panes.push_back(frame_->Pane(r, c));
+        return panes;
+    }
+};
+
+TEST_F(PaneRepaintTest, OpeningADocumentShowsItInEveryPaneAtOnce) {
+    const std::string path = SavedBoxInFourPanes();
+    OpenThroughTheMenu(path);
+    // No resize, no event processed: the panes show what they painted.
+    for (CMyKalvexView* view : Panes())
+        EXPECT_TRUE(ShowsTheModel(view));
+}
+
+TEST_F(PaneRepaintTest, FileNewClearsEveryPane) {
+    const std::string path = SavedBoxInFourPanes();
+    OpenThroughTheMenu(path);
+    ::RedrawAllViews();
+    for (CMyKalvexView* view : Panes())
+        ASSERT_TRUE(ShowsTheModel(view));
+    Run(ID_FILE_NEW);
+    for (CMyKalvexView* view : Panes())
+        EXPECT_FALSE(ShowsTheModel(view));
+}
+
+TEST_F(PaneRepaintTest, AFailedOpenLeavesNoOldModelOnScreen) {
+    const std::string path = SavedBoxInFourPanes();
+    OpenThroughTheMenu(path);
+    ::RedrawAllViews();
+    for (CMyKalvexView* view : Panes())
+        ASSERT_TRUE(ShowsTheModel(view));
+    const std::string damaged = root_ + "/damaged.qmx";
+    {
+        QFile file(QString::fromStdString(damaged));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a document at all");
+    }
+    OpenThroughTheMenu(damaged);
+    ASSERT_FALSE(messages_.empty());
+    EXPECT_FALSE(Doc()->HasContent());
+    for (CMyKalvexView* view : Panes())
+        EXPECT_FALSE(ShowsTheModel(view));
+}
+
+TEST_F(PaneRepaintTest, BackToOnePaneItDrawsOverItsWholeArea) {
+    const std::string path = SavedBoxInFourPanes();
+    OpenThroughTheMenu(path);
+    QTest::qWait(50);
+    CMyKalvexView* corner = frame_->Pane(1, 1);
+    QTest::mouseClick(corner, Qt::LeftButton, Qt::NoModifier, corner->rect().center());
+    const double fitted = corner->m_dDistance;
+    Run(ID_VIEW_TOGGLE_4_VIEWS);
+    QTest::qWait(50);
+    CMyKalvexView* pane = frame_->Pane(0, 0);
+    const double ratio = pane->devicePixelRatioF();
+    EXPECT_EQ(pane->m_dViewportWidth, static_cast<int>(pane->width() * ratio));
+    EXPECT_EQ(pane->m_dViewportHeight, static_cast<int>(pane->height() * ratio));
+    EXPECT_TRUE(ShowsTheModel(pane));
+    // Nothing is fitted: the pane keeps the camera it was given.
+    EXPECT_EQ(pane->m_dDistance, fitted);
+}
+
+// A model opened at start is fitted to the panes the window has once the window system gave it
+// its size, which may come after the first paint; once the user moves the camera a new window
+// size fits nothing.
+TEST_F(PaneRepaintTest, AModelOpenedAtStartFitsTheWindowsFinalSize) {
+    CSplashWnd::HideSplashScreen();
+    ISceneGraph* sg = Doc()->GetSceneGraph();
+    const LONG instance = AddBox(sg);
+    LONG err = 0;
+    sg->Scale(instance, 20, 1, 1, &err); // 200 x 20 x 30: a wide drawing
+    const std::string path = root_ + "/wide.qmx";
+    ASSERT_TRUE(Doc()->OnSaveDocument(path));
+    Doc()->OnNewDocument();
+    Stop();
+    Start({"kalvex", QString::fromStdString(path)});
+    QTest::qWait(100);
+    CMyKalvexView* view = frame_->Pane(0, 0);
+    // The distance a fit of the pane as it is now gives.
+    auto fitNow = [&] {
+        SceneBox box = view->ReadSceneBox();
+        ViewCamera fresh = *view;
+        box.Centre(fresh.m_dTarget);
+        return ZoomFitDistance(fresh, box, box);
+    };
+    EXPECT_NEAR(view->m_dDistance, fitNow(), 1e-6 * view->m_dDistance);
+    frame_->resize(800, 900); // narrower: the width now limits the fit
+    QTest::qWait(100);
+    EXPECT_NEAR(view->m_dDistance, fitNow(), 1e-6 * view->m_dDistance);
+    EXPECT_EQ(view->m_bHasPreviousView, 0);
+
+    QTest::keyClick(view, Qt::Key_Right);
+    const double turned = view->m_dDistance;
+    frame_->resize(900, 700);
+    QTest::qWait(100);
+    EXPECT_EQ(view->m_dDistance, turned);
 }
 
 } // namespace

@@ -13,30 +13,6 @@
 
 namespace {
 
-// Records what the pane asks of its host; each popup is built as the program builds it and
-// kept for inspection instead of being shown.
-class RecordingHost : public ViewHost {
-public:
-    void SetDragName(const std::string& name) override { dragNames.push_back(name); }
-    void ShowPrompt(const std::string& text) override { prompt = text; }
-    void SetMeasurementText(const std::string& text) override { measurement = text; }
-    void ShowMeasurementOutput(int) override {}
-    bool IsMeasurementOutputVisible() override { return false; }
-    void ShowEndDimensioning(int) override {}
-    bool IsEndDimensioningVisible() override { return false; }
-    std::optional<NoteEntry> AskNote() override { return std::nullopt; }
-    void UpdateCommand(CmdUI& ui) override { ui.Enable(false); }
-    void RouteCommand(int) override {}
-    int TrackPopupMenu(const PopupMenu& popup, int, int) override {
-        menu.reset(BuildQMenu(popup, nullptr));
-        return 0;
-    }
-
-    std::vector<std::string> dragNames;
-    std::string prompt, measurement;
-    std::unique_ptr<QMenu> menu;
-};
-
 // The action of a command in a menu and its sub-menus.
 QAction* ActionOf(QMenu* menu, int id) {
     for (QAction* action : menu->actions()) {
@@ -95,8 +71,7 @@ TEST_F(InteractionWindowTest, DragsTurnZoomAndPanTheCamera) {
 
     const double target[3] = {view->m_dTarget[0], view->m_dTarget[1], view->m_dTarget[2]};
     Drag(view, Qt::ShiftModifier, 50, 0);
-    const double moved = std::hypot(view->m_dTarget[0] - target[0],
-                                    view->m_dTarget[1] - target[1],
+    const double moved = std::hypot(view->m_dTarget[0] - target[0], view->m_dTarget[1] - target[1],
                                     view->m_dTarget[2] - target[2]);
     EXPECT_NEAR(moved, 50 * 8.5 * 0.0017, 1e-6);
 }

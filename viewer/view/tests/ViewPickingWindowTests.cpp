@@ -5,7 +5,6 @@
 
 #include "core/InteractionMode.h"
 #include "core/PickGeometry.h"
-#include "document/ActiveViewGlue.h"
 #include "document/FKalvexArcDim.h"
 
 namespace {
@@ -18,19 +17,6 @@ protected:
         view->ProjectPointToWindow(x, y, z, out);
         return QPoint(out[0], out[1]);
     }
-};
-
-// The status pane's text, as the main frame would show it.
-class StatusStandIn : public FrameGlue {
-public:
-    CMyKalvexDoc* GetActiveDocument() override { return nullptr; }
-    void SetStatusPaneText(const std::string& text) override { status = text; }
-    void DispatchPendingPaints() override {}
-    void ZoomFitAllViewsAfterOpening() override {}
-    void RedrawAllViews() override {}
-    void DrawHighlightInAllViews() override {}
-    bool IsAnyViewAxisAligned() override { return false; }
-    std::string status = "untouched";
 };
 
 TEST_F(ViewPickingTest, AVertexOfTheCubeUnderTheCursorIsPickedAndAFaceGivesNone) {
@@ -86,8 +72,7 @@ TEST_F(ViewPickingTest, AVertexBehindTheCubeIsRefusedAndTheSameOneInFrontIsPicke
 TEST_F(ViewPickingTest, AnArcDimensionsCentreIsPickedBeforeTheScene) {
     AddCube(0.8f, 0.8f, 0.8f);
     auto* arc = new FKalvexArcDim;
-    const float s[3] = {1, 0.5f, 1}, c[3] = {0.5f, 0.5f, 1}, e[3] = {0.5f, 1, 1},
-                l[3] = {2, 2, 1};
+    const float s[3] = {1, 0.5f, 1}, c[3] = {0.5f, 0.5f, 1}, e[3] = {0.5f, 1, 1}, l[3] = {2, 2, 1};
     arc->SetGeometry(s, c, e, l, 1);
     doc_->m_graphObjList.AddTail(arc);
     CMyKalvexView* view = MakeView();
@@ -108,7 +93,7 @@ TEST_F(ViewPickingTest, AnArcDimensionsCentreIsPickedBeforeTheScene) {
 }
 
 TEST_F(ViewPickingTest, ARepaintShowsTheStepsLinesAndMarkersAndItsPromptAgain) {
-    StatusStandIn status;
+    FrameStandIn status;
     InstallFrameGlue(&status);
     CMyKalvexView* view = MakeView();
     const float p1[3] = {1, 0, 0}, p2[3] = {0, 1, 0}, p3[3] = {0, 0, 1};

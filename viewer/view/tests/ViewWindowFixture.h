@@ -6,11 +6,16 @@
 #include "viewer/tests/ViewerTestSupport.h"
 
 #include "core/ViewerState.h"
+#include "document/ActiveViewGlue.h"
 #include "document/CMyKalvexDoc.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/ui/MessageBox.h"
 #include "scenegraph/tests/com/ComFixture.h"
 #include "view/CMyKalvexView.h"
+#include "view/PopupMenus.h"
+#include "view/ViewHost.h"
+
+#include <QMenu>
 
 #include <QTest>
 
@@ -101,4 +106,43 @@ protected:
     std::vector<std::unique_ptr<CMyKalvexView>> views_;
     std::vector<std::string> messages_;
     kx::MessageBoxHook oldHook_;
+};
+
+// The main frame as the view sees it: the status pane's text.
+class FrameStandIn : public FrameGlue {
+public:
+    CMyKalvexDoc* GetActiveDocument() override { return nullptr; }
+    void SetStatusPaneText(const std::string& text) override { status = text; }
+    void DispatchPendingPaints() override {}
+    void ZoomFitAllViewsAfterOpening() override {}
+    void RedrawAllViews() override {}
+    void DrawHighlightInAllViews() override {}
+    bool IsAnyViewAxisAligned() override { return false; }
+
+    std::string status = "untouched";
+};
+
+// Records what the pane asks of its host; each popup is built as the program builds it and
+// kept for inspection instead of being shown. The floating windows show as the test sets them.
+class RecordingHost : public ViewHost {
+public:
+    void SetDragName(const std::string& name) override { dragNames.push_back(name); }
+    void ShowPrompt(const std::string& text) override { prompt = text; }
+    void SetMeasurementText(const std::string& text) override { measurement = text; }
+    void ShowMeasurementOutput(int show) override { measurementOutput = show == 1; }
+    bool IsMeasurementOutputVisible() override { return measurementOutput; }
+    void ShowEndDimensioning(int show) override { endDimensioning = show == 1; }
+    bool IsEndDimensioningVisible() override { return endDimensioning; }
+    std::optional<NoteEntry> AskNote() override { return std::nullopt; }
+    void UpdateCommand(CmdUI& ui) override { ui.Enable(false); }
+    void RouteCommand(int) override {}
+    int TrackPopupMenu(const PopupMenu& popup, int, int) override {
+        menu.reset(BuildQMenu(popup, nullptr));
+        return 0;
+    }
+
+    std::vector<std::string> dragNames;
+    std::string prompt, measurement;
+    std::unique_ptr<QMenu> menu;
+    bool measurementOutput = false, endDimensioning = false;
 };

@@ -3,7 +3,7 @@
 #include "HostTestSupport.h"
 
 #include "interfaces/IKalvexImport.h"
-#include "platform/com/Guid.h"
+#include "platform/base/Guid.h"
 #include "translators/drafton/ImportDialogs.h"
 
 #include <QApplication>

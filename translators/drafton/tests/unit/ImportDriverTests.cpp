@@ -111,8 +111,6 @@ std::string Face3dOn(const std::string& layer) {
 
 TEST_F(ImportDriverTest, EveryFixtureFollowsTheKitsPrimitiveCounts) {
     const fs::path corpus = fs::path(KX_CAD_FIXTURES);
-    if (!fs::exists(corpus / "dxf"))
-        GTEST_SKIP() << "no fixture corpus";
     int converted = 0;
     int satWithTriangles = 0;
     for (const std::string kind : {"dxf", "dwg", "sat"}) {
@@ -134,7 +132,6 @@ TEST_F(ImportDriverTest, EveryFixtureFollowsTheKitsPrimitiveCounts) {
                 continue;
             }
             ASSERT_EQ(Import(path), S_OK);
-            EXPECT_TRUE(messages_.empty());
             ++converted;
             PrimitiveCounter counter(db, IsFlatDrawing(extents_));
             cadkit::Vectorizer vectorizer(db);
@@ -144,6 +141,15 @@ TEST_F(ImportDriverTest, EveryFixtureFollowsTheKitsPrimitiveCounts) {
             for (size_t b = 0; b < db.blockRecords().size(); ++b)
                 if (db.blockRecords()[b].name.find("MODEL_SPACE") != std::string::npos)
                     vectorizer.draw(static_cast<int>(b), {5});
+            // The solids the kit cannot read (binary model data) are said, and nothing else.
+            const int unreadable = vectorizer.omissions().unreadableSolids;
+            if (unreadable == 0) {
+                EXPECT_TRUE(messages_.empty());
+            } else {
+                ASSERT_EQ(messages_.size(), 1u);
+                EXPECT_EQ(messages_[0].rfind(std::to_string(unreadable) + " solid", 0), 0u)
+                    << messages_[0];
+            }
             EXPECT_EQ(LiveOfKind(Kind::part).size(), counter.layers.size());
             EXPECT_EQ(LiveOfKind(Kind::instance).size(), counter.layers.size());
             EXPECT_EQ(sg_.TriangleCount(), counter.triangles);
@@ -167,6 +173,48 @@ TEST_F(ImportDriverTest, EveryFixtureFollowsTheKitsPrimitiveCounts) {
     EXPECT_GT(converted, 40);
     // Every SAT fixture but the one holding a lone curve is a solid.
     EXPECT_EQ(satWithTriangles, 9);
+}
+
+// What the kit leaves out is said once after the import, which still succeeds: a solid whose
+// model data cannot be read, inserts nested beyond the kit's depth with the blocks they lie in,
+// and a MINSERT of more copies than the kit expands.
+TEST_F(ImportDriverTest, WhatTheKitLeavesOutIsSaid) {
+    std::string nested = "0\nSECTION\n2\nBLOCKS\n";
+    for (int level = 0; level < 40; ++level)
+        nested += "0\nBLOCK\n8\n0\n2\nB" + std::to_string(level) +
+                  "\n70\n0\n10\n0\n20\n0\n30\n0\n0\nINSERT\n8\n0\n2\nB" +
+                  std::to_string(level + 1) + "\n10\n1\n20\n0\n30\n0\n0\nENDBLK\n";
+    nested += "0\nBLOCK\n8\n0\n2\nB40\n70\n0\n10\n0\n20\n0\n30\n0\n" + LineOn("0", 0, 1) +
+              "0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n0\n2\nB0\n10\n0\n"
+              "20\n0\n30\n0\n0\nENDSEC\n0\nEOF\n";
+    const std::string minsert =
+        "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nB\n70\n0\n10\n0\n20\n0\n30\n0\n" +
+        LineOn("0", 0, 1) +
+        "0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n0\n2\nB\n10\n0\n20\n0\n"
+        "30\n0\n70\n32767\n71\n32767\n44\n2\n45\n2\n0\nENDSEC\n0\nEOF\n";
+    struct Case {
+        const char* name;
+        std::string drawing;
+        std::string message; // the start of the one message
+        const char* detail;  // a part of it
+    } cases[] = {
+        {"solid of an unknown version",
+         SmallDxf("0\n3DSOLID\n8\nWalls\n1\n99999 0 1 0\n1\n@4 test @4 ACIS @3 now\n"
+                  "1\n1 1e-06 1e-10\n1\nEnd-of-ACIS-data\n"),
+         "1 solid could not be read and is left out", "SAT version 99999"},
+        {"inserts nested too deep", nested, "1 block insert nested deeper than 32 levels",
+         "of block B32, lies in *MODEL_SPACE > B0 > B1 > B2 > B3"},
+        {"huge MINSERT", minsert, "The drawing expands to more than 1000000 block copies",
+         "left out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages_.clear();
+        EXPECT_EQ(Import(Write("left-out.dxf", c.drawing)), S_OK);
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0].rfind(c.message, 0), 0u) << messages_[0];
+        EXPECT_NE(messages_[0].find(c.detail), std::string::npos) << messages_[0];
+    }
 }
 
 TEST_F(ImportDriverTest, LayersThatAreOffGiveNoPartsAndThePropertyTextCountsTheOthers) {

@@ -1,6 +1,6 @@
 // A translator stand-in for the registration at start: its registration export writes one
 // value, so a test sees that it ran (and that the registry write was committed).
-#include "platform/com/HResult.h"
+#include "platform/base/HResult.h"
 #include "platform/registry/Registry.h"
 
 extern "C" __attribute__((visibility("default"))) HRESULT KxRegisterTranslator() {

@@ -1,7 +1,7 @@
 // HRESULT codes used across the interfaces.
 #pragma once
 
-#include "WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 constexpr HRESULT MakeHResult(uint32_t v) { return static_cast<HRESULT>(v); }
 

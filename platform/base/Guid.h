@@ -1,7 +1,7 @@
 // GUID with the registry's "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" text form.
 #pragma once
 
-#include "WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 #include <cstring>
 #include <string>

@@ -1,12 +1,11 @@
-#include "Guid.h"
+// GUID values and their braced text form.
+#include "platform/base/Guid.h"
 
-#include "Unknown.h"
+#include "platform/base/HexDigit.h"
 
 #include <cstdio>
 
 const GUID GUID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
-const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-const IID IID_IClassFactory = {0x00000001, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
 std::string GuidToString(REFGUID g) {
     char text[39];
@@ -19,21 +18,11 @@ std::string GuidToString(REFGUID g) {
 
 namespace {
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Reads `digits` hex digits at `pos`; false on any other character.
 bool ReadHex(const std::string& text, size_t pos, int digits, uint32_t* value) {
     uint32_t v = 0;
     for (int i = 0; i < digits; ++i) {
-        int d = HexValue(text[pos + i]);
+        int d = kx::HexDigitValue(text[pos + i]);
         if (d < 0)
             return false;
         v = (v << 4) | static_cast<uint32_t>(d);

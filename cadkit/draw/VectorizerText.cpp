@@ -1,0 +1,153 @@
+// TEXT and MTEXT as the outlines of their glyphs (cadkit/text/GlyphOutlines.h): placed by their
+// height, width factor, oblique angle, rotation and alignment, one closed polyline per contour.
+#include "cadkit/draw/Vectorizer.h"
+#include "cadkit/text/GlyphOutlines.h"
+#include "cadkit/text/TextCodes.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace cadkit {
+
+namespace {
+
+constexpr double kDegree = std::numbers::pi / 180.0;
+// The height a text without one gets, as drawings default it.
+constexpr double kDefaultHeight = 2.5;
+// MTEXT lines are this many text heights apart.
+constexpr double kLineSpacing = 5.0 / 3.0;
+
+double lineAdvance(GlyphOutlines& font, const std::u32string& line) {
+    double width = 0.0;
+    for (char32_t c : line) {
+        width += font.glyph(c).advance;
+    }
+    return width;
+}
+
+} // namespace
+
+void Vectorizer::drawTextLine(const std::u32string& line, const Transform& toOutput,
+                              double height, double widthFactor, double oblique, Point3 offset) {
+    GlyphOutlines& font = GlyphOutlines::shared();
+    const double slant = std::tan(oblique * kDegree);
+    double pen = 0.0;
+    for (char32_t c : line) {
+        const Glyph& g = font.glyph(c);
+        for (const std::vector<Point3>& contour : g.contours) {
+            points_.clear();
+            for (const Point3& p : contour) {
+                const double y = p.y * height;
+                points_.push_back({offset.x + (pen + p.x) * height * widthFactor + y * slant,
+                                   offset.y + y, 0.0});
+            }
+            emitPolyline(points_, true, toOutput);
+        }
+        pen += g.advance;
+    }
+}
+
+void Vectorizer::drawText(const Entity& e, const Transform& xf) {
+    if (!e.extra || e.extra->text.empty()) {
+        return;
+    }
+    const EntityExtra& x = *e.extra;
+    GlyphOutlines& font = GlyphOutlines::shared();
+    double height = x.textHeight > 0.0 ? x.textHeight : kDefaultHeight;
+    double widthFactor = x.widthFactor > 0.0 ? x.widthFactor : 1.0;
+    const std::u32string line = textCharacters(x.text);
+    const double advance = lineAdvance(font, line);
+    double rotation = x.rotation * kDegree;
+    Point3 base = e.p[0];
+    double dx = 0.0;
+    double dy = 0.0;
+    const bool aligned = x.hAlign != 0 || x.vAlign != 0;
+    if (aligned && x.secondPointGiven) {
+        base = e.p[1];
+    }
+    switch (x.hAlign) {
+    case 1: // centre
+        dx = -0.5 * advance * height * widthFactor;
+        break;
+    case 2: // right
+        dx = -advance * height * widthFactor;
+        break;
+    case 3:   // aligned: between the two points, the height following the width
+    case 5: { // fit: between the two points at the given height
+        const Point3 span = e.p[1] - e.p[0];
+        const double length = std::hypot(span.x, span.y);
+        if (length > 0.0 && advance > 0.0) {
+            base = e.p[0];
+            rotation = std::atan2(span.y, span.x);
+            if (x.hAlign == 3) {
+                height = length / (advance * widthFactor);
+            } else {
+                widthFactor = length / (advance * height);
+            }
+        }
+        break;
+    }
+    case 4: // middle: centred both ways
+        dx = -0.5 * advance * height * widthFactor;
+        dy = -0.5 * height;
+        break;
+    default:
+        break;
+    }
+    if (x.hAlign != 4) {
+        switch (x.vAlign) {
+        case 1: // bottom: the lowest descender on the point
+            dy = font.descent() * height;
+            break;
+        case 2:
+            dy = -0.5 * height;
+            break;
+        case 3:
+            dy = -height;
+            break;
+        default:
+            break;
+        }
+    }
+    const Transform toOutput = xf * ocsToWorld(e.extrusion) * Transform::translation(base) *
+                               Transform::rotationZ(rotation);
+    drawTextLine(line, toOutput, height, widthFactor, x.oblique, {dx, dy, 0.0});
+}
+
+void Vectorizer::drawMText(const Entity& e, const Transform& xf) {
+    if (!e.extra || e.extra->text.empty()) {
+        return;
+    }
+    const EntityExtra& x = *e.extra;
+    GlyphOutlines& font = GlyphOutlines::shared();
+    const double height = x.textHeight > 0.0 ? x.textHeight : kDefaultHeight;
+    const Transform plane = ocsToWorld(e.extrusion);
+    // The x direction (world) within the text's plane, else the rotation (radians).
+    double rotation = x.rotation;
+    if (x.secondPointGiven) {
+        const Point3 axisX = plane.applyLinear({1.0, 0.0, 0.0});
+        const Point3 axisY = plane.applyLinear({0.0, 1.0, 0.0});
+        const double along = dot(e.p[1], axisX);
+        const double across = dot(e.p[1], axisY);
+        if (along != 0.0 || across != 0.0) {
+            rotation = std::atan2(across, along);
+        }
+    }
+    const Transform toOutput =
+        xf * Transform::translation(e.p[0]) * plane * Transform::rotationZ(rotation);
+    const std::vector<std::u32string> lines = mtextLines(x.text);
+    const int attachment = x.hAlign >= 1 && x.hAlign <= 9 ? x.hAlign : 1;
+    const int column = (attachment - 1) % 3; // left, centre, right
+    const int row = (attachment - 1) / 3;    // top, middle, bottom
+    const double spacing = kLineSpacing * height;
+    const double block = height + spacing * static_cast<double>(lines.size() - 1);
+    const double top = row == 0 ? 0.0 : row == 1 ? 0.5 * block : block;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const double width = lineAdvance(font, lines[i]) * height;
+        const double dx = column == 0 ? 0.0 : column == 1 ? -0.5 * width : -width;
+        const double dy = top - height - spacing * static_cast<double>(i);
+        drawTextLine(lines[i], toOutput, height, 1.0, 0.0, {dx, dy, 0.0});
+    }
+}
+
+} // namespace cadkit

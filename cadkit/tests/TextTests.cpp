@@ -1,0 +1,175 @@
+// Drawing text: the codes of single-line and multi-line text, and TEXT and MTEXT drawn as glyph
+// outlines at their place, height and alignment.
+#include "CadTestSupport.h"
+
+#include "cadkit/draw/Vectorizer.h"
+#include "cadkit/dxf/DxfReader.h"
+#include "cadkit/text/GlyphOutlines.h"
+#include "cadkit/text/TextCodes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace cadkit {
+namespace {
+
+TEST(TextCodes, SingleLineCodes) {
+    struct Case {
+        const char* text;
+        std::u32string want;
+    } cases[] = {
+        {"%%c20", U"\u230020"},
+        {"90%%d", U"90\u00B0"},
+        {"%%P0.1", U"\u00B10.1"},
+        {"100%%%", U"100%"},
+        {"%%uunder%%u", U"under"},
+        {"%%065", U"A"},
+        {"\\U+00E9t\\U+00E9", U"\u00E9t\u00E9"},
+        {"50%", U"50%"},
+        {"\\U+12", U"\\U+12"},
+        {"caf\xC3\xA9", U"caf\u00E9"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(textCharacters(c.text), c.want) << c.text;
+    }
+}
+
+TEST(TextCodes, MultiLineCodes) {
+    struct Case {
+        const char* text;
+        std::vector<std::u32string> want;
+    } cases[] = {
+        {"one\\Ptwo", {U"one", U"two"}},
+        {"{\\fArial|b1|i0;bold} \\H2.5x;big", {U"bold big"}},
+        {"a\\~b \\\\ \\{c\\}", {U"a b \\ {c}"}},
+        {"\\A1;\\C3;\\LUnder\\l \\S1^2;", {U"Under 1/2"}},
+        {"%%c5\\P\\U+00B0", {U"\u23005", U"\u00B0"}},
+        {"first\nsecond", {U"first", U"second"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(mtextLines(c.text), c.want) << c.text;
+    }
+}
+
+struct Box {
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    void add(Point3 p) {
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+};
+
+// The closed polylines of the drawing's model space.
+class Outlines : public VectorTaker {
+public:
+    void entityBegins(const EntityNotice&) override {}
+    void colorChanges(int) override {}
+    void polyline(const PolylineRecord& r) override {
+        EXPECT_TRUE(r.closed);
+        lines.emplace_back(r.points, r.points + r.count);
+    }
+    void face(const FaceRecord&) override { ++faces; }
+    std::vector<std::vector<Point3>> lines;
+    int faces = 0;
+};
+
+Outlines draw(const test::Tags& entity) {
+    Database db;
+    ReadResult r = DxfReader::readBuffer(test::asciiDxf(test::withEntities(entity)), db);
+    EXPECT_TRUE(r.ok) << r.error;
+    Outlines taker;
+    Viewport viewport;
+    Vectorizer v(db);
+    v.draw(Database::kModelSpace, {v.addViewport(viewport, taker, 5)});
+    return taker;
+}
+
+Box boxOf(const Outlines& o) {
+    Box b;
+    for (const auto& line : o.lines) {
+        for (Point3 p : line) {
+            b.add(p);
+        }
+    }
+    return b;
+}
+
+// A capital stands from the baseline to the height; the alignment moves the text about its
+// alignment point.
+TEST(Text, TextStandsAtItsPlaceHeightAndAlignment) {
+    ASSERT_TRUE(GlyphOutlines::shared().loaded()) << "Liberation Sans (fonts-liberation2)";
+    const double width = GlyphOutlines::shared().glyph('H').advance * 10.0;
+    // The glyph's side bearings keep its strokes a little inside its advance: along the
+    // advance the box may lie that much inside, across it (the cap height) it is exact.
+    const double in = 0.15 * width;
+    struct Case {
+        const char* name;
+        test::Tags more;
+        double left, bottom, right, top; // the box of the letter's advance and cap height
+        double slackX, slackY;           // how far inside the box the outline may stay
+    } cases[] = {
+        {"left on the baseline", {}, 100.0, 50.0, 100.0 + width, 60.0, in, 0.0},
+        {"centred on the alignment point",
+         {{72, "1"}, {11, "200"}, {21, "50"}},
+         200.0 - width / 2,
+         50.0,
+         200.0 + width / 2,
+         60.0,
+         in,
+         0.0},
+        {"top right", {{72, "2"}, {73, "3"}, {11, "200"}, {21, "50"}}, 200.0 - width, 40.0, 200.0,
+         50.0, in, 0.0},
+        {"width factor 2", {{41, "2"}}, 100.0, 50.0, 100.0 + 2 * width, 60.0, 2 * in, 0.0},
+        {"rotated a quarter turn: the top to the left", {{50, "90"}}, 90.0, 50.0, 100.0,
+         50.0 + width, 0.0, in},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::Tags tags = {{0, "TEXT"}, {10, "100"}, {20, "50"}, {40, "10"}, {1, "H"}};
+        tags.insert(tags.end(), c.more.begin(), c.more.end());
+        const Outlines o = draw(tags);
+        ASSERT_FALSE(o.lines.empty());
+        const Box b = boxOf(o);
+        const double eps = 1e-6;
+        EXPECT_GE(b.x0, c.left - eps);
+        EXPECT_LE(b.x0, c.left + c.slackX + eps);
+        EXPECT_LE(b.x1, c.right + eps);
+        EXPECT_GE(b.x1, c.right - c.slackX - eps);
+        EXPECT_GE(b.y0, c.bottom - eps);
+        EXPECT_LE(b.y0, c.bottom + c.slackY + eps);
+        EXPECT_LE(b.y1, c.top + eps);
+        EXPECT_GE(b.y1, c.top - c.slackY - eps);
+    }
+}
+
+TEST(Text, MTextParagraphsAreLinesBelowEachOther) {
+    // Attached at its top left: the first line hangs from the insertion point, the second
+    // 5/3 of the height lower.
+    const Outlines o = draw({{0, "MTEXT"}, {10, "0"}, {20, "0"}, {40, "3"}, {71, "1"},
+                             {1, "HI\\PTHERE"}});
+    ASSERT_FALSE(o.lines.empty());
+    int first = 0, second = 0;
+    for (const auto& line : o.lines) {
+        Box b;
+        for (Point3 p : line) {
+            b.add(p);
+        }
+        if (b.y0 >= -3.0 - 1e-6 && b.y1 <= 1e-6) {
+            ++first;
+        } else if (b.y0 >= -8.0 - 1e-6 && b.y1 <= -5.0 + 1e-6) {
+            ++second;
+        } else {
+            ADD_FAILURE() << "a contour between the lines: " << b.y0 << " to " << b.y1;
+        }
+    }
+    EXPECT_EQ(first, 2);  // H, I
+    EXPECT_GE(second, 6); // T, H, E, R, E (R has two contours)
+}
+
+} // namespace
+} // namespace cadkit

@@ -1,0 +1,82 @@
+// An encoder of the imploded format the geometry block stores (binary literals, a sliding
+// dictionary of 1024, 2048 or 4096 bytes), found by a hash-chain matcher that looks one byte
+// ahead before it takes a short match. Any stream it writes explodes back to exactly the bytes
+// it was given.
+//
+// The stream: one byte for the literal mode (0, binary), one byte for the dictionary's size as
+// a power of two past 6 (4, 5 or 6), then tokens packed from the low bit of each byte up:
+//   literal  bit 0, then the byte's 8 bits;
+//   match    bit 1, the length's code (16 fixed codes, 0 to 8 extra bits; lengths 2 to 518),
+//            then the distance's high part by one of 64 fixed codes and its low part in the
+//            dictionary's bits (2 bits for a match of length 2, which reaches back 256 bytes).
+// The stream ends with the length code of 519; the last byte is padded with zero bits, and
+// a stream shorter than five bytes with zero bytes.
+//
+// The input is encoded in runs of a few megabytes, each on a thread of its own with the
+// dictionary before it in hand, and their bits joined in order: the stream does not depend on
+// the number of threads nor on how the bytes are handed over, only on the runs' size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <future>
+#include <vector>
+
+class ImplodeEncoder {
+public:
+    static constexpr unsigned kMaxDictionary = 4096;
+    static constexpr size_t kMaxMatch = 518;
+    static constexpr size_t kRunSize = size_t{2} << 20;
+
+    // `dictionarySize` is 1024, 2048 or 4096; any other is taken as 4096. The stream is
+    // appended to `out`, which must outlive the encoder. `threads` 0 takes as many as the
+    // machine suits. Shorter runs cost compression: matches stay within a run.
+    ImplodeEncoder(unsigned dictionarySize, std::vector<uint8_t>& out, unsigned threads = 0,
+                   size_t runSize = kRunSize);
+    // Waits for the runs still being encoded.
+    ~ImplodeEncoder();
+    ImplodeEncoder(const ImplodeEncoder&) = delete;
+    ImplodeEncoder& operator=(const ImplodeEncoder&) = delete;
+
+    // The next n bytes to compress.
+    void Write(const uint8_t* data, size_t n);
+    // Compresses what is left and writes the end mark; nothing more may be written after.
+    void Finish();
+
+    // The bits of one encoded run: `bitCount` bits from the low bit of bytes[0] on.
+    struct RunBits {
+        std::vector<uint8_t> bytes;
+        size_t bitCount = 0;
+    };
+
+private:
+    // Hands the run in m_run to a thread (or encodes it here), keeping its dictionary.
+    void Submit(bool last);
+    // Appends the oldest submitted run's bits to the stream.
+    void CollectOldest();
+    void Append(const RunBits& run);
+    void PutBits(uint32_t value, unsigned count);
+
+    unsigned m_dictionaryBits;
+    size_t m_dictionary;
+    std::vector<uint8_t>& m_out;
+    size_t m_start; // where the stream begins in m_out
+    unsigned m_threads;
+    size_t m_runSize;
+
+    // The run being filled: the dictionary before it (m_history bytes), then its own bytes.
+    std::vector<uint8_t> m_run;
+    size_t m_history = 0;
+    std::deque<std::future<RunBits>> m_pending;
+
+    // Bits not yet in whole bytes of m_out.
+    uint64_t m_bits = 0;
+    unsigned m_bitCount = 0;
+    bool m_finished = false;
+};
+
+// The whole of `size` bytes imploded at once; the stream is returned.
+std::vector<uint8_t> ImplodeAll(const uint8_t* data, size_t size,
+                                unsigned dictionarySize = ImplodeEncoder::kMaxDictionary,
+                                unsigned threads = 0);

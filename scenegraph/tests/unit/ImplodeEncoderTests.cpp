@@ -1,0 +1,170 @@
+// Our implode encoder, judged by the library's explode: every stream must explode back to exactly
+// the bytes compressed, whatever the input's shape and however it arrives.
+#include "nodes/ZelGeometryBlock.h"
+#include "nodes/ImplodeEncoder.h"
+#include "tests/unit/SceneTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes RandomBytes(size_t n, uint32_t seed) {
+    std::mt19937 random(seed);
+    Bytes b(n);
+    for (uint8_t& x : b) {
+        x = static_cast<uint8_t>(random());
+    }
+    return b;
+}
+
+// Random bytes that repeat with the given period.
+Bytes Periodic(size_t period, size_t n) {
+    Bytes b = RandomBytes(period, 7);
+    b.resize(n);
+    for (size_t i = period; i < n; ++i) {
+        b[i] = b[i - period];
+    }
+    return b;
+}
+
+// Random bytes where each triple starts with the two bytes found `back` bytes before: matches
+// of two bytes only, at that distance.
+Bytes PairsBack(size_t back, size_t n) {
+    Bytes b = RandomBytes(n, 11);
+    for (size_t i = back; i + 2 < n; i += 3) {
+        b[i] = b[i - back];
+        b[i + 1] = b[i + 1 - back];
+    }
+    return b;
+}
+
+// A random block, then its first `length` bytes again, then fresh random bytes.
+Bytes Repeat(size_t length) {
+    Bytes b = RandomBytes(600, 3);
+    const Bytes head(b.begin(), b.begin() + static_cast<long>(length));
+    b.insert(b.end(), head.begin(), head.end());
+    const Bytes tail = RandomBytes(50, 4);
+    b.insert(b.end(), tail.begin(), tail.end());
+    return b;
+}
+
+// The raw geometry block of a scene holding one meshed grid.
+Bytes RealBlock() {
+    TestSceneGraph sg;
+    const LONG part = sg.Part();
+    sg.Instance(RootNodeID, part);
+    sg.Mesh(part, Grid(40, 60, [](int k) { return k % 5 != 0; }));
+    return RawGeometry(sg.Root());
+}
+
+Bytes Exploded(const Bytes& stored, size_t limit) {
+    Bytes out;
+    EXPECT_TRUE(GeometryBlockExplode(stored.data(), stored.size(), limit, out));
+    return out;
+}
+
+struct Case {
+    const char* what;
+    std::function<Bytes()> make;
+    unsigned dictionary = ImplodeEncoder::kMaxDictionary;
+};
+
+class ImplodeEncoderTest : public ElementTest {};
+
+TEST_F(ImplodeEncoderTest, EveryInputExplodesBackToItself) {
+    const std::vector<Case> cases = {
+        {"empty", [] { return Bytes{}; }},
+        {"one byte", [] { return Bytes{0x5A}; }},
+        {"two bytes", [] { return Bytes{1, 1}; }},
+        {"all zeros", [] { return Bytes(100000, 0); }},
+        {"64 MB of zeros", [] { return Bytes(size_t{64} << 20, 0); }},
+        {"random bytes: literals only, across several slides", [] { return RandomBytes(3 << 20, 1); }},
+        {"text", [] {
+             std::string s;
+             for (int i = 0; s.size() < 200000; ++i) {
+                 s += "vertex " + std::to_string(i * 37 % 1001) + " normal " + std::to_string(i % 13) + "\n";
+             }
+             return Bytes(s.begin(), s.end());
+         }},
+        {"period 4095", [] { return Periodic(4095, 300000); }},
+        {"period 4096: the farthest match", [] { return Periodic(4096, 300000); }},
+        {"period 4097: just out of reach", [] { return Periodic(4097, 300000); }},
+        {"period 1 byte longer than the longest match", [] { return Periodic(519, 100000); }},
+        {"pairs 256 back: the farthest two-byte match", [] { return PairsBack(256, 100000); }},
+        {"pairs 257 back: out of a pair's reach", [] { return PairsBack(257, 100000); }},
+        {"a repeat of 517", [] { return Repeat(517); }},
+        {"a repeat of 518: the longest match", [] { return Repeat(518); }},
+        {"a repeat of 519", [] { return Repeat(519); }},
+        {"a repeat of 600", [] { return Repeat(600); }},
+        {"a scene's geometry block", [] { return RealBlock(); }},
+        {"period 1024 in a 1024-byte dictionary", [] { return Periodic(1024, 100000); }, 1024},
+        {"period 1025 in a 1024-byte dictionary", [] { return Periodic(1025, 100000); }, 1024},
+        {"period 2048 in a 2048-byte dictionary", [] { return Periodic(2048, 100000); }, 2048},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes input = c.make();
+        const Bytes stored = ImplodeAll(input.data(), input.size(), c.dictionary);
+        ASSERT_GE(stored.size(), 5u);
+        EXPECT_EQ(stored[0], 0) << "binary literals";
+        EXPECT_EQ(stored[1], c.dictionary == 1024 ? 4 : c.dictionary == 2048 ? 5 : 6);
+        const Bytes back = Exploded(stored, input.size() + 1);
+        ASSERT_EQ(back.size(), input.size());
+        EXPECT_TRUE(back == input);
+    }
+}
+
+// What repeats is found: a fault in the matcher that falls back on literals still explodes
+// correctly, so the sizes are pinned too, loosely.
+TEST_F(ImplodeEncoderTest, RepeatsAreFoundWithinTheDictionary) {
+    struct Bound {
+        const char* what;
+        Bytes input;
+        size_t most;
+    };
+    const std::vector<Bound> bounds = {
+        // 518 bytes a match of at most 30 bits.
+        {"64 MB of zeros", Bytes(size_t{64} << 20, 0), (size_t{64} << 20) / 518 * 4 + 64},
+        {"period 4096", Periodic(4096, 1 << 20), 4096 * 9 / 8 + (size_t{1} << 20) / 518 * 4 + 64},
+        // Every triple costs a literal and a two-byte match: at most 9 + 1 + 3 + 8 + 2 bits.
+        {"pairs 256 back", PairsBack(256, 99999), 256 * 9 / 8 + 99999 / 3 * 23 / 8 + 64},
+    };
+    for (const Bound& b : bounds) {
+        SCOPED_TRACE(b.what);
+        EXPECT_LE(ImplodeAll(b.input.data(), b.input.size()).size(), b.most);
+    }
+}
+
+// However the bytes arrive and on however many threads, the stream is the same as for all of
+// them at once.
+TEST_F(ImplodeEncoderTest, PiecesGiveTheSameStreamAsTheWhole) {
+    Bytes input = Periodic(3000, 4500000);
+    const Bytes noise = RandomBytes(700000, 5);
+    std::copy(noise.begin(), noise.end(), input.begin() + 1900000);
+    const Bytes whole = ImplodeAll(input.data(), input.size());
+    EXPECT_TRUE(ImplodeAll(input.data(), input.size(), ImplodeEncoder::kMaxDictionary, 1) == whole);
+    EXPECT_TRUE(Exploded(whole, input.size()) == input);
+    for (const size_t piece : {size_t{1}, size_t{517}, size_t{4097}, size_t{1} << 20}) {
+        SCOPED_TRACE(piece);
+        Bytes stored;
+        ImplodeEncoder encoder(ImplodeEncoder::kMaxDictionary, stored);
+        const size_t step = piece == 1 ? 131071 : piece; // byte by byte only for a stretch
+        for (size_t at = 0; at < input.size();) {
+            const size_t n = std::min(at < 200000 ? piece : step, input.size() - at);
+            encoder.Write(input.data() + at, n);
+            at += n;
+        }
+        encoder.Finish();
+        EXPECT_TRUE(stored == whole);
+    }
+}
+
+} // namespace

@@ -1,0 +1,22 @@
+// What the Model Explorer's pages and the part commands reach at the moment of a call: the
+// active document, its scene graph, and the repaint of every view, all through the frame glue.
+#pragma once
+
+#include "interfaces/ISceneGraph.h"
+
+#include <QString>
+
+#include <string>
+
+class CMyKalvexDoc;
+
+CMyKalvexDoc* ActiveDocument();
+// Null while there is no document or it has no scene graph.
+ISceneGraph* ActiveSceneGraph();
+// Every view repainted at once (nothing without a frame).
+void RedrawViews();
+
+// A node's or note's text from the scene graph for the tree, and back.
+QString TreeText(BSTR text);
+std::string TreeTextCp1252(const QString& text);
+QString FromCp1252(const std::string& text);

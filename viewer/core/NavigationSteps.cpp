@@ -1,0 +1,109 @@
+// Navigation steps of a pane's camera.
+#include "core/NavigationSteps.h"
+
+#include "core/CommandIds.h"
+#include "core/Geometry.h"
+#include "core/ViewerState.h"
+
+#include <cmath>
+
+namespace {
+
+// Eye direction (target to eye) x up: the picture's left in perspective and iso. A target moved
+// along it moves the picture right.
+void PictureLeft(const ViewCamera& c, double left[3]) {
+    double v[3];
+    EyeDirection(c.m_dAzimuth, c.m_dElevation, v);
+    CrossProduct(v, c.m_dUp, &left[0], &left[1], &left[2]);
+}
+
+// The section plane's two directions u = n x A and w = u x n (not normalised), A the axis the
+// step rule picks for the normal n.
+void SectionStepAxes(double u[3], double w[3]) {
+    const double* n = g_dXSectNormal;
+    const double ax = std::fabs(n[0]), ay = std::fabs(n[1]), az = std::fabs(n[2]);
+    double A[3] = {0, 1, 0};
+    if (az <= ax && az <= ay)
+        A[0] = 0, A[1] = 0, A[2] = 1;
+    else if (ax < ay && ax < az)
+        A[0] = 1, A[1] = 0, A[2] = 0;
+    CrossProduct(n, A, &u[0], &u[1], &u[2]);
+    CrossProduct(u, n, &w[0], &w[1], &w[2]);
+}
+
+// The axis views' pan steps: which target coordinate each of X+ and Y+ moves and by which sign
+// of s (X- and Y- move it the other way).
+struct AxisPan {
+    int type;
+    int xAxis;
+    double xPlus;
+    int yAxis;
+    double yPlus;
+};
+constexpr AxisPan kAxisPans[] = {
+    {kViewTop, 0, -1, 1, -1},  {kViewBottom, 0, -1, 1, +1}, {kViewFront, 0, -1, 2, -1},
+    {kViewBack, 0, +1, 2, -1}, {kViewRight, 1, -1, 2, -1},  {kViewLeft, 1, +1, 2, -1},
+};
+
+} // namespace
+
+void PanStep(ViewCamera& c, PanDirection direction) {
+    const bool x = direction == PanDirection::XPlus || direction == PanDirection::XMinus;
+    const bool plus = direction == PanDirection::XPlus || direction == PanDirection::YPlus;
+    double* t = c.m_dTarget;
+    if (c.m_nViewType == kViewPerspective || c.m_nViewType == kViewIso) {
+        const double s = 0.017 * c.m_dDistance;
+        double r[3];
+        PictureLeft(c, r);
+        for (int i = 0; i < 3; ++i) {
+            if (x)
+                t[i] += (plus ? s : -s) * r[i];
+            else
+                t[i] += (plus ? -s : s) * c.m_dUp[i];
+        }
+        return;
+    }
+    if (c.m_nViewType == kViewCrossSection) {
+        const double k = 0.017 * c.m_dDistance / c.m_fScreenZoom;
+        double u[3], w[3];
+        SectionStepAxes(u, w);
+        const double* along = x ? u : w;
+        for (int i = 0; i < 3; ++i)
+            t[i] += (plus ? -k : k) * along[i];
+        return;
+    }
+    const double s = 0.03 * c.m_dDistance;
+    for (const AxisPan& a : kAxisPans) {
+        if (a.type != c.m_nViewType)
+            continue;
+        const double sign = (x ? a.xPlus : a.yPlus) * (plus ? 1 : -1);
+        t[x ? a.xAxis : a.yAxis] += sign * s;
+    }
+}
+
+void ZoomInStep(ViewCamera& c) {
+    c.m_dDistance *= kZoomInFactor;
+    if (c.m_dDistance < kMinimumDistance)
+        c.m_dDistance = kMinimumDistance;
+}
+
+void ZoomOutStep(ViewCamera& c) {
+    c.m_dDistance *= kZoomOutFactor;
+}
+
+int NavigationCommandOfKey(NavigationKey key, bool shift, bool ctrl) {
+    switch (key) {
+    case NavigationKey::Left:
+        return shift ? ID_CAMERA_PAN_X_MINUS : ctrl ? 0 : ID_CAMERA_ROTATE_UP_LEFT;
+    case NavigationKey::Up:
+        return shift ? ID_CAMERA_PAN_Y_PLUS : ctrl ? ID_CAMERA_ZOOM_OUT : ID_CAMERA_ROTATE_PLANE_UP;
+    case NavigationKey::Right:
+        return shift ? ID_CAMERA_PAN_X_PLUS : ctrl ? 0 : ID_CAMERA_ROTATE_UP_RIGHT;
+    case NavigationKey::Down:
+        return shift  ? ID_CAMERA_PAN_Y_MINUS
+               : ctrl ? ID_CAMERA_ZOOM_IN
+                      : ID_CAMERA_ROTATE_PLANE_DOWN;
+    default:
+        return 0;
+    }
+}

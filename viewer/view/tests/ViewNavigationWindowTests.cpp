@@ -1,0 +1,209 @@
+// Navigation of a pane under the X server with the real scene graph: the wheel, the keys, the
+// middle-button pan, Zoom Fit, Previous View, the Zoom Window and Re-Center entries, Esc and the
+// spin step.
+#include "viewer/view/tests/ViewWindowFixture.h"
+
+#include "core/CommandIds.h"
+#include "core/InteractionMode.h"
+
+#include <QWheelEvent>
+
+namespace {
+
+class ViewNavigationTest : public ViewWindowTest {
+protected:
+    static void Wheel(CMyKalvexView* view, int delta) {
+        const QPointF at(kWidth / 2, kHeight / 2);
+        QWheelEvent event(at, view->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &event);
+    }
+    bool ShowsSomethingAtTheCentre(CMyKalvexView* view) {
+        return !Near(At(view->GrabPicture(), kWidth / 2, kHeight / 2), Background(), 10);
+    }
+};
+
+TEST_F(ViewNavigationTest, EachWheelMessageIsOneZoomStepWhateverItsSize) {
+    CMyKalvexView* view = MakeView();
+    view->m_dDistance = 30;
+    const struct {
+        int delta;
+        double distance;
+    } steps[] = {{-120, 27}, {-120, 24.3}, {-15, 21.87}, {360, 24.057}, {0, 24.057}};
+    for (const auto& s : steps) {
+        Wheel(view, s.delta);
+        EXPECT_NEAR(view->m_dDistance, s.distance, 1e-9) << s.delta;
+    }
+    EXPECT_EQ(view->m_bHasPreviousView, 1);
+}
+
+TEST_F(ViewNavigationTest, ArrowKeysRotateShiftPansCtrlZooms) {
+    AddCube(1, 0, 0);
+    CMyKalvexView* view = MakeView();
+    view->m_dAzimuth = 45;
+    view->m_dElevation = 0;
+    view->m_dDistance = 10;
+    view->OnDraw();
+    const QImage before = view->GrabPicture();
+    // Right turns the eye 5 degrees about the up vector (the azimuth goes down).
+    QTest::keyClick(view, Qt::Key_Right);
+    EXPECT_NEAR(view->m_dAzimuth, 40, 1e-9);
+    EXPECT_NE(view->GrabPicture(), before); // the cube turned
+    QTest::keyClick(view, Qt::Key_Left);
+    QTest::keyClick(view, Qt::Key_Left);
+    EXPECT_NEAR(view->m_dAzimuth, 50, 1e-9);
+    QTest::keyClick(view, Qt::Key_Up);
+    EXPECT_NEAR(view->m_dElevation, -5, 1e-9);
+
+    const double target[3] = {view->m_dTarget[0], view->m_dTarget[1], view->m_dTarget[2]};
+    QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_GT(std::abs(view->m_dTarget[0] - target[0]) + std::abs(view->m_dTarget[1] - target[1]),
+              0.1);
+    EXPECT_NEAR(view->m_dDistance, 10, 1e-12);
+    QTest::keyClick(view, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_NEAR(view->m_dDistance, 11, 1e-9);
+    const double azimuth = view->m_dAzimuth;
+    QTest::keyClick(view, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(view->m_dAzimuth, azimuth);
+    EXPECT_NEAR(view->m_dDistance, 11, 1e-9);
+}
+
+TEST_F(ViewNavigationTest, ZoomFitBringsAModelThatWasOffScreenBackInEveryPane) {
+    AddCube(1, 0, 0);
+    CMyKalvexView* a = MakeView();
+    CMyKalvexView* b = MakeView();
+    for (CMyKalvexView* view : {a, b}) {
+        view->m_dTarget[0] = 200;
+        view->m_dDistance = 10;
+        view->OnDraw();
+        EXPECT_FALSE(ShowsSomethingAtTheCentre(view));
+    }
+    CmdUI ui(ID_VIEW_ZOOM_FIT);
+    a->UpdateCommand(ui);
+    EXPECT_TRUE(ui.m_bEnabled);
+    a->ExecuteCommand(ID_VIEW_ZOOM_FIT);
+    for (CMyKalvexView* view : {a, b}) {
+        EXPECT_NEAR(view->m_dTarget[0], 0, 1e-6);
+        EXPECT_TRUE(ShowsSomethingAtTheCentre(view));
+    }
+    // This pane only.
+    b->m_dTarget[0] = 200;
+    a->m_dTarget[0] = 200;
+    b->ExecuteCommand(ID_VIEW_ZOOM_FIT_THIS_VIEW);
+    EXPECT_NEAR(b->m_dTarget[0], 0, 1e-6);
+    EXPECT_EQ(a->m_dTarget[0], 200);
+}
+
+TEST_F(ViewNavigationTest, TheMiddleButtonPansFromThePressToTheRelease) {
+    RecordingHost host;
+    InstallViewHost(&host);
+    CMyKalvexView* view = MakeView();
+    view->m_dDistance = 100;
+    view->SetViewType(kViewTop);
+    const QPoint start(kWidth / 2, kHeight / 2);
+    QTest::mousePress(view, Qt::MiddleButton, Qt::NoModifier, start);
+    EXPECT_EQ(view->m_bPanning, 1);
+    EXPECT_EQ(host.dragNames, std::vector<std::string>{"Pan"});
+    QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(40, 20)),
+                     view->mapToGlobal(QPointF(start + QPoint(40, 20))), Qt::NoButton,
+                     Qt::MiddleButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    // 0.0015 x distance per pixel: the model follows the cursor.
+    EXPECT_NEAR(view->m_dTarget[0], -6, 1e-9);
+    EXPECT_NEAR(view->m_dTarget[1], 3, 1e-9);
+    QTest::mouseRelease(view, Qt::MiddleButton, Qt::NoModifier, start + QPoint(40, 20));
+    EXPECT_EQ(view->m_bPanning, 0);
+    EXPECT_EQ(host.dragNames, (std::vector<std::string>{"Pan", ""}));
+    // Previous View goes back to before the pan, once.
+    CmdUI ui(ID_VIEW_PREVIOUS);
+    view->UpdateCommand(ui);
+    EXPECT_FALSE(ui.m_bEnabled); // nothing loaded
+    view->ExecuteCommand(ID_VIEW_PREVIOUS);
+    EXPECT_EQ(view->m_dTarget[0], 0);
+    EXPECT_EQ(view->m_bHasPreviousView, 0);
+    InstallViewHost(nullptr);
+}
+
+TEST_F(ViewNavigationTest, ZoomWindowAndReCenterWaitForTheirPressAndRememberTheJob) {
+    AddCube(1, 1, 1);
+    FrameStandIn frame;
+    InstallFrameGlue(&frame);
+    CMyKalvexView* view = MakeView();
+    g_nInteractionMode = MODE_NOTE_FREEHAND;
+    view->ExecuteCommand(ID_VIEW_ZOOM_WINDOW);
+    EXPECT_EQ(g_nInteractionMode, MODE_ZOOM_WINDOW);
+    EXPECT_EQ(g_nSavedInteractionMode, MODE_NOTE_FREEHAND);
+    EXPECT_EQ(frame.status, "Hold down the left mouse button while selecting the zoom area");
+    view->ExecuteCommand(ID_VIEW_ZOOM_WINDOW); // already waiting: nothing changes
+    EXPECT_EQ(g_nSavedInteractionMode, MODE_NOTE_FREEHAND);
+    CmdUI zoom(ID_VIEW_ZOOM_WINDOW);
+    view->UpdateCommand(zoom);
+    EXPECT_EQ(zoom.m_nCheck, 1);
+
+    view->ExecuteCommand(ID_VIEW_RECENTER);
+    EXPECT_EQ(g_nInteractionMode, MODE_RECENTER);
+    EXPECT_EQ(g_nSavedInteractionMode, MODE_ZOOM_WINDOW);
+    EXPECT_EQ(g_bPickingActive, 1);
+    EXPECT_EQ(frame.status, "Select new rotation center");
+    CmdUI recenter(ID_VIEW_RECENTER);
+    view->UpdateCommand(recenter);
+    EXPECT_EQ(recenter.m_nCheck, 1);
+    InstallFrameGlue(nullptr);
+}
+
+TEST_F(ViewNavigationTest, EscEndsTheMeasurementOrDimensioningThatRunsAndNothingElse) {
+    RecordingHost frame;
+    InstallViewHost(&frame);
+    CMyKalvexView* view = MakeView();
+    g_nInteractionMode = MODE_NOTE_FREEHAND;
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_EQ(g_nInteractionMode, MODE_NOTE_FREEHAND);
+
+    frame.measurementOutput = true;
+    g_nInteractionMode = MODE_DIST2V_SECOND;
+    g_bPickingActive = 1;
+    g_bMeasureArcEdge = 1;
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_EQ(g_nInteractionMode, MODE_NONE);
+    EXPECT_FALSE(frame.measurementOutput);
+    EXPECT_EQ(g_bPickingActive, 0);
+    EXPECT_EQ(g_bMeasureArcEdge, 0);
+
+    frame.endDimensioning = true;
+    g_nInteractionMode = MODE_DIMDIST_SECOND;
+    g_bDimensionStraightEdge = 1;
+    g_bDimStraightEdgePickPending = 0;
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_EQ(g_nInteractionMode, MODE_NONE);
+    EXPECT_FALSE(frame.endDimensioning);
+    EXPECT_EQ(g_bDimensionStraightEdge, 0);
+    EXPECT_EQ(g_bDimStraightEdgePickPending, 1);
+    InstallViewHost(nullptr);
+}
+
+TEST_F(ViewNavigationTest, ASpinStepReplaysPartOfTheLastDragStep) {
+    CMyKalvexView* view = MakeView();
+    view->m_dAzimuth = 45;
+    view->m_dElevation = 0;
+    view->SpinStep(); // before any drag: 0.15 degrees about the up vector
+    EXPECT_NEAR(view->m_dAzimuth, 44.85, 1e-9);
+    EXPECT_NEAR(view->m_dElevation, 0, 1e-9);
+    view->m_bRotating = 1; // a drag pauses it
+    view->SpinStep();
+    EXPECT_NEAR(view->m_dAzimuth, 44.85, 1e-9);
+    view->m_bRotating = 0;
+}
+
+TEST_F(ViewNavigationTest, TheIsoAndSectionViewCommands) {
+    AddCube(1, 1, 1);
+    CMyKalvexView* view = MakeView();
+    view->ExecuteCommand(ID_VIEW_ISO);
+    EXPECT_EQ(view->m_nViewType, kViewIso);
+    EXPECT_EQ(view->m_bHasPreviousView, 1);
+    view->m_bHasPreviousView = 0;
+    view->ExecuteCommand(ID_VIEW_CROSS_SECTION); // whether or not the section is on
+    EXPECT_EQ(view->m_nViewType, kViewCrossSection);
+    EXPECT_EQ(view->m_bHasPreviousView, 0);
+}
+
+} // namespace
