@@ -2,6 +2,7 @@
 // dropped files, help and the frame's glue for the rest of the viewer.
 #include "app/CMainFrame.h"
 
+#include "app/CMeasurementOutputDlg.h"
 #include "app/CModelTreePage.h"
 #include "app/CMyKalvexApp.h"
 #include "app/CViewsTreePage.h"
@@ -282,7 +283,7 @@ void CMainFrame::CreateExplorer() {
 }
 
 void CMainFrame::CreateFloatingWindows() {
-    m_dlgMeasurementOutput = FloatingWindow(this, "Measurement Output", "MeasurementOutput");
+    m_dlgMeasurementOutput = new CMeasurementOutputDlg(this);
     m_dlgEndDimensioning = FloatingWindow(this, "End Dimensioning", "EndDimensioning");
     m_dlgTranslateCrossSection =
         FloatingWindow(this, "Translate Cross-Section", "TranslateCrossSection");
@@ -346,6 +347,10 @@ void CMainFrame::ShowCrossSectionSlider(int show) {
 bool CMainFrame::IsCrossSectionSliderVisible() const {
     return m_dlgTranslateCrossSection->isVisible();
 }
+QDialog* CMainFrame::MeasurementOutput() const {
+    return m_dlgMeasurementOutput;
+}
+
 bool CMainFrame::IsMeasurementOutputVisible() const {
     return m_dlgMeasurementOutput->isVisible();
 }

@@ -20,6 +20,7 @@ class CMyKalvexView;
 class CViewsTreePage;
 class CommandActions;
 class FrameViewHost;
+class CMeasurementOutputDlg;
 class QDialog;
 class QDockWidget;
 class QLabel;
@@ -70,7 +71,8 @@ public:
     bool IsMeasurementOutputVisible() const;
     bool IsEndDimensioningVisible() const;
     QDialog* CrossSectionSlider() const { return m_dlgTranslateCrossSection; }
-    QDialog* MeasurementOutput() const { return m_dlgMeasurementOutput; }
+    QDialog* MeasurementOutput() const;
+    CMeasurementOutputDlg* MeasurementOutputDlg() const { return m_dlgMeasurementOutput; }
     QDialog* EndDimensioning() const { return m_dlgEndDimensioning; }
 
     // Opens every dropped file into the document as a merge, in the order given.
@@ -150,7 +152,7 @@ private:
     CModelTreePage* m_pageModel = nullptr;
     CViewsTreePage* m_pageViews = nullptr;
     QDialog* m_dlgTranslateCrossSection = nullptr;
-    QDialog* m_dlgMeasurementOutput = nullptr;
+    CMeasurementOutputDlg* m_dlgMeasurementOutput = nullptr;
     QDialog* m_dlgEndDimensioning = nullptr;
     int m_bWorkspacePending = 1;
     int m_bExplorerReady = 0;

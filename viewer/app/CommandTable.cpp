@@ -104,6 +104,7 @@ const std::vector<CommandText>& CommandTexts() {
         {ID_MEASURE_3_VERTICES_RADIUS, "3 Vertices &Radius", "3 Vertices Radius And Center",
          nullptr},
         {ID_MEASURE_SCENE_EXTENT, "Scene E&xtent", "Scene Extent", nullptr},
+        {ID_PICK_ARC, "Pick &Arc", "Pick arc", nullptr}, // in no menu or toolbar
         // Dimensions
         {ID_DIM_VISIBLE, "Dimensions V&isible", "Toggle Dimensions Visibility", nullptr},
         {ID_DIM_DELETE_ALL, "De&lete All Dimensions", "Delete All Dimensions", nullptr},

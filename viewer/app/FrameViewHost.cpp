@@ -3,6 +3,7 @@
 
 #include "app/AppPrompts.h"
 #include "app/CMainFrame.h"
+#include "app/CMeasurementOutputDlg.h"
 #include "app/CommandRouter.h"
 #include "app/ParameterDialogs.h"
 #include "document/ActiveViewGlue.h"
@@ -44,16 +45,8 @@ void FrameViewHost::ShowPrompt(const std::string& text) {
 }
 
 void FrameViewHost::SetMeasurementText(const std::string& text) {
-    QDialog* window = m_frame.MeasurementOutput();
-    auto* label = window->findChild<QLabel*>("MeasurementText");
-    if (!label) {
-        label = new QLabel(window);
-        label->setObjectName("MeasurementText");
-        label->setMinimumWidth(300);
-        (new QVBoxLayout(window))->addWidget(label);
-    }
-    // The window's text holds at most 250 characters.
-    label->setText(QString::fromLatin1(text.substr(0, 250).c_str()));
+    m_frame.MeasurementOutputDlg()->SetText("");
+    m_frame.MeasurementOutputDlg()->SetText(text);
     m_frame.ShowMeasurementOutput(1);
 }
 

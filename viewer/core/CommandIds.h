@@ -92,6 +92,7 @@ enum CommandId : int {
     ID_MEASURE_ARC_EDGE = 33084,
     ID_MEASURE_3_VERTICES_RADIUS = 32957,
     ID_MEASURE_SCENE_EXTENT = 32976,
+    ID_PICK_ARC = 32968, // no menu entry
 
     // Dimensions
     ID_DIM_VISIBLE = 32940,

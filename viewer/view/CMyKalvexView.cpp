@@ -14,6 +14,7 @@
 #include "document/FKalvexDimension.h"
 #include "platform/ui/MessageBox.h"
 #include "view/GlyphLists.h"
+#include "view/MeasureCommands.h"
 #include "view/OffscreenRenderer.h"
 
 #include <QOffscreenSurface>
@@ -136,6 +137,7 @@ CMyKalvexView::CMyKalvexView(CMyKalvexDoc* document, QWidget* parent)
     RegisterDisplayCommands();
     RegisterPictureCommands();
     BindNavigationCommands();
+    AddMeasureCommands(*this, *this);
     Views().push_back(this);
     if (!ActiveView())
         ActiveView() = this;
@@ -417,6 +419,7 @@ void CMyKalvexView::PaintNow() {
 void CMyKalvexView::OnDraw() {
     m_keptPicture.Forget();
     m_overlays.Clear();
+    ForgetHoverDrawings();
     RestorePickFeedback();
     PaintNow();
 }

@@ -103,7 +103,10 @@ public:
     // 1 and the vertex under the cursor: an annotation object's first, else the scene's nearest
     // to the eye unless a surface hides it; else 0.
     int PickVertex(int x, int y, float* ox, float* oy, float* oz);
-    // The annotation objects' vertex alone (the hover).
+    // The vertex under the cursor as PickVertex finds it (the annotation objects clipped by the
+    // section or not): 0 none, 1 a visible vertex, 2 one that a surface hides.
+    int FindVertex(int x, int y, bool clipObjects, float* out);
+    // The annotation objects' vertex alone.
     int PickObjectVertex(int x, int y, float* ox, float* oy, float* oz);
     // 1 and the point on the scene's edge under the cursor, else 0.
     int PickEdgePoint(int x, int y, float* ox, float* oy, float* oz);
@@ -204,6 +207,7 @@ public:
     void SetRubberBand(const WindowPoint* from, const WindowPoint* to) override;
     void HighlightNode(int nodeID) override;
     void RedrawNow() override { OnDraw(); }
+    void ShowHoverItems(const std::vector<OverlayItem>& items, bool show) override;
     std::vector<InteractionView*> DocumentViews() override;
     WindowPoint ToGlobal(WindowPoint point) override;
     void UpdatePopupCommand(CmdUI& ui) override;

@@ -4,7 +4,7 @@
 #include "view/CMyKalvexView.h"
 
 #include "core/CommandTarget.h"
-#include "core/Geometry.h"
+#include "core/Measurement.h"
 #include "core/ViewerState.h"
 #include "document/CMyKalvexDoc.h"
 #include "view/ScenePicks.h"
@@ -20,14 +20,6 @@ WindowPoint DevicePoint(const QWidget* widget, const QMouseEvent* event) {
     const double ratio = widget->devicePixelRatioF();
     const QPointF p = event->position();
     return WindowPoint{static_cast<int>(p.x() * ratio), static_cast<int>(p.y() * ratio)};
-}
-
-OverlayItem GlItem(OverlayItem::Kind kind, std::initializer_list<double> points, QColor color) {
-    OverlayItem item;
-    item.kind = kind;
-    item.points = points;
-    item.color = color;
-    return item;
 }
 
 } // namespace
@@ -80,13 +72,32 @@ void CMyKalvexView::DrawRadiusCircle(const float first[3], const float centre[3]
                                      const float normal[3]) {
     if (m_nViewType == kViewCrossSection && g_bCrossSection == 0)
         return;
-    OverlayItem circle = GlItem(OverlayItem::kStippledCircle, {centre[0], centre[1], centre[2]},
-                                QColor(255, 128, 128));
-    circle.radius = PointDistance(first, centre);
-    for (int i = 0; i < 3; ++i)
-        circle.normal[i] = normal[i];
+    double points[kRadiusCirclePoints][3];
+    RadiusCirclePoints(first, centre, normal, points);
+    OverlayItem circle;
+    circle.kind = OverlayItem::kPolyline;
+    for (const auto& p : points)
+        circle.points.insert(circle.points.end(), {p[0], p[1], p[2]});
+    circle.color = QColor::fromRgbF(1, 0.5, 0.5);
+    circle.width = 3;
+    circle.stipple = 0x3333;
     m_overlays.Add(circle);
     ShowOverlays();
+}
+
+void CMyKalvexView::ShowHoverItems(const std::vector<OverlayItem>& items, bool show) {
+    bool changed = false;
+    for (const OverlayItem& item : items) {
+        if (show == m_overlays.Contains(item))
+            continue;
+        if (show)
+            m_overlays.Add(item);
+        else
+            m_overlays.Remove(item);
+        changed = true;
+    }
+    if (changed)
+        ShowOverlays();
 }
 
 void CMyKalvexView::SetRubberBand(const WindowPoint* from, const WindowPoint* to) {

@@ -41,11 +41,7 @@ void InteractionController::OnMouseMove(int x, int y) {
                           m_view.m_bPanning == 1;
     if (dragging) {
         // The drag's frames wipe the hover drawings.
-        m_view.m_bEdgeHighlightHidden = 1;
-        m_view.m_bEdgeHighlightShown = 0;
-        m_view.m_bVertexMarkerShown = 0;
-        m_view.m_bArcHighlightHidden = 1;
-        m_view.m_bArcHighlightShown = 0;
+        m_view.ForgetHoverDrawings();
     } else {
         if (g_bMeasureArcEdge == 1)
             m_view.TrackArcEdge(x, y);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "document/FKalvexSavedView.h"
+#include "view/OverlayList.h"
 #include "view/PaneDrawing.h"
 
 #include <memory>
@@ -34,6 +35,18 @@ public:
     virtual int PickNote(int x, int y, int* noteID) = 0;
     // 1 and the part instance under the point, else 0.
     virtual int PickPartInstance(int x, int y, int* nodeID) = 0;
+
+    // The hover of the measuring and dimensioning jobs. A pane without a scene finds nothing.
+    // The straight run of edges under the point and its two ends: 1, else 0.
+    virtual int PickSegment(int, int, float*, float*) { return 0; }
+    // The circular run of edges under the point: 1 with its centre and its points in order
+    // (x, y, z each), else 0.
+    virtual int PickArc(int, int, float*, std::vector<float>*) { return 0; }
+    // The vertex a click would pick (the annotation objects first, then the scene): 0 none,
+    // 1 a visible vertex, 2 a vertex that a surface hides.
+    virtual int HoverVertex(int, int, float*) { return 0; }
+    // A model point to window pixels (x, y from the top).
+    virtual void ProjectToWindow(const float*, int* out) { out[0] = out[1] = 0; }
 };
 
 // The camera when a drag started.
@@ -79,12 +92,18 @@ public:
     virtual void UpdatePopupCommand(CmdUI& ui);
     virtual void RunPopupCommand(int id);
 
-    // The hover and the edge click reports of the measuring and dimensioning commands.
-    virtual void TrackVertexMarker(int, int) {}
-    virtual void TrackStraightEdge(int, int) {}
-    virtual void TrackArcEdge(int, int) {}
-    virtual void ReportStraightEdgeClick() {}
-    virtual void ReportArcEdgeClick() {}
+    // The hover and the edge click reports of the measuring and dimensioning commands
+    // (EdgeHover.cpp). The hover drawings are window-pixel overlay items of this pane.
+    void TrackVertexMarker(int x, int y);
+    void TrackStraightEdge(int x, int y);
+    void TrackArcEdge(int x, int y);
+    void ReportStraightEdgeClick();
+    void ReportArcEdgeClick();
+    // Hover items shown (each added unless it is there) or taken away (each only when it is
+    // there), and the pane's overlays shown at once.
+    virtual void ShowHoverItems(const std::vector<OverlayItem>&, bool) {}
+    // A full redraw wiped every hover drawing: nothing is shown any more.
+    void ForgetHoverDrawings();
 
     // The camera into m_PreviousView (Previous View becomes available), and back.
     void SavePreviousView();
@@ -120,6 +139,12 @@ public:
     int m_bEdgeHighlightShown = 0;
     int m_bArcHighlightHidden = 1;
     int m_bArcHighlightShown = 0;
+    // Where the hover drawings stand on the screen (window pixels): the marker's last position,
+    // the edge highlight's ends, the arc highlight's polyline, first and last point and centre.
+    WindowPoint m_ptVertexMarker;
+    WindowPoint m_ptEdgeScreen[2];
+    std::vector<WindowPoint> m_arcScreenPolyline;
+    WindowPoint m_ptArcScreenFirst, m_ptArcScreenLast, m_ptArcScreenCentre;
 
     // What a right click chose for the popup commands: kind 0 part instance, 1 note, 2 object.
     FKalvexGraphicObject* m_pSelectedObject = nullptr;

@@ -1,7 +1,6 @@
 // The pane's transient feedback items.
 #include "view/OverlayList.h"
 
-#include "core/Geometry.h"
 #include "core/ViewerState.h"
 #include "interfaces/ISceneGraph.h"
 
@@ -10,13 +9,11 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <cmath>
-#include <numbers>
 
 bool OverlayItem::operator==(const OverlayItem& o) const {
-    return kind == o.kind && points == o.points && pixels == o.pixels && normal[0] == o.normal[0] &&
-           normal[1] == o.normal[1] && normal[2] == o.normal[2] && radius == o.radius &&
-           node == o.node && width == o.width && size == o.size && color == o.color;
+    return kind == o.kind && points == o.points && pixels == o.pixels && radius == o.radius &&
+           node == o.node && width == o.width && size == o.size && stipple == o.stipple &&
+           color == o.color;
 }
 
 void OverlayList::Toggle(const OverlayItem& item) {
@@ -27,23 +24,14 @@ void OverlayList::Toggle(const OverlayItem& item) {
         m_items.push_back(item);
 }
 
-// The circle's points in the plane square to `normal`.
-static void CirclePoints(const OverlayItem& item) {
-    double n[3] = {item.normal[0], item.normal[1], item.normal[2]};
-    NormalizeVector(&n[0], &n[1], &n[2]);
-    const double helper[3] = {std::fabs(n[0]) < 0.9 ? 1.0 : 0.0, std::fabs(n[0]) < 0.9 ? 0.0 : 1.0,
-                              0};
-    double u[3], w[3];
-    CrossProduct(n, helper, &u[0], &u[1], &u[2]);
-    NormalizeVector(&u[0], &u[1], &u[2]);
-    CrossProduct(n, u, &w[0], &w[1], &w[2]);
-    const double* c = item.points.data();
-    for (int i = 0; i < 72; ++i) {
-        const double a = i * std::numbers::pi / 36;
-        glVertex3d(c[0] + item.radius * (std::cos(a) * u[0] + std::sin(a) * w[0]),
-                   c[1] + item.radius * (std::cos(a) * u[1] + std::sin(a) * w[1]),
-                   c[2] + item.radius * (std::cos(a) * u[2] + std::sin(a) * w[2]));
-    }
+bool OverlayList::Contains(const OverlayItem& item) const {
+    return std::find(m_items.begin(), m_items.end(), item) != m_items.end();
+}
+
+void OverlayList::Remove(const OverlayItem& item) {
+    const auto found = std::find(m_items.begin(), m_items.end(), item);
+    if (found != m_items.end())
+        m_items.erase(found);
 }
 
 void OverlayList::DrawGl(ISceneGraph* sceneGraph) const {
@@ -84,18 +72,16 @@ void OverlayList::DrawGl(ISceneGraph* sceneGraph) const {
             break;
         case OverlayItem::kLine:
         case OverlayItem::kPolyline:
+            if (item.stipple != 0xFFFF) {
+                glEnable(GL_LINE_STIPPLE);
+                glLineStipple(1, item.stipple);
+            }
             glBegin(GL_LINE_STRIP);
             for (size_t i = 0; i < count; ++i)
                 glVertex3dv(item.points.data() + 3 * i);
             glEnd();
-            break;
-        case OverlayItem::kStippledCircle:
-            glEnable(GL_LINE_STIPPLE);
-            glLineStipple(1, 0x0F0F);
-            glBegin(GL_LINE_LOOP);
-            CirclePoints(item);
-            glEnd();
             glLineStipple(1, 0xFFFF);
+            glDisable(GL_LINE_STIPPLE);
             break;
         default:
             break;

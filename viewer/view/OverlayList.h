@@ -1,7 +1,7 @@
 // The pick feedback a pane shows until its next "redraw now": a retained list of transient items
 // drawn over the pane's kept picture (the scene and the labels), so showing, moving or removing
 // one never draws the model again. GL items are in model coordinates under the picture's
-// projection (marker point, line, polyline, stippled circle, a node highlight); 2D items are in
+// projection (marker point, line, polyline, a node highlight); 2D items are in
 // device pixels, y from the top, painted with QPainter (rectangle, line, polyline, circle).
 // Drawing an item "XOR" adds it, or takes an identical one away, as an XOR pen drawn twice leaves
 // nothing.
@@ -20,7 +20,6 @@ struct OverlayItem {
         kMarker,         // GL: a point of `size` pixels at points[0]
         kLine,           // GL: points[0] to points[1]
         kPolyline,       // GL: through every point
-        kStippledCircle, // GL: centre points[0], radius, in the plane of `normal`, dashed
         kNodeHighlight,  // GL: the scene graph's red dashed highlight: of `node` (selected for
                          // the drawing only, on the background colour), or with `node` -1 of
                          // the nodes that are selected
@@ -32,11 +31,11 @@ struct OverlayItem {
     Kind kind = kMarker;
     std::vector<double> points; // x, y, z per point
     std::vector<QPoint> pixels;
-    double normal[3] = {0, 0, 1};
     double radius = 0;
     int node = -1;
     float width = 1;
     float size = 1;
+    unsigned short stipple = 0xFFFF; // GL lines: the line stipple pattern (factor 1)
     QColor color = QColor(255, 255, 0);
 
     bool IsGl() const { return kind < kRect2D; }
@@ -48,6 +47,9 @@ public:
     void Add(const OverlayItem& item) { m_items.push_back(item); }
     // Removes an identical item when there is one, else adds it.
     void Toggle(const OverlayItem& item);
+    bool Contains(const OverlayItem& item) const;
+    // Removes an identical item when there is one.
+    void Remove(const OverlayItem& item);
     void Clear() { m_items.clear(); }
     bool Empty() const { return m_items.empty(); }
     const std::vector<OverlayItem>& Items() const { return m_items; }

@@ -1,12 +1,15 @@
 // The window pane's picks: the vertex and edge picks and the axis conversion of the pane, the
-// annotation objects' label test and selection pass, and the scene graph's note and part picks.
+// annotation objects' label test and selection pass, the scene graph's note and part picks, and
+// the hover's segment, arc and vertex.
 #include "view/ScenePicks.h"
 
 #include "core/CameraMath.h"
+#include "core/Measurement.h"
 #include "core/PickGeometry.h"
 #include "core/ViewerState.h"
 #include "document/CMyKalvexDoc.h"
 #include "document/FKalvexDimension.h"
+#include "platform/com/ComRuntime.h"
 #include "view/CMyKalvexView.h"
 
 #include <GL/gl.h>
@@ -34,6 +37,16 @@ SceneRay MakeRay(CMyKalvexView& view, int x, int y) {
     view.GetPickTransform(x, y, ray.matrix, &width, &height, &ray.xScreen, &ray.yScreen);
     ray.diagonal = PickDiagonal(view);
     return ray;
+}
+
+// The scene graph and the ray of a pick at a window point; null when the pane has no scene
+// graph or no client area.
+ISceneGraph* SceneAndRay(CMyKalvexView& view, int x, int y, SceneRay* ray) {
+    ISceneGraph* sg = view.SceneGraph();
+    if (!sg || !HasPickArea(view))
+        return nullptr;
+    *ray = MakeRay(view, x, y);
+    return sg;
 }
 
 constexpr int kSelectBufferSize = 1024;
@@ -131,10 +144,10 @@ FKalvexGraphicObject* ScenePicks::PickObject(int x, int y) {
 }
 
 int ScenePicks::PickNote(int x, int y, int* noteID) {
-    ISceneGraph* sg = m_view.SceneGraph();
-    if (!sg || !HasPickArea(m_view))
+    SceneRay ray;
+    ISceneGraph* sg = SceneAndRay(m_view, x, y, &ray);
+    if (!sg)
         return 0;
-    SceneRay ray = MakeRay(m_view, x, y);
     LONG picked = 0, note = 0, code = 0, err = 0;
     float point[3];
     m_view.makeCurrent();
@@ -149,10 +162,10 @@ int ScenePicks::PickNote(int x, int y, int* noteID) {
 }
 
 int ScenePicks::PickPartInstance(int x, int y, int* nodeID) {
-    ISceneGraph* sg = m_view.SceneGraph();
-    if (!sg || !HasPickArea(m_view))
+    SceneRay ray;
+    ISceneGraph* sg = SceneAndRay(m_view, x, y, &ray);
+    if (!sg)
         return 0;
-    SceneRay ray = MakeRay(m_view, x, y);
     LONG picked = 0, node = 0, err = 0;
     float point[3];
     sg->PickPartInstance(ray.eye, ray.dir, ray.matrix, ray.xScreen, ray.yScreen, ray.diagonal,
@@ -161,4 +174,41 @@ int ScenePicks::PickPartInstance(int x, int y, int* nodeID) {
         return 0;
     *nodeID = node;
     return 1;
+}
+
+int ScenePicks::PickSegment(int x, int y, float* start, float* end) {
+    SceneRay ray;
+    ISceneGraph* sg = SceneAndRay(m_view, x, y, &ray);
+    if (!sg)
+        return 0;
+    LONG picked = 0, node = 0, err = 0;
+    float point[3];
+    sg->PickSegment(ray.eye, ray.dir, ray.matrix, ray.xScreen, ray.yScreen, ray.diagonal,
+                    &picked, point, start, end, &node, &err);
+    return picked == 1 ? 1 : 0;
+}
+
+int ScenePicks::PickArc(int x, int y, float* centre, std::vector<float>* points) {
+    SceneRay ray;
+    ISceneGraph* sg = SceneAndRay(m_view, x, y, &ray);
+    if (!sg)
+        return 0;
+    LONG picked = 0, node = 0, err = 0;
+    float point[3];
+    FLOAT* list = nullptr;
+    sg->PickArc(ray.eye, ray.dir, ray.matrix, ray.xScreen, ray.yScreen, ray.diagonal, &picked,
+                point, centre, &list, &node, &err);
+    points->clear();
+    if (picked == 1 && list)
+        *points = DecodeArcPoints(list);
+    CoTaskMemFree(list);
+    return picked == 1 && !points->empty() ? 1 : 0;
+}
+
+int ScenePicks::HoverVertex(int x, int y, float* out) {
+    return m_view.FindVertex(x, y, false, out);
+}
+
+void ScenePicks::ProjectToWindow(const float* p, int* out) {
+    m_view.ProjectPointToWindow(p[0], p[1], p[2], out);
 }

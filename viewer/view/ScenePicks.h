@@ -17,6 +17,10 @@ public:
     FKalvexGraphicObject* PickObject(int x, int y) override;
     int PickNote(int x, int y, int* noteID) override;
     int PickPartInstance(int x, int y, int* nodeID) override;
+    int PickSegment(int x, int y, float* start, float* end) override;
+    int PickArc(int x, int y, float* centre, std::vector<float>* points) override;
+    int HoverVertex(int x, int y, float* out) override;
+    void ProjectToWindow(const float* p, int* out) override;
 
 private:
     CMyKalvexView& m_view;

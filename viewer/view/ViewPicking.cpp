@@ -117,13 +117,23 @@ int CMyKalvexView::PickAnnotationVertex(int x, int y, bool clipBySection, float*
 }
 
 int CMyKalvexView::PickVertex(int x, int y, float* ox, float* oy, float* oz) {
+    float p[3];
+    if (FindVertex(x, y, true, p) != 1)
+        return 0;
+    *ox = p[0];
+    *oy = p[1];
+    *oz = p[2];
+    return 1;
+}
+
+int CMyKalvexView::FindVertex(int x, int y, bool clipObjects, float* out) {
     m_nPickX = x;
     m_nPickY = y;
     if (!HasPickArea(*this))
         return 0;
     ISceneGraph* sg = SceneGraph();
     const bool empty = SceneIsEmpty(sg);
-    if (PickAnnotationVertex(x, y, true, ox, oy, oz))
+    if (PickAnnotationVertex(x, y, clipObjects, &out[0], &out[1], &out[2]))
         return 1; // the scene is not asked
     ScenePick pick;
     if (empty || !MakeScenePick(*this, x, y, &pick))
@@ -145,9 +155,9 @@ int CMyKalvexView::PickVertex(int x, int y, float* ox, float* oy, float* oz) {
     }
     if (picked == 0)
         return 0;
-    *ox = point[0];
-    *oy = point[1];
-    *oz = point[2];
+    out[0] = point[0];
+    out[1] = point[1];
+    out[2] = point[2];
     // Is a surface nearer to the eye along the ray? (Ten times the diagonal: a tolerance wide
     // enough that the hit is found wherever the vertex lies in the pick window.)
     LONG surfacePicked = 0;
@@ -156,7 +166,7 @@ int CMyKalvexView::PickVertex(int x, int y, float* ox, float* oy, float* oz) {
                          hit, &node, &err);
     const bool onTransparentCut =
         g_bTransparentXSection == 1 && sectionPicked != 0 && g_bCrossSection != 0;
-    return VertexStands(pick.eye, point, surfacePicked != 0, hit, onTransparentCut) ? 1 : 0;
+    return VertexStands(pick.eye, point, surfacePicked != 0, hit, onTransparentCut) ? 1 : 2;
 }
 
 int CMyKalvexView::PickObjectVertex(int x, int y, float* ox, float* oy, float* oz) {

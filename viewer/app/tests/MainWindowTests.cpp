@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
@@ -233,6 +234,45 @@ TEST_F(MainWindowTest, APanesDragNameAndMeasurementShowInTheFrame) {
     EXPECT_TRUE(text->text().startsWith(" Distance = ")) << text->text().toStdString();
     EXPECT_EQ(frame_->StatusPane(2)->text(), "First point");
     g_nInteractionMode = MODE_NONE;
+}
+
+// Straight Edge as a user runs it: hover the top edge of a box in the top view, click it, and
+// read the length in the Measurement Output window; End Measurement closes it again.
+TEST_F(MainWindowTest, AStraightEdgeOfABoxIsMeasuredByHoveringAndClicking) {
+    AddBox(Doc()->GetSceneGraph());
+    CSplashWnd::HideSplashScreen();
+    CMyKalvexView* pane = frame_->Pane(0, 0);
+    Run(ID_VIEW_TOP);
+    pane->ZoomFit(0);
+    QTest::qWait(50);
+    g_nNumberOfDigits = 1;
+    g_nUnitOfMeasure = 0;
+    ASSERT_TRUE(State(ID_MEASURE_STRAIGHT_EDGE).m_bEnabled);
+    Run(ID_MEASURE_STRAIGHT_EDGE);
+    EXPECT_EQ(State(ID_MEASURE_STRAIGHT_EDGE).m_nCheck, 1);
+    EXPECT_EQ(frame_->StatusPane(2)->text(), "Pick straight edge");
+
+    // The middle of the edge from (0, 0, 30) to (10, 0, 30).
+    int at[2];
+    pane->ProjectPointToWindow(5, 0, 30, at);
+    const QPoint edge(at[0], at[1]);
+    QTest::mouseMove(pane, edge + QPoint(1, 0));
+    QTest::mouseMove(pane, edge);
+    QTest::qWait(20);
+    EXPECT_FLOAT_EQ(pane->m_fHoverEdgeLength, 10);
+    QTest::mouseClick(pane, Qt::LeftButton, Qt::NoModifier, edge);
+    QTest::qWait(20);
+    EXPECT_TRUE(frame_->MeasurementOutput()->isVisible());
+    auto* text = frame_->MeasurementOutput()->findChild<QLabel*>("MeasurementText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), "Length = 10.0 mm");
+    EXPECT_TRUE(text->font().bold());
+
+    auto* end = frame_->MeasurementOutput()->findChild<QPushButton*>("EndMeasurement");
+    ASSERT_NE(end, nullptr);
+    end->click();
+    EXPECT_FALSE(frame_->MeasurementOutput()->isVisible());
+    EXPECT_EQ(g_bMeasureStraightEdge, 0);
 }
 
 TEST_F(MainWindowTest, WorkspaceIsRestoredOnTheNextStart) {

@@ -1,0 +1,26 @@
+// The floating Measurement Output window: the last result in bold and the End Measurement button.
+// Made once by the main frame, hidden, and shown by the measure commands and their reports.
+#pragma once
+
+#include <QDialog>
+
+#include <string>
+
+class QLabel;
+
+class CMeasurementOutputDlg : public QDialog {
+public:
+    explicit CMeasurementOutputDlg(QWidget* owner);
+
+    // The text (Windows-1252, at most 250 characters are kept) into the window.
+    void SetText(const std::string& text);
+    QString Text() const;
+    // Ends the running measurement (mode, picking and measure-edge flags off), hides the window
+    // and redraws the views of the active document.
+    void OnEndMeasurement();
+
+    std::string MeasurementOutputText;
+
+private:
+    QLabel* m_text;
+};
