@@ -7,7 +7,9 @@
 // the floor at 1 million triangles. Then the first frame after opening: the 1-million-triangle
 // sphere saved, loaded into a scene of its own as a document opens, and drawn in its stored
 // shade mode; its first frame (which builds what later frames keep) against the best later one
-// (target: within 2 times), and the Load itself. Exit code 1 when a target is missed.
+// (target: within 2 times), and the Load itself; beside them what the renderer alone takes for a
+// first frame after opening: the floor's array of the same triangles drawn first instead. Exit
+// code 1 when a target is missed.
 #include "bench/SoupShapes.h"
 #include "platform/archive/Archive.h"
 #include "platform/archive/ArchiveStream.h"
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -91,6 +94,43 @@ void Clear() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
+// The floor's array: the model's triangles, per corner its normal (from the part's sphere
+// centre) and position.
+std::vector<float> FloorArray(const Model& model) {
+    size_t triangles = 0;
+    for (const Soup& soup : model.parts) {
+        triangles += soup.size();
+    }
+    std::vector<float> floorArray;
+    floorArray.reserve(triangles * 18);
+    for (size_t k = 0; k < model.parts.size(); ++k) {
+        const auto& c = model.centres[k];
+        for (const auto& t : model.parts[k]) {
+            for (int i = 0; i < 9; i += 3) {
+                const float n[3] = {t[i] - c[0], t[i + 1] - c[1], t[i + 2] - c[2]};
+                const float l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+                floorArray.insert(floorArray.end(),
+                                  {n[0] / l, n[1] / l, n[2] / l, t[i], t[i + 1], t[i + 2]});
+            }
+        }
+    }
+    return floorArray;
+}
+
+// A frame of the floor: the array drawn lit by one glDrawArrays.
+void FloorFrame(const std::vector<float>& floorArray) {
+    Clear();
+    glEnable(GL_LIGHTING);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glNormalPointer(GL_FLOAT, 6 * sizeof(float), floorArray.data());
+    glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), floorArray.data() + 3);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(floorArray.size() / 6));
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisable(GL_LIGHTING);
+}
+
 // Draws the model in every mode; returns the largest ratio to the floor.
 double Run(const Model& model) {
     SceneGraph sg;
@@ -116,32 +156,9 @@ double Run(const Model& model) {
     SetUpFrame(model.extent);
 
     // The floor: the same triangles, one vertex array of normal and position per corner.
-    std::vector<float> floorArray;
-    floorArray.reserve(triangles * 18);
-    for (size_t k = 0; k < model.parts.size(); ++k) {
-        const auto& c = model.centres[k];
-        for (const auto& t : model.parts[k]) {
-            for (int i = 0; i < 9; i += 3) {
-                const float n[3] = {t[i] - c[0], t[i + 1] - c[1], t[i + 2] - c[2]};
-                const float l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-                floorArray.insert(floorArray.end(),
-                                  {n[0] / l, n[1] / l, n[2] / l, t[i], t[i + 1], t[i + 2]});
-            }
-        }
-    }
+    const std::vector<float> floorArray = FloorArray(model);
     const int frames = triangles > 500000 ? 5 : 10;
-    auto floorFrame = [&] {
-        Clear();
-        glEnable(GL_LIGHTING);
-        glEnableClientState(GL_NORMAL_ARRAY);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glNormalPointer(GL_FLOAT, 6 * sizeof(float), floorArray.data());
-        glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), floorArray.data() + 3);
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(floorArray.size() / 6));
-        glDisableClientState(GL_VERTEX_ARRAY);
-        glDisableClientState(GL_NORMAL_ARRAY);
-        glDisable(GL_LIGHTING);
-    };
+    auto floorFrame = [&] { FloorFrame(floorArray); };
     // The floor is taken before and after the modes; the better of the two counts.
     double floor = Best(frames, floorFrame);
     const short shadeModes[4] = {0, 1, 4, 6};
@@ -217,9 +234,28 @@ bool FirstFrame() {
             later = std::min(later, SecondsOf(frame));
         }
     }
+    // What a first frame costs the renderer alone: once more opened, and the floor's array of
+    // the same triangles, made afresh after the Load as the mesh's drawing makes its arrays,
+    // drawn first instead (best of three openings).
+    const std::vector<float> floorArray = FloorArray(model);
+    double floorFirst = 1e30;
+    for (int run = 0; run < 3; ++run) {
+        auto sg = std::make_unique<SceneGraph>();
+        CMemoryStream stream(saved);
+        CArchive ar(&stream, CArchive::load);
+        sg->Load(ar.AsUnknown());
+        SetUpFrame(model.extent);
+        const std::vector<float> fresh = floorArray;
+        floorFirst = std::min(floorFirst, SecondsOf([&] {
+                                  FloorFrame(fresh);
+                                  glFinish();
+                              }));
+    }
     std::printf("first frame after opening the %s: Load %.1f ms; first frame %.1f ms, later "
-                "frame %.1f ms, %.2f times (limit 2)\n",
-                model.name, load * 1e3, first * 1e3, later * 1e3, first / later);
+                "frame %.1f ms, %.2f times (limit 2); the floor's array drawn first after "
+                "opening %.1f ms, %.2f times the later frame\n",
+                model.name, load * 1e3, first * 1e3, later * 1e3, first / later, floorFirst * 1e3,
+                floorFirst / later);
     return first <= 2.0 * later;
 }
 

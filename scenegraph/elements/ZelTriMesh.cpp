@@ -3,6 +3,7 @@
 // ZelTriMeshRead.cpp). Building and welding live in ZelTriMeshBuild.cpp, normals, edges and
 // transforms in ZelTriMeshNormals.cpp.
 #include "elements/ZelTriMesh.h"
+#include "elements/ZelStripJob.h"
 
 #include "elements/ZelTriMeshDetail.h"
 #include "elements/ZelTriMeshPickIndex.h"
@@ -116,6 +117,7 @@ ZelTriMesh::~ZelTriMesh() {
 }
 
 void ZelTriMesh::GeometryChanged() {
+    StopStripBuild();
     m_anglesValid = false;
     m_pickIndex.reset();
     m_boxCache.reset();

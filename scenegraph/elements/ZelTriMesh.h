@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-struct ZelStripProgress;
+struct ZelStripJob;
 
 // The triangles that use one vertex, head first. Kept reversed, because adding at the head is
 // what building does most, and inline up to a handful, which is what most vertices have: the
@@ -124,9 +124,11 @@ public:
     void UsePickIndex(bool on) { m_pickIndexOn = on; }
 
     // Triangle strips: the strip buffer built from the triangles, their corner normals and the
-    // edges whose normals agree within 2 degrees; and sent to OpenGL.
+    // edges whose normals agree within 2 degrees; and sent to OpenGL. A build that the first
+    // draw of a large mesh started beside the drawing is waited for and taken instead.
     void BuildStrips();
-    // Draws the strip buffer; in the first draw of a large mesh, while it is being built.
+    // Draws the strip buffer; while a large mesh's strips are still being built beside the
+    // drawing, the same surface from its triangles.
     void DrawStrips();
     // Edge `edge` of t lies on the silhouette seen from the element's camera.
     bool IsSilhouetteEdge(const ZelTriangle* t, int16_t edge, const ZelTransform& transform) const;
@@ -242,6 +244,13 @@ private:
         bool stripsReady = false;
         std::vector<float> flat; // per triangle three times face normal, vertex
         bool flatReady = false;
+        // Until the strips built beside the drawing are taken: entries of corner normal and
+        // vertex, six floats each, and per triangle (list order) the entries of its corners.
+        std::unique_ptr<float[]> corners;
+        size_t cornerEntries = 0;
+        std::unique_ptr<uint32_t[]> cornerIndex;
+        size_t cornerCount = 0;
+        bool cornersReady = false;
         std::vector<WalkedEdge> edges;
         bool edgesReady = false;
         std::vector<float> lines;      // scratch of one draw: line ends, x, y, z
@@ -305,8 +314,6 @@ private:
     void DrawEdgeLines(const ZelTransform& t, ZelShadeMode mode);
     // The section cut of every triangle, as pairs of vertices inside the caller's glBegin.
     void SendSectionCuts(const ZelSectionPlane& plane);
-    // Every triangle as a strip of its own, in list order.
-    void WriteLoneStrips(const std::vector<ZelTriangle*>& triangles);
 
     // The equal-corner and no-plane test shared by the three add forms; gives the face normal
     // it computed, so the add need not compute it again.
@@ -339,7 +346,7 @@ private:
     bool SmoothNormals(const std::vector<ZelTriangle*>& triangles, bool decideEdges);
     void EdgeFlags(const std::vector<ZelTriangle*>& triangles);
     // Everything that changes triangles, vertices, normals or flags says so here: the normals
-    // no longer count as smoothed, and the pick index is dropped.
+    // no longer count as smoothed, the pick index is dropped and a strip build under way stops.
     void GeometryChanged();
     void ResetVertexTriangles(size_t count);
     void DeleteTriangles();
@@ -366,13 +373,19 @@ private:
         }
         return *m_drawCache;
     }
-    // The strip build of a large mesh, run beside the drawing of the strips it has found so far
-    // (the first frame then costs little more than a later one); false when the strips were not
-    // sound, and they were written again one triangle each.
-    bool BuildStrips(ZelStripProgress* progress);
-    void DrawStripsWhileBuilding();
-    // Set by Draw when the next DrawStrips is to build the strips as it draws them.
-    bool m_stripBuildPending = false;
+    // The strip build on the triangles themselves, their flags serving as its marks.
+    void BuildStripsOnTriangles();
+    // The first draw of a large mesh builds its strips on a thread of their own (the first
+    // frames then draw the triangles, and cost no more than a later frame); a later draw takes
+    // them once built; every change of the mesh stops the build first.
+    void StartStripBuild();
+    void TakeStripsWhenBuilt();
+    // Waits for the build and takes its strips (or builds them here when it could not).
+    void TakeStrips();
+    void StopStripBuild();
+    // The surface of the strips drawn from the triangles, with their corner normals.
+    void DrawCorners();
+    void ReportStripError();
     // A strip build that met links disagreeing between the two sides of an edge says so once.
     bool m_stripErrorReported = false;
     std::vector<ZelTriangle*> m_order;
@@ -390,4 +403,6 @@ private:
     };
     std::unique_ptr<BoxCache> m_boxCache;
     bool m_pickIndexOn = true;
+    // Last, so that it ends (and its thread, which reads the mesh) before anything else goes.
+    std::unique_ptr<ZelStripJob> m_stripJob;
 };

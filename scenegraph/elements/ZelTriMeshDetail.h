@@ -5,7 +5,11 @@
 #include "elements/ZelTriangle.h"
 #include "geometry/ZelCartesianTriplette.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace ZelTriMeshDetail {
@@ -25,6 +29,31 @@ inline void PutPicked(const ZelCartesianTriplette& p, ZelPickResult& out) {
     out.x = p.x;
     out.y = p.y;
     out.z = p.z;
+}
+
+// Meshes from this many triangles share the passes over every triangle out among threads.
+constexpr size_t kSlicesFrom = 65536;
+constexpr unsigned kMostSlices = 8;
+
+// f(from, to) over slices of [0, n), on threads of their own for a large n; a slice whose thread
+// cannot start runs on the calling thread.
+template <class F> void InSlices(size_t n, F&& f) {
+    const unsigned slices =
+        n < kSlicesFrom ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, kMostSlices);
+    const size_t step = (n + slices - 1) / slices;
+    std::vector<std::thread> threads;
+    for (unsigned k = 1; k < slices; ++k) {
+        const size_t from = std::min(n, k * step), to = std::min(n, from + step);
+        try {
+            threads.emplace_back([&f, from, to] { f(from, to); });
+        } catch (const std::system_error&) {
+            f(from, to);
+        }
+    }
+    f(0, std::min(n, step));
+    for (std::thread& t : threads) {
+        t.join();
+    }
 }
 
 inline void ClearFlags(const std::vector<ZelTriangle*>& triangles, uint8_t bits) {

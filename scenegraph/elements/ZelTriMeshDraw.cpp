@@ -20,7 +20,7 @@ constexpr float kPointsModeSize = 2.0f;
 constexpr int32_t kPointsModeLimit = 2000; // vertices shown whole in shade mode 5
 constexpr float kMarkerSize = 3.0f;
 // Meshes of at least this many triangles build their strips beside drawing them.
-constexpr int32_t kStripsWhileDrawingFrom = 65536;
+constexpr int32_t kStripsBesideDrawingFrom = 65536;
 constexpr float kOutlineWidth = 2.0f;
 constexpr GLushort kDashed = 0x3333;
 constexpr GLushort kSolid = 0xFFFF;
@@ -131,13 +131,13 @@ void ZelTriMesh::Draw(const ZelTransform& t, int drawType, int pass) {
         break;
     }
     if (stripsValid == 0) {
-        // A large opaque mesh about to draw its strips builds them as it draws them; anything
-        // else builds them first.
-        const bool drawsStrips = mode == ZelSmoothShading || mode == ZelSmoothShadingWithEdges ||
-                                 mode == ZelHiddenLines;
-        m_stripBuildPending = drawsNow && pass == zelPassOpaque && drawsStrips &&
-                              triangleCount >= kStripsWhileDrawingFrom;
-        if (!m_stripBuildPending) {
+        // A large mesh builds its strips on a thread of their own and draws without them until
+        // they are built; a small one builds them first.
+        if (m_stripJob) {
+            TakeStripsWhenBuilt();
+        } else if (triangleCount >= kStripsBesideDrawingFrom) {
+            StartStripBuild();
+        } else {
             BuildStrips();
         }
     }
@@ -160,8 +160,7 @@ void ZelTriMesh::Draw(const ZelTransform& t, int drawType, int pass) {
     }
     case ZelSmoothShading:
     case ZelSmoothShadingWithEdges: {
-        // A pending strip build smooths the normals itself.
-        if (normalsValid == 0 && !m_stripBuildPending) {
+        if (normalsValid == 0) {
             ComputeSmoothNormals();
         }
         {

@@ -151,6 +151,7 @@ void ZelTriMesh::EdgeFlags(const std::vector<ZelTriangle*>& triangles) {
 // A part gives every mesh its angle after each mesh is ended; a mesh whose normals and flags
 // already follow that angle is left as it is, which is what computing them again would give.
 void ZelTriMesh::SetThresholdAngle(float degrees) {
+    StopStripBuild();
     if (NormalsValidFor(degrees)) {
         thresholdAngle = degrees;
         normalsValid = 1;

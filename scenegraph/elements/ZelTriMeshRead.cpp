@@ -179,6 +179,7 @@ private:
 } // namespace
 
 void ZelTriMesh::ReadGeometry(ZelGeometryBuffer& buffer, size_t& offset) {
+    StopStripBuild();
     ZelBasicElement::ReadGeometry(buffer, offset);
     if (vertexCount < 0 || triangleCount < 0 ||
         static_cast<size_t>(triangleCount) != static_cast<size_t>(triangleList.GetCount()) +

@@ -227,21 +227,40 @@ const AngleLimit& ThresholdLimit() {
 }
 const AngleLimit kFaceLimit(kMaxSmoothFaceAngle);
 
-} // namespace
+// A limit of the caller's own, made again on each thread only when the angle changes.
+const AngleLimit& LimitOf(float degrees) {
+    thread_local AngleLimit limit(degrees);
+    if (std::bit_cast<uint32_t>(limit.Degrees()) != std::bit_cast<uint32_t>(degrees)) {
+        limit = AngleLimit(degrees);
+    }
+    return limit;
+}
 
-int ZelTriangle::SmoothAcross(int e, const ZelTriangle* n) const {
-    const int j = n->NeighbourIndexOf(this);
+// SmoothAcross against the given threshold limit.
+int SmoothAcrossWithin(const ZelTriangle& t, int e, const ZelTriangle* n,
+                       const AngleLimit& threshold) {
+    const int j = n->NeighbourIndexOf(&t);
     if (j < 0) {
         return -1;
     }
-    const ZelUnitVector mineEdge(cn[e] + cn[(e + 1) % 3]);
+    const ZelUnitVector mineEdge(t.cn[e] + t.cn[(e + 1) % 3]);
     const ZelUnitVector theirEdge(n->cn[j] + n->cn[(j + 1) % 3]);
     // An undefined angle counts as within. Both tests compare the two sides symmetrically, so
     // either triangle of the edge decides it alike.
-    return !ThresholdLimit().Reached(mineEdge, theirEdge, false) &&
-                   !kFaceLimit.Reached(faceNormal, n->faceNormal, true)
+    return !threshold.Reached(mineEdge, theirEdge, false) &&
+                   !kFaceLimit.Reached(t.faceNormal, n->faceNormal, true)
                ? 1
                : 0;
+}
+
+} // namespace
+
+int ZelTriangle::SmoothAcross(int e, const ZelTriangle* n) const {
+    return SmoothAcrossWithin(*this, e, n, ThresholdLimit());
+}
+
+int ZelTriangle::SmoothAcross(int e, const ZelTriangle* n, float degrees) const {
+    return SmoothAcrossWithin(*this, e, n, LimitOf(degrees));
 }
 
 bool ZelTriangle::DecideEdge(int e, ZelTriangle* n) {

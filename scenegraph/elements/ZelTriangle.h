@@ -92,6 +92,8 @@ public:
     // What DecideEdge decides for edge e and neighbour n, from either side alike: 1 smooth,
     // 0 not, -1 when n has no link back. Only reads, so threads may ask at once.
     int SmoothAcross(int e, const ZelTriangle* n) const;
+    // The same against the given threshold angle in degrees instead of the process-wide one.
+    int SmoothAcross(int e, const ZelTriangle* n, float degrees) const;
     // Which neighbour of this triangle refers to `t`, or -1.
     int NeighbourIndexOf(const ZelTriangle* t) const;
     bool IsVisited() const { return (flags & kVisited) != 0; }

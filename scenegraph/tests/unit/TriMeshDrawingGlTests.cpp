@@ -367,23 +367,27 @@ TEST_F(ImmediateReference, ArraysGiveThePictureOfThePlainCalls) {
 
 namespace {
 
-// The first draw of a large mesh builds its strips beside drawing them. It must leave what a
-// build before the draw leaves (the buffer, every triangle's flags) and show the same picture,
-// in each mode that draws strips; links that disagree are still reported once.
+// The first draw of a large mesh draws its triangles while its strips are built on a thread of
+// their own. That picture must be the one the strips give, in each mode that draws them; the
+// strips taken afterwards must be what a build before the draw leaves (the buffer, every
+// triangle's flags), also when the mesh moved while they were being built; links that disagree
+// are still reported once.
 struct LargeFirstDrawCase {
     const char* name;
     ZelShadeMode mode;
     bool brokenLink;
+    bool movedWhileBuilding;
 };
 
 TEST_F(TriMeshDrawing, TheFirstDrawOfALargeMeshGivesWhatABuildBeforeItGives) {
-    // About 80,000 triangles: past the size from which strips are built while drawn.
+    // About 80,000 triangles: past the size from which strips are built beside drawing.
     const Soup ball = Sphere(32, 32, 0, 24.0, 200, 200);
     const LargeFirstDrawCase cases[] = {
-        {"smooth shading", ZelSmoothShading, false},
-        {"smooth shading with edges", ZelSmoothShadingWithEdges, false},
-        {"hidden lines", ZelHiddenLines, false},
-        {"links that disagree", ZelSmoothShading, true},
+        {"smooth shading", ZelSmoothShading, false, false},
+        {"smooth shading with edges", ZelSmoothShadingWithEdges, false, false},
+        {"hidden lines", ZelHiddenLines, false, false},
+        {"links that disagree", ZelSmoothShading, true, false},
+        {"moved while building", ZelSmoothShading, false, true},
     };
     auto flags = [](const ZelTriMesh& m) {
         std::vector<uint8_t> f;
@@ -392,6 +396,8 @@ TEST_F(TriMeshDrawing, TheFirstDrawOfALargeMeshGivesWhatABuildBeforeItGives) {
         }
         return f;
     };
+    ZelTransform shift;
+    shift.Translate(2.0, -1.0, 0.0);
     for (const LargeFirstDrawCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::unique_ptr<ZelTriMesh>> meshes;
@@ -407,6 +413,9 @@ TEST_F(TriMeshDrawing, TheFirstDrawOfALargeMeshGivesWhatABuildBeforeItGives) {
         }
         ZelTriMesh& built = *meshes[0];
         ZelTriMesh& drawn = *meshes[1];
+        if (c.movedWhileBuilding) {
+            built.Transform(shift);
+        }
         built.BuildStrips();
         const size_t reported = messages.size();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -414,14 +423,21 @@ TEST_F(TriMeshDrawing, TheFirstDrawOfALargeMeshGivesWhatABuildBeforeItGives) {
         const std::vector<uint8_t> expected = m_gl->ReadPixels();
         EXPECT_LT(Count(kBackground), kSize * kSize - 400) << "the picture shows the ball";
 
+        if (c.movedWhileBuilding) {
+            drawn.Draw(ZelTransform(), zelDrawNormal, zelPassOpaque);
+            drawn.Transform(shift);
+            EXPECT_EQ(drawn.stripsValid, 0);
+        }
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         drawn.Draw(ZelTransform(), zelDrawNormal, zelPassOpaque);
-        EXPECT_TRUE(m_gl->ReadPixels() == expected) << "pixels differ";
+        EXPECT_TRUE(m_gl->ReadPixels() == expected) << "the first frame differs";
+        ExpectRestoredState();
+
+        drawn.BuildStrips(); // waits for the build under way and takes its strips
         EXPECT_EQ(drawn.stripsValid, 1);
         EXPECT_TRUE(drawn.stripBuffer == built.stripBuffer) << "strip buffers differ";
         EXPECT_EQ(flags(drawn), flags(built));
         EXPECT_EQ(messages.size() - reported, reported) << "the same messages, as often";
-        ExpectRestoredState();
 
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         drawn.Draw(ZelTransform(), zelDrawNormal, zelPassOpaque);

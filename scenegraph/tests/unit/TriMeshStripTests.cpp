@@ -1,6 +1,7 @@
 // The strip buffer of a mesh: the strips of small meshes written out, every triangle exactly
-// once with its own winding, the mesh's edge bits and marks as they were, invalidation, and a
-// build over links that disagree.
+// once with its own winding, the mesh's edge bits and marks as they were, invalidation, a build
+// over links that disagree, and the build beside drawing against the build on the triangles.
+#include "elements/ZelStripJob.h"
 #include "tests/unit/MeshTestSupport.h"
 
 #include <algorithm>
@@ -168,6 +169,50 @@ TEST_F(TriMeshStrips, EveryTriangleOnceWithItsWinding) {
         EXPECT_EQ(EdgeBits(*mesh), before);
         EXPECT_TRUE(MarksClear(*mesh));
     }
+}
+
+// The build beside drawing walks arrays of its own: it must give the buffer the build on the
+// triangles gives, touch no triangle, and hand meshes whose links it cannot follow back.
+TEST_F(TriMeshStrips, TheBuildBesideDrawingGivesWhatTheBuildOnTheTrianglesGives) {
+    std::vector<std::pair<const char*, Soup>> meshes;
+    for (const MeshCase& c : SmallMeshes()) {
+        meshes.emplace_back(c.name, c.soup);
+    }
+    meshes.emplace_back("closed cube", Cube());
+    meshes.emplace_back("three in a row", Row());
+    meshes.emplace_back("regular tetrahedron", Tetrahedron());
+    meshes.emplace_back("grid of 200 x 200 quads", Grid(200, 200, [](int) { return true; }));
+    auto flags = [](const ZelTriMesh& m) {
+        std::vector<uint8_t> f;
+        for (const ZelTriangle* t : Triangles(m)) {
+            f.push_back(t->flags);
+        }
+        return f;
+    };
+    for (const auto& [name, soup] : meshes) {
+        SCOPED_TRACE(name);
+        auto built = BuildMesh(soup);
+        built->BuildStrips();
+        auto beside = BuildMesh(soup);
+        const std::vector<uint8_t> before = flags(*beside);
+        ZelStripJob job(*beside);
+        job.Wait();
+        EXPECT_TRUE(job.Done());
+        ASSERT_TRUE(job.built);
+        EXPECT_FALSE(job.failed);
+        EXPECT_TRUE(job.buffer == built->stripBuffer) << "strip buffers differ";
+        EXPECT_EQ(flags(*beside), before) << "the build beside drawing touched a triangle";
+    }
+
+    auto broken = BuildMesh(Row());
+    std::vector<ZelTriangle*> t = Triangles(*broken);
+    const int back = t[1]->NeighbourIndexOf(t[0]);
+    ASSERT_GE(back, 0);
+    t[1]->nb[back] = nullptr;
+    ZelStripJob job(*broken);
+    job.Wait();
+    EXPECT_FALSE(job.built) << "links that disagree go to the build on the triangles";
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(TriMeshStrips, AnEmptyMeshBuildsNothing) {

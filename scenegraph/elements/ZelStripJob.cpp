@@ -1,0 +1,194 @@
+// The background strip build: the triangles numbered in list order, their links and the edges'
+// smoothness by the strip angle taken into arrays of its own, and the strip walk run over those
+// arrays, so the build marks no triangle and may run while the mesh is drawn and picked.
+#include "elements/ZelStripJob.h"
+
+#include "elements/ZelStripWalk.h"
+#include "elements/ZelTriMesh.h"
+
+#include <algorithm>
+#include <bit>
+#include <exception>
+
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int kBuildNice = 10;
+
+// The number of each triangle of the list, found by its address.
+class TriangleNumbers {
+public:
+    static constexpr uint32_t kMissing = UINT32_MAX;
+
+    explicit TriangleNumbers(const std::vector<ZelTriangle*>& triangles) {
+        const size_t capacity = std::bit_ceil(std::max<size_t>(2 * triangles.size(), 16));
+        m_shift = 64 - std::countr_zero(capacity);
+        m_slots.assign(capacity, Slot{nullptr, kMissing});
+        for (size_t i = 0; i < triangles.size(); ++i) {
+            size_t s = SlotOf(triangles[i]);
+            while (m_slots[s].triangle != nullptr) {
+                if (m_slots[s].triangle == triangles[i]) {
+                    m_twice = true; // a triangle listed twice: the walks would tell them apart
+                }
+                s = (s + 1) & (capacity - 1);
+            }
+            m_slots[s] = {triangles[i], static_cast<uint32_t>(i)};
+        }
+    }
+    bool HasTwice() const { return m_twice; }
+    uint32_t Find(const ZelTriangle* t) const {
+        for (size_t s = SlotOf(t);; s = (s + 1) & (m_slots.size() - 1)) {
+            if (m_slots[s].triangle == t) {
+                return m_slots[s].number;
+            }
+            if (m_slots[s].triangle == nullptr) {
+                return kMissing;
+            }
+        }
+    }
+
+private:
+    struct Slot {
+        const ZelTriangle* triangle;
+        uint32_t number;
+    };
+    size_t SlotOf(const ZelTriangle* t) const {
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(t) * 0x9E3779B97F4A7C15ull) >>
+                                   m_shift);
+    }
+    std::vector<Slot> m_slots;
+    int m_shift = 0;
+    bool m_twice = false;
+};
+
+// The mesh as the strip walk reads it, by triangle number: corners, neighbours, the smooth bit
+// of each edge by the strip angle and the walk's two marks.
+class NumberedGraph {
+public:
+    using Node = uint32_t;
+    static constexpr Node kNone = UINT32_MAX;
+
+    // False when the arrays cannot stand for the triangles: a link not answered by a link back,
+    // a neighbour met twice, a neighbour outside the list, a triangle listed twice.
+    bool Make(const std::vector<ZelTriangle*>& triangles, const std::atomic<bool>& stop) {
+        m_triangles = &triangles;
+        const size_t n = triangles.size();
+        const TriangleNumbers numbers(triangles);
+        if (numbers.HasTwice() || n >= kNone) {
+            return false;
+        }
+        m_corners.resize(3 * n);
+        m_neighbours.resize(3 * n);
+        m_smooth.assign(n, 0);
+        m_marks.assign(n, 0);
+        for (size_t i = 0; i < n; ++i) {
+            if ((i % 4096 == 0 && stop.load(std::memory_order_relaxed)) || !Take(i, numbers)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    Node At(size_t i) const { return static_cast<Node>(i); }
+    const ZelTriangle* Triangle(Node t) const { return (*m_triangles)[t]; }
+    Node Neighbour(Node t, int m) const { return m_neighbours[3 * size_t{t} + m]; }
+    bool Smooth(Node t, int m) const { return (m_smooth[t] >> m & 1) != 0; }
+    int32_t Corner(Node t, int c) const { return m_corners[3 * size_t{t} + c]; }
+    int IndexOf(Node c, Node p) const {
+        for (int j = 0; j < 3; ++j) {
+            if (Neighbour(c, j) == p) {
+                return j;
+            }
+        }
+        return -1;
+    }
+    bool Visited(Node t) const { return (m_marks[t] & kVisited) != 0; }
+    void Visit(Node t) { m_marks[t] |= kVisited; }
+    bool Linked(Node t) const { return (m_marks[t] & kLinked) != 0; }
+    void Link(Node t) { m_marks[t] |= kLinked; }
+    void Unlink(Node t) { m_marks[t] &= static_cast<uint8_t>(~kLinked); }
+
+private:
+    // Triangle i's corners, neighbours and smooth bits; false when its links cannot be followed.
+    bool Take(size_t i, const TriangleNumbers& numbers) {
+        const ZelTriangle* t = (*m_triangles)[i];
+        for (int e = 0; e < 3; ++e) {
+            m_corners[3 * i + e] = t->v[e];
+            const ZelTriangle* nb = t->nb[e];
+            if (nb == nullptr) {
+                m_neighbours[3 * i + e] = kNone;
+                continue;
+            }
+            const uint32_t k = numbers.Find(nb);
+            const int smooth = t->SmoothAcross(e, nb, ZelStripWalk::kStripAngle);
+            if (k == TriangleNumbers::kMissing || smooth < 0 || t->NeighbourIndexOf(nb) != e) {
+                return false;
+            }
+            m_neighbours[3 * i + e] = k;
+            if (smooth == 1) {
+                m_smooth[i] = static_cast<uint8_t>(m_smooth[i] | (1 << e));
+            }
+        }
+        return true;
+    }
+
+    static constexpr uint8_t kVisited = 1;
+    static constexpr uint8_t kLinked = 2;
+    const std::vector<ZelTriangle*>* m_triangles = nullptr;
+    std::vector<int32_t> m_corners;
+    std::vector<Node> m_neighbours;
+    std::vector<uint8_t> m_smooth;
+    std::vector<uint8_t> m_marks;
+};
+
+} // namespace
+
+ZelStripJob::ZelStripJob(const ZelTriMesh& mesh) {
+    thread = std::thread([this, &mesh] {
+        // Behind the threads that draw: the frames meanwhile matter more than when the strips
+        // arrive. (On Linux the nice value is the calling thread's own.)
+        setpriority(PRIO_PROCESS, 0, kBuildNice);
+        try {
+            Run(mesh);
+        } catch (const std::exception&) {
+            // Out of memory, most likely: the mesh builds its strips itself when it takes them.
+            built = false;
+        }
+        done.store(true, std::memory_order_release);
+    });
+}
+
+ZelStripJob::~ZelStripJob() {
+    stop.store(true, std::memory_order_relaxed);
+    Wait();
+}
+
+void ZelStripJob::Wait() {
+    if (thread.joinable()) {
+        thread.join();
+    }
+}
+
+void ZelStripJob::Run(const ZelTriMesh& mesh) {
+    std::vector<ZelTriangle*> triangles;
+    triangles.reserve(static_cast<size_t>(std::max(mesh.triangleCount, 0)));
+    mesh.ForEachTriangle([&triangles](ZelTriangle* t) { triangles.push_back(t); });
+    NumberedGraph graph;
+    if (!graph.Make(triangles, stop)) {
+        return;
+    }
+    auto stopped = [this] { return stop.load(std::memory_order_relaxed); };
+    ZelStripWalk::Writer out(buffer, triangles.size());
+    failed = ZelStripWalk::WalkStrips(out, graph, triangles.size(), stopped);
+    if (stopped()) {
+        return;
+    }
+    if (failed) {
+        // Strips built over links that disagree cannot be trusted to keep every winding.
+        ZelStripWalk::Writer lone(buffer, triangles.size());
+        ZelStripWalk::WriteLoneStrips(lone, graph, triangles.size());
+    }
+    ZelStripWalk::ToDrawArrays(buffer, entries, first, count);
+    built = true;
+}
