@@ -4,6 +4,8 @@
 #include "tests/unit/DrawTestSupport.h"
 
 #include <cstdlib>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -404,11 +406,18 @@ TEST_F(TriMeshDrawing, TheFirstDrawOfALargeMeshGivesWhatABuildBeforeItGives) {
         for (int k = 0; k < 2; ++k) {
             meshes.push_back(Mesh(ball, c.mode));
             if (c.brokenLink) {
-                // A triangle forgets a neighbour that still names it.
+                // A triangle forgets a neighbour that still names it. The edge flags decide a
+                // shared edge from its triangle at the lower address, so that one keeps its
+                // link: both builds then meet the one-sided link and warn of it alike.
                 std::vector<ZelTriangle*> t = Triangles(*meshes.back());
-                const int back = t[5000]->NeighbourIndexOf(t[5000]->nb[0]);
+                ZelTriangle* keeps = t[5000];
+                ZelTriangle* forgets = keeps->nb[0];
+                if (std::less<const ZelTriangle*>()(forgets, keeps)) {
+                    std::swap(keeps, forgets);
+                }
+                const int back = forgets->NeighbourIndexOf(keeps);
                 ASSERT_GE(back, 0);
-                t[5000]->nb[0]->nb[back] = nullptr;
+                forgets->nb[back] = nullptr;
             }
         }
         ZelTriMesh& built = *meshes[0];
@@ -437,7 +446,8 @@ TEST_F(TriMeshDrawing, TheFirstDrawOfALargeMeshGivesWhatABuildBeforeItGives) {
         EXPECT_EQ(drawn.stripsValid, 1);
         EXPECT_TRUE(drawn.stripBuffer == built.stripBuffer) << "strip buffers differ";
         EXPECT_EQ(flags(drawn), flags(built));
-        EXPECT_EQ(messages.size() - reported, reported) << "the same messages, as often";
+        EXPECT_EQ(messages.size() - reported, reported)
+            << "the same messages, as often: " << ::testing::PrintToString(messages);
 
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         drawn.Draw(ZelTransform(), zelDrawNormal, zelPassOpaque);
