@@ -222,11 +222,15 @@ protected:
         QElapsedTimer clock;
         clock.start();
         const UpdateCheckResult result = CheckForUpdates(automatic, &sceneGraph_, kTimeoutMs);
-        EXPECT_LE(clock.elapsed(), kTimeoutMs + 1000);
+        // Room for reading and parsing a large answer on a loaded machine (the sanitizer build
+        // takes seconds over 10 MB); a check that waited for a silent server would take far
+        // longer, as would one that ignored the short timeout.
+        EXPECT_LE(clock.elapsed(), kTimeoutMs + kSlackMs);
         return result;
     }
 
     static constexpr int kTimeoutMs = 1500;
+    static constexpr int kSlackMs = 10000;
     LoopbackServer server_;
     VersionedSceneGraph sceneGraph_{3};
 };
