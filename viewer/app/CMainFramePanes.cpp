@@ -185,13 +185,15 @@ void CMainFrame::ZoomFitAllViewsAfterOpening() {
 
 // The window system may give the window its size after the first paint (the restored workspace,
 // a window manager): a pane still showing the fit of the opening is fitted again to its new
-// size. A pane whose camera moved since, and any change of the pane layout, fit nothing.
+// size. A pane whose camera moved since, one whose size is still the fit's (the first showing
+// of the window reports a size the first paint already had), and any change of the pane
+// layout, fit nothing.
 void CMainFrame::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     QTimer::singleShot(0, this, [this] {
         for (const auto& row : m_panes)
             for (CMyKalvexView* view : row)
-                if (view->ShowsOpeningFit()) {
+                if (view->ShowsOpeningFit() && view->ResizedSinceOpeningFit()) {
                     view->ZoomFit(0);
                     view->m_bHasPreviousView = 0;
                     view->MarkOpeningFit();

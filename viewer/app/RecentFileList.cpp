@@ -13,18 +13,21 @@ std::string EntryName(int i) {
 } // namespace
 
 void RecentFileList::ReadList() {
+    std::vector<std::string> names;
+    for (int i = 0; i < m_size; ++i)
+        names.push_back(EntryName(i));
     m_entries.clear();
-    for (int i = 0; i < m_size; ++i) {
-        const std::string path = GetProfileString(kSection, EntryName(i).c_str(), "");
+    for (const std::string& path : GetProfileStrings(kSection, names, ""))
         if (!path.empty())
             m_entries.push_back(path);
-    }
 }
 
 void RecentFileList::WriteList() const {
+    std::vector<std::pair<std::string, std::string>> values;
     for (int i = 0; i < m_size; ++i)
-        WriteProfileString(kSection, EntryName(i).c_str(),
-                           i < static_cast<int>(m_entries.size()) ? m_entries[i] : "");
+        values.emplace_back(EntryName(i),
+                            i < static_cast<int>(m_entries.size()) ? m_entries[i] : "");
+    WriteProfileStrings(kSection, values);
 }
 
 void RecentFileList::Add(const std::string& path) {

@@ -220,16 +220,30 @@ std::string ProfilePath() {
 }
 
 std::string GetProfileString(const char* section, const char* entry, const std::string& def) {
-    QSettings profile(QString::fromStdString(ProfilePath()), QSettings::IniFormat);
-    const QString key = QString::fromUtf8(section) + '/' + QString::fromUtf8(entry);
-    if (!profile.contains(key))
-        return def;
-    return profile.value(key).toString().toStdString();
+    return GetProfileStrings(section, {entry}, def).front();
 }
 
 void WriteProfileString(const char* section, const char* entry, const std::string& value) {
+    WriteProfileStrings(section, {{entry, value}});
+}
+
+std::vector<std::string> GetProfileStrings(const char* section,
+                                           const std::vector<std::string>& entries,
+                                           const std::string& def) {
     QSettings profile(QString::fromStdString(ProfilePath()), QSettings::IniFormat);
-    profile.setValue(QString::fromUtf8(section) + '/' + QString::fromUtf8(entry),
-                     QString::fromStdString(value));
+    std::vector<std::string> values;
+    for (const std::string& entry : entries) {
+        const QString key = QString::fromUtf8(section) + '/' + QString::fromStdString(entry);
+        values.push_back(profile.contains(key) ? profile.value(key).toString().toStdString() : def);
+    }
+    return values;
+}
+
+void WriteProfileStrings(const char* section,
+                         const std::vector<std::pair<std::string, std::string>>& values) {
+    QSettings profile(QString::fromStdString(ProfilePath()), QSettings::IniFormat);
+    for (const auto& [entry, value] : values)
+        profile.setValue(QString::fromUtf8(section) + '/' + QString::fromStdString(entry),
+                         QString::fromStdString(value));
     profile.sync();
 }

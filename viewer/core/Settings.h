@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 extern const char* const kEnvironmentKey;
 
@@ -50,3 +52,10 @@ uint64_t PhysicalMemoryBytes();
 std::string ProfilePath();
 std::string GetProfileString(const char* section, const char* entry, const std::string& def);
 void WriteProfileString(const char* section, const char* entry, const std::string& value);
+// Several entries of one section through one reading of the profile (and, for writing, one
+// flush of it): a list costs one access to the file, not one per entry.
+std::vector<std::string> GetProfileStrings(const char* section,
+                                           const std::vector<std::string>& entries,
+                                           const std::string& def);
+void WriteProfileStrings(const char* section,
+                         const std::vector<std::pair<std::string, std::string>>& values);

@@ -245,4 +245,15 @@ TEST_F(SettingsTest, ProfileKeepsSectionsInAnIniFileUnderTheConfigFolder) {
     EXPECT_TRUE(std::filesystem::exists(ProfilePath()));
 }
 
+TEST_F(SettingsTest, ProfileEntriesGoInAndOutTogetherInTheirOrder) {
+    WriteProfileStrings("Recent File List",
+                        {{"File1", "/a.qmx"}, {"File2", "/b.dxf"}, {"File3", ""}});
+    // An entry written empty is there; one never written takes the default.
+    EXPECT_EQ(GetProfileStrings("Recent File List", {"File1", "File2", "File3", "File4"}, "none"),
+              (std::vector<std::string>{"/a.qmx", "/b.dxf", "", "none"}));
+    WriteProfileString("Recent File List", "File2", "/c.sat");
+    EXPECT_EQ(GetProfileStrings("Recent File List", {"File2", "File1"}, ""),
+              (std::vector<std::string>{"/c.sat", "/a.qmx"}));
+}
+
 } // namespace

@@ -91,6 +91,8 @@ public:
     // camera has not moved since.
     void MarkOpeningFit();
     bool ShowsOpeningFit() const;
+    // Whether the pane's size is no longer the one its opening fit was made for.
+    bool ResizedSinceOpeningFit() const;
     void SetViewType(int type);
     void OnViewPerspective();
     void OnViewTop();
@@ -286,8 +288,9 @@ private:
     KeptPicture m_keptPicture;
     InteractionController m_interaction{*this};
     std::unique_ptr<ViewPicks> m_picks;
-    std::vector<double> m_openingFit; // the camera of the opening's fit; empty: none
-    SceneBox m_pictureBox;            // the scene's box when the kept picture was drawn
+    std::vector<double> m_openingFit;    // the camera of the opening's fit; empty: none
+    double m_openingFitSize[2] = {0, 0}; // the viewport (pixels) that fit was made for
+    SceneBox m_pictureBox;               // the scene's box when the kept picture was drawn
     bool m_bContextReady = false;
     bool m_bContextReported = false;
     bool m_bInPaint = false;

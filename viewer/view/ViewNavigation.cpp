@@ -279,8 +279,17 @@ static std::vector<double> FitKey(const ViewCamera& c) {
 
 void CMyKalvexView::MarkOpeningFit() {
     m_openingFit = FitKey(*this);
+    m_openingFitSize[0] = m_dViewportWidth;
+    m_openingFitSize[1] = m_dViewportHeight;
 }
 
 bool CMyKalvexView::ShowsOpeningFit() const {
     return !m_openingFit.empty() && m_openingFit == FitKey(*this);
+}
+
+bool CMyKalvexView::ResizedSinceOpeningFit() const {
+    // In device pixels, as the viewport is set when the pane is resized.
+    const double ratio = devicePixelRatioF();
+    return static_cast<int>(width() * ratio) != static_cast<int>(m_openingFitSize[0]) ||
+           static_cast<int>(height() * ratio) != static_cast<int>(m_openingFitSize[1]);
 }
