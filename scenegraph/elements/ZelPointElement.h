@@ -11,7 +11,34 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <vector>
+
+// The points handed in while an element is built. The deque is made with the first point and
+// let go when building ends: even an empty deque holds a block of its own, hundreds of bytes
+// for every finished element of a scene that may hold millions of them.
+template <class Point> class ZelBuildingPoints {
+public:
+    using const_iterator = typename std::deque<Point>::const_iterator;
+
+    bool empty() const { return !m_points || m_points->empty(); }
+    size_t size() const { return m_points ? m_points->size() : 0; }
+    const Point& front() const { return m_points->front(); }
+    void push_back(const Point& p) { Points().push_back(p); }
+    void push_front(const Point& p) { Points().push_front(p); }
+    void clear() { m_points.reset(); }
+    const_iterator begin() const { return m_points ? m_points->cbegin() : const_iterator(); }
+    const_iterator end() const { return m_points ? m_points->cend() : const_iterator(); }
+
+private:
+    std::deque<Point>& Points() {
+        if (!m_points) {
+            m_points = std::make_unique<std::deque<Point>>();
+        }
+        return *m_points;
+    }
+    std::unique_ptr<std::deque<Point>> m_points;
+};
 
 // The bytes of one point in the geometry block; the plain point is x, y, z as floats.
 template <class Point> struct ZelPointEntry;
@@ -138,7 +165,7 @@ public:
     int32_t arrayCount = 0;        // where the end of building puts the next building-list point
     uint32_t pointCount = 0;       // the point array plus the building list
     int32_t building = 0;
-    std::deque<Point> buildingList;
+    ZelBuildingPoints<Point> buildingList;
     Point lastPoint;
 
 protected:
