@@ -9,9 +9,11 @@ namespace {
 enum class Kind : std::uint8_t { entity, color, polyline, face };
 
 // A block draws into a recording of its own, and most blocks are small: chunks start small and
-// grow to a size whose freeing during the replay gives memory back in useful steps.
+// grow to a size still below the one the allocator maps apart. The chunks then come from the
+// heap, and the scene built from them reuses their memory as the replay frees them, instead of
+// faulting in fresh pages of its own.
 constexpr std::size_t kFirstChunkWords = 512;
-constexpr std::size_t kLargestChunkWords = std::size_t{1} << 17; // 1 MB
+constexpr std::size_t kLargestChunkWords = 8192; // 64 KB
 
 constexpr std::size_t kPointWords = sizeof(cadkit::Point3) / sizeof(std::uint64_t);
 static_assert(sizeof(cadkit::Point3) % sizeof(std::uint64_t) == 0);
