@@ -3,17 +3,20 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
+
+#include <sys/mman.h>
 
 namespace {
 
 enum class Kind : std::uint8_t { entity, color, polyline, face };
 
-// A block draws into a recording of its own, and most blocks are small: chunks start small and
-// grow to a size still below the one the allocator maps apart. The chunks then come from the
-// heap, and the scene built from them reuses their memory as the replay frees them, instead of
-// faulting in fresh pages of its own.
+// A block draws into a recording of its own, and most blocks are small: chunks start at a page
+// and grow to 1 MB. They are mapped apart from the heap: the replay frees them while the scene
+// fills the heap with small allocations, and free chunks left among those would make every
+// later allocation search past them.
 constexpr std::size_t kFirstChunkWords = 512;
-constexpr std::size_t kLargestChunkWords = 8192; // 64 KB
+constexpr std::size_t kLargestChunkWords = std::size_t{1} << 17;
 
 constexpr std::size_t kPointWords = sizeof(cadkit::Point3) / sizeof(std::uint64_t);
 static_assert(sizeof(cadkit::Point3) % sizeof(std::uint64_t) == 0);
@@ -48,13 +51,22 @@ std::uint64_t* VectorRecording::Append(std::size_t words) {
                                       : std::min(m_chunks.back().capacity * 2, kLargestChunkWords);
         Chunk chunk;
         chunk.capacity = std::max(grown, words);
-        chunk.words = std::make_unique_for_overwrite<std::uint64_t[]>(chunk.capacity);
+        const std::size_t bytes = chunk.capacity * sizeof(std::uint64_t);
+        void* memory =
+            mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            throw std::bad_alloc();
+        chunk.words = {static_cast<std::uint64_t*>(memory), Unmap{bytes}};
         m_chunks.push_back(std::move(chunk));
     }
     Chunk& chunk = m_chunks.back();
     std::uint64_t* at = chunk.words.get() + chunk.used;
     chunk.used += words;
     return at;
+}
+
+void VectorRecording::Unmap::operator()(std::uint64_t* words) const {
+    munmap(words, bytes);
 }
 
 void VectorRecording::entityBegins(const cadkit::EntityNotice& notice) {

@@ -34,8 +34,12 @@ public:
 private:
     // A chunk holds records back to back, each a header of whole words followed by its points
     // and then its normals (24 bytes each), so every record starts on an 8-byte boundary.
+    struct Unmap {
+        std::size_t bytes;
+        void operator()(std::uint64_t* words) const;
+    };
     struct Chunk {
-        std::unique_ptr<std::uint64_t[]> words;
+        std::unique_ptr<std::uint64_t[], Unmap> words;
         std::size_t capacity = 0; // in words
         std::size_t used = 0;     // in words
     };
