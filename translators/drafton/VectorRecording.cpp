@@ -1,6 +1,8 @@
 // The recording of a vectoriser's calls and their replay.
 #include "translators/drafton/VectorRecording.h"
 
+#include "platform/base/LargePages.h"
+
 #include <algorithm>
 #include <memory>
 #include <new>
@@ -12,11 +14,13 @@ namespace {
 enum class Kind : std::uint8_t { entity, color, polyline, face };
 
 // A block draws into a recording of its own, and most blocks are small: chunks start at a page
-// and grow to 1 MB. They are mapped apart from the heap: the replay frees them while the scene
-// fills the heap with small allocations, and free chunks left among those would make every
-// later allocation search past them.
+// and grow to a large page, aligned to it so the kernel backs it with one (a recording is
+// written once, right after it is made: one fault per 2 MB instead of one per 4 KB). They are
+// mapped apart from the heap: the replay frees them while the scene fills the heap with small
+// allocations, and free chunks left among those would make every later allocation search past
+// them.
 constexpr std::size_t kFirstChunkWords = 512;
-constexpr std::size_t kLargestChunkWords = std::size_t{1} << 17;
+constexpr std::size_t kLargestChunkWords = kx::kLargePage / sizeof(std::uint64_t);
 
 constexpr std::size_t kPointWords = sizeof(cadkit::Point3) / sizeof(std::uint64_t);
 static_assert(sizeof(cadkit::Point3) % sizeof(std::uint64_t) == 0);
@@ -38,6 +42,27 @@ static_assert(sizeof(Header) % sizeof(std::uint64_t) == 0);
 
 constexpr std::size_t kHeaderWords = sizeof(Header) / sizeof(std::uint64_t);
 
+// `bytes` of fresh memory; from a large page up, whole large pages aligned to one.
+void* MapChunk(std::size_t& bytes) {
+    const int protection = PROT_READ | PROT_WRITE, flags = MAP_PRIVATE | MAP_ANONYMOUS;
+    if (bytes < kx::kLargePage) {
+        void* memory = mmap(nullptr, bytes, protection, flags, -1, 0);
+        return memory == MAP_FAILED ? nullptr : memory;
+    }
+    bytes = (bytes + kx::kLargePage - 1) & ~(kx::kLargePage - 1);
+    void* mapped = mmap(nullptr, bytes + kx::kLargePage, protection, flags, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    const auto begin = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (begin + kx::kLargePage - 1) & ~(kx::kLargePage - 1);
+    if (aligned > begin)
+        munmap(mapped, aligned - begin);
+    if (const std::uintptr_t tail = begin + kx::kLargePage - aligned; tail > 0)
+        munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+    kx::AdviseLargePages(reinterpret_cast<void*>(aligned), bytes);
+    return reinterpret_cast<void*>(aligned);
+}
+
 cadkit::Point3* StorePoints(std::uint64_t* at, const cadkit::Point3* points, std::size_t count) {
     return std::uninitialized_copy(points, points + count, reinterpret_cast<cadkit::Point3*>(at));
 }
@@ -51,11 +76,11 @@ std::uint64_t* VectorRecording::Append(std::size_t words) {
                                       : std::min(m_chunks.back().capacity * 2, kLargestChunkWords);
         Chunk chunk;
         chunk.capacity = std::max(grown, words);
-        const std::size_t bytes = chunk.capacity * sizeof(std::uint64_t);
-        void* memory =
-            mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (memory == MAP_FAILED)
+        std::size_t bytes = chunk.capacity * sizeof(std::uint64_t);
+        void* memory = MapChunk(bytes);
+        if (memory == nullptr)
             throw std::bad_alloc();
+        chunk.capacity = bytes / sizeof(std::uint64_t);
         chunk.words = {static_cast<std::uint64_t*>(memory), Unmap{bytes}};
         m_chunks.push_back(std::move(chunk));
     }
