@@ -289,21 +289,12 @@ void ZelTriMesh::Weld(const std::vector<ZelTriangle*>& triangles) {
     weldGrid.Build(width, height, boxMin.z, slice, count / 2 + 1);
 
     // Room for as many vertices as corners could need, but only the vertices made are
-    // touched: a closed mesh has about half as many vertices as triangles. A small mesh welds
-    // into the thread's scratch arrays, whose memory is already in use, and then takes arrays
-    // of its exact size; a large one welds in place (see the end).
+    // touched: a closed mesh has about half as many vertices as triangles.
     const size_t room = count + std::min(count, kVertexSpare);
-    const bool small = room * sizeof(ZelVertexTriangles) < kShrinkBelowBytes;
-    thread_local std::vector<ZelPoint> scratchVertices;
-    thread_local std::vector<ZelVertexTriangles> scratchTriangles;
-    std::vector<ZelPoint>& vertices = small ? scratchVertices : vertexArray;
-    std::vector<ZelVertexTriangles>& lists = small ? scratchTriangles : vertexTriangles;
     vertexArray.clear();
+    vertexArray.reserve(room);
     vertexTriangles.clear();
-    vertices.clear();
-    vertices.reserve(room);
-    lists.clear();
-    lists.reserve(room);
+    vertexTriangles.reserve(room);
 
     // The bounds the equality test accepts, P -/+ tolerance in double, widened a hair.
     auto low = [tol](float v) { return (v - tol) - (std::fabs(v) * 1e-12 + 1e-30); };
@@ -339,7 +330,7 @@ void ZelTriMesh::Weld(const std::vector<ZelTriangle*>& triangles) {
         const int32_t cx = here.cx, cy = here.cy;
         const int64_t s0 = here.s0, s1 = here.s1;
         auto equals = [&](int32_t k) {
-            return SamePoint(vertices[static_cast<size_t>(k)], p, tol);
+            return SamePoint(vertexArray[static_cast<size_t>(k)], p, tol);
         };
         int32_t k = weldGrid.FindFirst(cx, cy, s0, s1, equals);
         if (k < 0) {
@@ -361,29 +352,25 @@ void ZelTriMesh::Weld(const std::vector<ZelTriangle*>& triangles) {
         }
         if (k < 0) {
             k = next++;
-            vertices.emplace_back().Set(p.x, p.y, p.z);
-            lists.emplace_back();
+            const size_t at = static_cast<size_t>(k);
+            vertexArray.resize(at + 1);
+            vertexTriangles.resize(at + 1);
+            vertexArray[at].Set(p.x, p.y, p.z);
             weldGrid.Add(cx, cy, p.z, k);
         }
         t->v[c] = k;
-        lists[static_cast<size_t>(k)].AddHead(t);
+        vertexTriangles[static_cast<size_t>(k)].AddHead(t);
     }
     vertexCount = next;
     m_soup.reset();
-    // A small mesh keeps arrays of just its vertices (a closed mesh uses about half of the
-    // room, a strip of quads a quarter). The room of a large mesh is a mapping of its own whose
-    // unused pages were never touched and take no memory, and copying its vertices would cost
-    // more than building them.
-    if (small) {
-        std::vector<ZelPoint>(vertices.begin(), vertices.end()).swap(vertexArray);
-        std::vector<ZelVertexTriangles> exact;
-        exact.reserve(lists.size());
-        for (ZelVertexTriangles& list : lists) {
-            exact.push_back(std::move(list));
-        }
-        exact.swap(vertexTriangles);
-        vertices.clear();
-        lists.clear();
+    // The room reserved for a vertex per corner goes back once the vertices are known (a closed
+    // mesh uses about half of it, a strip of quads a quarter), where it lies among other
+    // allocations of the heap. The room of a large mesh is a mapping of its own whose unused
+    // pages were never touched and take no memory, and copying its vertices would cost more
+    // than building them.
+    if (vertexTriangles.capacity() * sizeof(ZelVertexTriangles) < kShrinkBelowBytes) {
+        vertexArray.shrink_to_fit();
+        vertexTriangles.shrink_to_fit();
     }
 }
 
