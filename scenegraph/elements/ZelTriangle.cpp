@@ -13,6 +13,7 @@
 #include <mutex>
 #include <utility>
 
+#include <pthread.h>
 #include <sys/mman.h>
 
 IMPLEMENT_SERIAL(ZelTriangle, CObject, 0)
@@ -428,7 +429,73 @@ struct TrianglePool {
 
 TrianglePool pool = {nullptr, 0, 0, nullptr, nullptr, nullptr, 0};
 
-void GrowPool() {
+// While a scene makes its triangles one by one on its thread, the next block is made ready on a
+// helper thread that touches every page of it: the faults that back a block with memory, slow
+// on fresh memory, are then not taken by the thread making triangles. Only once a scene has
+// filled two blocks, so a small scene keeps no spare block. Plain data, like the pool.
+constexpr std::size_t kSmallestPage = 4096;
+constexpr std::size_t kBlocksBeforePreparing = 2;
+
+struct PreparedBlock {
+    pthread_t helper;
+    bool started;
+    std::atomic<bool> done;
+    void* memory; // the helper's block, read once it is done
+};
+
+PreparedBlock prepared = {};
+
+void* AllocateBlock() {
+    void* memory = std::aligned_alloc(kBlockBytes, kBlockBytes);
+    if (memory != nullptr) {
+        madvise(memory, kBlockBytes, MADV_HUGEPAGE);
+    }
+    return memory;
+}
+
+void* PrepareBlock(void*) {
+    auto* memory = static_cast<unsigned char*>(AllocateBlock());
+    if (memory != nullptr) {
+        for (std::size_t at = 0; at < kBlockBytes; at += kSmallestPage) {
+            memory[at] = 0;
+        }
+    }
+    prepared.memory = memory;
+    prepared.done.store(true, std::memory_order_release);
+    return nullptr;
+}
+
+void StartPreparing() {
+    if (prepared.started) {
+        return;
+    }
+    prepared.done.store(false, std::memory_order_relaxed);
+    prepared.memory = nullptr;
+    prepared.started = pthread_create(&prepared.helper, nullptr, PrepareBlock, nullptr) == 0;
+}
+
+// The prepared block when its helper has finished (never waiting for it), else null.
+void* TakePrepared() {
+    if (!prepared.started || !prepared.done.load(std::memory_order_acquire)) {
+        return nullptr;
+    }
+    pthread_join(prepared.helper, nullptr);
+    prepared.started = false;
+    return std::exchange(prepared.memory, nullptr);
+}
+
+void StopPreparing() {
+    if (!prepared.started) {
+        return;
+    }
+    pthread_join(prepared.helper, nullptr);
+    prepared.started = false;
+    std::free(std::exchange(prepared.memory, nullptr));
+}
+
+// `oneByOne`: the slot goes to a triangle made on this thread now, so the next block is worth
+// preparing; slots taken for other threads to fill are faulted in by those threads.
+void GrowPool(bool oneByOne) {
     if (pool.blockCount == pool.blockCapacity) {
         const std::size_t capacity = pool.blockCapacity == 0 ? 64 : 2 * pool.blockCapacity;
         void* grown = std::realloc(pool.blocks, capacity * sizeof(TriangleSlot*));
@@ -438,18 +505,24 @@ void GrowPool() {
         pool.blocks = static_cast<TriangleSlot**>(grown);
         pool.blockCapacity = capacity;
     }
-    void* memory = std::aligned_alloc(kBlockBytes, kBlockBytes);
+    void* memory = TakePrepared();
+    if (memory == nullptr) {
+        memory = AllocateBlock();
+    }
     if (memory == nullptr) {
         throw std::bad_alloc();
     }
-    madvise(memory, kBlockBytes, MADV_HUGEPAGE);
     auto* block = static_cast<TriangleSlot*>(memory);
     pool.blocks[pool.blockCount++] = block;
     pool.fresh = block;
     pool.freshEnd = block + kBlockSlots;
+    if (oneByOne && pool.blockCount >= kBlocksBeforePreparing) {
+        StartPreparing();
+    }
 }
 
 void ReleasePool() {
+    StopPreparing();
     for (std::size_t i = 0; i < pool.blockCount; ++i) {
         std::free(pool.blocks[i]);
     }
@@ -460,7 +533,7 @@ void ReleasePool() {
     pool.chunks = nullptr;
 }
 
-TriangleSlot* TakeSlot() {
+TriangleSlot* TakeSlot(bool oneByOne) {
     if (FreeChunk* chunk = pool.chunks) {
         if (chunk->count > 0) {
             return chunk->slots[--chunk->count];
@@ -469,7 +542,7 @@ TriangleSlot* TakeSlot() {
         return reinterpret_cast<TriangleSlot*>(chunk);
     }
     if (pool.fresh == pool.freshEnd) {
-        GrowPool();
+        GrowPool(oneByOne);
     }
     return pool.fresh++;
 }
@@ -488,7 +561,7 @@ void GiveSlot(TriangleSlot* s) {
 } // namespace
 
 void* ZelTriangle::operator new(std::size_t) {
-    TriangleSlot* s = TakeSlot();
+    TriangleSlot* s = TakeSlot(true);
     ++pool.live;
     return s;
 }
@@ -496,7 +569,7 @@ void* ZelTriangle::operator new(std::size_t) {
 void ZelTriangle::TakeUnmadeSlots(size_t n, std::vector<void*>& slots) {
     slots.reserve(slots.size() + n);
     for (size_t i = 0; i < n; ++i) {
-        slots.push_back(TakeSlot());
+        slots.push_back(TakeSlot(false));
         ++pool.live;
     }
 }

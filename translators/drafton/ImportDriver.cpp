@@ -12,8 +12,11 @@
 #include "platform/ui/MessageBox.h"
 #include "translators/drafton/DwgSummaryInfo.h"
 #include "translators/drafton/FixedViewport.h"
+#include "translators/drafton/VectorRecording.h"
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -64,10 +67,10 @@ bool ReadDrawing(DrawingKind kind, const std::string& path, cadkit::Database& db
 void ReportOmissions(const cadkit::Vectorizer::Omissions& left) {
     if (left.unreadableSolids > 0) {
         const bool one = left.unreadableSolids == 1;
-        const std::string text = std::to_string(left.unreadableSolids) +
-                                 (one ? " solid could not be read and is" :
-                                        " solids could not be read and are") +
-                                 " left out (the first: " + left.solidNote + ")";
+        const std::string text =
+            std::to_string(left.unreadableSolids) +
+            (one ? " solid could not be read and is" : " solids could not be read and are") +
+            " left out (the first: " + left.solidNote + ")";
         ReaderMessage(text.c_str());
     }
     if (left.tooDeepInserts > 0) {
@@ -86,8 +89,7 @@ void ReportOmissions(const cadkit::Vectorizer::Omissions& left) {
             (left.denseHatches == 1 ? " hatch pattern is" : " hatch patterns are") +
             " too dense to draw (more than " +
             std::to_string(static_cast<int>(cadkit::Vectorizer::kMaxHatchPieces)) +
-            " lines) and shown by the boundary (the first: pattern " + left.denseHatchPattern +
-            ")";
+            " lines) and shown by the boundary (the first: pattern " + left.denseHatchPattern + ")";
         ReaderMessage(text.c_str());
     }
     if (left.truncatedDraws > 0) {
@@ -104,30 +106,62 @@ void SetFacetResolution(int precision, cadkit::Database& db) {
         db.setFacetRes(kFacetRes[precision]);
 }
 
-// One pass over the block table: a new top assembly named by the file, then the blocks.
+// The viewport's taker during a pass: what the vectoriser draws goes to the recording of the
+// block being drawn.
+class RecordingSwitch final : public cadkit::VectorTaker {
+public:
+    void entityBegins(const cadkit::EntityNotice& notice) override { target->entityBegins(notice); }
+    void colorChanges(int colorIndex) override { target->colorChanges(colorIndex); }
+    void polyline(const cadkit::PolylineRecord& record) override { target->polyline(record); }
+    void face(const cadkit::FaceRecord& record) override { target->face(record); }
+
+    VectorRecording* target = nullptr;
+};
+
+// A block of a pass as the vectoriser drew it.
+struct RecordedBlock {
+    std::string name;
+    bool hidden = false;
+    VectorRecording calls;
+};
+
+// One pass over the block table, in two steps: every block drawn into a recording (the other
+// blocks first and hidden when all blocks are read, then model space), then the scene built
+// from the recordings: a new top assembly named by the file, an assembly per block and what
+// was drawn into it. Only the first step needs the database.
 class BlockPasses {
 public:
-    BlockPasses(const cadkit::Database& db, ISceneGraph* sceneGraph, SceneVectorTaker& taker,
-                cadkit::Vectorizer& vectorizer, std::int16_t viewportId, bool readAllBlock,
-                const std::string& fileTitle)
-        : m_db(db), m_sceneGraph(sceneGraph), m_taker(taker),
-          m_vectorizer(vectorizer), m_viewports{viewportId}, m_readAllBlock(readAllBlock),
-          m_fileTitle(fileTitle) {}
+    BlockPasses(ISceneGraph* sceneGraph, SceneVectorTaker& taker, RecordingSwitch& recorder,
+                std::int16_t viewportId, bool readAllBlock, const std::string& fileTitle)
+        : m_sceneGraph(sceneGraph), m_taker(taker), m_recorder(recorder), m_viewports{viewportId},
+          m_readAllBlock(readAllBlock), m_fileTitle(fileTitle) {}
 
-    LONG Run(bool flatRetry) {
+    std::vector<RecordedBlock> Record(const cadkit::Database& db, cadkit::Vectorizer& vectorizer,
+                                      bool flatRetry) {
+        std::vector<RecordedBlock> recorded;
+        const auto& blocks = db.blockRecords();
+        if (m_readAllBlock)
+            for (size_t i = 0; i < blocks.size(); ++i)
+                if (!Contains(blocks[i].name, "MODEL_SPACE"))
+                    recorded.push_back(Draw(db, vectorizer, static_cast<int>(i), true, flatRetry));
+        for (size_t i = 0; i < blocks.size(); ++i)
+            if (Contains(blocks[i].name, "MODEL_SPACE"))
+                recorded.push_back(Draw(db, vectorizer, static_cast<int>(i), false, flatRetry));
+        m_recorder.target = nullptr;
+        return recorded;
+    }
+
+    // The top assembly. Each recording is freed as it is built; `afterChunk` runs after every
+    // chunk of them.
+    LONG Build(std::vector<RecordedBlock>& recorded, const std::function<void()>& afterChunk) {
         LONG errCode = 0, top = -1, root = -1;
         m_sceneGraph->CreateAssembly(&top);
         m_sceneGraph->GetIdRoot(&root);
         m_sceneGraph->SetParent(top, root, &errCode);
         SetName(top, m_fileTitle);
-        const auto& blocks = m_db.blockRecords();
-        if (m_readAllBlock)
-            for (size_t i = 0; i < blocks.size(); ++i)
-                if (!Contains(blocks[i].name, "MODEL_SPACE"))
-                    DrawBlock(static_cast<int>(i), top, true, flatRetry);
-        for (size_t i = 0; i < blocks.size(); ++i)
-            if (Contains(blocks[i].name, "MODEL_SPACE"))
-                DrawBlock(static_cast<int>(i), top, false, flatRetry);
+        for (RecordedBlock& block : recorded)
+            BuildBlock(block, top, afterChunk);
+        recorded.clear();
         return top;
     }
 
@@ -138,34 +172,49 @@ private:
         m_sceneGraph->SetNodeName(node, text.get(), &errCode);
     }
 
-    void DrawBlock(int block, LONG top, bool hidden, bool flatRetry) {
+    RecordedBlock Draw(const cadkit::Database& db, cadkit::Vectorizer& vectorizer, int block,
+                       bool hidden, bool flatRetry) {
+        RecordedBlock recorded;
+        recorded.name = db.blockRecords()[static_cast<size_t>(block)].name;
+        recorded.hidden = hidden;
+        m_recorder.target = &recorded.calls;
+        if (!flatRetry && Contains(recorded.name, "PAPER_SPACE")) {
+            vectorizer.setDrawingMode(kModePaper);
+            vectorizer.draw(block, m_viewports);
+            vectorizer.setDrawingMode(kModeModel);
+        } else {
+            vectorizer.draw(block, m_viewports);
+        }
+        m_recorder.target = nullptr;
+        return recorded;
+    }
+
+    void BuildBlock(RecordedBlock& block, LONG top, const std::function<void()>& afterChunk) {
         LONG errCode = 0, assembly = -1;
-        const std::string& name = m_db.blockRecords()[static_cast<size_t>(block)].name;
         m_sceneGraph->CreateAssembly(&assembly);
         m_taker.SetBlockAssembly(assembly);
         m_sceneGraph->SetParent(assembly, top, &errCode);
-        SetName(assembly, name);
-        if (hidden)
+        SetName(assembly, block.name);
+        if (block.hidden)
             m_sceneGraph->EnableDrawing(assembly, 0, &errCode);
-        if (!flatRetry && Contains(name, "PAPER_SPACE")) {
-            m_vectorizer.setDrawingMode(kModePaper);
-            m_vectorizer.draw(block, m_viewports);
-            m_vectorizer.setDrawingMode(kModeModel);
-        } else {
-            m_vectorizer.draw(block, m_viewports);
-        }
+        block.calls.ReplayInto(m_taker, afterChunk);
         m_taker.EndCurrentElement();
         m_taker.ResetLayerParts();
     }
 
-    const cadkit::Database& m_db;
     ISceneGraph* m_sceneGraph;
     SceneVectorTaker& m_taker;
-    cadkit::Vectorizer& m_vectorizer;
+    RecordingSwitch& m_recorder;
     std::vector<std::int16_t> m_viewports;
     bool m_readAllBlock;
     const std::string& m_fileTitle;
 };
+
+// The extents only grow: once they hold a point and spread by the flat limit, the drawing
+// cannot turn out flat any more.
+bool KnownNotFlat(const ZExtents& extents) {
+    return extents.maxZ >= extents.minZ && !IsFlatDrawing(extents);
+}
 
 } // namespace
 
@@ -231,43 +280,58 @@ HRESULT ImportDrawing(const std::string& path, const ImportSettings& settings, Z
     DwgSummaryInfo summary;
     if (*kind == DrawingKind::dwg)
         summary.ReadFromFile(path);
-    cadkit::Database db;
-    if (!ReadDrawing(*kind, path, db))
+    auto db = std::make_unique<cadkit::Database>();
+    if (!ReadDrawing(*kind, path, *db))
         return E_FAIL;
-    SetFacetResolution(settings.precision, db);
+    SetFacetResolution(settings.precision, *db);
 
     SceneVectorTaker taker(sceneGraph, settings.unitMeasure, &extents, progress);
     int layerCount = 0;
-    for (const cadkit::Layer& layer : db.layers()) {
+    for (const cadkit::Layer& layer : db->layers()) {
         if (!layer.on)
             continue;
         ++layerCount;
         taker.AddLayer(layer.name, layer.id);
     }
     const std::string title = kx::FileNameOf(path);
-    taker.SetPropertyText(BuildPropertyText(*kind, title, layerCount, db.projectName,
+    taker.SetPropertyText(BuildPropertyText(*kind, title, layerCount, db->projectName,
                                             *kind == DrawingKind::dwg ? &summary : nullptr));
-    taker.SetProgressTotal(db.approxNumObjects());
+    taker.SetProgressTotal(db->approxNumObjects());
 
     FixedViewport viewport;
-    cadkit::Vectorizer vectorizer(db);
-    vectorizer.setDrawingMode(kModeModel);
-    vectorizer.setOption(1);
+    RecordingSwitch recorder;
+    auto vectorizer = std::make_unique<cadkit::Vectorizer>(*db);
+    vectorizer->setDrawingMode(kModeModel);
+    vectorizer->setOption(1);
     const std::int16_t viewportId =
-        vectorizer.addViewport(viewport, taker, FixedViewport::kViewportId);
-    BlockPasses passes(db, sceneGraph, taker, vectorizer, viewportId, settings.readAllBlock, title);
-    *rootNode = passes.Run(false);
-    if (IsFlatDrawing(extents)) {
+        vectorizer->addViewport(viewport, recorder, FixedViewport::kViewportId);
+    BlockPasses passes(sceneGraph, taker, recorder, viewportId, settings.readAllBlock, title);
+    std::vector<RecordedBlock> recorded = passes.Record(*db, *vectorizer, false);
+    cadkit::Vectorizer::Omissions omissions = vectorizer->omissions();
+    // Only a flat drawing is drawn again: as soon as the scene being built shows that it is not
+    // one, the drawing is let go, so it and the whole scene are never held together.
+    auto releaseWhenNotFlat = [&] {
+        if (db && KnownNotFlat(extents)) {
+            vectorizer.reset();
+            db.reset();
+        }
+    };
+    *rootNode = passes.Build(recorded, releaseWhenNotFlat);
+    if (db && IsFlatDrawing(extents)) {
         LONG errCode = 0;
         sceneGraph->Remove(*rootNode, &errCode);
         if (progress != nullptr)
             progress->SetPosition(0);
         taker.ResetProgress();
         taker.SetFlatRetry();
-        vectorizer.setDrawingMode(kModePaper);
-        vectorizer.clearOmissions(); // the second pass draws the same again
-        *rootNode = passes.Run(true);
+        vectorizer->setDrawingMode(kModePaper);
+        vectorizer->clearOmissions(); // the second pass draws the same again
+        recorded = passes.Record(*db, *vectorizer, true);
+        omissions = vectorizer->omissions();
+        vectorizer.reset();
+        db.reset();
+        *rootNode = passes.Build(recorded, {});
     }
-    ReportOmissions(vectorizer.omissions());
+    ReportOmissions(omissions);
     return S_OK;
 }

@@ -2,7 +2,8 @@
 // the layers that are on, the property text, then every block drawn through the vectoriser
 // into the scene graph below a new top assembly (other blocks first and hidden when all blocks
 // are read, then model space), and a second pass of a flat drawing with outlines for the
-// unfilled faces.
+// unfilled faces. A pass draws every block into a recording before it builds the scene from
+// them, and the database is let go as soon as the scene shows that no second pass can follow.
 #pragma once
 
 #include "interfaces/ISceneGraph.h"

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <malloc.h>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -23,6 +24,17 @@ namespace {
 
 const char kLogName[] = "ConvertToQMX.log";
 constexpr std::string_view kBatchCommand = "/CONVERT";
+// A conversion builds a large scene in one burst of small allocations, with the pieces of
+// each mesh made and freed in between. By default the heap gives its top back whenever that
+// much is free and grows again at the next allocation, faulting the same memory in afresh
+// (slow on fresh memory); a batch run keeps its room instead and grows in large steps.
+constexpr int kBatchHeapStep = 128 << 20;
+
+void KeepHeapRoom() {
+    mallopt(M_TOP_PAD, kBatchHeapStep);
+    mallopt(M_TRIM_THRESHOLD, 2 * kBatchHeapStep);
+}
+
 // An output shorter than this is taken for a broken one and written again.
 constexpr std::uintmax_t kMinOutputSize = 3;
 
@@ -234,6 +246,7 @@ std::vector<std::string> BatchWords(const std::vector<std::string>& arguments) {
 
 int RunBatchConversion(const std::vector<std::string>& arguments) {
     kx::IgnoreFileSizeSignal();
+    KeepHeapRoom();
     g_logFailed = false;
     // The document binds the scene graph (a process that cannot have one ends there).
     CMyKalvexDoc doc;

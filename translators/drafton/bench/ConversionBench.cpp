@@ -277,6 +277,11 @@ bool Measure(const fs::path& drawing, const std::string& self, const fs::path& s
     // holds this process's own peak, as the child shares its memory until it runs the program.
     double peakMb = -1;
     std::ifstream(scratch / kPeakFile) >> peakMb;
+    // The same process converting nothing (a word that matches no file): its start and exit.
+    const double idle = BestOfThree([&] {
+        RunProgram(
+            {self, "--convert", (scratch / "matches-nothing.dxf").string(), scratch.string()});
+    });
     const double geometryMb = (static_cast<double>(counter.triangles) * 72.0 +
                                static_cast<double>(counter.points) * 12.0) /
                               1e6;
@@ -317,6 +322,12 @@ bool Measure(const fs::path& drawing, const std::string& self, const fs::path& s
                 rc, whole, whole / (read + vectorise), wholeMet ? "met" : "missed");
     std::printf("  peak memory %.1f MB = %.2fx the output geometry of %.1f MB (target 5x: %s)\n",
                 peakMb, peakMb / geometryMb, geometryMb, memoryMet ? "met" : "missed");
+    // What a conversion cannot go below while its stages run one after the other: the stages
+    // alone, measured in this process on warm memory, and the process's start and exit.
+    const double stages = read + vectorise + building + save;
+    std::printf("  floor: the stages alone %.3f s = %.2fx, with the process's start and exit "
+                "(%.3f s) %.2fx the kit's read and vectorise\n",
+                stages, stages / (read + vectorise), idle, (stages + idle) / (read + vectorise));
     return implodeMet && wholeMet && memoryMet;
 }
 

@@ -1,0 +1,179 @@
+// The recording of a vectoriser's calls and their replay.
+#include "translators/drafton/VectorRecording.h"
+
+#include "platform/base/LargePages.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+#include <sys/mman.h>
+
+namespace {
+
+enum class Kind : std::uint8_t { entity, color, polyline, face };
+
+// A block draws into a recording of its own, and most blocks are small: chunks start at a page
+// and grow to a large page, aligned to it so the kernel backs it with one (a recording is
+// written once, right after it is made: one fault per 2 MB instead of one per 4 KB). They are
+// mapped apart from the heap: the replay frees them while the scene fills the heap with small
+// allocations, and free chunks left among those would make every later allocation search past
+// them.
+constexpr std::size_t kFirstChunkWords = 512;
+constexpr std::size_t kLargestChunkWords = kx::kLargePage / sizeof(std::uint64_t);
+
+constexpr std::size_t kPointWords = sizeof(cadkit::Point3) / sizeof(std::uint64_t);
+static_assert(sizeof(cadkit::Point3) % sizeof(std::uint64_t) == 0);
+
+// entity: value = layer, count = depth, flag = visible. color: value = colour index.
+// polyline: count points, flag = closed, value = colour index, hasPoints = points given.
+// face: count points, normalCount normals, flag = filled, value = colour index, hasPoints and
+// hasNormals = the arrays given.
+struct Header {
+    Kind kind;
+    bool flag;
+    bool hasPoints;
+    bool hasNormals;
+    std::int32_t value;
+    std::uint64_t count;
+    std::uint64_t normalCount;
+};
+static_assert(sizeof(Header) % sizeof(std::uint64_t) == 0);
+
+constexpr std::size_t kHeaderWords = sizeof(Header) / sizeof(std::uint64_t);
+
+// `bytes` of fresh memory; from a large page up, whole large pages aligned to one.
+void* MapChunk(std::size_t& bytes) {
+    const int protection = PROT_READ | PROT_WRITE, flags = MAP_PRIVATE | MAP_ANONYMOUS;
+    if (bytes < kx::kLargePage) {
+        void* memory = mmap(nullptr, bytes, protection, flags, -1, 0);
+        return memory == MAP_FAILED ? nullptr : memory;
+    }
+    bytes = (bytes + kx::kLargePage - 1) & ~(kx::kLargePage - 1);
+    void* mapped = mmap(nullptr, bytes + kx::kLargePage, protection, flags, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    const auto begin = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (begin + kx::kLargePage - 1) & ~(kx::kLargePage - 1);
+    if (aligned > begin)
+        munmap(mapped, aligned - begin);
+    if (const std::uintptr_t tail = begin + kx::kLargePage - aligned; tail > 0)
+        munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+    kx::AdviseLargePages(reinterpret_cast<void*>(aligned), bytes);
+    return reinterpret_cast<void*>(aligned);
+}
+
+cadkit::Point3* StorePoints(std::uint64_t* at, const cadkit::Point3* points, std::size_t count) {
+    return std::uninitialized_copy(points, points + count, reinterpret_cast<cadkit::Point3*>(at));
+}
+
+} // namespace
+
+std::uint64_t* VectorRecording::Append(std::size_t words) {
+    if (m_chunks.empty() || m_chunks.back().capacity - m_chunks.back().used < words) {
+        const std::size_t grown = m_chunks.empty()
+                                      ? kFirstChunkWords
+                                      : std::min(m_chunks.back().capacity * 2, kLargestChunkWords);
+        Chunk chunk;
+        chunk.capacity = std::max(grown, words);
+        std::size_t bytes = chunk.capacity * sizeof(std::uint64_t);
+        void* memory = MapChunk(bytes);
+        if (memory == nullptr)
+            throw std::bad_alloc();
+        chunk.capacity = bytes / sizeof(std::uint64_t);
+        chunk.words = {static_cast<std::uint64_t*>(memory), Unmap{bytes}};
+        m_chunks.push_back(std::move(chunk));
+    }
+    Chunk& chunk = m_chunks.back();
+    std::uint64_t* at = chunk.words.get() + chunk.used;
+    chunk.used += words;
+    return at;
+}
+
+void VectorRecording::Unmap::operator()(std::uint64_t* words) const {
+    munmap(words, bytes);
+}
+
+void VectorRecording::entityBegins(const cadkit::EntityNotice& notice) {
+    auto* h = new (Append(kHeaderWords))
+        Header{Kind::entity, notice.visible, false, false, notice.layer, 0, 0};
+    h->count = static_cast<std::uint64_t>(static_cast<std::int64_t>(notice.depth));
+}
+
+void VectorRecording::colorChanges(int colorIndex) {
+    new (Append(kHeaderWords)) Header{Kind::color, false, false, false, colorIndex, 0, 0};
+}
+
+void VectorRecording::polyline(const cadkit::PolylineRecord& record) {
+    const bool hasPoints = record.points != nullptr;
+    const std::size_t points = hasPoints ? record.count : 0;
+    std::uint64_t* at = Append(kHeaderWords + points * kPointWords);
+    new (at)
+        Header{Kind::polyline, record.closed, hasPoints, false, record.colorIndex, record.count, 0};
+    if (hasPoints)
+        StorePoints(at + kHeaderWords, record.points, points);
+}
+
+void VectorRecording::face(const cadkit::FaceRecord& record) {
+    const bool hasPoints = record.points != nullptr, hasNormals = record.normals != nullptr;
+    const std::size_t points = hasPoints ? record.count : 0;
+    const std::size_t normals = hasNormals ? record.normalCount : 0;
+    std::uint64_t* at = Append(kHeaderWords + (points + normals) * kPointWords);
+    new (at) Header{Kind::face,        record.filled, hasPoints,         hasNormals,
+                    record.colorIndex, record.count,  record.normalCount};
+    if (hasPoints)
+        StorePoints(at + kHeaderWords, record.points, points);
+    if (hasNormals)
+        StorePoints(at + kHeaderWords + points * kPointWords, record.normals, normals);
+}
+
+void VectorRecording::ReplayInto(cadkit::VectorTaker& taker,
+                                 const std::function<void()>& afterChunk) {
+    for (Chunk& chunk : m_chunks) {
+        for (std::size_t w = 0; w < chunk.used;) {
+            const std::uint64_t* at = chunk.words.get() + w;
+            const auto* h = reinterpret_cast<const Header*>(at);
+            const auto* points = reinterpret_cast<const cadkit::Point3*>(at + kHeaderWords);
+            const std::size_t stored = h->hasPoints ? h->count : 0;
+            const std::size_t normals = h->hasNormals ? h->normalCount : 0;
+            switch (h->kind) {
+            case Kind::entity: {
+                cadkit::EntityNotice notice;
+                notice.layer = h->value;
+                notice.visible = h->flag;
+                notice.depth = static_cast<int>(static_cast<std::int64_t>(h->count));
+                taker.entityBegins(notice);
+                break;
+            }
+            case Kind::color:
+                taker.colorChanges(h->value);
+                break;
+            case Kind::polyline: {
+                cadkit::PolylineRecord record;
+                record.points = h->hasPoints ? points : nullptr;
+                record.count = h->count;
+                record.closed = h->flag;
+                record.colorIndex = h->value;
+                taker.polyline(record);
+                break;
+            }
+            case Kind::face: {
+                cadkit::FaceRecord record;
+                record.points = h->hasPoints ? points : nullptr;
+                record.count = h->count;
+                record.filled = h->flag;
+                record.normals = h->hasNormals ? points + stored : nullptr;
+                record.normalCount = h->normalCount;
+                record.colorIndex = h->value;
+                taker.face(record);
+                break;
+            }
+            }
+            w += kHeaderWords + (stored + normals) * kPointWords;
+        }
+        chunk = Chunk();
+        if (afterChunk)
+            afterChunk();
+    }
+    m_chunks.clear();
+}
