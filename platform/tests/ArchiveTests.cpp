@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -702,6 +703,44 @@ TEST(ArchiveFormat, WritingRejectsWhatCannotBeRead) {
             EXPECT_EQ(e.m_cause, CArchiveException::badClass);
         }
         EXPECT_TRUE(stream.Bytes().empty());
+    }
+}
+
+// A memory stream keeps every byte written, in order, whatever room each write finds: small
+// writes after a large one, a large one after many small, and writing again from the start.
+TEST(ArchiveFormat, MemoryStreamKeepsEveryWrite) {
+    constexpr size_t kLarge = size_t{5} << 20; // past a few large pages
+    struct Step {
+        size_t count;
+        bool rewind; // written from the start again
+    };
+    const std::vector<std::pair<const char*, std::vector<Step>>> cases = {
+        {"small writes", {{1, false}, {2, false}, {3, false}}},
+        {"small after large", {{kLarge, false}, {2, false}, {1, false}}},
+        {"large after small", {{7, false}, {kLarge, false}, {kLarge, false}, {3, false}}},
+        {"over the start, then past the end", {{kLarge, false}, {10, true}, {kLarge, false}}},
+    };
+    for (const auto& [name, steps] : cases) {
+        SCOPED_TRACE(name);
+        CMemoryStream stream;
+        std::vector<uint8_t> expected;
+        size_t at = 0;
+        uint8_t next = 1;
+        for (const Step& step : steps) {
+            if (step.rewind) {
+                stream.Rewind();
+                at = 0;
+            }
+            std::vector<uint8_t> bytes(step.count);
+            for (uint8_t& b : bytes)
+                b = next = static_cast<uint8_t>(next * 31 + 7);
+            stream.Write(bytes.data(), bytes.size());
+            if (expected.size() < at + bytes.size())
+                expected.resize(at + bytes.size());
+            std::copy(bytes.begin(), bytes.end(), expected.begin() + static_cast<long>(at));
+            at += bytes.size();
+        }
+        EXPECT_TRUE(stream.Bytes() == expected);
     }
 }
 
