@@ -632,8 +632,9 @@ TEST(ArchiveFormat, UnmadeEntriesTakeTheirIndicesAndStopAtReferences) {
     }
 }
 
-// Objects written without a map entry carry exactly the bytes and indices WriteObject gives them
-// on first appearance, also past the short tags' reach and with their class new or known.
+// Objects written without a map entry, one by one or gathered, carry exactly the bytes and
+// indices WriteObject gives them on first appearance, also past the short tags' reach and with
+// their class new or known.
 TEST(ArchiveFormat, UnsharedObjectsWriteWhatWriteObjectWrites) {
     struct Case {
         const char* name;
@@ -653,22 +654,35 @@ TEST(ArchiveFormat, UnsharedObjectsWriteWhatWriteObjectWrites) {
             records[i].b = static_cast<WORD>(i * 7);
         }
         TestNode after("after", 1);
+        enum Way { kEachObject, kUnsharedTags, kGathered };
         // Written twice at the end: the second time as a reference to the index it took.
-        auto write = [&](bool unshared) {
+        auto write = [&](Way way) {
             return Store([&](CArchive& ar) {
-                for (int i = 0; i < c.before + c.count; ++i) {
-                    if (unshared && i >= c.before) {
+                for (int i = 0; i < c.before; ++i)
+                    ar.WriteObject(&records[static_cast<size_t>(i)]);
+                CArchive::UnsharedObjects gathered(ar, TestRecord::GetThisClass());
+                for (int i = c.before; i < c.before + c.count; ++i) {
+                    const TestRecord& r = records[static_cast<size_t>(i)];
+                    if (way == kEachObject) {
+                        ar.WriteObject(&r);
+                    } else if (way == kUnsharedTags) {
                         ar.WriteUnsharedObjectTag(TestRecord::GetThisClass());
-                        records[static_cast<size_t>(i)].Serialize(ar);
+                        ar << r.a << r.b;
                     } else {
-                        ar.WriteObject(&records[static_cast<size_t>(i)]);
+                        uint8_t* record = gathered.Add(3);
+                        record[0] = r.a;
+                        record[1] = static_cast<uint8_t>(r.b);
+                        record[2] = static_cast<uint8_t>(r.b >> 8);
                     }
                 }
+                gathered.Finish();
                 ar.WriteObject(&after);
                 ar.WriteObject(&after);
             });
         };
-        EXPECT_EQ(write(true), write(false));
+        const std::vector<uint8_t> expected = write(kEachObject);
+        EXPECT_EQ(write(kUnsharedTags), expected);
+        EXPECT_EQ(write(kGathered), expected);
     }
 }
 
