@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 size_t CMemoryStream::Read(void* dst, size_t n) {
     size_t count = std::min<size_t>(n, m_bytes.size() - m_pos);
@@ -21,10 +22,16 @@ size_t CMemoryStream::Read(void* dst, size_t n) {
 // size. Room not yet written costs no memory. A large room asks for large pages before the old
 // bytes are copied in: fresh memory otherwise takes a page fault per 4 KB as it is written.
 void CMemoryStream::Grow(size_t needed) {
-    const size_t room =
+    size_t room =
         std::min(m_bytes.max_size(), std::max(2 * m_bytes.capacity(), needed + needed / 2));
     std::vector<uint8_t> bigger;
-    bigger.reserve(room);
+    try {
+        bigger.reserve(room);
+    } catch (const std::bad_alloc&) {
+        // No room to spare: what is needed, as a plain append would take.
+        room = needed;
+        bigger.reserve(room);
+    }
     kx::AdviseLargePages(bigger.data(), room);
     bigger.insert(bigger.end(), m_bytes.begin(), m_bytes.end());
     m_bytes.swap(bigger);
