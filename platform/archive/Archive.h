@@ -87,6 +87,7 @@ public:
     // WriteObject of it would write it again. The caller then writes the object's own fields. For
     // the long runs of objects that one list owns alone, which need no entry in the map.
     void WriteUnsharedObjectTag(const CRuntimeClass* cls);
+    class UnsharedObjects;
     CObject* ReadObject(const CRuntimeClass* required);
     template <class T> T* ReadObjectAs() { return static_cast<T*>(ReadObject(T::GetThisClass())); }
     // Reads up to `count` entries of a list that are new objects of class T without making
@@ -120,6 +121,9 @@ public:
 
 private:
     void CheckCount();
+    // The tag of a reference to a class the archive has written (2 or 6 bytes) into `tag`;
+    // answers its length.
+    size_t ClassReferenceTag(DWORD index, uint8_t tag[6]) const;
     // Reads a class record or class reference; when the tag is an object reference instead, stores
     // it in *obTag and returns null (throws badIndex when obTag is null).
     const CRuntimeClass* ReadClassOrTag(const CRuntimeClass* required, UINT* schema, DWORD* obTag);
@@ -152,6 +156,31 @@ private:
     WORD m_heldWTag = 0;
     DWORD m_heldTag = 0;
     std::unique_ptr<Handle> m_handle;
+};
+
+// A long run of new objects of one class that nothing else refers to, written as
+// WriteUnsharedObjectTag and then each object's record would write them, the same bytes, but
+// gathered into large writes: a mesh writes a million of them. Nothing else may be written to
+// the archive until Finish has returned; records not yet finished when this goes are dropped.
+class CArchive::UnsharedObjects {
+public:
+    UnsharedObjects(CArchive& ar, const CRuntimeClass* cls) : m_ar(ar), m_class(cls) {}
+    UnsharedObjects(const UnsharedObjects&) = delete;
+    UnsharedObjects& operator=(const UnsharedObjects&) = delete;
+
+    // Starts the next object and answers where its record of `recordBytes` goes (valid until
+    // the next call); throws what WriteUnsharedObjectTag throws.
+    uint8_t* Add(size_t recordBytes);
+    // Writes what has been gathered.
+    void Finish();
+
+private:
+    static constexpr size_t kGathered = size_t{64} << 10;
+    CArchive& m_ar;
+    const CRuntimeClass* m_class;
+    uint8_t m_tag[6] = {};
+    size_t m_tagBytes = 0; // 0 until the class has been written
+    std::vector<uint8_t> m_bytes;
 };
 
 // `ar << pOb` writes an object as WriteObject does (the `ar >> pOb` that reads one comes with

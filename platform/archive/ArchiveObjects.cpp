@@ -25,6 +25,20 @@ void CArchive::CheckCount() {
         throw CArchiveException(CArchiveException::badIndex, "too many objects in one archive");
 }
 
+size_t CArchive::ClassReferenceTag(DWORD index, uint8_t tag[6]) const {
+    const auto put = [tag](size_t at, auto v) {
+        for (size_t i = 0; i < sizeof v; ++i)
+            tag[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    if (index < kBigObjectTag) {
+        put(0, static_cast<WORD>(kClassTag | index));
+        return 2;
+    }
+    put(0, kBigObjectTag);
+    put(2, static_cast<DWORD>(kBigClassTag | index));
+    return 6;
+}
+
 void CArchive::WriteClass(const CRuntimeClass* cls) {
     if (IsLoading())
         throw CArchiveException(CArchiveException::readOnly);
@@ -35,12 +49,8 @@ void CArchive::WriteClass(const CRuntimeClass* cls) {
                 " is not serialisable");
     auto found = m_storeMap.find(cls);
     if (found != m_storeMap.end()) {
-        DWORD index = found->second;
-        if (index < kBigObjectTag) {
-            *this << static_cast<WORD>(kClassTag | index);
-        } else {
-            *this << kBigObjectTag << static_cast<DWORD>(kBigClassTag | index);
-        }
+        uint8_t tag[6];
+        Write(tag, ClassReferenceTag(found->second, tag));
         return;
     }
     const size_t nameLength = std::strlen(cls->m_lpszClassName);
@@ -82,6 +92,32 @@ void CArchive::WriteUnsharedObjectTag(const CRuntimeClass* cls) {
     WriteClass(cls);
     CheckCount();
     ++m_mapCount;
+}
+
+uint8_t* CArchive::UnsharedObjects::Add(size_t recordBytes) {
+    // The first object writes the class record (or a reference to it) itself, as do objects
+    // that reach the map's limit, so that they fail as WriteUnsharedObjectTag fails.
+    if (m_tagBytes == 0 || m_ar.m_mapCount >= kMaxMapCount) {
+        Finish();
+        m_ar.WriteUnsharedObjectTag(m_class);
+        m_tagBytes = m_ar.ClassReferenceTag(m_ar.m_storeMap.at(m_class), m_tag);
+        m_bytes.resize(recordBytes);
+        return m_bytes.data();
+    }
+    if (m_bytes.size() + m_tagBytes + recordBytes > kGathered)
+        Finish();
+    if (m_bytes.capacity() < kGathered)
+        m_bytes.reserve(kGathered);
+    ++m_ar.m_mapCount;
+    const size_t at = m_bytes.size();
+    m_bytes.resize(at + m_tagBytes + recordBytes);
+    std::memcpy(m_bytes.data() + at, m_tag, m_tagBytes);
+    return m_bytes.data() + at + m_tagBytes;
+}
+
+void CArchive::UnsharedObjects::Finish() {
+    m_ar.Write(m_bytes.data(), m_bytes.size());
+    m_bytes.clear();
 }
 
 const CRuntimeClass* CArchive::ReadClassOrTag(const CRuntimeClass* required, UINT* schema,

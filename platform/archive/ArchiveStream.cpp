@@ -2,10 +2,12 @@
 #include "platform/archive/ArchiveStream.h"
 
 #include "platform/archive/ArchiveException.h"
+#include "platform/base/LargePages.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 size_t CMemoryStream::Read(void* dst, size_t n) {
     size_t count = std::min<size_t>(n, m_bytes.size() - m_pos);
@@ -15,12 +17,35 @@ size_t CMemoryStream::Read(void* dst, size_t n) {
     return count;
 }
 
+// Room for half as much again as is needed, or twice the room: a large write otherwise leaves
+// the room ending where it ends, and the next few bytes copy everything to a buffer twice the
+// size. Room not yet written costs no memory. A large room asks for large pages before the old
+// bytes are copied in: fresh memory otherwise takes a page fault per 4 KB as it is written.
+void CMemoryStream::Grow(size_t needed) {
+    size_t room =
+        std::min(m_bytes.max_size(), std::max(2 * m_bytes.capacity(), needed + needed / 2));
+    std::vector<uint8_t> bigger;
+    try {
+        bigger.reserve(room);
+    } catch (const std::bad_alloc&) {
+        // No room to spare: what is needed, as a plain append would take.
+        room = needed;
+        bigger.reserve(room);
+    }
+    kx::AdviseLargePages(bigger.data(), room);
+    bigger.insert(bigger.end(), m_bytes.begin(), m_bytes.end());
+    m_bytes.swap(bigger);
+}
+
 void CMemoryStream::Write(const void* src, size_t n) {
     if (!n)
         return;
     if (n > m_bytes.max_size() - m_pos)
         throw CArchiveException(CArchiveException::generic, "memory buffer too large");
     const auto* bytes = static_cast<const uint8_t*>(src);
+    const size_t end = std::max(m_bytes.size(), m_pos + n);
+    if (end > m_bytes.capacity())
+        Grow(end);
     if (m_pos == m_bytes.size()) {
         // Appended without zeroing the new room first: a large archive is written this way.
         m_bytes.insert(m_bytes.end(), bytes, bytes + n);

@@ -43,6 +43,8 @@ public:
     void Rewind() { m_pos = 0; }
 
 private:
+    void Grow(size_t needed);
+
     std::vector<uint8_t> m_bytes;
     size_t m_pos = 0;
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -631,8 +632,9 @@ TEST(ArchiveFormat, UnmadeEntriesTakeTheirIndicesAndStopAtReferences) {
     }
 }
 
-// Objects written without a map entry carry exactly the bytes and indices WriteObject gives them
-// on first appearance, also past the short tags' reach and with their class new or known.
+// Objects written without a map entry, one by one or gathered, carry exactly the bytes and
+// indices WriteObject gives them on first appearance, also past the short tags' reach and with
+// their class new or known.
 TEST(ArchiveFormat, UnsharedObjectsWriteWhatWriteObjectWrites) {
     struct Case {
         const char* name;
@@ -652,22 +654,35 @@ TEST(ArchiveFormat, UnsharedObjectsWriteWhatWriteObjectWrites) {
             records[i].b = static_cast<WORD>(i * 7);
         }
         TestNode after("after", 1);
+        enum Way { kEachObject, kUnsharedTags, kGathered };
         // Written twice at the end: the second time as a reference to the index it took.
-        auto write = [&](bool unshared) {
+        auto write = [&](Way way) {
             return Store([&](CArchive& ar) {
-                for (int i = 0; i < c.before + c.count; ++i) {
-                    if (unshared && i >= c.before) {
+                for (int i = 0; i < c.before; ++i)
+                    ar.WriteObject(&records[static_cast<size_t>(i)]);
+                CArchive::UnsharedObjects gathered(ar, TestRecord::GetThisClass());
+                for (int i = c.before; i < c.before + c.count; ++i) {
+                    const TestRecord& r = records[static_cast<size_t>(i)];
+                    if (way == kEachObject) {
+                        ar.WriteObject(&r);
+                    } else if (way == kUnsharedTags) {
                         ar.WriteUnsharedObjectTag(TestRecord::GetThisClass());
-                        records[static_cast<size_t>(i)].Serialize(ar);
+                        ar << r.a << r.b;
                     } else {
-                        ar.WriteObject(&records[static_cast<size_t>(i)]);
+                        uint8_t* record = gathered.Add(3);
+                        record[0] = r.a;
+                        record[1] = static_cast<uint8_t>(r.b);
+                        record[2] = static_cast<uint8_t>(r.b >> 8);
                     }
                 }
+                gathered.Finish();
                 ar.WriteObject(&after);
                 ar.WriteObject(&after);
             });
         };
-        EXPECT_EQ(write(true), write(false));
+        const std::vector<uint8_t> expected = write(kEachObject);
+        EXPECT_EQ(write(kUnsharedTags), expected);
+        EXPECT_EQ(write(kGathered), expected);
     }
 }
 
@@ -702,6 +717,44 @@ TEST(ArchiveFormat, WritingRejectsWhatCannotBeRead) {
             EXPECT_EQ(e.m_cause, CArchiveException::badClass);
         }
         EXPECT_TRUE(stream.Bytes().empty());
+    }
+}
+
+// A memory stream keeps every byte written, in order, whatever room each write finds: small
+// writes after a large one, a large one after many small, and writing again from the start.
+TEST(ArchiveFormat, MemoryStreamKeepsEveryWrite) {
+    constexpr size_t kLarge = size_t{5} << 20; // past a few large pages
+    struct Step {
+        size_t count;
+        bool rewind; // written from the start again
+    };
+    const std::vector<std::pair<const char*, std::vector<Step>>> cases = {
+        {"small writes", {{1, false}, {2, false}, {3, false}}},
+        {"small after large", {{kLarge, false}, {2, false}, {1, false}}},
+        {"large after small", {{7, false}, {kLarge, false}, {kLarge, false}, {3, false}}},
+        {"over the start, then past the end", {{kLarge, false}, {10, true}, {kLarge, false}}},
+    };
+    for (const auto& [name, steps] : cases) {
+        SCOPED_TRACE(name);
+        CMemoryStream stream;
+        std::vector<uint8_t> expected;
+        size_t at = 0;
+        uint8_t next = 1;
+        for (const Step& step : steps) {
+            if (step.rewind) {
+                stream.Rewind();
+                at = 0;
+            }
+            std::vector<uint8_t> bytes(step.count);
+            for (uint8_t& b : bytes)
+                b = next = static_cast<uint8_t>(next * 31 + 7);
+            stream.Write(bytes.data(), bytes.size());
+            if (expected.size() < at + bytes.size())
+                expected.resize(at + bytes.size());
+            std::copy(bytes.begin(), bytes.end(), expected.begin() + static_cast<long>(at));
+            at += bytes.size();
+        }
+        EXPECT_TRUE(stream.Bytes() == expected);
     }
 }
 

@@ -3,8 +3,8 @@
 // implode and explode alone over the same geometry bytes (targets: our implode at least 10
 // times as fast as the library's, its output at most 5 % larger; Save within 1.5 times our
 // implode, Load within 1.5 times explode). Load of a sphere of about 5 million triangles against
-// the one of 1 million (target: within 5.5 times). GetVolume at the default precision on closed spheres
-// of about 100 thousand and 1 million triangles (target: the larger within 12 times the
+// the one of 1 million (target: within 5.5 times). GetVolume at the default precision on closed
+// spheres of about 100 thousand and 1 million triangles (target: the larger within 12 times the
 // smaller), and the result against every triangle tried at every slice (bit for bit, at 100
 // thousand). Each time is the best of a few runs, a step and the one it is compared with taken
 // in turns.
@@ -64,6 +64,28 @@ public:
         m_root->WriteGeometry(buffer, offset);
         m_root->ResetMarks();
         return raw;
+    }
+
+    // The node tree alone, as Save writes it before the geometry block.
+    void WriteTree() {
+        CMemoryStream stream;
+        CArchive ar(&stream, CArchive::store);
+        ar.WriteObject(m_root);
+    }
+
+    // The geometry block's raw bytes alone, made as Save makes them for the encoder (through a
+    // window handed on each time it is full), but handed nowhere.
+    void MakeGeometry() {
+        struct Nowhere final : ZelGeometrySpill {
+            void Spill(const uint8_t*, size_t) override {}
+        } nowhere;
+        std::vector<uint8_t> window(size_t{1} << 20);
+        ZelGeometryBuffer buffer{window.data(), window.size()};
+        buffer.spill = &nowhere;
+        size_t offset = 0;
+        m_root->ResetMarks();
+        m_root->WriteGeometry(buffer, offset);
+        m_root->ResetMarks();
     }
 };
 
@@ -131,8 +153,9 @@ StreamResult StreamFigures(const char* what, const std::vector<Soup>& soups) {
             std::exit(2);
         }
     });
+    // Five turns: on a shared machine three leave the ratio to chance.
     const auto [save, implode] = BestInTurns(
-        3,
+        5,
         [&] {
             return Seconds([&] {
                 CMemoryStream stream;
@@ -178,6 +201,14 @@ StreamResult StreamFigures(const char* what, const std::vector<Soup>& soups) {
                 implode, referenceImplode, speed, 100.0 * larger);
     std::printf("  Save %.3f s  implode %.3f s  ratio %.2f (limit 1.5)\n", save, implode,
                 save / implode);
+    // What Save does beside the encoder, each alone: the tree is written while the encoder
+    // runs, and the geometry's bytes are made as it takes them.
+    const auto [tree, geometry] = BestInTurns(
+        3, [&] { return Seconds([&] { sg.WriteTree(); }); },
+        [&] { return Seconds([&] { sg.MakeGeometry(); }); });
+    std::printf("    beside the encoder: the node tree alone %.3f s, the geometry's bytes alone "
+                "%.3f s\n",
+                tree, geometry);
     std::printf("  Load %.3f s  explode %.3f s  ratio %.2f (limit 1.5)\n", load, explode,
                 load / explode);
     return {speed >= 10.0 && larger <= 0.05 && save <= 1.5 * implode && load <= 1.5 * explode,

@@ -254,11 +254,11 @@ void ZelTriMesh::Serialize(CArchive& ar) {
         ar << static_cast<int16_t>(simpleShadeMode) << vertexCount << triangleCount;
         ar.WriteCount(static_cast<DWORD>(triangleList.GetCount()));
         // Only this list holds its triangles, so the archive need not remember them.
-        const CRuntimeClass* triangleClass = ZelTriangle::GetThisClass();
-        ForEachTriangle([&ar, triangleClass](ZelTriangle* t) {
-            ar.WriteUnsharedObjectTag(triangleClass);
-            t->Serialize(ar);
+        CArchive::UnsharedObjects triangles(ar, ZelTriangle::GetThisClass());
+        ForEachTriangle([&triangles](const ZelTriangle* t) {
+            t->StoreRecord(triangles.Add(ZelTriangle::kStoredRecordBytes));
         });
+        triangles.Finish();
         ar << surfaceVisible << normalsValid << building << cachedArea;
         return;
     }

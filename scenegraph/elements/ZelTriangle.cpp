@@ -69,7 +69,9 @@ ZelTriangle* ZelTriangle::MakeStored(void* slot, uint16_t stored) {
 
 void ZelTriangle::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
-        ar << static_cast<BYTE>(flags) << static_cast<BYTE>(normalSource) << zelThresholdAngle;
+        uint8_t record[kStoredRecordBytes];
+        StoreRecord(record);
+        ar.Write(record, sizeof record);
     } else {
         // One read for the record: a large mesh reads a million of them.
         uint8_t record[kStoredRecordBytes];
@@ -79,6 +81,16 @@ void ZelTriangle::Serialize(CArchive& ar) {
         flags = record[0];
         normalSource = record[1];
         zelThresholdAngle = angle;
+    }
+}
+
+void ZelTriangle::StoreRecord(uint8_t record[kStoredRecordBytes]) const {
+    record[0] = static_cast<uint8_t>(flags);
+    record[1] = static_cast<uint8_t>(normalSource);
+    uint32_t angle;
+    std::memcpy(&angle, &zelThresholdAngle, sizeof angle);
+    for (int i = 0; i < 4; ++i) {
+        record[2 + i] = static_cast<uint8_t>(angle >> (8 * i));
     }
 }
 

@@ -51,6 +51,8 @@ public:
     void Serialize(CArchive& ar) override;
     // What that record takes in an archive.
     static constexpr size_t kStoredRecordBytes = 6;
+    // The record's bytes, as Serialize writes them.
+    void StoreRecord(uint8_t record[kStoredRecordBytes]) const;
 
     // Makes this triangle and the other neighbours across their common edge: 1 linked, 0 not
     // (fewer than two shared vertices, or that edge already linked on either side).
