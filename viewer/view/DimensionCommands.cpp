@@ -190,6 +190,8 @@ void EndDimensioning(InteractionView* view) {
     g_bDimensionArcEdge = 0;
     g_bDimArcEdgePickPending = 1;
     GetViewHost().ShowEndDimensioning(0);
+    // The job's prompt ("Pick straight edge") would otherwise stay until the cursor moved.
+    GetViewHost().ShowPrompt("");
     g_bPickingActive = 0;
     if (view)
         view->RedrawDocumentViews();

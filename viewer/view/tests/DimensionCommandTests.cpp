@@ -355,6 +355,7 @@ TEST_F(DimensionCommandTest, EndDimensioningEndsEveryJobAndAStraightEdgeJobHover
     EXPECT_EQ(g_nInteractionMode, MODE_NONE);
     EXPECT_EQ(g_bPickingActive, 0);
     EXPECT_FALSE(w_->host.endShown);
+    EXPECT_EQ(w_->host.prompt, "") << "the job's prompt stays after it ended";
     EXPECT_EQ(w_->pane.redraws, 1);
 
     w_->commands.ExecuteCommand(ID_DIM_STRAIGHT_EDGE);
