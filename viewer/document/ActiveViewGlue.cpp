@@ -4,6 +4,7 @@
 #include "core/ViewerState.h"
 #include "document/CMyKalvexDoc.h"
 #include "document/FKalvexSavedView.h"
+#include "document/SceneQueries.h"
 #include "interfaces/SceneGraphCodes.h"
 
 int g_bZoomFitPending = 0;
@@ -16,13 +17,6 @@ FrameGlue* g_pFrameGlue = nullptr;
 ISceneGraph* ActiveSceneGraph() {
     CMyKalvexDoc* doc = g_pFrameGlue ? g_pFrameGlue->GetActiveDocument() : nullptr;
     return doc ? doc->GetSceneGraph() : nullptr;
-}
-
-bool SceneIsEmpty(ISceneGraph* sceneGraph) {
-    LONG empty = 1;
-    if (sceneGraph)
-        sceneGraph->IsEmpty(&empty);
-    return empty != 0;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "document/ActiveViewGlue.h"
 #include "document/CMyKalvexDoc.h"
 #include "document/QmxFile.h"
+#include "document/SceneQueries.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/files/FileReplace.h"
@@ -46,10 +47,7 @@ bool CMyKalvexDoc::IsUntitled() const {
 bool CMyKalvexDoc::HasContent() const {
     if (const_cast<FKalvexGraphObjList&>(m_graphObjList).GetCount() > 0)
         return true;
-    LONG empty = 1;
-    if (m_pSceneGraph)
-        m_pSceneGraph->IsEmpty(&empty);
-    return empty == 0;
+    return !SceneIsEmpty(m_pSceneGraph);
 }
 
 bool CMyKalvexDoc::OnNewDocument() {

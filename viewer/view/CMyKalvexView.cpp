@@ -11,6 +11,7 @@
 #include "core/ViewerState.h"
 #include "document/CMyKalvexDoc.h"
 #include "document/FKalvexDimension.h"
+#include "document/SceneQueries.h"
 #include "platform/ui/MessageBox.h"
 #include "view/CrossSectionCommands.h"
 #include "view/DimensionCommands.h"
@@ -442,12 +443,7 @@ void CMyKalvexView::OnActivateView(bool activate, CMyKalvexView* activated,
 }
 
 void CMyKalvexView::DrawSelectionHighlight() {
-    ISceneGraph* sg = SceneGraph();
-    if (!sg)
-        return;
-    LONG empty = 1;
-    sg->IsEmpty(&empty);
-    if (empty)
+    if (HasEmptyScene())
         return;
     OverlayItem highlight;
     highlight.kind = OverlayItem::kNodeHighlight;
@@ -563,11 +559,7 @@ void ApplyCrossSectionPlane(double normal[3], double point[3]) {
     NormalizeVector(&g_dXSectNormal[0], &g_dXSectNormal[1], &g_dXSectNormal[2]);
     CMyKalvexView* view = CMyKalvexView::GetActiveView();
     ISceneGraph* sg = view ? view->SceneGraph() : nullptr;
-    if (!sg)
-        return;
-    LONG empty = 1;
-    sg->IsEmpty(&empty);
-    if (empty)
+    if (SceneIsEmpty(sg))
         return;
     float p[3], n[3];
     for (int i = 0; i < 3; ++i) {

@@ -10,6 +10,7 @@
 #include "core/Settings.h"
 #include "core/ViewerState.h"
 #include "document/ActiveViewGlue.h"
+#include "document/SceneQueries.h"
 #include "platform/ui/MessageBox.h"
 #include "view/PopupMenus.h"
 #include "view/ViewHost.h"
@@ -46,11 +47,7 @@ void CMyKalvexView::RegisterDisplayCommands() {
 }
 
 bool CMyKalvexView::HasEmptyScene() const {
-    ISceneGraph* sg = SceneGraph();
-    LONG empty = 1;
-    if (sg)
-        sg->IsEmpty(&empty);
-    return empty == 1;
+    return SceneIsEmpty(SceneGraph());
 }
 
 void CMyKalvexView::OnToggleGrid() {
@@ -83,7 +80,8 @@ void CMyKalvexView::OnSetGridStep() {
 }
 
 void CMyKalvexView::OnSetBackgroundColor() {
-    const std::optional<ColorBytes> chosen = GetViewHost().AskColor(ToColorBytes(g_BackgroundColor));
+    const std::optional<ColorBytes> chosen =
+        GetViewHost().AskColor(ToColorBytes(g_BackgroundColor));
     if (!chosen)
         return;
     FromColorBytes(*chosen, g_BackgroundColor);

@@ -7,6 +7,7 @@
 #include "core/Geometry.h"
 #include "core/ViewerState.h"
 #include "document/CMyKalvexDoc.h"
+#include "document/SceneQueries.h"
 #include "view/LabelText.h"
 
 #include <GL/gl.h>
@@ -184,9 +185,7 @@ void DrawViewerObjectsFull(CMyKalvexDoc* document, double distance) {
     glLineStipple(1, 0xFFFF);
     ISceneGraph* sg = document ? document->GetSceneGraph() : nullptr;
     if (g_bCrossSection == 1 && sg) {
-        LONG empty = 1;
-        sg->IsEmpty(&empty);
-        if (empty) {
+        if (SceneIsEmpty(sg)) {
             g_dXSectOffset = 0;
         } else {
             float lo[3], hi[3];

@@ -4,6 +4,7 @@
 #include "core/CommandTarget.h"
 #include "document/CMyKalvexDoc.h"
 #include "document/FKalvexGraphObjList.h"
+#include "document/SceneQueries.h"
 #include "view/ViewHost.h"
 
 void InteractionView::StoreCamera(FKalvexSavedView& record) const {
@@ -44,11 +45,7 @@ void InteractionView::ZoomFit(int nodeID) {
     m_bScreenZoom = 0;
     m_fScreenZoom = 1.0f;
     ISceneGraph* sg = SceneGraph();
-    if (!sg)
-        return;
-    LONG empty = 1;
-    sg->IsEmpty(&empty);
-    if (empty)
+    if (SceneIsEmpty(sg))
         return;
     SceneBox fit;
     LONG err = 0;

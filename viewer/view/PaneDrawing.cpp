@@ -5,6 +5,7 @@
 #include "core/GridLayout.h"
 #include "core/ViewerState.h"
 #include "document/CMyKalvexDoc.h"
+#include "document/SceneQueries.h"
 #include "view/LabelText.h"
 
 #include <GL/gl.h>
@@ -24,11 +25,7 @@ ISceneGraph* PaneDrawing::SceneGraph() const {
 SceneBox PaneDrawing::ReadSceneBox() const {
     SceneBox box;
     ISceneGraph* sg = SceneGraph();
-    if (!sg)
-        return box;
-    LONG empty = 1;
-    sg->IsEmpty(&empty);
-    if (empty != 0)
+    if (SceneIsEmpty(sg))
         return box;
     LONG err = 0;
     if (sg->GetBoundBox(0, box.minPoint, box.maxPoint, &err) == S_OK && err == 1)

@@ -9,6 +9,7 @@
 #include "core/ViewerState.h"
 #include "document/CMyKalvexDoc.h"
 #include "document/FKalvexDimension.h"
+#include "document/SceneQueries.h"
 #include "platform/com/ComRuntime.h"
 #include "view/CMyKalvexView.h"
 
@@ -66,11 +67,7 @@ int ScenePicks::ScreenToWorldInAxisView(int x, int y, double* ox, double* oy, do
 }
 
 bool ScenePicks::IsSceneEmpty() {
-    ISceneGraph* sg = m_view.SceneGraph();
-    LONG empty = 1;
-    if (sg)
-        sg->IsEmpty(&empty);
-    return empty == 1;
+    return SceneIsEmpty(m_view.SceneGraph());
 }
 
 FKalvexGraphicObject* ScenePicks::PickObject(int x, int y) {
@@ -197,8 +194,8 @@ int ScenePicks::PickSegment(int x, int y, float* start, float* end) {
         return 0;
     LONG picked = 0, node = 0, err = 0;
     float point[3];
-    sg->PickSegment(ray.eye, ray.dir, ray.matrix, ray.xScreen, ray.yScreen, ray.diagonal,
-                    &picked, point, start, end, &node, &err);
+    sg->PickSegment(ray.eye, ray.dir, ray.matrix, ray.xScreen, ray.yScreen, ray.diagonal, &picked,
+                    point, start, end, &node, &err);
     return picked == 1 ? 1 : 0;
 }
 

@@ -10,6 +10,7 @@
 #include "core/ViewerState.h"
 #include "document/ActiveViewGlue.h"
 #include "document/CMyKalvexDoc.h"
+#include "document/SceneQueries.h"
 #include "view/DimensionCommands.h"
 #include "view/MeasureCommands.h"
 #include "view/ViewHost.h"
@@ -21,13 +22,6 @@ namespace {
 
 constexpr double kRotationStep = 5.0; // degrees
 constexpr double kSpinFactor = 0.15;
-
-bool SceneEmpty(ISceneGraph* sg) {
-    LONG empty = 1;
-    if (sg)
-        sg->IsEmpty(&empty);
-    return empty == 1;
-}
 
 } // namespace
 
@@ -176,23 +170,23 @@ void CMyKalvexView::OnViewCrossSection() {
 }
 
 void CMyKalvexView::OnUpdateZoomFit(CmdUI& ui) {
-    ui.Enable(!SceneEmpty(SceneGraph()));
+    ui.Enable(!SceneIsEmpty(SceneGraph()));
 }
 
 void CMyKalvexView::OnUpdateZoomWindow(CmdUI& ui) {
-    const bool loaded = !SceneEmpty(SceneGraph());
+    const bool loaded = !SceneIsEmpty(SceneGraph());
     ui.Enable(loaded);
     ui.SetCheck(loaded && g_nInteractionMode == MODE_ZOOM_WINDOW ? 1 : 0);
 }
 
 void CMyKalvexView::OnUpdateReCenter(CmdUI& ui) {
-    const bool loaded = !SceneEmpty(SceneGraph());
+    const bool loaded = !SceneIsEmpty(SceneGraph());
     ui.Enable(loaded);
     ui.SetCheck(loaded && g_nInteractionMode == MODE_RECENTER ? 1 : 0);
 }
 
 void CMyKalvexView::OnUpdatePreviousView(CmdUI& ui) {
-    ui.Enable(!SceneEmpty(SceneGraph()) && m_bHasPreviousView == 1);
+    ui.Enable(!SceneIsEmpty(SceneGraph()) && m_bHasPreviousView == 1);
 }
 
 void CMyKalvexView::SpinStep() {

@@ -9,6 +9,7 @@
 #include "core/ViewerState.h"
 #include "document/ActiveViewGlue.h"
 #include "document/CMyKalvexDoc.h"
+#include "document/SceneQueries.h"
 
 #include <GL/gl.h>
 
@@ -33,13 +34,6 @@ bool MakeScenePick(const CMyKalvexView& view, int x, int y, ScenePick* pick) {
     pick->transform = ComputePickTransform(view, box, x, y);
     pick->diagonal = PickDiagonal(view);
     return true;
-}
-
-bool SceneIsEmpty(ISceneGraph* sg) {
-    LONG empty = 1;
-    if (sg)
-        sg->IsEmpty(&empty);
-    return empty == 1;
 }
 
 const QColor kPickLineColor = QColor::fromRgbF(1, 0.5, 0.5);
