@@ -9,6 +9,7 @@
 #include "app/AppDialogCommands.h"
 #include "app/CMyKalvexApp.h"
 #include "app/StartupRules.h"
+#include "platform/base/LargeHeapPages.h"
 #include "platform/files/FileReplace.h"
 #include "platform/ui/MessageBox.h"
 
@@ -101,6 +102,10 @@ int main(int argc, char** argv) {
         argumentBytes.emplace_back(argv[i]);
     }
     const bool batch = IsBatchCommandLine(ArgumentText(arguments));
+    // The viewer's opening fills its heap while the user waits; a batch run keeps its heap
+    // room instead, where large pages only raise its peak.
+    if (!batch && HasWindowSystem())
+        kx::RestartWithLargeHeapPages(argv);
     if (!batch && !HasWindowSystem()) {
         std::fputs("kalvex: no display: the viewer needs a window system (set DISPLAY to an X "
                    "server, for example one started with Xvfb).\n",
