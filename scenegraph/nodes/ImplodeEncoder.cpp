@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -146,8 +147,9 @@ public:
           m_chain(m_dictionary), m_pairs(size_t{1} << 16), m_three(kHashSize) {}
 
     ImplodeEncoder::RunBits Encode() {
-        // A byte costs at most 9 bits; room for the worst case, cut to what was written.
-        m_bytes.resize((m_size - m_history) * 9 / 8 + 16);
+        // A byte costs at most 9 bits: room for the worst case, left unfilled so that only the
+        // pages written take memory; what was written is copied out at the end.
+        m_bytes.reset(new uint8_t[(m_size - m_history) * 9 / 8 + 16]);
         for (size_t i = 0; i < m_history; ++i) {
             Insert(i);
         }
@@ -196,8 +198,7 @@ public:
             m_bits >>= 8;
             m_bitCount = m_bitCount > 8 ? m_bitCount - 8 : 0;
         }
-        m_bytes.resize(m_written);
-        run.bytes = std::move(m_bytes);
+        run.bytes.assign(m_bytes.get(), m_bytes.get() + m_written);
         return run;
     }
 
@@ -295,7 +296,7 @@ private:
     std::vector<uint32_t> m_chain;
     std::vector<uint32_t> m_pairs;
     std::vector<uint32_t> m_three;
-    std::vector<uint8_t> m_bytes;
+    std::unique_ptr<uint8_t[]> m_bytes;
     size_t m_written = 0;
     uint64_t m_bits = 0;
     unsigned m_bitCount = 0;
@@ -354,8 +355,12 @@ void ImplodeEncoder::Submit(bool last) {
         try {
             m_pending.push_back(std::async(
                 std::launch::async,
-                [run = std::move(m_run), history = m_history, bits = m_dictionaryBits] {
-                    return EncodeRun(run, history, bits);
+                [run = std::move(m_run), history = m_history, bits = m_dictionaryBits]() mutable {
+                    RunBits bitsOfRun = EncodeRun(run, history, bits);
+                    // The future keeps this function until its run is collected; its input
+                    // need not wait with it.
+                    std::vector<uint8_t>().swap(run);
+                    return bitsOfRun;
                 }));
             submitted = true;
         } catch (const std::system_error&) {

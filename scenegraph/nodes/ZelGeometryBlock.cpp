@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <system_error>
+#include <thread>
 
 #include <sys/mman.h>
 
@@ -32,6 +33,9 @@ constexpr size_t kExplodeWorkSize = 12648;
 constexpr const char* kCompressionError = "Compression Error";
 // The raw geometry is written out through a window of this size.
 constexpr size_t kWindowSize = size_t{1} << 20;
+// The elements make their geometry on one thread about as fast as three encoders take it: more
+// runs in flight only hold more memory (a few megabytes each) while the scene is in memory too.
+constexpr unsigned kMostSavingEncoders = 3;
 
 } // namespace
 
@@ -111,6 +115,10 @@ void GeometryBlockImplode(const uint8_t* raw, size_t size, std::vector<uint8_t>&
 
 namespace {
 
+unsigned SavingEncoders() {
+    return std::clamp(std::thread::hardware_concurrency(), 1u, kMostSavingEncoders);
+}
+
 class EncoderSpill final : public ZelGeometrySpill {
 public:
     explicit EncoderSpill(ImplodeEncoder& encoder) : m_encoder(encoder) {}
@@ -126,7 +134,7 @@ bool GeometryBlockImplode(const GeometryBlockFill& write, size_t size, std::vect
     out.clear();
     // Geometry implodes to between a half and a quarter of its size; the room is filled at once.
     ZelLargePages::Reserve(out, size / 2 + 64);
-    ImplodeEncoder encoder(kDictionarySize, out);
+    ImplodeEncoder encoder(kDictionarySize, out, SavingEncoders());
     EncoderSpill spill(encoder);
     std::unique_ptr<uint8_t[]> window(new uint8_t[kWindowSize]);
     ZelGeometryBuffer buffer{window.get(), kWindowSize};

@@ -158,13 +158,14 @@ std::vector<uint8_t> RawGeometryBlock(ISceneGraph* sg, const Compression& compre
 }
 
 // A memory figure of this process from /proc/self/status ("VmRSS:" resident now, "VmHWM:" the
-// peak since the last ResetPeak), in MB.
+// peak since the last ResetPeak), in MB of a million bytes like the output geometry it is
+// compared with (the kernel counts in kB of 1024 bytes).
 double StatusMb(const char* field) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
         if (line.rfind(field, 0) == 0)
-            return std::atof(line.c_str() + std::strlen(field)) / 1024.0;
+            return std::atof(line.c_str() + std::strlen(field)) * 1024.0 / 1e6;
     return 0;
 }
 double ResidentMb() {
