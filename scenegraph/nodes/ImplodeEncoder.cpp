@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <system_error>
@@ -349,22 +350,31 @@ void ImplodeEncoder::Submit(bool last) {
     }
     bool submitted = false;
     if (m_threads > 1 && !(last && m_pending.empty())) {
+        // Runs already encoded join the stream now rather than when the queue is full: only
+        // the runs being encoded hold memory.
+        while (!m_pending.empty() &&
+               m_pending.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            CollectOldest();
+        }
         if (m_pending.size() >= m_threads) {
             CollectOldest();
         }
+        // The run goes to the thread only once the thread has started; without one it comes
+        // back to be encoded here.
+        auto run = std::make_shared<std::vector<uint8_t>>(std::move(m_run));
         try {
             m_pending.push_back(std::async(
-                std::launch::async,
-                [run = std::move(m_run), history = m_history, bits = m_dictionaryBits]() mutable {
-                    RunBits bitsOfRun = EncodeRun(run, history, bits);
+                std::launch::async, [run, history = m_history, bits = m_dictionaryBits] {
+                    RunBits bitsOfRun = EncodeRun(*run, history, bits);
                     // The future keeps this function until its run is collected; its input
                     // need not wait with it.
-                    std::vector<uint8_t>().swap(run);
+                    std::vector<uint8_t>().swap(*run);
                     return bitsOfRun;
                 }));
             submitted = true;
         } catch (const std::system_error&) {
             // No thread to be had: encoded here, after the runs before it.
+            m_run = std::move(*run);
         }
     }
     if (!submitted) {

@@ -33,9 +33,9 @@ constexpr size_t kExplodeWorkSize = 12648;
 constexpr const char* kCompressionError = "Compression Error";
 // The raw geometry is written out through a window of this size.
 constexpr size_t kWindowSize = size_t{1} << 20;
-// The elements make their geometry on one thread about as fast as three encoders take it: more
-// runs in flight only hold more memory (a few megabytes each) while the scene is in memory too.
-constexpr unsigned kMostSavingEncoders = 3;
+// Four encoders keep up with the elements making their geometry on one thread; more runs in
+// flight only hold more memory (a few megabytes each) while the whole scene is in memory too.
+constexpr unsigned kMostSavingEncoders = 4;
 
 } // namespace
 
