@@ -7,10 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstddef>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -165,6 +174,41 @@ TEST_F(ImplodeEncoderTest, PiecesGiveTheSameStreamAsTheWhole) {
         encoder.Finish();
         EXPECT_TRUE(stored == whole);
     }
+}
+
+// Makes every later thread of this process fail to start, as a process at its thread limit
+// sees: the calls that make threads answer "try again".
+bool RefuseNewThreads() {
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone3, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN),
+    };
+    struct sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// A run whose thread cannot start is encoded on the calling thread, in its place in the stream.
+TEST_F(ImplodeEncoderTest, RunsWithoutAThreadAreEncodedHere) {
+    const Bytes input = Periodic(3000, 4500000);
+    const Bytes whole = ImplodeAll(input.data(), input.size(), ImplodeEncoder::kMaxDictionary, 1);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!RefuseNewThreads()) {
+            _exit(2);
+        }
+        const Bytes stored = ImplodeAll(input.data(), input.size(), ImplodeEncoder::kMaxDictionary,
+                                        4);
+        _exit(stored == whole ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a different stream, 2: threads could not be refused";
 }
 
 } // namespace
