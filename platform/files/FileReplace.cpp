@@ -52,6 +52,20 @@ int WriteAll(int fd, std::string_view bytes) {
     return 0;
 }
 
+int WriteAllAt(int fd, std::string_view bytes, uint64_t offset) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
 namespace {
 
 // The rename or the new file must reach the disk with its folder to survive a crash.
