@@ -9,6 +9,26 @@
 #include <cstring>
 #include <new>
 
+namespace {
+
+[[noreturn]] void CannotRewrite() {
+    throw CArchiveException(CArchiveException::generic, "the stream cannot go back");
+}
+
+} // namespace
+
+uint64_t CArchiveStream::Position() const {
+    CannotRewrite();
+}
+
+void CArchiveStream::Rewrite(uint64_t, const void*, size_t) {
+    CannotRewrite();
+}
+
+void CArchiveStream::CutBack(uint64_t) {
+    CannotRewrite();
+}
+
 size_t CMemoryStream::Read(void* dst, size_t n) {
     size_t count = std::min<size_t>(n, m_bytes.size() - m_pos);
     if (count)
@@ -55,6 +75,20 @@ void CMemoryStream::Write(const void* src, size_t n) {
         std::memcpy(m_bytes.data() + m_pos, bytes, n);
     }
     m_pos += n;
+}
+
+void CMemoryStream::Rewrite(uint64_t at, const void* src, size_t n) {
+    if (at > m_bytes.size() || n > m_bytes.size() - at)
+        throw CArchiveException(CArchiveException::generic, "rewrite past the end of the buffer");
+    if (n)
+        std::memcpy(m_bytes.data() + at, src, n);
+}
+
+void CMemoryStream::CutBack(uint64_t at) {
+    if (at > m_bytes.size())
+        throw CArchiveException(CArchiveException::generic, "cut past the end of the buffer");
+    m_bytes.resize(static_cast<size_t>(at));
+    m_pos = static_cast<size_t>(at);
 }
 
 CFileStream::CFileStream(const std::string& path, Mode mode) : m_path(path) {

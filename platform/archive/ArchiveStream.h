@@ -19,6 +19,18 @@ public:
     // Bytes left to read from the current position.
     virtual uint64_t Remaining() const = 0;
     virtual void Flush() {}
+
+    // Whether the stream can go back over what it wrote: say where it is, write over bytes it
+    // already holds and cut itself back. A block whose size comes before its bytes is then
+    // written as its bytes come, with the size put in afterwards. A stream that cannot throws
+    // CArchiveException(generic) from the three below.
+    virtual bool CanRewrite() const { return false; }
+    // Bytes written so far: where the next Write puts its bytes.
+    virtual uint64_t Position() const;
+    // Writes n bytes over those from `at` on, all of which must have been written.
+    virtual void Rewrite(uint64_t at, const void* src, size_t n);
+    // Drops every byte from `at` (at most Position()) on; the next Write goes there.
+    virtual void CutBack(uint64_t at);
 };
 
 // A growable memory buffer (CMemFile's role). Final: an archive reads it in place through
@@ -41,6 +53,10 @@ public:
     uint64_t Remaining() const override { return m_bytes.size() - m_pos; }
     const std::vector<uint8_t>& Bytes() const { return m_bytes; }
     void Rewind() { m_pos = 0; }
+    bool CanRewrite() const override { return true; }
+    uint64_t Position() const override { return m_pos; }
+    void Rewrite(uint64_t at, const void* src, size_t n) override;
+    void CutBack(uint64_t at) override;
 
 private:
     void Grow(size_t needed);

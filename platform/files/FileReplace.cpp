@@ -37,12 +37,13 @@ std::string Failure(const std::string& path, int err) {
     return "cannot write " + path + ": " + std::strerror(err);
 }
 
-} // namespace
-
-int WriteAll(int fd, std::string_view bytes) {
+// Hands `bytes` to `put` (the bytes from `done` on, answering what it took or -1 with errno)
+// until all are taken, going on after interrupted and partial writes; 0 or the errno of the
+// failure.
+template <class Put> int PutEvery(std::string_view bytes, Put&& put) {
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = put(bytes.data() + done, bytes.size() - done, done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -50,6 +51,18 @@ int WriteAll(int fd, std::string_view bytes) {
         done += static_cast<size_t>(n);
     }
     return 0;
+}
+
+} // namespace
+
+int WriteAll(int fd, std::string_view bytes) {
+    return PutEvery(bytes, [fd](const char* from, size_t n, size_t) { return write(fd, from, n); });
+}
+
+int WriteAllAt(int fd, std::string_view bytes, uint64_t offset) {
+    return PutEvery(bytes, [fd, offset](const char* from, size_t n, size_t done) {
+        return pwrite(fd, from, n, static_cast<off_t>(offset + done));
+    });
 }
 
 namespace {

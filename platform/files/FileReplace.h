@@ -4,6 +4,7 @@
 // folder. Every writer of the user's files and of the registry goes through here.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,8 @@ bool ReplaceFileBy(const std::string& path, const std::function<int(int fd)>& wr
 // Writes all of `bytes` to the descriptor, going on after interrupted and partial writes; 0 or
 // the errno of the failure.
 int WriteAll(int fd, std::string_view bytes);
+// The same at `offset` of the file, leaving the descriptor's own position where it was.
+int WriteAllAt(int fd, std::string_view bytes, uint64_t offset);
 
 // Appends `bytes` to `path` (created when missing) in one write and flushes it to disk, so an
 // entry is either whole in the file or absent. False with the reason in `why`.

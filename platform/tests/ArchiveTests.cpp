@@ -1,5 +1,6 @@
 #include "platform/archive/Archive.h"
 #include "platform/archive/ObList.h"
+#include "testsupport/RewritingStreamCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -756,6 +757,13 @@ TEST(ArchiveFormat, MemoryStreamKeepsEveryWrite) {
         }
         EXPECT_TRUE(stream.Bytes() == expected);
     }
+}
+
+// A memory stream goes back over what it wrote as a plain buffer would.
+TEST(ArchiveFormat, MemoryStreamRewritesAndCutsBack) {
+    kxtest::ExpectRewritesAsAPlainBuffer(
+        [] { return std::make_unique<CMemoryStream>(); },
+        [](CArchiveStream& stream) { return static_cast<CMemoryStream&>(stream).Bytes(); });
 }
 
 TEST(ArchiveFormat, DirectionIsEnforced) {

@@ -321,7 +321,23 @@ ImplodeEncoder::ImplodeEncoder(unsigned dictionarySize, std::vector<uint8_t>& ou
     m_out.push_back(static_cast<uint8_t>(m_dictionaryBits));
 }
 
+ImplodeEncoder::ImplodeEncoder(unsigned dictionarySize, ImplodeSink& sink, unsigned threads,
+                               size_t runSize)
+    : ImplodeEncoder(dictionarySize, m_held, threads, runSize) {
+    m_sink = &sink;
+}
+
 ImplodeEncoder::~ImplodeEncoder() = default;
+
+void ImplodeEncoder::HandOn() {
+    if (m_sink == nullptr || m_out.size() == m_start) {
+        return;
+    }
+    const size_t n = m_out.size() - m_start;
+    m_sink->Take(m_out.data() + m_start, n);
+    m_handedOn += n;
+    m_out.resize(m_start);
+}
 
 void ImplodeEncoder::Write(const uint8_t* data, size_t n) {
     while (n > 0) {
@@ -382,6 +398,7 @@ void ImplodeEncoder::Submit(bool last) {
             CollectOldest();
         }
         Append(EncodeRun(m_run, m_history, m_dictionaryBits));
+        HandOn();
     }
     m_run = std::move(next);
     m_history = last ? 0 : keep;
@@ -391,6 +408,7 @@ void ImplodeEncoder::CollectOldest() {
     const RunBits run = m_pending.front().get();
     m_pending.pop_front();
     Append(run);
+    HandOn();
 }
 
 void ImplodeEncoder::Append(const RunBits& run) {
@@ -443,9 +461,10 @@ void ImplodeEncoder::Finish() {
     }
     // Some readers take a stream of fewer than five bytes for damaged; a zero byte after the
     // end mark is never read.
-    while (m_out.size() - m_start < kShortestStream) {
+    while (m_handedOn + m_out.size() - m_start < kShortestStream) {
         m_out.push_back(0);
     }
+    HandOn();
 }
 
 std::vector<uint8_t> ImplodeAll(const uint8_t* data, size_t size, unsigned dictionarySize,

@@ -23,6 +23,14 @@
 #include <future>
 #include <vector>
 
+// Where an encoder hands its stream on, a piece at a time, instead of keeping it whole.
+class ImplodeSink {
+public:
+    virtual ~ImplodeSink() = default;
+    // The next n bytes of the stream; an exception passes out of the encoder's Write or Finish.
+    virtual void Take(const uint8_t* bytes, size_t n) = 0;
+};
+
 class ImplodeEncoder {
 public:
     static constexpr unsigned kMaxDictionary = 4096;
@@ -33,6 +41,11 @@ public:
     // appended to `out`, which must outlive the encoder. `threads` 0 takes as many as the
     // machine suits. Shorter runs cost compression: matches stay within a run.
     ImplodeEncoder(unsigned dictionarySize, std::vector<uint8_t>& out, unsigned threads = 0,
+                   size_t runSize = kRunSize);
+    // The same stream handed to `sink` as each run's bits are joined to it (whole bytes only;
+    // the last with Finish), so that no more than a run of it is held here. The sink must
+    // outlive the encoder.
+    ImplodeEncoder(unsigned dictionarySize, ImplodeSink& sink, unsigned threads = 0,
                    size_t runSize = kRunSize);
     // Waits for the runs still being encoded.
     ~ImplodeEncoder();
@@ -57,6 +70,13 @@ private:
     void CollectOldest();
     void Append(const RunBits& run);
     void PutBits(uint32_t value, unsigned count);
+    // Gives the sink, if there is one, the whole bytes of the stream held so far.
+    void HandOn();
+
+    // The stream's bytes not yet handed to the sink, when there is one.
+    std::vector<uint8_t> m_held;
+    ImplodeSink* m_sink = nullptr;
+    size_t m_handedOn = 0; // bytes the sink has taken
 
     unsigned m_dictionaryBits;
     size_t m_dictionary;

@@ -5,16 +5,20 @@
 #include "elements/ZelBasicElement.h"
 #include "elements/ZelGeometryWorkers.h"
 #include "geometry/ZelLargePages.h"
+#include "nodes/ImplodeEncoder.h"
 #include "nodes/ZelGeometryBlock.h"
 #include "nodes/ZelGeometryBlockWriter.h"
 #include "nodes/ZelPart.h"
 #include "nodes/ZelPartInstance.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -166,6 +170,78 @@ private:
     size_t m_delivered = 0;
 };
 
+// The imploded stream on its way from the implode thread to the saving one, in the pieces the
+// encoder hands on. While the saving thread takes them as they come, the encoder waits whenever
+// kMostQueued bytes or more wait to be written; a save that must know the block's size first
+// keeps them all.
+class ImplodedChunks final : public ImplodeSink {
+public:
+    void Take(const uint8_t* bytes, size_t n) override {
+        std::vector<uint8_t> chunk(bytes, bytes + n);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_room.wait(lock, [this] { return m_queued < kMostQueued || m_whole || m_dropped; });
+        if (m_dropped) {
+            return;
+        }
+        m_queued += n;
+        m_total += n;
+        m_chunks.push_back(std::move(chunk));
+        m_arrived.notify_one();
+    }
+    // No more pieces will come.
+    void End() {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_ended = true;
+        m_arrived.notify_all();
+    }
+    // The next piece into `chunk`, waiting for it; false once no more will come.
+    bool Next(std::vector<uint8_t>& chunk) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_arrived.wait(lock, [this] { return !m_chunks.empty() || m_ended; });
+        if (m_chunks.empty()) {
+            return false;
+        }
+        chunk = std::move(m_chunks.front());
+        m_chunks.pop_front();
+        m_queued -= chunk.size();
+        m_room.notify_one();
+        return true;
+    }
+    // Every piece is kept until taken: the encoder never waits.
+    void KeepWhole() {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_whole = true;
+        m_room.notify_all();
+    }
+    // What is queued and whatever comes later is let go; the encoder never waits.
+    void Drop() {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_dropped = true;
+        m_chunks.clear();
+        m_queued = 0;
+        m_room.notify_all();
+    }
+    // Bytes of the stream queued so far, taken or not.
+    size_t Total() {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_total;
+    }
+
+private:
+    // A few runs' worth: the saving thread writes far faster than the encoder makes them.
+    static constexpr size_t kMostQueued = size_t{4} << 20;
+
+    std::mutex m_mutex;
+    std::condition_variable m_room;
+    std::condition_variable m_arrived;
+    std::deque<std::vector<uint8_t>> m_chunks;
+    size_t m_queued = 0;
+    size_t m_total = 0;
+    bool m_ended = false;
+    bool m_whole = false;
+    bool m_dropped = false;
+};
+
 ZelGeometryBlockWriter::ZelGeometryBlockWriter(ZelAssembly& tree) {
     const int64_t total = TreeGeometrySize(tree);
     if (total > std::numeric_limits<int32_t>::max()) {
@@ -177,6 +253,7 @@ ZelGeometryBlockWriter::ZelGeometryBlockWriter(ZelAssembly& tree) {
     if (total <= ZelAssembly::kRawBlockLimit) {
         return;
     }
+    m_chunks = std::make_unique<ImplodedChunks>();
     try {
         m_thread = std::thread([this] { Implode(); });
     } catch (const std::system_error&) {
@@ -185,8 +262,15 @@ ZelGeometryBlockWriter::ZelGeometryBlockWriter(ZelAssembly& tree) {
 }
 
 ZelGeometryBlockWriter::~ZelGeometryBlockWriter() {
+    Abandon();
+}
+
+void ZelGeometryBlockWriter::Abandon() {
+    m_stop.store(true, std::memory_order_relaxed);
+    if (m_chunks) {
+        m_chunks->Drop();
+    }
     if (m_thread.joinable()) {
-        m_stop.store(true, std::memory_order_relaxed);
         m_thread.join();
     }
 }
@@ -198,28 +282,83 @@ void ZelGeometryBlockWriter::Implode() {
         const GeometryBlockFill write = [this](ZelGeometryBuffer& buffer, size_t& offset) {
             m_source->WriteInto(buffer, offset, m_stop);
         };
-        m_implodedWhole = GeometryBlockImplode(write, m_size, m_imploded);
+        m_implodedWhole = GeometryBlockImplode(write, m_size, *m_chunks);
     } catch (...) {
         m_failure = std::current_exception();
     }
+    m_chunks->End();
 }
 
 void ZelGeometryBlockWriter::Write(CArchive& ar) {
+    // Imploded only when that is smaller: incompressible geometry stays raw.
+    if (m_size > ZelAssembly::kRawBlockLimit) {
+        CArchiveStream& stream = *ar.GetStream();
+        const bool written =
+            m_thread.joinable() && stream.CanRewrite() ? WriteStreamed(ar, stream) : WriteWhole(ar);
+        if (written) {
+            return;
+        }
+    }
+    WriteRaw(ar);
+}
+
+bool ZelGeometryBlockWriter::WriteStreamed(CArchive& ar, CArchiveStream& stream) {
+    const uint64_t start = stream.Position();
+    ar << kImplodedFlag << int32_t{0}; // the count, put in once known
+    size_t count = 0;
+    std::vector<uint8_t> chunk;
+    while (m_chunks->Next(chunk)) {
+        count += chunk.size();
+        if (count >= m_size) {
+            // Not smaller than the raw bytes, however it ends.
+            Abandon();
+            break;
+        }
+        ar.Write(chunk.data(), chunk.size());
+    }
     if (m_thread.joinable()) {
         m_thread.join();
-    } else if (m_size > ZelAssembly::kRawBlockLimit) {
+    }
+    if (m_failure) {
+        std::rethrow_exception(m_failure);
+    }
+    if (!m_implodedWhole || count >= m_size) {
+        stream.CutBack(start);
+        return false;
+    }
+    uint8_t stored[sizeof(int32_t)];
+    for (size_t i = 0; i < sizeof stored; ++i) {
+        stored[i] = static_cast<uint8_t>(count >> (8 * i));
+    }
+    stream.Rewrite(start + sizeof(kImplodedFlag), stored, sizeof stored);
+    return true;
+}
+
+bool ZelGeometryBlockWriter::WriteWhole(CArchive& ar) {
+    m_chunks->KeepWhole();
+    if (m_thread.joinable()) {
+        m_thread.join();
+    } else {
         Implode();
     }
     if (m_failure) {
         std::rethrow_exception(m_failure);
     }
-    // Imploded only when that is smaller: incompressible geometry stays raw.
-    if (m_implodedWhole && m_imploded.size() < m_size) {
-        ar << kImplodedFlag << static_cast<int32_t>(m_imploded.size());
-        ar.Write(m_imploded.data(), m_imploded.size());
-        return;
+    const size_t count = m_chunks->Total();
+    if (!m_implodedWhole || count >= m_size) {
+        m_chunks->Drop();
+        return false;
     }
-    m_imploded = {};
+    ar << kImplodedFlag << static_cast<int32_t>(count);
+    std::vector<uint8_t> chunk;
+    while (m_chunks->Next(chunk)) {
+        ar.Write(chunk.data(), chunk.size());
+        std::vector<uint8_t>().swap(chunk);
+    }
+    return true;
+}
+
+void ZelGeometryBlockWriter::WriteRaw(CArchive& ar) {
     // The raw bytes are made again, a run at a time. Whatever the elements may refuse (a mesh
     // too large for the format) they refused the first time, before anything was written,
     // unless the block is small enough to be made whole first.

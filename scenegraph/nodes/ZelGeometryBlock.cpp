@@ -130,11 +130,8 @@ private:
 
 } // namespace
 
-bool GeometryBlockImplode(const GeometryBlockFill& write, size_t size, std::vector<uint8_t>& out) {
-    out.clear();
-    // Geometry implodes to between a half and a quarter of its size; the room is filled at once.
-    ZelLargePages::Reserve(out, size / 2 + 64);
-    ImplodeEncoder encoder(kDictionarySize, out, SavingEncoders());
+bool GeometryBlockImplode(const GeometryBlockFill& write, size_t size, ImplodeSink& sink) {
+    ImplodeEncoder encoder(kDictionarySize, sink, SavingEncoders());
     EncoderSpill spill(encoder);
     std::unique_ptr<uint8_t[]> window(new uint8_t[kWindowSize]);
     ZelGeometryBuffer buffer{window.get(), kWindowSize};

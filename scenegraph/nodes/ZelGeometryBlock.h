@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+class ImplodeSink;
+
 // One memory buffer the callbacks read from or write to: `size` is the most it may hold. An
 // output with `grow` set lives in that vector and grows as bytes arrive, up to `size`, so a
 // damaged block that claims much geometry costs no more memory than it really explodes to.
@@ -51,10 +53,11 @@ void GeometryBlockWrite(char* buffer, unsigned int* count, void* stream);
 void GeometryBlockImplode(const uint8_t* raw, size_t size, std::vector<uint8_t>& out);
 // Implodes the `size` raw bytes that `write` puts into the buffer it is given from the offset
 // it is given on (a window that hands its bytes to the encoder each time it is full, so they
-// need not lie in memory together), into `out` with our own encoder. False when `write` ends
-// short of `size`; an exception thrown by `write` passes on.
+// need not lie in memory together) with our own encoder, handing the stream to `sink` as it is
+// made. False when `write` ends short of `size` (the sink then has had part of a stream); an
+// exception thrown by `write` or by the sink passes on.
 using GeometryBlockFill = std::function<void(ZelGeometryBuffer& buffer, size_t& offset)>;
-bool GeometryBlockImplode(const GeometryBlockFill& write, size_t size, std::vector<uint8_t>& out);
+bool GeometryBlockImplode(const GeometryBlockFill& write, size_t size, ImplodeSink& sink);
 // Implodes `size` raw bytes into `out` with the library's implode, the reference our encoder
 // is measured against. False when the library reports an error or the output overflowed.
 bool GeometryBlockImplodeReference(const uint8_t* raw, size_t size, std::vector<uint8_t>& out);

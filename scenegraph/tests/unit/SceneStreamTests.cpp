@@ -219,10 +219,11 @@ void LinesAndPoints(TestSceneGraph& sg, int linePoints, std::vector<Xyz> points)
     sg.PointSet(part, std::move(points));
 }
 
-TEST_F(SceneStream, BlockIsRawUpToAThousandBytesAndImplodedBeyondWhenThatIsSmaller) {
-    std::mt19937 random(7);
+// n points of random finite floats: geometry that imploding does not make smaller.
+std::vector<Xyz> Noise(int n, unsigned seed) {
+    std::mt19937 random(seed);
     std::vector<Xyz> noise;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < n; ++i) {
         Xyz p;
         for (float& v : p) {
             const uint32_t bits = (random() & 0x3FFFFFFFu) | 0x00800000u; // finite, normal
@@ -230,6 +231,11 @@ TEST_F(SceneStream, BlockIsRawUpToAThousandBytesAndImplodedBeyondWhenThatIsSmall
         }
         noise.push_back(p);
     }
+    return noise;
+}
+
+TEST_F(SceneStream, BlockIsRawUpToAThousandBytesAndImplodedBeyondWhenThatIsSmaller) {
+    const std::vector<Xyz> noise = Noise(200, 7);
     struct Case {
         const char* what;
         int linePoints;
@@ -257,6 +263,93 @@ TEST_F(SceneStream, BlockIsRawUpToAThousandBytesAndImplodedBeyondWhenThatIsSmall
         ASSERT_EQ(ReadBytes(loaded, saved), S_OK) << c.what;
         EXPECT_EQ(PartGeometry(loaded.PartOf(3)), geometry) << c.what;
     }
+}
+
+// An archive's stream that can only be appended to, as a pipe: the block is imploded whole
+// before it is written.
+class AppendOnlyStream final : public CArchiveStream {
+public:
+    size_t Read(void*, size_t) override { return 0; }
+    void Write(const void* src, size_t n) override { m_bytes.Write(src, n); }
+    uint64_t Remaining() const override { return 0; }
+    const Bytes& Written() const { return m_bytes.Bytes(); }
+
+private:
+    CMemoryStream m_bytes;
+};
+
+// Written as it is imploded (into a stream that can go back) or imploded whole first (into one
+// that cannot), a scene is the same bytes: imploded when that is smaller, raw when imploding
+// does not make it smaller, however late in the block that shows.
+TEST_F(SceneStream, StreamsThatCanGoBackOrNotHoldTheSameBytes) {
+    struct Case {
+        const char* what;
+        int linePoints;
+        std::vector<Xyz> points;
+        int32_t flag;
+    } cases[] = {
+        {"a thousand bytes: raw", 12, Points(42, 1.0f), 0},
+        {"compressible, several runs: imploded", 0, Points(300000, 0.5f), 1},
+        {"incompressible, one run: raw", 0, Noise(200, 7), 0},
+        {"incompressible, several runs: raw", 0, Noise(300000, 11), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestSceneGraph sg;
+        LinesAndPoints(sg, c.linePoints, c.points);
+        sg.Note({0, 0, 0}, {1, 1, 1}, "after the block");
+        const Bytes streamed = SavedBytes(sg);
+        AppendOnlyStream whole;
+        {
+            CArchive ar(&whole, CArchive::store);
+            ASSERT_EQ(sg.Save(ar.AsUnknown()), S_OK);
+        }
+        EXPECT_TRUE(streamed == whole.Written());
+        EXPECT_EQ(ReadBlockHeader(streamed, BlockOffset(sg)).flag, c.flag);
+        TestSceneGraph loaded;
+        ASSERT_EQ(ReadBytes(loaded, streamed), S_OK);
+        EXPECT_EQ(PartGeometry(loaded.PartOf(3)), PartGeometry(sg.PartOf(2)));
+        EXPECT_EQ(NoteMessages(loaded), NoteMessages(sg));
+    }
+}
+
+// A stream that can go back and fails, as a full disk does, once it would hold more than
+// `limit` bytes.
+class FullDiskStream final : public CArchiveStream {
+public:
+    explicit FullDiskStream(size_t limit) : m_limit(limit) {}
+    size_t Read(void*, size_t) override { return 0; }
+    void Write(const void* src, size_t n) override {
+        if (m_bytes.Position() + n > m_limit) {
+            throw CArchiveException(CArchiveException::generic, "No space left on device");
+        }
+        m_bytes.Write(src, n);
+    }
+    uint64_t Remaining() const override { return 0; }
+    bool CanRewrite() const override { return true; }
+    uint64_t Position() const override { return m_bytes.Position(); }
+    void Rewrite(uint64_t at, const void* src, size_t n) override { m_bytes.Rewrite(at, src, n); }
+    void CutBack(uint64_t at) override { m_bytes.CutBack(at); }
+
+private:
+    CMemoryStream m_bytes;
+    size_t m_limit;
+};
+
+// A write that fails part-way through a block being imploded as it is written ends the save
+// with the stream's error at once, while the encoder still has more than may wait to hand on;
+// the scene saves whole afterwards.
+TEST_F(SceneStream, AFailedWriteInTheBlockEndsTheSaveWithItsError) {
+    TestSceneGraph sg;
+    LinesAndPoints(sg, 0, Noise(600000, 3)); // over three runs that do not get smaller
+    FullDiskStream full(BlockOffset(sg) + 8 + 1000);
+    {
+        CArchive ar(&full, CArchive::store);
+        EXPECT_THROW(sg.Save(ar.AsUnknown()), CArchiveException);
+    }
+    TestSceneGraph loaded;
+    ASSERT_EQ(ReadBytes(loaded, SavedBytes(sg)), S_OK);
+    EXPECT_EQ(PartGeometry(loaded.PartOf(3)), PartGeometry(sg.PartOf(2)));
 }
 
 TEST_F(SceneStream, VersionFourBlockHasShorterHeaders) {
