@@ -35,7 +35,7 @@ class ImplodeEncoder {
 public:
     static constexpr unsigned kMaxDictionary = 4096;
     static constexpr size_t kMaxMatch = 518;
-    static constexpr size_t kRunSize = size_t{2} << 20;
+    static constexpr size_t kRunSize = size_t{1} << 20;
 
     // `dictionarySize` is 1024, 2048 or 4096; any other is taken as 4096. The stream is
     // appended to `out`, which must outlive the encoder. `threads` 0 takes as many as the

@@ -109,15 +109,16 @@ bool RunImplode(GeometryBlockStream& stream) {
 
 } // namespace
 
-void GeometryBlockImplode(const uint8_t* raw, size_t size, std::vector<uint8_t>& out) {
-    out = ImplodeAll(raw, size, kDictionarySize);
+void GeometryBlockImplode(const uint8_t* raw, size_t size, std::vector<uint8_t>& out,
+                          unsigned threads) {
+    out = ImplodeAll(raw, size, kDictionarySize, threads);
+}
+
+unsigned GeometryBlockSavingEncoders() {
+    return std::clamp(std::thread::hardware_concurrency(), 1u, kMostSavingEncoders);
 }
 
 namespace {
-
-unsigned SavingEncoders() {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, kMostSavingEncoders);
-}
 
 class EncoderSpill final : public ZelGeometrySpill {
 public:
@@ -131,7 +132,7 @@ private:
 } // namespace
 
 bool GeometryBlockImplode(const GeometryBlockFill& write, size_t size, ImplodeSink& sink) {
-    ImplodeEncoder encoder(kDictionarySize, sink, SavingEncoders());
+    ImplodeEncoder encoder(kDictionarySize, sink, GeometryBlockSavingEncoders());
     EncoderSpill spill(encoder);
     std::unique_ptr<uint8_t[]> window(new uint8_t[kWindowSize]);
     ZelGeometryBuffer buffer{window.get(), kWindowSize};

@@ -49,8 +49,12 @@ unsigned int GeometryBlockRead(char* buffer, unsigned int* count, void* stream);
 // full) and sets the error flag.
 void GeometryBlockWrite(char* buffer, unsigned int* count, void* stream);
 
-// Implodes `size` raw bytes into `out` with our own encoder.
-void GeometryBlockImplode(const uint8_t* raw, size_t size, std::vector<uint8_t>& out);
+// Implodes `size` raw bytes into `out` with our own encoder, on `threads` threads (0: as many
+// as the machine suits).
+void GeometryBlockImplode(const uint8_t* raw, size_t size, std::vector<uint8_t>& out,
+                          unsigned threads = 0);
+// The threads a scene's Save implodes its geometry block on.
+unsigned GeometryBlockSavingEncoders();
 // Implodes the `size` raw bytes that `write` puts into the buffer it is given from the offset
 // it is given on (a window that hands its bytes to the encoder each time it is full, so they
 // need not lie in memory together) with our own encoder, handing the stream to `sink` as it is
