@@ -29,6 +29,15 @@ bool SanitizedBuild() {
 #endif
 }
 
+// Whether the kernel gives large pages to memory that asks for them and not to all memory: only
+// then does asking change anything.
+bool LargePagesOnlyWhenAsked() {
+    // The kernel shows its mode in brackets: "always [madvise] never".
+    std::ifstream modes(kKernelLargePageMode);
+    std::string line;
+    return std::getline(modes, line) && line.find("[madvise]") != std::string::npos;
+}
+
 } // namespace
 
 std::string LargeHeapPagesTunables(const char* startValue) {
@@ -37,13 +46,6 @@ std::string LargeHeapPagesTunables(const char* startValue) {
         return {};
     const std::string ask = std::string(kHeapPagesTunable) + "=1";
     return start.empty() ? ask : start + ":" + ask;
-}
-
-bool LargePagesOnlyWhenAsked() {
-    // The kernel shows its mode in brackets: "always [madvise] never".
-    std::ifstream modes(kKernelLargePageMode);
-    std::string line;
-    return std::getline(modes, line) && line.find("[madvise]") != std::string::npos;
 }
 
 void RestartWithLargeHeapPages(char** argv) {

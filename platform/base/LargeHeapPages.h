@@ -13,10 +13,6 @@ namespace kx {
 // user's own choice (glibc.malloc.hugetlb=0 included) stands.
 std::string LargeHeapPagesTunables(const char* startValue);
 
-// Whether the kernel gives large pages to memory that asks for them and not to all memory: only
-// then does asking change anything.
-bool LargePagesOnlyWhenAsked();
-
 // Starts the program again in this process with the C library asked for large heap pages, when
 // that changes anything; returns only when it does not (or the start fails, leaving the
 // environment as it was). Call it first in main, before any thread or window exists.
