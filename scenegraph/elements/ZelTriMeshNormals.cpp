@@ -2,6 +2,7 @@
 // surface area and display switches.
 #include "elements/ZelTriMesh.h"
 
+#include "elements/ZelAngleLimit.h"
 #include "elements/ZelTriMeshDetail.h"
 #include "elements/ZelTriMeshPickIndex.h"
 #include "geometry/ZelGlobals.h"
@@ -33,9 +34,9 @@ void ZelTriMesh::SmoothNormals(const std::vector<ZelTriangle*>& triangles) {
 // around are then still in cache, and the flags come out as a pass of their own afterwards
 // would leave them, since the decision reads both sides alike and smoothing never reads them.
 bool ZelTriMesh::SmoothNormals(const std::vector<ZelTriangle*>& triangles, bool decideEdges) {
-    const float limit = thresholdAngle;
-    auto within = [limit](const ZelTriangle* a, const ZelTriangle* b) {
-        return !(ZelTriangle::AngleBetween(a->faceNormal, b->faceNormal) >= limit);
+    const ZelAngleLimit limit(thresholdAngle);
+    auto within = [&limit](const ZelTriangle* a, const ZelTriangle* b) {
+        return !limit.Reached(a->faceNormal, b->faceNormal, false);
     };
     // Whether each triangle around the corner lies within the angle, worked out once for the
     // sum and reused for the corners the sum is given to.

@@ -1,5 +1,6 @@
 #include "elements/ZelTriangle.h"
 
+#include "elements/ZelAngleLimit.h"
 #include "elements/ZelBasicElement.h"
 #include "geometry/ZelGlobals.h"
 
@@ -20,7 +21,6 @@ IMPLEMENT_SERIAL(ZelTriangle, CObject, 0)
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951308232;
 // Face normals further apart than this never make a smooth edge, whatever the threshold.
 constexpr float kMaxSmoothFaceAngle = 50.0f;
 
@@ -185,73 +185,37 @@ bool ZelTriangle::RunsSameWay(int e, const ZelTriangle* n) const {
 
 namespace {
 
-// Which side of a limit in degrees the angle between two unit vectors lies on, decided from
-// their dot product where it is clear of the limit's cosine, so that most edges need no
-// arc cosine: the margin is far wider than the rounding of the arc cosine and the product, so
-// the answer is that of comparing AngleBetween. Near the cosine, outside [-1, 1] (an undefined
-// angle) and for limits outside (0, 180) the angle itself is compared.
-class AngleLimit {
-public:
-    explicit AngleLimit(float degrees) : m_degrees(degrees) {
-        m_fast = degrees > 0.0f && degrees < 180.0f;
-        m_cosine = m_fast ? std::cos(static_cast<double>(degrees) / kDegreesPerRadian) : 0.0;
-    }
-    float Degrees() const { return m_degrees; }
-    // AngleBetween(a, b) >= the limit, or > it when `strict`.
-    bool Reached(const ZelCartesianTriplette& a, const ZelCartesianTriplette& b,
-                 bool strict) const {
-        const float dot = a.x * b.x + a.y * b.y + a.z * b.z;
-        const double d = dot;
-        if (m_fast && d >= -1.0 && d <= 1.0) {
-            if (d > m_cosine + kMargin) {
-                return false;
-            }
-            if (d < m_cosine - kMargin) {
-                return true;
-            }
-        }
-        const double angle = ZelTriangle::AngleBetween(a, b);
-        return strict ? angle > m_degrees : angle >= m_degrees;
-    }
-
-private:
-    static constexpr double kMargin = 1e-7;
-    float m_degrees;
-    bool m_fast;
-    double m_cosine;
-};
-
 // The limits in force: the threshold follows the process-wide angle, so it is worked out again
 // only when that angle changes. Edges are decided on several threads at once while a scene is
 // read, and the angle only changes between such times: the limit is made again under a lock.
-const AngleLimit& ThresholdLimit() {
+const ZelAngleLimit& ThresholdLimit() {
     static std::mutex remaking;
-    static AngleLimit limit(zelThresholdAngle);
+    static ZelAngleLimit limit(zelThresholdAngle);
     static std::atomic<uint32_t> madeFor{std::bit_cast<uint32_t>(limit.Degrees())};
     const uint32_t angle = std::bit_cast<uint32_t>(zelThresholdAngle);
     if (madeFor.load(std::memory_order_acquire) != angle) {
         std::lock_guard<std::mutex> lock(remaking);
         if (madeFor.load(std::memory_order_relaxed) != angle) {
-            limit = AngleLimit(std::bit_cast<float>(angle));
+            limit = ZelAngleLimit(std::bit_cast<float>(angle));
             madeFor.store(angle, std::memory_order_release);
         }
     }
     return limit;
 }
-const AngleLimit kFaceLimit(kMaxSmoothFaceAngle);
+const ZelAngleLimit kFaceLimit(kMaxSmoothFaceAngle);
 
 // A limit of the caller's own, made again on each thread only when the angle changes.
-const AngleLimit& LimitOf(float degrees) {
-    thread_local AngleLimit limit(degrees);
+const ZelAngleLimit& LimitOf(float degrees) {
+    thread_local ZelAngleLimit limit(degrees);
     if (std::bit_cast<uint32_t>(limit.Degrees()) != std::bit_cast<uint32_t>(degrees)) {
-        limit = AngleLimit(degrees);
+        limit = ZelAngleLimit(degrees);
     }
     return limit;
 }
 
 // SmoothAcross against the given threshold limit.
 int SmoothAcrossWithin(const ZelTriangle& t, int e, const ZelTriangle* n,
-                       const AngleLimit& threshold) {
+                       const ZelAngleLimit& threshold) {
     const int j = n->NeighbourIndexOf(&t);
     if (j < 0) {
         return -1;

@@ -106,6 +106,7 @@ public:
     // The angle between two unit vectors in degrees, acos of the dot product, not clamped: a dot
     // that rounding pushed past 1 gives an undefined angle, which the callers count as within.
     static double AngleBetween(const ZelCartesianTriplette& a, const ZelCartesianTriplette& b);
+    static constexpr double kDegreesPerRadian = 57.29577951308232;
 
     // What the walks over a mesh read (indices, flags, neighbours) comes first and together,
     // so that a step of a walk reads one cache line of a triangle rather than two; the normals

@@ -12,7 +12,7 @@
 // The stream ends with the length code of 519; the last byte is padded with zero bits, and
 // a stream shorter than five bytes with zero bytes.
 //
-// The input is encoded in runs of a few megabytes, each on a thread of its own with the
+// The input is encoded in runs of a quarter megabyte, each on a thread of its own with the
 // dictionary before it in hand, and their bits joined in order: the stream does not depend on
 // the number of threads nor on how the bytes are handed over, only on the runs' size.
 #pragma once
@@ -35,7 +35,9 @@ class ImplodeEncoder {
 public:
     static constexpr unsigned kMaxDictionary = 4096;
     static constexpr size_t kMaxMatch = 518;
-    static constexpr size_t kRunSize = size_t{1} << 20;
+    // Short enough that a run on each core holds little memory while a whole scene is in
+    // memory too; with the dictionary before each run in hand, the stream is hardly longer.
+    static constexpr size_t kRunSize = size_t{512} << 10;
 
     // `dictionarySize` is 1024, 2048 or 4096; any other is taken as 4096. The stream is
     // appended to `out`, which must outlive the encoder. `threads` 0 takes as many as the

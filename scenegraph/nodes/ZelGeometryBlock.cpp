@@ -33,9 +33,9 @@ constexpr size_t kExplodeWorkSize = 12648;
 constexpr const char* kCompressionError = "Compression Error";
 // The raw geometry is written out through a window of this size.
 constexpr size_t kWindowSize = size_t{1} << 20;
-// Four encoders keep up with the elements making their geometry on one thread; more runs in
-// flight only hold more memory (a few megabytes each) while the whole scene is in memory too.
-constexpr unsigned kMostSavingEncoders = 4;
+// An encoder on each core, as many as a whole implode takes: the runs are short, so the runs in
+// flight hold about a megabyte each.
+constexpr unsigned kMostSavingEncoders = 8;
 
 } // namespace
 

@@ -268,16 +268,25 @@ bool Measure(const fs::path& drawing, const std::string& self, const fs::path& s
     }
     sg->ResetSceneGraph();
 
-    // The whole conversion in a process of its own, for its peak memory.
-    fs::remove(scratch / (drawing.stem().string() + ".qmx"));
-    fs::remove(scratch / kPeakFile);
-    start = Clock::now();
-    const int rc = RunProgram({self, "--convert", drawing.string(), scratch.string()});
-    const double whole = Seconds(start);
-    // The child's own peak: the peak that wait4 reports for a child started by posix_spawn also
-    // holds this process's own peak, as the child shares its memory until it runs the program.
-    double peakMb = -1;
-    std::ifstream(scratch / kPeakFile) >> peakMb;
+    // The whole conversion in a process of its own, for its peak memory: the best of three
+    // runs, as the stages it is held against are, and the highest peak of them.
+    int rc = 0;
+    double whole = -1, peakMb = -1;
+    for (int run = 0; run < 3; ++run) {
+        fs::remove(scratch / (drawing.stem().string() + ".qmx"));
+        fs::remove(scratch / kPeakFile);
+        start = Clock::now();
+        const int exitCode = RunProgram({self, "--convert", drawing.string(), scratch.string()});
+        const double seconds = Seconds(start);
+        rc = rc != 0 ? rc : exitCode;
+        whole = whole < 0 ? seconds : std::min(whole, seconds);
+        // The child's own peak: the peak that wait4 reports for a child started by posix_spawn
+        // also holds this process's own peak, as the child shares its memory until it runs the
+        // program.
+        double runPeak = -1;
+        std::ifstream(scratch / kPeakFile) >> runPeak;
+        peakMb = std::max(peakMb, runPeak);
+    }
     // The same process converting nothing (a word that matches no file): its start and exit.
     const double idle = BestOfThree([&] {
         RunProgram(
@@ -318,9 +327,10 @@ bool Measure(const fs::path& drawing, const std::string& self, const fs::path& s
                 importPeak, savePeak);
     const bool wholeMet = rc == 0 && whole <= 3 * (read + vectorise);
     const bool memoryMet = peakMb >= 0 && peakMb <= 5 * geometryMb;
-    std::printf("  whole conversion (own process, exit %d): %.3f s = %.2fx the kit's read and "
-                "vectorise (target 3x: %s)\n",
-                rc, whole, whole / (read + vectorise), wholeMet ? "met" : "missed");
+    std::printf(
+        "  whole conversion (own process, best of 3, exit %d): %.3f s = %.2fx the kit's read and "
+        "vectorise (target 3x: %s)\n",
+        rc, whole, whole / (read + vectorise), wholeMet ? "met" : "missed");
     std::printf("  peak memory %.1f MB = %.2fx the output geometry of %.1f MB (target 5x: %s)\n",
                 peakMb, peakMb / geometryMb, geometryMb, memoryMet ? "met" : "missed");
     // What a conversion cannot go below while its stages run one after the other: the stages
