@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <memory>
 #include <new>
-#include <system_error>
 
 #include <sys/mman.h>
 
@@ -64,23 +63,6 @@ void* MapChunk(std::size_t& bytes) {
     return reinterpret_cast<void*>(aligned);
 }
 
-// A recording prepares its next large chunk only once it has filled this many: most blocks
-// draw into a chunk or two, and a prepared chunk they never use would be faulted in for nothing.
-constexpr std::size_t kLargeChunksBeforePreparing = 2;
-
-// One large chunk with every page faulted in. Until it is handed over no one else sees it, so a
-// kernel that cannot populate it on request has it written to instead.
-void* PrepareLargeChunk() {
-    std::size_t bytes = kx::kLargePage;
-    void* memory = MapChunk(bytes);
-    if (memory != nullptr && madvise(memory, bytes, MADV_POPULATE_WRITE) != 0) {
-        auto* page = static_cast<volatile unsigned char*>(memory);
-        for (std::size_t at = 0; at < bytes; at += 4096)
-            page[at] = 0;
-    }
-    return memory;
-}
-
 cadkit::Point3* StorePoints(std::uint64_t* at, const cadkit::Point3* points, std::size_t count) {
     return std::uninitialized_copy(points, points + count, reinterpret_cast<cadkit::Point3*>(at));
 }
@@ -95,17 +77,12 @@ std::uint64_t* VectorRecording::Append(std::size_t words) {
         Chunk chunk;
         chunk.capacity = std::max(grown, words);
         std::size_t bytes = chunk.capacity * sizeof(std::uint64_t);
-        const bool large = bytes == kx::kLargePage;
-        void* memory = large ? m_prepared.TakeIfReady() : nullptr;
-        if (memory == nullptr)
-            memory = MapChunk(bytes);
+        void* memory = MapChunk(bytes);
         if (memory == nullptr)
             throw std::bad_alloc();
         chunk.capacity = bytes / sizeof(std::uint64_t);
         chunk.words = {static_cast<std::uint64_t*>(memory), Unmap{bytes}};
         m_chunks.push_back(std::move(chunk));
-        if (large && ++m_largeChunks >= kLargeChunksBeforePreparing)
-            m_prepared.Start();
     }
     Chunk& chunk = m_chunks.back();
     std::uint64_t* at = chunk.words.get() + chunk.used;
@@ -115,42 +92,6 @@ std::uint64_t* VectorRecording::Append(std::size_t words) {
 
 void VectorRecording::Unmap::operator()(std::uint64_t* words) const {
     munmap(words, bytes);
-}
-
-VectorRecording::PreparedChunk&
-VectorRecording::PreparedChunk::operator=(PreparedChunk&& o) noexcept {
-    if (this != &o) {
-        Drop();
-        m_ready = std::move(o.m_ready);
-    }
-    return *this;
-}
-
-VectorRecording::PreparedChunk::~PreparedChunk() {
-    Drop();
-}
-
-void VectorRecording::PreparedChunk::Start() {
-    if (m_ready.valid())
-        return;
-    try {
-        m_ready = std::async(std::launch::async, PrepareLargeChunk);
-    } catch (const std::system_error&) {
-        // No thread to be had: the chunks are faulted in as they are filled.
-    }
-}
-
-std::uint64_t* VectorRecording::PreparedChunk::TakeIfReady() {
-    if (!m_ready.valid() || m_ready.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-        return nullptr;
-    return static_cast<std::uint64_t*>(m_ready.get());
-}
-
-void VectorRecording::PreparedChunk::Drop() noexcept {
-    if (!m_ready.valid())
-        return;
-    if (void* memory = m_ready.get())
-        munmap(memory, kx::kLargePage);
 }
 
 void VectorRecording::entityBegins(const cadkit::EntityNotice& notice) {
@@ -188,8 +129,6 @@ void VectorRecording::face(const cadkit::FaceRecord& record) {
 
 void VectorRecording::ReplayInto(cadkit::VectorTaker& taker,
                                  const std::function<void()>& afterChunk) {
-    // Nothing more is recorded into it while it is drawn.
-    m_prepared = PreparedChunk();
     for (Chunk& chunk : m_chunks) {
         for (std::size_t w = 0; w < chunk.used;) {
             const std::uint64_t* at = chunk.words.get() + w;

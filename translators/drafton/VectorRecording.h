@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <memory>
 #include <vector>
 
@@ -48,27 +47,5 @@ private:
     // when it does not fit.
     std::uint64_t* Append(std::size_t words);
 
-    // A large chunk mapped and faulted in on a thread of its own while the newest one fills:
-    // fresh memory is slow to fault in, and a large recording then does not take its faults on
-    // the drawing thread.
-    class PreparedChunk {
-    public:
-        PreparedChunk() = default;
-        PreparedChunk(PreparedChunk&&) noexcept = default;
-        PreparedChunk& operator=(PreparedChunk&& o) noexcept;
-        ~PreparedChunk();
-        // Begins preparing one unless one is prepared or under way (nothing when no thread can
-        // be had).
-        void Start();
-        // The prepared chunk, one large page, once its thread is done (never waiting), else null.
-        std::uint64_t* TakeIfReady();
-
-    private:
-        void Drop() noexcept;
-        std::future<void*> m_ready;
-    };
-
     std::vector<Chunk> m_chunks;
-    PreparedChunk m_prepared;
-    std::size_t m_largeChunks = 0;
 };

@@ -50,8 +50,8 @@ private:
     }
 };
 
-// Plays the same calls into any taker: `faces` small faces at the end.
-void Play(cadkit::VectorTaker& taker, size_t longRun, size_t faces) {
+// Plays the same calls into any taker.
+void Play(cadkit::VectorTaker& taker, size_t longRun) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<Point3> square = {{0, 0, 0}, {1, 0, -0.0}, {1, 1, 1e-300}, {0, 1, nan}};
     const std::vector<Point3> normals = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {0.6, 0.8, 0}};
@@ -73,25 +73,21 @@ void Play(cadkit::VectorTaker& taker, size_t longRun, size_t faces) {
     taker.face({square.data(), 3, false, nullptr, 3, 9});
     taker.face({nullptr, 4, false, nullptr, 0, 7});
     taker.face({square.data(), 0, false, nullptr, 0, 7});
-    for (size_t i = 0; i < faces; ++i) {
+    for (int i = 0; i < 2000; ++i) {
         taker.entityBegins(cadkit::EntityNotice{});
-        taker.face({square.data(), 4, false, nullptr, 0, static_cast<int>(i % 256)});
+        taker.face({square.data(), 4, false, nullptr, 0, i % 256});
     }
 }
 
 TEST(VectorRecordingTest, ReplayGivesTheCallsTakenBitForBit) {
     // A polyline larger than the largest chunk, one that starts a chunk of its own, and short
-    // ones only; then enough small records to fill several of the largest chunks, the later
-    // ones made ready beside the recording.
-    const struct {
-        size_t longRun, faces;
-    } cases[] = {{200000, 2000}, {3000, 2000}, {1, 2000}, {1, 80000}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.longRun << " " << c.faces);
+    // ones only.
+    for (size_t longRun : {size_t{200000}, size_t{3000}, size_t{1}}) {
+        SCOPED_TRACE(longRun);
         CallLog direct;
-        Play(direct, c.longRun, c.faces);
+        Play(direct, longRun);
         VectorRecording recording;
-        Play(recording, c.longRun, c.faces);
+        Play(recording, longRun);
         CallLog replayed;
         int chunks = 0;
         recording.ReplayInto(replayed, [&] { ++chunks; });
