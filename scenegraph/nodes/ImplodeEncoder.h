@@ -12,7 +12,7 @@
 // The stream ends with the length code of 519; the last byte is padded with zero bits, and
 // a stream shorter than five bytes with zero bytes.
 //
-// The input is encoded in runs of a quarter megabyte, each on a thread of its own with the
+// The input is encoded in runs of half a megabyte, each on a thread of its own with the
 // dictionary before it in hand, and their bits joined in order: the stream does not depend on
 // the number of threads nor on how the bytes are handed over, only on the runs' size.
 #pragma once
