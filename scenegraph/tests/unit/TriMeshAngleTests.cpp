@@ -106,6 +106,39 @@ TEST_F(TriMeshAngle, ValidNormalsAreNotComputedAgain) {
     EXPECT_EQ(Snapshot(*mesh), computed);
 }
 
+// Two faces folded about their shared edge by angles a few rounding steps either side of the
+// threshold: the corners on the edge take the smoothed normal exactly when the angle between the
+// faces is below the threshold, however close the two are.
+TEST_F(TriMeshAngle, CornersAreSmoothedOnlyBelowTheAngle) {
+    int smoothed = 0, kept = 0;
+    for (int step = -60; step <= 60; ++step) {
+        const double fold = (kAngle + step * 2e-6) / 57.29577951308232;
+        const Soup hinge = {Tri(0, 0, 0, 1, 0, 0, 0.5f, 1, 0),
+                            Tri(1, 0, 0, 0, 0, 0, 0.5f, static_cast<float>(-std::cos(fold)),
+                                static_cast<float>(-std::sin(fold)))};
+        const auto mesh = BuildMesh(hinge, kAngle);
+        const auto list = Triangles(*mesh);
+        ASSERT_EQ(list.size(), 2u);
+        const bool within =
+            ZelTriangle::AngleBetween(list[0]->faceNormal, list[1]->faceNormal) < kAngle;
+        (within ? smoothed : kept) += 1;
+        for (const ZelTriangle* t : list) {
+            for (int c = 0; c < 3; ++c) {
+                const ZelPoint& p = mesh->vertexArray[static_cast<size_t>(t->v[c])];
+                if (p.y != 0.0f) {
+                    continue; // the corner off the shared edge
+                }
+                SCOPED_TRACE(testing::Message() << "step " << step << " corner " << c);
+                const bool own = t->cn[c].x == t->faceNormal.x && t->cn[c].y == t->faceNormal.y &&
+                                 t->cn[c].z == t->faceNormal.z;
+                EXPECT_EQ(own, !within);
+            }
+        }
+    }
+    EXPECT_GT(smoothed, 0);
+    EXPECT_GT(kept, 0);
+}
+
 TEST_F(TriMeshAngle, NaNAngleIsNeverValid) {
     auto mesh = CubeMesh();
     const float nan = std::numeric_limits<float>::quiet_NaN();
