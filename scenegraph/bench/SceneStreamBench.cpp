@@ -2,12 +2,12 @@
 // of 2,000 closed cylinders of 512 triangles each, into and out of a memory archive, beside
 // implode and explode alone over the same geometry bytes (targets: our implode at least 10
 // times as fast as the library's on every core, its output at most 5 % larger; Save within 1.5
-// times our implode on as many threads as Save uses, Load within 1.5 times explode). Load of a sphere of about 5 million triangles against
-// the one of 1 million (target: within 5.5 times). GetVolume at the default precision on closed
-// spheres of about 100 thousand and 1 million triangles (target: the larger within 12 times the
-// smaller), and the result against every triangle tried at every slice (bit for bit, at 100
-// thousand). Each time is the best of a few runs, a step and the one it is compared with taken
-// in turns.
+// times our implode on every core, which Save implodes on too; Load within 1.5 times explode). Load
+// of a sphere of about 5 million triangles against the one of 1 million (target: within 5.5 times).
+// GetVolume at the default precision on closed spheres of about 100 thousand and 1 million
+// triangles (target: the larger within 12 times the smaller), and the result against every triangle
+// tried at every slice (bit for bit, at 100 thousand). Each time is the best of a few runs, a step
+// and the one it is compared with taken in turns.
 #include "bench/SoupShapes.h"
 #include "elements/ZelBasicElement.h"
 #include "nodes/ZelGeometryBlock.h"
@@ -166,20 +166,7 @@ StreamResult StreamFigures(const char* what, const std::vector<Soup>& soups) {
                 saved = stream.Bytes();
             });
         },
-        [&] {
-            return Seconds([&] {
-                GeometryBlockImplode(raw.data(), raw.size(), imploded,
-                                     GeometryBlockSavingEncoders());
-            });
-        });
-    // Our encoder on every core, against the library's.
-    std::vector<uint8_t> everyCore;
-    const double implodeEveryCore =
-        Best(3, [&] { GeometryBlockImplode(raw.data(), raw.size(), everyCore); });
-    if (everyCore != imploded) {
-        std::fprintf(stderr, "the encoder's stream depends on its threads\n");
-        std::exit(2);
-    }
+        [&] { return Seconds([&] { GeometryBlockImplode(raw.data(), raw.size(), imploded); }); });
     // The block ends a few bytes before the end: only the empty note list follows it.
     bool stored = false;
     for (size_t tail = 0; tail <= 8 && !stored && imploded.size() + tail <= saved.size(); ++tail) {
@@ -205,19 +192,16 @@ StreamResult StreamFigures(const char* what, const std::vector<Soup>& soups) {
         std::fprintf(stderr, "explode did not give the raw geometry back\n");
         std::exit(2);
     }
-    const double speed = referenceImplode / implodeEveryCore;
+    const double speed = referenceImplode / implode;
     const double larger = static_cast<double>(imploded.size()) / reference.size() - 1.0;
     std::printf("%-24s %9zu  raw %7.1f MB  imploded %6.1f MB (the library's %6.1f MB)\n", what,
                 Triangles(soups), raw.size() / 1e6, imploded.size() / 1e6, reference.size() / 1e6);
     std::printf("  implode %.3f s  the library's %.3f s  %.1f times as fast (at least 10), "
                 "%+.2f %% larger (at most 5)\n",
-                implodeEveryCore, referenceImplode, speed, 100.0 * larger);
-    // Save implodes on fewer threads than every core, to hold less beside the scene: it is
-    // measured against the encoder on as many, and on every core for the record.
-    std::printf("  Save %.3f s  implode on Save's %u threads %.3f s  ratio %.2f (limit 1.5); "
-                "against every core %.2f\n",
-                save, GeometryBlockSavingEncoders(), implode, save / implode,
-                save / implodeEveryCore);
+                implode, referenceImplode, speed, 100.0 * larger);
+    // Save implodes on as many threads as the implode alone.
+    std::printf("  Save %.3f s  implode %.3f s  ratio %.2f (limit 1.5)\n", save, implode,
+                save / implode);
     // What Save does beside the encoder, each alone: the tree is written while the encoder
     // runs, and the geometry's bytes are made as it takes them.
     const auto [tree, geometry] = BestInTurns(

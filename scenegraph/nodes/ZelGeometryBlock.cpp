@@ -33,9 +33,6 @@ constexpr size_t kExplodeWorkSize = 12648;
 constexpr const char* kCompressionError = "Compression Error";
 // The raw geometry is written out through a window of this size.
 constexpr size_t kWindowSize = size_t{1} << 20;
-// An encoder on each core, as many as a whole implode takes: the runs are short, so the runs in
-// flight hold about a megabyte each.
-constexpr unsigned kMostSavingEncoders = 8;
 
 } // namespace
 
@@ -114,10 +111,6 @@ void GeometryBlockImplode(const uint8_t* raw, size_t size, std::vector<uint8_t>&
     out = ImplodeAll(raw, size, kDictionarySize, threads);
 }
 
-unsigned GeometryBlockSavingEncoders() {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, kMostSavingEncoders);
-}
-
 namespace {
 
 class EncoderSpill final : public ZelGeometrySpill {
@@ -132,7 +125,9 @@ private:
 } // namespace
 
 bool GeometryBlockImplode(const GeometryBlockFill& write, size_t size, ImplodeSink& sink) {
-    ImplodeEncoder encoder(kDictionarySize, sink, GeometryBlockSavingEncoders());
+    // As many encoders as a whole implode takes: the runs are short, so the runs in flight hold
+    // about a megabyte each beside the scene.
+    ImplodeEncoder encoder(kDictionarySize, sink);
     EncoderSpill spill(encoder);
     std::unique_ptr<uint8_t[]> window(new uint8_t[kWindowSize]);
     ZelGeometryBuffer buffer{window.get(), kWindowSize};

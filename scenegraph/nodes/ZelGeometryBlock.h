@@ -53,8 +53,6 @@ void GeometryBlockWrite(char* buffer, unsigned int* count, void* stream);
 // as the machine suits).
 void GeometryBlockImplode(const uint8_t* raw, size_t size, std::vector<uint8_t>& out,
                           unsigned threads = 0);
-// The threads a scene's Save implodes its geometry block on.
-unsigned GeometryBlockSavingEncoders();
 // Implodes the `size` raw bytes that `write` puts into the buffer it is given from the offset
 // it is given on (a window that hands its bytes to the encoder each time it is full, so they
 // need not lie in memory together) with our own encoder, handing the stream to `sink` as it is
