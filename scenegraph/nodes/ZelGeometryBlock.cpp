@@ -195,6 +195,12 @@ GeometryBlockExploder::GeometryBlockExploder(const uint8_t* stored, size_t size,
         m_thread = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
         // Started() says so.
+        return;
+    }
+    try {
+        m_populator = std::thread([this] { Populate(); });
+    } catch (const std::system_error&) {
+        // Explode then takes its own page faults.
     }
 }
 
@@ -204,6 +210,10 @@ GeometryBlockExploder::~GeometryBlockExploder() {
         m_stored.fetch_or(kDone, std::memory_order_release);
         m_stored.notify_all();
         m_thread.join();
+    }
+    // Explode has ended, so the populator has seen its end too.
+    if (m_populator.joinable()) {
+        m_populator.join();
     }
     if (m_output != nullptr) {
         munmap(m_output, m_reserved);
@@ -251,6 +261,33 @@ void GeometryBlockExploder::Run() {
     m_failed = result != kNoError || m_stream.errorFlag != 0;
     m_progress.store(m_stream.destination.position | kDone, std::memory_order_release);
     m_progress.notify_all();
+}
+
+// The first write to each fresh page of the output faults it in, and the kernel clears it: on
+// the explode thread that costs as much as a fifth of explode's own time. Here the pages are
+// backed (MADV_POPULATE_WRITE, which writes nothing) on another thread, in large-page steps kept
+// ahead of explode. Never more than kPopulateAhead beyond what explode has given, so a block
+// whose tree claims more geometry than it holds still takes no memory for the claim. Ends with
+// explode, or at the first step the kernel refuses (an older kernel; explode then faults the
+// rest in itself).
+void GeometryBlockExploder::Populate() {
+    size_t backed = 0;
+    while (backed < m_reserved) {
+        const uint64_t progress = m_progress.load(std::memory_order_acquire);
+        if ((progress & kDone) != 0) {
+            return;
+        }
+        if (backed >= progress + kPopulateAhead) {
+            m_progress.wait(progress, std::memory_order_acquire);
+            continue;
+        }
+        const uintptr_t at = reinterpret_cast<uintptr_t>(m_output) + backed;
+        const size_t step = std::min(kPopulateStep - at % kPopulateStep, m_reserved - backed);
+        if (madvise(m_output + backed, step, MADV_POPULATE_WRITE) != 0) {
+            return;
+        }
+        backed += step;
+    }
 }
 
 void GeometryBlockExploder::Join() {

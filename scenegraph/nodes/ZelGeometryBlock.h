@@ -97,11 +97,17 @@ private:
     static unsigned int Read(char* buffer, unsigned int* count, void* self);
     static void Write(char* buffer, unsigned int* count, void* self);
     void Run();
+    // Backs the output with memory a stretch ahead of what explode has given, on a thread of
+    // its own (see the definition).
+    void Populate();
     // Joins the thread (once) and raises its failure (every time).
     void Join();
 
     static constexpr uint64_t kDone = uint64_t{1} << 63;
     static constexpr uint64_t kWakeStretch = uint64_t{256} << 10;
+    // How far the output is backed ahead of explode, and in what steps (a large page).
+    static constexpr size_t kPopulateAhead = size_t{16} << 20;
+    static constexpr size_t kPopulateStep = size_t{2} << 20;
     GeometryBlockStream m_stream;
     uint8_t* m_output = nullptr;
     size_t m_reserved = 0;
@@ -115,4 +121,5 @@ private:
     bool m_joined = false;
     std::thread::id m_owner = std::this_thread::get_id();
     std::thread m_thread;
+    std::thread m_populator;
 };
