@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <algorithm>
@@ -18,6 +19,8 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <sys/mman.h>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -671,6 +674,35 @@ TEST_F(SceneStream, CountsTheBlockCannotHoldFailWithoutTakingTheirMemory) {
         }
         ExpectEmptiedByAFailedLoad(target);
     }
+}
+
+// A block whose tree claims far more geometry than it holds: explode's output is reserved for
+// the claim but backed with memory only a stretch ahead of what explode has given, however long
+// explode waits for the stored bytes, so the claim itself takes no memory.
+TEST_F(SceneStream, ExplodesOutputIsBackedOnlyAStretchAheadOfExplode) {
+    Bytes raw(size_t{1} << 20);
+    std::mt19937 random(7);
+    for (uint8_t& b : raw) {
+        b = static_cast<uint8_t>(random() % 16);
+    }
+    Bytes stored;
+    GeometryBlockImplode(raw.data(), raw.size(), stored);
+    const size_t claimed = size_t{256} << 20;
+    GeometryBlockExploder exploder(stored.data(), stored.size(), claimed);
+    ASSERT_TRUE(exploder.Started());
+    // Explode waits for its first stored byte meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    exploder.StoredArrived(stored.size());
+    ASSERT_EQ(exploder.Finish(), raw.size());
+    EXPECT_TRUE(std::equal(raw.begin(), raw.end(), exploder.Data()));
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident((claimed + page - 1) / page);
+    ASSERT_EQ(mincore(exploder.Data(), claimed, resident.data()), 0);
+    const size_t backed =
+        page * static_cast<size_t>(std::count_if(resident.begin(), resident.end(),
+                                                 [](unsigned char r) { return (r & 1) != 0; }));
+    // The stretch ahead is 16 MB, taken in large pages of 2 MB.
+    EXPECT_LE(backed, raw.size() + (size_t{20} << 20));
 }
 
 namespace {
