@@ -112,7 +112,7 @@ TEST_F(TriMeshAngle, ValidNormalsAreNotComputedAgain) {
 TEST_F(TriMeshAngle, CornersAreSmoothedOnlyBelowTheAngle) {
     int smoothed = 0, kept = 0;
     for (int step = -60; step <= 60; ++step) {
-        const double fold = (kAngle + step * 2e-6) / 57.29577951308232;
+        const double fold = (kAngle + step * 2e-6) / ZelTriangle::kDegreesPerRadian;
         const Soup hinge = {Tri(0, 0, 0, 1, 0, 0, 0.5f, 1, 0),
                             Tri(1, 0, 0, 0, 0, 0, 0.5f, static_cast<float>(-std::cos(fold)),
                                 static_cast<float>(-std::sin(fold)))};
