@@ -2,8 +2,8 @@
 // the failures it logs and goes past, and the outputs read back.
 #include "integration/HostTestSupport.h"
 
-#include "document/BatchConversion.h"
-#include "document/QmxFile.h"
+#include "viewer/document/BatchConversion.h"
+#include "viewer/document/QmxFile.h"
 
 #include <chrono>
 #include <fstream>

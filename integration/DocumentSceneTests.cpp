@@ -3,9 +3,9 @@
 // a document (Save answers E_NOTIMPL), these tests are skipped.
 #include "viewer/tests/ViewerTestSupport.h"
 
-#include "document/CMyKalvexDoc.h"
-#include "document/FKalvexVertexDim.h"
-#include "document/QmxFile.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/FKalvexVertexDim.h"
+#include "viewer/document/QmxFile.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComRuntime.h"
 #include "testsupport/ProgramRun.h"

@@ -4,9 +4,9 @@
 // translators are registered with testsupport/TestTranslators.h.
 #pragma once
 
-#include "core/ViewerState.h"
-#include "document/CMyKalvexDoc.h"
-#include "document/CMyKalvexDocBinding.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/CMyKalvexDocBinding.h"
 #include "interfaces/ISceneGraph.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComRuntime.h"

@@ -4,7 +4,7 @@
 // replaces whole.
 #include "integration/HostTestSupport.h"
 
-#include "document/QmxFile.h"
+#include "viewer/document/QmxFile.h"
 #include "platform/archive/Archive.h"
 #include "scenegraph/bench/SoupShapes.h"
 

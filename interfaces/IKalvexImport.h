@@ -1,7 +1,7 @@
 // IKalvexImport: the custom interface every translator plug-in implements.
 #pragma once
 
-#include "IKalvexImportMethods.h"
+#include "interfaces/IKalvexImportMethods.h"
 #include "platform/com/Dispatch.h"
 
 constexpr IID IID_IKalvexImport = {

@@ -5,7 +5,7 @@
 // a process-unique symbol that pins a server library in memory after dlclose.
 #pragma once
 
-#include "ISceneGraphMethods.h"
+#include "interfaces/ISceneGraphMethods.h"
 #include "interfaces/SceneGraphCodes.h"
 #include "platform/com/Dispatch.h"
 

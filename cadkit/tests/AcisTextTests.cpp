@@ -1,6 +1,6 @@
 // Solids in DXF files: their model data decoded to SAT text, ASCII and binary DXF alike, the
 // decoding helpers the DWG reader shares, and binary model data of newer files noted, not read.
-#include "CadTestSupport.h"
+#include "cadkit/tests/CadTestSupport.h"
 
 #include "cadkit/dxf/DxfReader.h"
 #include "cadkit/sat/AcisText.h"

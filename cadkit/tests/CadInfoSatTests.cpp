@@ -1,6 +1,6 @@
 // kalvex-cadinfo on SAT files: the header, the BODY entities, what the vectoriser draws and how
 // the solids tessellate; a damaged file is refused with the parser's message.
-#include "CadTestSupport.h"
+#include "cadkit/tests/CadTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // kalvex-cadinfo as a user runs it: its report of a small drawing and of a DWG file, and its
 // exit status and message for a file it cannot read.
-#include "CadTestSupport.h"
+#include "cadkit/tests/CadTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Test helpers: fixture folder, python3 runs, temp folders, record counts.
-#include "CadTestSupport.h"
+#include "cadkit/tests/CadTestSupport.h"
 
 #include "cadkit/dxf/DxfTokenizer.h"
 

@@ -2,7 +2,7 @@
 // their DXF twins (the same drawing saved as DXF) and draw the same primitives; the files
 // without a twin give at least the model-space counts of an independent reader; the other
 // versions are refused with a message naming the version.
-#include "CadTestSupport.h"
+#include "cadkit/tests/CadTestSupport.h"
 
 #include "cadkit/draw/Vectorizer.h"
 #include "cadkit/dwg/DwgReader.h"

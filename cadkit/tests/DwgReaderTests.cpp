@@ -1,7 +1,7 @@
 // The DWG reader on hand-made bit streams and on damaged copies of a real drawing: each bit
 // type decodes as the format defines it, and every kind of damage fails with its message and
 // leaves the default drawing; versions other than R13, R14 and R2000 are refused by name.
-#include "CadTestSupport.h"
+#include "cadkit/tests/CadTestSupport.h"
 
 #include "cadkit/dwg/DwgBitReader.h"
 #include "cadkit/dwg/DwgFile.h"

@@ -1,6 +1,6 @@
 // Every DXF of the fixture corpus opens, with the record counts by type, the version and the
 // project name that the corpus's expected contents give (read from its expected.json).
-#include "CadTestSupport.h"
+#include "cadkit/tests/CadTestSupport.h"
 
 #include "cadkit/dxf/DxfReader.h"
 

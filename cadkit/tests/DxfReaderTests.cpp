@@ -1,7 +1,7 @@
 // The DXF reader on small drawings written here: ASCII line ends and blanks, binary code
 // widths, header values and code pages, layers, block records and their names, sequences, and
 // damaged input of every kind failing cleanly.
-#include "CadTestSupport.h"
+#include "cadkit/tests/CadTestSupport.h"
 
 #include "cadkit/dxf/DxfReader.h"
 #include "cadkit/dxf/DxfTokenizer.h"

@@ -1,7 +1,7 @@
 // Drawings written at test time by python3-ezdxf, an independent writer, in ASCII and binary
 // form for R12, R2000 and R2018: the reader finds the entities, layers and blocks that ezdxf
 // itself reports for each file, and the vectoriser draws the faces of its meshes.
-#include "CadTestSupport.h"
+#include "cadkit/tests/CadTestSupport.h"
 
 #include "cadkit/draw/Vectorizer.h"
 #include "cadkit/dxf/DxfReader.h"

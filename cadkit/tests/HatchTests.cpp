@@ -2,7 +2,7 @@
 // open, pattern lines stay inside the boundary (even-odd over all loops) and follow their
 // dashes, clockwise edges run as the file means them, absurd densities are refused, and an
 // INSERT's visible attributes are drawn as text.
-#include "CadTestSupport.h"
+#include "cadkit/tests/CadTestSupport.h"
 
 #include "cadkit/draw/HatchGeometry.h"
 #include "cadkit/draw/Vectorizer.h"

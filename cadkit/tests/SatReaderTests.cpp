@@ -1,6 +1,6 @@
 // The SAT parser: every SAT fixture opens with the topology and geometry its header and records
 // hold, the exact spline data of a curve is read, and damaged text fails with a message.
-#include "CadTestSupport.h"
+#include "cadkit/tests/CadTestSupport.h"
 
 #include "cadkit/sat/SatReader.h"
 

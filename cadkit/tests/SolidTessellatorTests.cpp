@@ -2,7 +2,7 @@
 // hand (tests/data), normals outward and following a face's sense, body transforms, every SAT
 // fixture and every solid inside the DXF and DWG fixtures, faces without exact surface drawn as
 // edges, and the vectoriser's triangles, normals and edges for solids, mirrored inserts included.
-#include "CadTestSupport.h"
+#include "cadkit/tests/CadTestSupport.h"
 
 #include "cadkit/draw/Vectorizer.h"
 #include "cadkit/dwg/DwgReader.h"

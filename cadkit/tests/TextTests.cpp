@@ -1,6 +1,6 @@
 // Drawing text: the codes of single-line and multi-line text, and TEXT and MTEXT drawn as glyph
 // outlines at their place, height and alignment.
-#include "CadTestSupport.h"
+#include "cadkit/tests/CadTestSupport.h"
 
 #include "cadkit/draw/Vectorizer.h"
 #include "cadkit/dxf/DxfReader.h"

@@ -1,7 +1,7 @@
 // The vectoriser on small drawings: the primitives of each entity kind, curve density, OCS and
 // elevation, bulges, inserts with layer "0", BYBLOCK and BYLAYER, MINSERT grids, self-inserting
 // blocks, frozen layers, invisible entities, paper space, colour notices and viewports.
-#include "CadTestSupport.h"
+#include "cadkit/tests/CadTestSupport.h"
 
 #include "cadkit/draw/Vectorizer.h"
 #include "cadkit/dxf/DxfReader.h"

@@ -1,9 +1,9 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/registry/Registry.h"
-#include "servers/TestServer.h"
+#include "platform/tests/servers/TestServer.h"
 
-#include "LibraryFiles.h"
+#include "platform/tests/LibraryFiles.h"
 
 #include <gtest/gtest.h>
 

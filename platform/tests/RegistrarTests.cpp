@@ -1,7 +1,7 @@
 #include "platform/registry/Registrar.h"
 
-#include "LibraryFiles.h"
-#include "RegistryTest.h"
+#include "platform/tests/LibraryFiles.h"
+#include "platform/tests/RegistryTest.h"
 
 #include <gtest/gtest.h>
 

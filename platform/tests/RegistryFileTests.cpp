@@ -3,7 +3,7 @@
 #include "platform/registry/HiveFile.h"
 #include "platform/registry/Registry.h"
 
-#include "RegistryTest.h"
+#include "platform/tests/RegistryTest.h"
 
 #include <gtest/gtest.h>
 

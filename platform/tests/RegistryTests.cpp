@@ -1,6 +1,6 @@
 #include "platform/registry/Registry.h"
 
-#include "RegistryTest.h"
+#include "platform/tests/RegistryTest.h"
 
 #include <gtest/gtest.h>
 

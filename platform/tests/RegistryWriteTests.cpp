@@ -2,7 +2,7 @@
 #include "platform/registry/Registrar.h"
 #include "platform/registry/Registry.h"
 
-#include "RegistryTest.h"
+#include "platform/tests/RegistryTest.h"
 
 #include <gtest/gtest.h>
 

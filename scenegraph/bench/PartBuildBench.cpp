@@ -1,7 +1,7 @@
 // A part fed the way a translator feeds it: one Begin/End per colour, many small meshes.
 // Prints the build time for growing mesh counts; the time per mesh must stay flat (2,000 meshes
 // within 2 times the time per mesh of 250).
-#include "nodes/ZelPart.h"
+#include "scenegraph/nodes/ZelPart.h"
 
 #include <algorithm>
 #include <chrono>

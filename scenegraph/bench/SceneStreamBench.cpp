@@ -8,11 +8,11 @@
 // triangles (target: the larger within 12 times the smaller), and the result against every triangle
 // tried at every slice (bit for bit, at 100 thousand). Each time is the best of a few runs, a step
 // and the one it is compared with taken in turns.
-#include "bench/SoupShapes.h"
-#include "elements/ZelBasicElement.h"
-#include "nodes/ZelGeometryBlock.h"
-#include "nodes/ZelPart.h"
-#include "server/SceneGraph.h"
+#include "scenegraph/bench/SoupShapes.h"
+#include "scenegraph/elements/ZelBasicElement.h"
+#include "scenegraph/nodes/ZelGeometryBlock.h"
+#include "scenegraph/nodes/ZelPart.h"
+#include "scenegraph/server/SceneGraph.h"
 
 #include <algorithm>
 #include <chrono>

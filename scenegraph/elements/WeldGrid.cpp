@@ -1,4 +1,4 @@
-#include "elements/WeldGrid.h"
+#include "scenegraph/elements/WeldGrid.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 // undefined angle) and for limits outside (0, 180) the angle itself is compared.
 #pragma once
 
-#include "elements/ZelTriangle.h"
+#include "scenegraph/elements/ZelTriangle.h"
 
 #include <cmath>
 

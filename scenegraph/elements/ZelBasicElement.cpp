@@ -1,6 +1,6 @@
-#include "elements/ZelBasicElement.h"
+#include "scenegraph/elements/ZelBasicElement.h"
 
-#include "geometry/ZelGlobals.h"
+#include "scenegraph/geometry/ZelGlobals.h"
 #include "platform/text/Encoding.h"
 #include "platform/ui/MessageBox.h"
 

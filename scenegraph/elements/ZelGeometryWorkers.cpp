@@ -1,5 +1,5 @@
 // The geometry block's reading threads: a queue of tasks and the first failure among them.
-#include "elements/ZelGeometryWorkers.h"
+#include "scenegraph/elements/ZelGeometryWorkers.h"
 
 #include <algorithm>
 #include <system_error>

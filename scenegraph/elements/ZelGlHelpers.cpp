@@ -1,5 +1,5 @@
 // The OpenGL steps the elements' drawing shares.
-#include "elements/ZelGlHelpers.h"
+#include "scenegraph/elements/ZelGlHelpers.h"
 
 #include <GL/gl.h>
 

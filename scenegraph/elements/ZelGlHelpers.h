@@ -2,7 +2,7 @@
 // 0, and an interleaved array of normals and vertices sent by one draw call.
 #pragma once
 
-#include "elements/ZelSectionAndSilhouette.h"
+#include "scenegraph/elements/ZelSectionAndSilhouette.h"
 
 // Clip plane 0 keeps the side the normal points into (n . p + d >= 0).
 void ZelEnableClipPlane(const ZelSectionPlane& plane);

@@ -1,6 +1,6 @@
-#include "elements/ZelPick.h"
+#include "scenegraph/elements/ZelPick.h"
 
-#include "elements/ZelBasicElement.h"
+#include "scenegraph/elements/ZelBasicElement.h"
 #include "platform/com/ComRuntime.h"
 
 ZelNearestHit::ZelNearestHit(const ZelPickRequest& req, const ZelPickResult& start)

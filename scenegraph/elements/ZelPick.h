@@ -1,8 +1,8 @@
 // What a pick asks and what it answers, passed unchanged from the root down to the elements.
 #pragma once
 
-#include "geometry/ZelCartesianTriplette.h"
-#include "geometry/ZelTransform.h"
+#include "scenegraph/geometry/ZelCartesianTriplette.h"
+#include "scenegraph/geometry/ZelTransform.h"
 
 #include <deque>
 

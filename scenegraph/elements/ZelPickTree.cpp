@@ -1,5 +1,5 @@
 // The box tree's build and the tests that prune it.
-#include "elements/ZelPickTree.h"
+#include "scenegraph/elements/ZelPickTree.h"
 
 #include <cmath>
 #include <utility>

@@ -7,9 +7,9 @@
 // order, so the nearest hit and the winner of a tie are the same.
 #pragma once
 
-#include "elements/ZelPick.h"
-#include "elements/ZelSectionAndSilhouette.h"
-#include "geometry/ZelTransform.h"
+#include "scenegraph/elements/ZelPick.h"
+#include "scenegraph/elements/ZelSectionAndSilhouette.h"
+#include "scenegraph/geometry/ZelTransform.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "elements/ZelPointElement.h"
+#include "scenegraph/elements/ZelPointElement.h"
 
-#include "elements/ZelPolyLine.h"
-#include "geometry/ZelGlobals.h"
+#include "scenegraph/elements/ZelPolyLine.h"
+#include "scenegraph/geometry/ZelGlobals.h"
 
 #include <limits>
 #include <string>

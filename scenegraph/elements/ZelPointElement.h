@@ -6,7 +6,7 @@
 // section crossing when that is nearer.
 #pragma once
 
-#include "elements/ZelBasicElement.h"
+#include "scenegraph/elements/ZelBasicElement.h"
 
 #include <cstdint>
 #include <cstring>

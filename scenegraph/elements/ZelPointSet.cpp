@@ -1,4 +1,4 @@
-#include "elements/ZelPointSet.h"
+#include "scenegraph/elements/ZelPointSet.h"
 
 IMPLEMENT_SERIAL(ZelPointSet, ZelBasicElement, 0)
 

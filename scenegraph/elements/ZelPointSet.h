@@ -3,7 +3,7 @@
 // wire-frame switch.
 #pragma once
 
-#include "elements/ZelPointElement.h"
+#include "scenegraph/elements/ZelPointElement.h"
 
 #include <cstdint>
 

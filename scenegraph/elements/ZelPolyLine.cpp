@@ -1,6 +1,6 @@
-#include "elements/ZelPolyLine.h"
+#include "scenegraph/elements/ZelPolyLine.h"
 
-#include "geometry/ZelGlobals.h"
+#include "scenegraph/geometry/ZelGlobals.h"
 
 #include <string>
 

@@ -3,8 +3,8 @@
 // list while building (cheap at either end) and move once into the point array at the end.
 #pragma once
 
-#include "elements/ZelPointElement.h"
-#include "elements/ZelSectionAndSilhouette.h"
+#include "scenegraph/elements/ZelPointElement.h"
+#include "scenegraph/elements/ZelSectionAndSilhouette.h"
 
 #include <cstdint>
 #include <cstring>

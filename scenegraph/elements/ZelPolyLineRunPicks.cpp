@@ -1,7 +1,7 @@
 // The polyline's segment and arc picks, which hand out the straight run or the arc through the
 // segment under the cursor, the same two picks on a mesh's section chain, and the ArcPointList
 // in which every arc pick hands out its points.
-#include "elements/ZelPolyLine.h"
+#include "scenegraph/elements/ZelPolyLine.h"
 
 #include "platform/com/ComRuntime.h"
 

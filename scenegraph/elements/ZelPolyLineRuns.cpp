@@ -2,7 +2,7 @@
 // the segment's direction) and the arc run (points that stay on the circle of the segment and
 // its bending neighbours). Both work on the polyline's own points in element coordinates and
 // may continue across the closing point of a closed polyline.
-#include "elements/ZelPolyLine.h"
+#include "scenegraph/elements/ZelPolyLine.h"
 
 #include <cmath>
 #include <vector>

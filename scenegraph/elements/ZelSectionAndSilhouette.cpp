@@ -1,5 +1,5 @@
 // The section cut of a triangle and the silhouette test of an edge.
-#include "elements/ZelSectionAndSilhouette.h"
+#include "scenegraph/elements/ZelSectionAndSilhouette.h"
 
 #include <algorithm>
 #include <cmath>

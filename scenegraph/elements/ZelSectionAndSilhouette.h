@@ -5,8 +5,8 @@
 // the node transform (element to world), so a walk over many triangles does not repeat it.
 #pragma once
 
-#include "elements/ZelBasicElement.h"
-#include "elements/ZelTriangle.h"
+#include "scenegraph/elements/ZelBasicElement.h"
+#include "scenegraph/elements/ZelTriangle.h"
 
 // A section plane as n . p + d, with n of unit length.
 struct ZelSectionPlane {

@@ -1,10 +1,10 @@
 // The background strip build: the triangles numbered in list order, their links and the edges'
 // smoothness by the strip angle taken into arrays of its own, and the strip walk run over those
 // arrays, so the build marks no triangle and may run while the mesh is drawn and picked.
-#include "elements/ZelStripJob.h"
+#include "scenegraph/elements/ZelStripJob.h"
 
-#include "elements/ZelStripWalk.h"
-#include "elements/ZelTriMesh.h"
+#include "scenegraph/elements/ZelStripWalk.h"
+#include "scenegraph/elements/ZelTriMesh.h"
 
 #include <algorithm>
 #include <bit>

@@ -5,7 +5,7 @@
 // winding it has in the mesh.
 #pragma once
 
-#include "elements/ZelTriangle.h"
+#include "scenegraph/elements/ZelTriangle.h"
 
 #include <cstddef>
 #include <cstdint>

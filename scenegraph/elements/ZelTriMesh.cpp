@@ -2,13 +2,13 @@
 // share of the geometry block and the archive record; reading the share lives in
 // ZelTriMeshRead.cpp). Building and welding live in ZelTriMeshBuild.cpp, normals, edges and
 // transforms in ZelTriMeshNormals.cpp.
-#include "elements/ZelTriMesh.h"
-#include "elements/ZelStripJob.h"
+#include "scenegraph/elements/ZelTriMesh.h"
+#include "scenegraph/elements/ZelStripJob.h"
 
-#include "elements/ZelTriMeshDetail.h"
-#include "elements/ZelTriMeshPickIndex.h"
-#include "geometry/ZelGlobals.h"
-#include "geometry/ZelLargePages.h"
+#include "scenegraph/elements/ZelTriMeshDetail.h"
+#include "scenegraph/elements/ZelTriMeshPickIndex.h"
+#include "scenegraph/geometry/ZelGlobals.h"
+#include "scenegraph/geometry/ZelLargePages.h"
 
 #include <algorithm>
 #include <cmath>

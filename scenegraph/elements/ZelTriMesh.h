@@ -5,11 +5,11 @@
 // normals and feature edges.
 #pragma once
 
-#include "elements/WeldGrid.h"
-#include "elements/ZelTriangle.h"
-#include "elements/ZelBasicElement.h"
-#include "elements/ZelPickTree.h"
-#include "elements/ZelSectionAndSilhouette.h"
+#include "scenegraph/elements/WeldGrid.h"
+#include "scenegraph/elements/ZelTriangle.h"
+#include "scenegraph/elements/ZelBasicElement.h"
+#include "scenegraph/elements/ZelPickTree.h"
+#include "scenegraph/elements/ZelSectionAndSilhouette.h"
 #include "platform/archive/ObList.h"
 
 #include <cstdint>

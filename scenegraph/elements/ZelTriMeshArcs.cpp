@@ -6,10 +6,10 @@
 // (only the picked edge's first vertex, met again, closes a ring), and the sweep limit stays as
 // a second stop. A ring cut by the section is turned to start where it comes back into view,
 // at most once around.
-#include "elements/ZelPolyLine.h"
-#include "elements/ZelTriMesh.h"
-#include "elements/ZelTriMeshDetail.h"
-#include "elements/ZelTriMeshWalk.h"
+#include "scenegraph/elements/ZelPolyLine.h"
+#include "scenegraph/elements/ZelTriMesh.h"
+#include "scenegraph/elements/ZelTriMeshDetail.h"
+#include "scenegraph/elements/ZelTriMeshWalk.h"
 
 #include <cmath>
 #include <unordered_set>

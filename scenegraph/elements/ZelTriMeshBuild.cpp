@@ -1,9 +1,9 @@
 // Building a mesh: the triangles of a Begin/End pair, welding their corners by the point
 // tolerance, linking neighbours and orienting them, and welding again at a new tolerance.
-#include "elements/ZelTriMesh.h"
+#include "scenegraph/elements/ZelTriMesh.h"
 
-#include "elements/ZelTriMeshDetail.h"
-#include "geometry/ZelGlobals.h"
+#include "scenegraph/elements/ZelTriMeshDetail.h"
+#include "scenegraph/geometry/ZelGlobals.h"
 
 #include <algorithm>
 #include <cmath>

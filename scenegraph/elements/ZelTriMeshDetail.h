@@ -1,9 +1,9 @@
 // Small helpers that the mesh's files share.
 #pragma once
 
-#include "elements/ZelBasicElement.h"
-#include "elements/ZelTriangle.h"
-#include "geometry/ZelCartesianTriplette.h"
+#include "scenegraph/elements/ZelBasicElement.h"
+#include "scenegraph/elements/ZelTriangle.h"
+#include "scenegraph/geometry/ZelCartesianTriplette.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -3,10 +3,10 @@
 // markers. Surfaces are sent from arrays kept beside the strip buffer, and edges from the edge
 // walk kept there too, so a frame repeats no work that only a change of the mesh can change;
 // what a frame sends is what the walks over the triangle list would send, in the same order.
-#include "elements/ZelTriMesh.h"
-#include "elements/ZelTriMeshWalk.h"
+#include "scenegraph/elements/ZelTriMesh.h"
+#include "scenegraph/elements/ZelTriMeshWalk.h"
 
-#include "elements/ZelGlHelpers.h"
+#include "scenegraph/elements/ZelGlHelpers.h"
 
 #include <GL/gl.h>
 

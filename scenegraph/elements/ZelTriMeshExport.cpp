@@ -1,6 +1,6 @@
 // The mesh's bodies in the two scene files: POV-Ray mesh blocks in element coordinates placed
 // by a matrix statement, and a VRML 1.0 face set in world coordinates.
-#include "elements/ZelTriMesh.h"
+#include "scenegraph/elements/ZelTriMesh.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // A mesh's smooth normals and feature edges by the threshold angle, its transforms, bounds,
 // surface area and display switches.
-#include "elements/ZelTriMesh.h"
+#include "scenegraph/elements/ZelTriMesh.h"
 
-#include "elements/ZelAngleLimit.h"
-#include "elements/ZelTriMeshDetail.h"
-#include "elements/ZelTriMeshPickIndex.h"
-#include "geometry/ZelGlobals.h"
+#include "scenegraph/elements/ZelAngleLimit.h"
+#include "scenegraph/elements/ZelTriMeshDetail.h"
+#include "scenegraph/elements/ZelTriMeshPickIndex.h"
+#include "scenegraph/geometry/ZelGlobals.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 // A mesh's picks of a vertex, an edge, the surface under the view ray and a section crossing.
 // What counts as a candidate follows the shade mode, so the user picks what the drawing shows:
 // the vertices or the edges of the wire frame (border, feature and silhouette edges).
-#include "elements/ZelTriMesh.h"
-#include "elements/ZelTriMeshDetail.h"
-#include "elements/ZelTriMeshWalk.h"
-#include "elements/ZelPickTree.h"
+#include "scenegraph/elements/ZelTriMesh.h"
+#include "scenegraph/elements/ZelTriMeshDetail.h"
+#include "scenegraph/elements/ZelTriMeshWalk.h"
+#include "scenegraph/elements/ZelPickTree.h"
 
 #include <algorithm>
 #include <cmath>

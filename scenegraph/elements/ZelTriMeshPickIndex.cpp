@@ -1,7 +1,7 @@
 // Building a mesh's pick index from its triangle list and vertices.
-#include "elements/ZelTriMeshPickIndex.h"
-#include "elements/ZelTriMesh.h"
-#include "elements/ZelTriangle.h"
+#include "scenegraph/elements/ZelTriMeshPickIndex.h"
+#include "scenegraph/elements/ZelTriMesh.h"
+#include "scenegraph/elements/ZelTriangle.h"
 
 #include <algorithm>
 #include <cmath>

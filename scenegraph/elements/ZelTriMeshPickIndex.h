@@ -5,7 +5,7 @@
 // triangles near the cursor alone).
 #pragma once
 
-#include "elements/ZelPickTree.h"
+#include "scenegraph/elements/ZelPickTree.h"
 
 #include <cstdint>
 #include <vector>

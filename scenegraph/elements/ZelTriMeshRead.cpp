@@ -3,11 +3,11 @@
 // scene read with worker threads the mesh reads on a worker while the tree walk goes on, and a
 // large mesh hands runs of its triangles to the other workers: the per-triangle arithmetic of a
 // run is the same wherever it is done, and the linking stays in list order on one thread.
-#include "elements/ZelTriMesh.h"
+#include "scenegraph/elements/ZelTriMesh.h"
 
-#include "elements/ZelGeometryWorkers.h"
-#include "elements/ZelTriMeshDetail.h"
-#include "geometry/ZelLargePages.h"
+#include "scenegraph/elements/ZelGeometryWorkers.h"
+#include "scenegraph/elements/ZelTriMeshDetail.h"
+#include "scenegraph/geometry/ZelLargePages.h"
 
 #include <algorithm>
 #include <atomic>

@@ -7,10 +7,10 @@
 // inside the behind side sees the behind growth as not (yet) succeeded, so it ends the run there;
 // and once a slight bend ahead has grown the behind side, the start does not grow it again, and
 // that one growth's result and ends are kept.
-#include "elements/ZelPolyLine.h"
-#include "elements/ZelTriMesh.h"
-#include "elements/ZelTriMeshDetail.h"
-#include "elements/ZelTriMeshWalk.h"
+#include "scenegraph/elements/ZelPolyLine.h"
+#include "scenegraph/elements/ZelTriMesh.h"
+#include "scenegraph/elements/ZelTriMeshDetail.h"
+#include "scenegraph/elements/ZelTriMeshWalk.h"
 
 #include <cmath>
 #include <utility>

@@ -6,12 +6,12 @@
 // neighbours, so two copies of one crossing (computed from the two triangles of an edge) always
 // meet. Among the matches the first in table order wins: the segments that were the nearest hit
 // when they were met come first (the later ones first), then the others in triangle order.
-#include "elements/ZelPolyLine.h"
-#include "elements/ZelTriMesh.h"
-#include "elements/ZelTriMeshDetail.h"
-#include "elements/ZelTriMeshWalk.h"
-#include "elements/ZelPickTree.h"
-#include "geometry/ZelGlobals.h"
+#include "scenegraph/elements/ZelPolyLine.h"
+#include "scenegraph/elements/ZelTriMesh.h"
+#include "scenegraph/elements/ZelTriMeshDetail.h"
+#include "scenegraph/elements/ZelTriMeshWalk.h"
+#include "scenegraph/elements/ZelPickTree.h"
+#include "scenegraph/geometry/ZelGlobals.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,13 +1,13 @@
 // A mesh's triangle strips: the strip buffer built from the triangle list, the neighbour links
 // and the corner normals, and its drawing. A large mesh builds its strips on a thread of its
 // own while its first frames draw the triangles as they are, with the same corner normals.
-#include "elements/ZelTriMesh.h"
+#include "scenegraph/elements/ZelTriMesh.h"
 
-#include "elements/ZelGlHelpers.h"
-#include "elements/ZelStripJob.h"
-#include "elements/ZelStripWalk.h"
-#include "elements/ZelTriMeshDetail.h"
-#include "geometry/ZelGlobals.h"
+#include "scenegraph/elements/ZelGlHelpers.h"
+#include "scenegraph/elements/ZelStripJob.h"
+#include "scenegraph/elements/ZelStripWalk.h"
+#include "scenegraph/elements/ZelTriMeshDetail.h"
+#include "scenegraph/geometry/ZelGlobals.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>

@@ -3,9 +3,9 @@
 // with the strips while they are valid, else walked afresh with the triangles' visited bits.
 #pragma once
 
-#include "elements/ZelTriMesh.h"
-#include "elements/ZelPickTree.h"
-#include "elements/ZelTriMeshPickIndex.h"
+#include "scenegraph/elements/ZelTriMesh.h"
+#include "scenegraph/elements/ZelPickTree.h"
+#include "scenegraph/elements/ZelTriMeshPickIndex.h"
 
 #include <algorithm>
 #include <vector>

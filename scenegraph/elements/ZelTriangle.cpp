@@ -1,8 +1,8 @@
-#include "elements/ZelTriangle.h"
+#include "scenegraph/elements/ZelTriangle.h"
 
-#include "elements/ZelAngleLimit.h"
-#include "elements/ZelBasicElement.h"
-#include "geometry/ZelGlobals.h"
+#include "scenegraph/elements/ZelAngleLimit.h"
+#include "scenegraph/elements/ZelBasicElement.h"
+#include "scenegraph/geometry/ZelGlobals.h"
 
 #include <atomic>
 #include <bit>

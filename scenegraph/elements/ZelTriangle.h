@@ -3,7 +3,7 @@
 // Edge e joins corner e and corner (e + 1) mod 3; neighbour e lies across edge e.
 #pragma once
 
-#include "geometry/ZelCartesianTriplette.h"
+#include "scenegraph/geometry/ZelCartesianTriplette.h"
 
 #include <cstdint>
 #include <vector>

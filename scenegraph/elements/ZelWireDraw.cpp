@@ -1,8 +1,8 @@
 // The drawing of the wire elements: a polyline's chain with its stipple patterns, and the point
 // markers and section marks that polylines and point sets draw alike.
-#include "elements/ZelGlHelpers.h"
-#include "elements/ZelPointSet.h"
-#include "elements/ZelPolyLine.h"
+#include "scenegraph/elements/ZelGlHelpers.h"
+#include "scenegraph/elements/ZelPointSet.h"
+#include "scenegraph/elements/ZelPolyLine.h"
 
 #include <GL/gl.h>
 

@@ -2,10 +2,10 @@
 // first two bytes choose the dictionary, the size of the pieces the bytes arrive in, and the
 // size of the runs encoded apart and their threads, so that runs join at every bit position;
 // the stream must explode back to exactly the bytes given.
-#include "nodes/ImplodeEncoder.h"
-#include "nodes/ZelGeometryBlock.h"
+#include "scenegraph/nodes/ImplodeEncoder.h"
+#include "scenegraph/nodes/ZelGeometryBlock.h"
 
-#include "fuzz/QuietMessageBoxes.h"
+#include "scenegraph/fuzz/QuietMessageBoxes.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // Fuzz target: the scene graph's Load over arbitrary archive bytes. Every input either loads or
 // ends in the archive's exception with the scene left empty and consistent; a crash, a leak, a
 // sanitizer report or a scene left half built is a finding.
-#include "server/SceneGraph.h"
+#include "scenegraph/server/SceneGraph.h"
 
-#include "fuzz/QuietMessageBoxes.h"
+#include "scenegraph/fuzz/QuietMessageBoxes.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "geometry/ZelBoundBox.h"
+#include "scenegraph/geometry/ZelBoundBox.h"
 
 #include <GL/gl.h>
 

@@ -1,7 +1,7 @@
-#include "geometry/ZelCartesianTriplette.h"
+#include "scenegraph/geometry/ZelCartesianTriplette.h"
 
-#include "geometry/ZelGlobals.h"
-#include "geometry/ZelTransform.h"
+#include "scenegraph/geometry/ZelGlobals.h"
+#include "scenegraph/geometry/ZelTransform.h"
 
 #include <cmath>
 

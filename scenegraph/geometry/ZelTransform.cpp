@@ -1,4 +1,4 @@
-#include "geometry/ZelTransform.h"
+#include "scenegraph/geometry/ZelTransform.h"
 
 #include <cmath>
 #include <cstring>

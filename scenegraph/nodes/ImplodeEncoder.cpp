@@ -1,4 +1,4 @@
-#include "nodes/ImplodeEncoder.h"
+#include "scenegraph/nodes/ImplodeEncoder.h"
 
 #include <algorithm>
 #include <array>

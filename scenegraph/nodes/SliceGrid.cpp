@@ -1,4 +1,4 @@
-#include "nodes/SliceGrid.h"
+#include "scenegraph/nodes/SliceGrid.h"
 
 void SliceGrid::Build(size_t rows, size_t columns, size_t capacity, size_t step) {
     Free();

@@ -1,4 +1,4 @@
-#include "nodes/ZelAssembly.h"
+#include "scenegraph/nodes/ZelAssembly.h"
 
 #include <GL/gl.h>
 

@@ -2,7 +2,7 @@
 // part instances at the tail in the order attached) and passes most operations to each of them.
 #pragma once
 
-#include "nodes/ZelAssemblyEntity.h"
+#include "scenegraph/nodes/ZelAssemblyEntity.h"
 #include "platform/archive/ObList.h"
 
 class ZelAssembly : public ZelAssemblyEntity {

@@ -1,4 +1,4 @@
-#include "nodes/ZelAssemblyEntity.h"
+#include "scenegraph/nodes/ZelAssemblyEntity.h"
 
 #include <ctime>
 #include <string>

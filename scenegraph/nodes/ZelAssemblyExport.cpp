@@ -1,6 +1,6 @@
 // The assembly's part of the two scene files: the POV-Ray header that the root writes, and the
 // walk that hands every enabled part instance the accumulated transform and mirrored flag.
-#include "nodes/ZelAssembly.h"
+#include "scenegraph/nodes/ZelAssembly.h"
 
 namespace {
 template <class F> void EachChild(const CObList& children, F f) {

@@ -1,15 +1,15 @@
 // The geometry block that follows the node tree in a saved scene: every element's geometry in
 // one run of bytes, stored raw or imploded.
-#include "nodes/ZelAssembly.h"
+#include "scenegraph/nodes/ZelAssembly.h"
 
-#include "elements/ZelBasicElement.h"
-#include "elements/ZelGeometryWorkers.h"
-#include "geometry/ZelLargePages.h"
-#include "nodes/ImplodeEncoder.h"
-#include "nodes/ZelGeometryBlock.h"
-#include "nodes/ZelGeometryBlockWriter.h"
-#include "nodes/ZelPart.h"
-#include "nodes/ZelPartInstance.h"
+#include "scenegraph/elements/ZelBasicElement.h"
+#include "scenegraph/elements/ZelGeometryWorkers.h"
+#include "scenegraph/geometry/ZelLargePages.h"
+#include "scenegraph/nodes/ImplodeEncoder.h"
+#include "scenegraph/nodes/ZelGeometryBlock.h"
+#include "scenegraph/nodes/ZelGeometryBlockWriter.h"
+#include "scenegraph/nodes/ZelPart.h"
+#include "scenegraph/nodes/ZelPartInstance.h"
 
 #include <algorithm>
 #include <condition_variable>

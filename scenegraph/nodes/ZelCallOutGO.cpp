@@ -1,4 +1,4 @@
-#include "nodes/ZelCallOutGO.h"
+#include "scenegraph/nodes/ZelCallOutGO.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

@@ -6,8 +6,8 @@
 
 #include "interfaces/ISceneGraph.h"
 
-#include "geometry/ZelCartesianTriplette.h"
-#include "geometry/ZelTransform.h"
+#include "scenegraph/geometry/ZelCartesianTriplette.h"
+#include "scenegraph/geometry/ZelTransform.h"
 
 #include <cstdio>
 #include <string>

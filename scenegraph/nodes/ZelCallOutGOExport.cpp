@@ -1,6 +1,6 @@
 // The note's fragment of the VRML file: a grey leader from the arrow point to the text
 // position, a cone as the arrow head, and the message as text in the note's colour.
-#include "nodes/ZelCallOutGO.h"
+#include "scenegraph/nodes/ZelCallOutGO.h"
 
 #include <cmath>
 #include <numbers>

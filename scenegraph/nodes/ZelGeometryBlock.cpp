@@ -1,7 +1,7 @@
-#include "nodes/ZelGeometryBlock.h"
+#include "scenegraph/nodes/ZelGeometryBlock.h"
 
-#include "geometry/ZelLargePages.h"
-#include "nodes/ImplodeEncoder.h"
+#include "scenegraph/geometry/ZelLargePages.h"
+#include "scenegraph/nodes/ImplodeEncoder.h"
 #include "platform/ui/MessageBox.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // implode stays as the reference it is measured against, and the library's explode reads.
 #pragma once
 
-#include "elements/ZelGeometryBuffer.h"
+#include "scenegraph/elements/ZelGeometryBuffer.h"
 
 #include <atomic>
 #include <cstddef>

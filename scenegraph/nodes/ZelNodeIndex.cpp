@@ -1,8 +1,8 @@
-#include "nodes/ZelNodeIndex.h"
+#include "scenegraph/nodes/ZelNodeIndex.h"
 
-#include "nodes/ZelAssembly.h"
-#include "nodes/ZelPart.h"
-#include "nodes/ZelPartInstance.h"
+#include "scenegraph/nodes/ZelAssembly.h"
+#include "scenegraph/nodes/ZelPart.h"
+#include "scenegraph/nodes/ZelPartInstance.h"
 
 #include <vector>
 

@@ -1,11 +1,11 @@
-#include "nodes/ZelPart.h"
+#include "scenegraph/nodes/ZelPart.h"
 
-#include "elements/ZelBasicElement.h"
-#include "geometry/ZelGlobals.h"
-#include "elements/ZelPointSet.h"
-#include "elements/ZelPolyLine.h"
-#include "elements/ZelTriMesh.h"
-#include "nodes/ZelOwnedList.h"
+#include "scenegraph/elements/ZelBasicElement.h"
+#include "scenegraph/geometry/ZelGlobals.h"
+#include "scenegraph/elements/ZelPointSet.h"
+#include "scenegraph/elements/ZelPolyLine.h"
+#include "scenegraph/elements/ZelTriMesh.h"
+#include "scenegraph/nodes/ZelOwnedList.h"
 
 #include <GL/gl.h>
 

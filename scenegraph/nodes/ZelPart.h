@@ -4,11 +4,11 @@
 #pragma once
 
 #include "interfaces/SceneGraphCodes.h"
-#include "geometry/ZelBoundBox.h"
-#include "geometry/ZelCartesianTriplette.h"
-#include "elements/ZelGeometryBuffer.h"
-#include "elements/ZelPick.h"
-#include "geometry/ZelTransform.h"
+#include "scenegraph/geometry/ZelBoundBox.h"
+#include "scenegraph/geometry/ZelCartesianTriplette.h"
+#include "scenegraph/elements/ZelGeometryBuffer.h"
+#include "scenegraph/elements/ZelPick.h"
+#include "scenegraph/geometry/ZelTransform.h"
 #include "platform/archive/ObList.h"
 
 #include <cstdio>

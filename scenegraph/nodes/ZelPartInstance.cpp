@@ -1,7 +1,7 @@
-#include "nodes/ZelPartInstance.h"
+#include "scenegraph/nodes/ZelPartInstance.h"
 
-#include "elements/ZelBasicElement.h"
-#include "nodes/ZelPart.h"
+#include "scenegraph/elements/ZelBasicElement.h"
+#include "scenegraph/nodes/ZelPart.h"
 
 #include <GL/gl.h>
 

@@ -2,7 +2,7 @@
 // every node operation on to that part.
 #pragma once
 
-#include "nodes/ZelAssemblyEntity.h"
+#include "scenegraph/nodes/ZelAssemblyEntity.h"
 
 class ZelPart;
 

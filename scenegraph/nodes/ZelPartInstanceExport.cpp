@@ -1,7 +1,7 @@
 // The instance's part of the two scene files: its part's elements, placed by the instance.
-#include "nodes/ZelPartInstance.h"
+#include "scenegraph/nodes/ZelPartInstance.h"
 
-#include "nodes/ZelPart.h"
+#include "scenegraph/nodes/ZelPart.h"
 
 void ZelPartInstance::WriteVRML(std::FILE* out, const ZelTransform& t, int parity) {
     if (m_part == nullptr || drawingEnabled == 0) {

@@ -3,10 +3,10 @@
 // that the line crosses adds, to every x cell between its two crossings, the height of its plane
 // above the cell's centre times the cell area; each cell's column then sums the lengths between
 // successive surface crossings, paired as entering and leaving.
-#include "nodes/ZelPart.h"
+#include "scenegraph/nodes/ZelPart.h"
 
-#include "elements/ZelTriMesh.h"
-#include "nodes/SliceGrid.h"
+#include "scenegraph/elements/ZelTriMesh.h"
+#include "scenegraph/nodes/SliceGrid.h"
 
 #include <algorithm>
 #include <cmath>

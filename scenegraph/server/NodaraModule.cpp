@@ -1,6 +1,6 @@
-#include "server/NodaraModule.h"
+#include "scenegraph/server/NodaraModule.h"
 
-#include "server/SceneGraph.h"
+#include "scenegraph/server/SceneGraph.h"
 
 #include "platform/com/ModuleVersion.h"
 #include "platform/registry/Registrar.h"

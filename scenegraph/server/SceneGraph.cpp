@@ -1,8 +1,8 @@
-#include "server/SceneGraph.h"
+#include "scenegraph/server/SceneGraph.h"
 
-#include "server/NodaraModule.h"
-#include "nodes/ZelPart.h"
-#include "nodes/ZelPartInstance.h"
+#include "scenegraph/server/NodaraModule.h"
+#include "scenegraph/nodes/ZelPart.h"
+#include "scenegraph/nodes/ZelPartInstance.h"
 
 #include <cstdlib>
 

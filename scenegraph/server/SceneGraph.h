@@ -6,8 +6,8 @@
 #include "platform/archive/ObList.h"
 #include "platform/com/Dispatch.h"
 
-#include "nodes/ZelAssembly.h"
-#include "nodes/ZelNodeIndex.h"
+#include "scenegraph/nodes/ZelAssembly.h"
+#include "scenegraph/nodes/ZelNodeIndex.h"
 
 class ZelPart;
 class ZelPartInstance;

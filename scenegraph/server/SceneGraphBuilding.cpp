@@ -1,6 +1,6 @@
 // The ISceneGraph methods through which a translator fills a part with triangle meshes,
 // polylines and point sets.
-#include "server/SceneGraphLookups.h"
+#include "scenegraph/server/SceneGraphLookups.h"
 
 // --- building --------------------------------------------------------------------------------
 

@@ -1,10 +1,10 @@
 // The drawing methods of ISceneGraph: the scene, one node, the simple and exploded pictures and
 // the square that marks the section plane, issued into the OpenGL context current on the
 // calling thread on top of the projection and model-view matrices the caller set.
-#include "server/SceneGraphLookups.h"
+#include "scenegraph/server/SceneGraphLookups.h"
 
-#include "elements/ZelBasicElement.h"
-#include "nodes/ZelCallOutGO.h"
+#include "scenegraph/elements/ZelBasicElement.h"
+#include "scenegraph/nodes/ZelCallOutGO.h"
 
 #include <cmath>
 

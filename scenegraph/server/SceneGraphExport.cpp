@@ -1,9 +1,9 @@
 // The scene as a VRML 1.0 file and as a POV-Ray scene file. Numbers are written in the C
 // locale whatever the process's locale; a file that cannot be written whole keeps what it held
 // and the call answers E_FAIL.
-#include "server/SceneGraph.h"
+#include "scenegraph/server/SceneGraph.h"
 
-#include "nodes/ZelCallOutGO.h"
+#include "scenegraph/nodes/ZelCallOutGO.h"
 
 #include "platform/com/Bstr.h"
 #include "platform/files/FileReplace.h"

@@ -3,9 +3,9 @@
 // needs), else run the work and answer 1. Included only by the server's method files.
 #pragma once
 
-#include "nodes/ZelPart.h"
-#include "nodes/ZelPartInstance.h"
-#include "server/SceneGraph.h"
+#include "scenegraph/nodes/ZelPart.h"
+#include "scenegraph/nodes/ZelPartInstance.h"
+#include "scenegraph/server/SceneGraph.h"
 
 // What every lookup answers: errCode 0 when nothing was found, -1 when what was found is not in
 // the state the call needs, else the work done and 1.

@@ -1,6 +1,6 @@
 // Volume and surface area: a node answers the sum over its part instances of what their parts
 // compute; a part's volume is cached in the part until it goes stale.
-#include "server/SceneGraphLookups.h"
+#include "scenegraph/server/SceneGraphLookups.h"
 
 HRESULT SceneGraph::GetVolume(LONG nodeID, DOUBLE* volume, LONG* errCode) {
     if (volume == nullptr) {

@@ -1,9 +1,9 @@
 // The note methods of ISceneGraph. An unknown note id is reported through errCode 0 with S_OK;
 // only the walk of the list (and AddNote when it cannot make the note) answers E_FAIL.
-#include "server/SceneGraph.h"
+#include "scenegraph/server/SceneGraph.h"
 
-#include "elements/ZelBasicElement.h"
-#include "nodes/ZelCallOutGO.h"
+#include "scenegraph/elements/ZelBasicElement.h"
+#include "scenegraph/nodes/ZelCallOutGO.h"
 
 #include "platform/com/Bstr.h"
 

@@ -2,7 +2,7 @@
 // edge, a part instance, a point or an edge of the section outline, a straight run or an arc.
 // Each turns the request into a pick of the root; the root answers in temporaries, so a miss
 // leaves every output as the caller set it.
-#include "server/SceneGraph.h"
+#include "scenegraph/server/SceneGraph.h"
 
 #include "platform/com/ComRuntime.h"
 

@@ -1,6 +1,6 @@
 // The ISceneGraph methods that read node settings, names, dates, boxes and counts, and walk
 // the user names of a subtree.
-#include "server/SceneGraphLookups.h"
+#include "scenegraph/server/SceneGraphLookups.h"
 
 #include "platform/com/Bstr.h"
 

@@ -1,6 +1,6 @@
 // The ISceneGraph methods that set node settings, names, dates and transforms, and the settings
 // the viewer gives the whole scene (camera, zoom factor, pick tolerance).
-#include "server/SceneGraphLookups.h"
+#include "scenegraph/server/SceneGraphLookups.h"
 
 #include "platform/com/Bstr.h"
 

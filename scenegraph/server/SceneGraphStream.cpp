@@ -1,12 +1,12 @@
 // Save, Load and Import: the scene's part of the caller's archive. In order: the format
 // version, the root assembly as an archive object (the whole tree inside it), the geometry
 // block, and the note list.
-#include "server/SceneGraph.h"
+#include "scenegraph/server/SceneGraph.h"
 
-#include "geometry/ZelGlobals.h"
-#include "nodes/ZelCallOutGO.h"
-#include "nodes/ZelGeometryBlockWriter.h"
-#include "nodes/ZelOwnedList.h"
+#include "scenegraph/geometry/ZelGlobals.h"
+#include "scenegraph/nodes/ZelCallOutGO.h"
+#include "scenegraph/nodes/ZelGeometryBlockWriter.h"
+#include "scenegraph/nodes/ZelOwnedList.h"
 #include "platform/ui/MessageBox.h"
 
 #include <memory>

@@ -64,8 +64,6 @@ if(KX_TESTS)
   add_dependencies(app_window_tests nodara kalvex-regsvr kalvex)
 
   foreach(t app_tests app_window_tests)
-    target_include_directories(${t} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests
-      ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     set_target_properties(${t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_compile_definitions(${t} PRIVATE KX_BIN_DIR="${KX_BIN_DIR}"
       KX_TEST_DIR="${CMAKE_BINARY_DIR}/tests" KX_CAD_FIXTURES="${KX_CAD_FIXTURES}"
@@ -108,8 +106,6 @@ if(KX_BENCHMARKS)
   add_executable(viewer_explorer_bench ${CMAKE_CURRENT_LIST_DIR}/bench/ExplorerBench.cpp)
   target_link_libraries(viewer_explorer_bench PRIVATE kxviewerapp kxviewerembed kxembedprotocol
     kxviewerview kxviewer)
-  target_include_directories(viewer_explorer_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests
-    ${CMAKE_SOURCE_DIR}/scenegraph)
   set_target_properties(viewer_explorer_bench PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endif()

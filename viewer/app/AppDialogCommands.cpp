@@ -1,15 +1,15 @@
 // Binding the dialogs' commands to the application.
-#include "app/AppDialogCommands.h"
+#include "viewer/app/AppDialogCommands.h"
 
-#include "app/CAboutDlg.h"
-#include "app/CMainFrame.h"
-#include "app/CMyKalvexApp.h"
-#include "app/COptionsDlg.h"
-#include "app/CTipDlg.h"
-#include "app/UpdateCheck.h"
-#include "core/CommandIds.h"
-#include "document/CMyKalvexDoc.h"
-#include "view/CMyKalvexView.h"
+#include "viewer/app/CAboutDlg.h"
+#include "viewer/app/CMainFrame.h"
+#include "viewer/app/CMyKalvexApp.h"
+#include "viewer/app/COptionsDlg.h"
+#include "viewer/app/CTipDlg.h"
+#include "viewer/app/UpdateCheck.h"
+#include "viewer/core/CommandIds.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/view/CMyKalvexView.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Pictures drawn with QPainter: no picture files to install or to lose.
-#include "app/AppPictures.h"
+#include "viewer/app/AppPictures.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,7 +1,7 @@
 // The application's printer and File > Print Setup.
-#include "app/CMyKalvexApp.h"
+#include "viewer/app/CMyKalvexApp.h"
 
-#include "app/CMainFrame.h"
+#include "viewer/app/CMainFrame.h"
 
 #include <QPageSetupDialog>
 #include <QPrinter>

@@ -1,5 +1,5 @@
 // The program's prompts: Qt message boxes and file dialogs.
-#include "app/AppPrompts.h"
+#include "viewer/app/AppPrompts.h"
 
 #include "platform/ui/MessageBox.h"
 

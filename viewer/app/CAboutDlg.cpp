@@ -1,9 +1,9 @@
 // The About box.
-#include "app/CAboutDlg.h"
+#include "viewer/app/CAboutDlg.h"
 
-#include "app/AppPictures.h"
-#include "app/HelpLinks.h"
-#include "app/ResellerInfo.h"
+#include "viewer/app/AppPictures.h"
+#include "viewer/app/HelpLinks.h"
+#include "viewer/app/ResellerInfo.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
-#include "app/CEndDimensioningDlg.h"
+#include "viewer/app/CEndDimensioningDlg.h"
 
-#include "view/CMyKalvexView.h"
-#include "view/DimensionCommands.h"
+#include "viewer/view/CMyKalvexView.h"
+#include "viewer/view/DimensionCommands.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

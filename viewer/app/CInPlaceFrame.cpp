@@ -1,10 +1,10 @@
 // The in-place frame: its menu, toolbars, accelerators and the view.
-#include "app/CInPlaceFrame.h"
+#include "viewer/app/CInPlaceFrame.h"
 
-#include "app/CommandActions.h"
-#include "core/CommandIds.h"
-#include "core/ViewerState.h"
-#include "view/CMyKalvexView.h"
+#include "viewer/app/CommandActions.h"
+#include "viewer/core/CommandIds.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/view/CMyKalvexView.h"
 
 #include <QAction>
 #include <QKeyEvent>

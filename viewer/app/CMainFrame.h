@@ -6,9 +6,9 @@
 // reaches it through.
 #pragma once
 
-#include "app/CEndDimensioningDlg.h"
-#include "core/CommandTarget.h"
-#include "document/ActiveViewGlue.h"
+#include "viewer/app/CEndDimensioningDlg.h"
+#include "viewer/core/CommandTarget.h"
+#include "viewer/document/ActiveViewGlue.h"
 
 #include <QMainWindow>
 

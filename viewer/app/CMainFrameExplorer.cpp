@@ -1,7 +1,7 @@
 // The frame's forwarders into the Model Explorer's pages.
-#include "app/CMainFrame.h"
-#include "app/CModelTreePage.h"
-#include "app/CViewsTreePage.h"
+#include "viewer/app/CMainFrame.h"
+#include "viewer/app/CModelTreePage.h"
+#include "viewer/app/CViewsTreePage.h"
 
 void CMainFrame::ResetViewsTree() {
     if (m_pageViews)

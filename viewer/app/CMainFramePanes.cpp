@@ -1,9 +1,9 @@
 // The view panes: a splitter of at most two rows of at most two columns, the active pane, and
 // the one, two and four pane layouts.
-#include "app/CMainFrame.h"
+#include "viewer/app/CMainFrame.h"
 
-#include "app/CMyKalvexApp.h"
-#include "view/CMyKalvexView.h"
+#include "viewer/app/CMyKalvexApp.h"
+#include "viewer/view/CMyKalvexView.h"
 
 #include <QEvent>
 #include <QSplitter>

@@ -1,7 +1,7 @@
-#include "app/CMeasurementOutputDlg.h"
+#include "viewer/app/CMeasurementOutputDlg.h"
 
-#include "view/CMyKalvexView.h"
-#include "view/MeasureCommands.h"
+#include "viewer/view/CMyKalvexView.h"
+#include "viewer/view/MeasureCommands.h"
 
 #include <QFont>
 #include <QHBoxLayout>

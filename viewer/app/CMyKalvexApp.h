@@ -3,10 +3,10 @@
 // the frame's actions use (active view, document, frame, application).
 #pragma once
 
-#include "app/AppPrompts.h"
-#include "app/CommandRouter.h"
-#include "app/RecentFileList.h"
-#include "core/CommandTarget.h"
+#include "viewer/app/AppPrompts.h"
+#include "viewer/app/CommandRouter.h"
+#include "viewer/app/RecentFileList.h"
+#include "viewer/core/CommandTarget.h"
 
 #include <QPageLayout>
 #include <QStringList>

@@ -1,8 +1,8 @@
 // The Note dialog: its controls, the strings in and out, the hyperlink buttons.
-#include "app/CNoteDlg.h"
+#include "viewer/app/CNoteDlg.h"
 
 #include "platform/text/Encoding.h"
-#include "view/NoteHyperLink.h"
+#include "viewer/view/NoteHyperLink.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>

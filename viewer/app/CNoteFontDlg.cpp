@@ -1,7 +1,7 @@
 // The note font dialog: the font chooser, the colour swatch, the record in and out.
-#include "app/CNoteFontDlg.h"
+#include "viewer/app/CNoteFontDlg.h"
 
-#include "view/NoteFont.h"
+#include "viewer/view/NoteFont.h"
 
 #include <QColorDialog>
 #include <QDialogButtonBox>

@@ -1,16 +1,16 @@
 // The Options dialog and its command.
-#include "app/COptionsDlg.h"
+#include "viewer/app/COptionsDlg.h"
 
-#include "core/Settings.h"
-#include "core/ViewerState.h"
-#include "document/TranslatorCatalog.h"
+#include "viewer/core/Settings.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/TranslatorCatalog.h"
 #include "interfaces/ISceneGraph.h"
 #include "platform/com/ComHolder.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/registry/Registry.h"
 #include "platform/text/Encoding.h"
 #include "platform/ui/MessageBox.h"
-#include "view/CMyKalvexView.h"
+#include "viewer/view/CMyKalvexView.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

@@ -3,7 +3,7 @@
 // carries out the OK step of OptionsApply.h.
 #pragma once
 
-#include "app/OptionsApply.h"
+#include "viewer/app/OptionsApply.h"
 
 #include <QColor>
 #include <QDialog>

@@ -1,6 +1,6 @@
-#include "app/CSetTransparencyDlg.h"
+#include "viewer/app/CSetTransparencyDlg.h"
 
-#include "app/ExplorerContext.h"
+#include "viewer/app/ExplorerContext.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

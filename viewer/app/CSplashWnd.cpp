@@ -1,5 +1,5 @@
 // The splash window and the application-wide filter that closes it at a press.
-#include "app/CSplashWnd.h"
+#include "viewer/app/CSplashWnd.h"
 
 #include <QApplication>
 #include <QLinearGradient>

@@ -1,8 +1,8 @@
 // The Tip of the Day dialog.
-#include "app/CTipDlg.h"
+#include "viewer/app/CTipDlg.h"
 
-#include "app/AppPictures.h"
-#include "core/ProgramFolder.h"
+#include "viewer/app/AppPictures.h"
+#include "viewer/core/ProgramFolder.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QCheckBox>

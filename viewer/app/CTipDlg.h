@@ -2,7 +2,7 @@
 // Show Tips on StartUp switch written when the dialog closes.
 #pragma once
 
-#include "app/TipFile.h"
+#include "viewer/app/TipFile.h"
 
 #include <QDialog>
 

@@ -1,9 +1,9 @@
 // The Translate Cross-Section window's controls and what they change.
-#include "app/CTranslateCrossSectionDlg.h"
+#include "viewer/app/CTranslateCrossSectionDlg.h"
 
-#include "core/CrossSectionSlider.h"
-#include "core/ViewerState.h"
-#include "view/CMyKalvexView.h"
+#include "viewer/core/CrossSectionSlider.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/view/CMyKalvexView.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,9 +1,9 @@
 // The Updates dialog.
-#include "app/CUpdatesDlg.h"
+#include "viewer/app/CUpdatesDlg.h"
 
-#include "app/HelpLinks.h"
-#include "app/ResellerInfo.h"
-#include "app/UpdateCheck.h"
+#include "viewer/app/HelpLinks.h"
+#include "viewer/app/ResellerInfo.h"
+#include "viewer/app/UpdateCheck.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QGroupBox>

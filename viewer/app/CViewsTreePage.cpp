@@ -1,10 +1,10 @@
-#include "app/CViewsTreePage.h"
+#include "viewer/app/CViewsTreePage.h"
 
-#include "app/ExplorerContext.h"
-#include "app/ExplorerImages.h"
-#include "app/ExplorerTree.h"
-#include "app/StoredViewOps.h"
-#include "document/FKalvexSavedView.h"
+#include "viewer/app/ExplorerContext.h"
+#include "viewer/app/ExplorerImages.h"
+#include "viewer/app/ExplorerTree.h"
+#include "viewer/app/StoredViewOps.h"
+#include "viewer/document/FKalvexSavedView.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QHBoxLayout>

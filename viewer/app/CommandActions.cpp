@@ -1,8 +1,8 @@
 // Actions from the command table, routed on trigger and updated before showing.
-#include "app/CommandActions.h"
+#include "viewer/app/CommandActions.h"
 
-#include "app/CommandIcons.h"
-#include "app/CommandTable.h"
+#include "viewer/app/CommandIcons.h"
+#include "viewer/app/CommandTable.h"
 
 #include <QAction>
 #include <QMenu>

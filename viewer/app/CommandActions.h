@@ -3,7 +3,7 @@
 // its actions when it is about to show; the toolbars' actions are updated on an idle tick.
 #pragma once
 
-#include "app/CommandRouter.h"
+#include "viewer/app/CommandRouter.h"
 
 #include <QObject>
 

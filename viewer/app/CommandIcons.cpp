@@ -1,8 +1,8 @@
 // Toolbar pictures from the theme or drawn as initials.
-#include "app/CommandIcons.h"
+#include "viewer/app/CommandIcons.h"
 
-#include "app/CommandTable.h"
-#include "core/CommandIds.h"
+#include "viewer/app/CommandTable.h"
+#include "viewer/core/CommandIds.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,5 +1,5 @@
 // Command routing through the chain of targets.
-#include "app/CommandRouter.h"
+#include "viewer/app/CommandRouter.h"
 
 std::vector<CommandTarget*> CommandRouter::Targets() const {
     std::vector<CommandTarget*> targets;

@@ -4,7 +4,7 @@
 // some target handles is enabled and one that nothing handles is disabled.
 #pragma once
 
-#include "core/CommandTarget.h"
+#include "viewer/core/CommandTarget.h"
 
 #include <functional>
 #include <vector>

@@ -1,9 +1,9 @@
 // The command table's data: texts and tooltips as the program shows them.
-#include "app/CommandTable.h"
+#include "viewer/app/CommandTable.h"
 
-#include "core/CommandIds.h"
-#include "view/PopupMenus.h"
-#include "view/SelectionCommands.h"
+#include "viewer/core/CommandIds.h"
+#include "viewer/view/PopupMenus.h"
+#include "viewer/view/SelectionCommands.h"
 
 #include <algorithm>
 

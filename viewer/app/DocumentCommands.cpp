@@ -1,11 +1,11 @@
 // VRML export and Send through the mail composer.
-#include "app/DocumentCommands.h"
+#include "viewer/app/DocumentCommands.h"
 
-#include "app/CMyKalvexApp.h"
-#include "core/CommandIds.h"
-#include "document/ActiveViewGlue.h"
-#include "document/CMyKalvexDoc.h"
-#include "document/QmxFile.h"
+#include "viewer/app/CMyKalvexApp.h"
+#include "viewer/core/CommandIds.h"
+#include "viewer/document/ActiveViewGlue.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/QmxFile.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "app/ExplorerContext.h"
+#include "viewer/app/ExplorerContext.h"
 
-#include "document/ActiveViewGlue.h"
-#include "document/CMyKalvexDoc.h"
+#include "viewer/document/ActiveViewGlue.h"
+#include "viewer/document/CMyKalvexDoc.h"
 #include "platform/com/Bstr.h"
 #include "platform/text/Encoding.h"
 

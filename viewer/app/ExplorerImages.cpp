@@ -1,4 +1,4 @@
-#include "app/ExplorerImages.h"
+#include "viewer/app/ExplorerImages.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
-#include "app/ExplorerRows.h"
+#include "viewer/app/ExplorerRows.h"
 
-#include "app/ExplorerImages.h"
+#include "viewer/app/ExplorerImages.h"
 
 #include <QTreeWidgetItem>
 

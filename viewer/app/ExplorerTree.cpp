@@ -1,4 +1,4 @@
-#include "app/ExplorerTree.h"
+#include "viewer/app/ExplorerTree.h"
 
 #include <QApplication>
 #include <QHeaderView>

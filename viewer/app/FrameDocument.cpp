@@ -1,8 +1,8 @@
 // The document's window hooks.
-#include "app/FrameDocument.h"
+#include "viewer/app/FrameDocument.h"
 
-#include "app/CMyKalvexApp.h"
-#include "view/CMyKalvexView.h"
+#include "viewer/app/CMyKalvexApp.h"
+#include "viewer/view/CMyKalvexView.h"
 
 void FrameDocument::SwitchAllViewsToTop() {
     for (CMyKalvexView* view : CMyKalvexView::AllViews())

@@ -3,7 +3,7 @@
 // recent-file list, the switch of every view to the top view).
 #pragma once
 
-#include "document/CMyKalvexDoc.h"
+#include "viewer/document/CMyKalvexDoc.h"
 
 class CMyKalvexApp;
 

@@ -5,7 +5,7 @@
 // dialog and the print preview on the application's printer.
 #pragma once
 
-#include "view/ViewHost.h"
+#include "viewer/view/ViewHost.h"
 
 class CMainFrame;
 class CommandRouter;

@@ -1,5 +1,5 @@
 // Help pages and the link filter.
-#include "app/HelpLinks.h"
+#include "viewer/app/HelpLinks.h"
 
 #include <QDesktopServices>
 #include <QDir>

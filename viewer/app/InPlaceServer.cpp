@@ -1,15 +1,15 @@
 // The embedded program: session, in-place frame and frame glue.
-#include "app/InPlaceServer.h"
+#include "viewer/app/InPlaceServer.h"
 
-#include "app/CInPlaceFrame.h"
-#include "app/CMyKalvexApp.h"
-#include "app/ParameterDialogs.h"
-#include "app/StoredViewDialogs.h"
-#include "core/ViewerState.h"
-#include "document/CMyKalvexDoc.h"
-#include "view/CMyKalvexView.h"
-#include "view/PopupMenus.h"
-#include "view/ViewHost.h"
+#include "viewer/app/CInPlaceFrame.h"
+#include "viewer/app/CMyKalvexApp.h"
+#include "viewer/app/ParameterDialogs.h"
+#include "viewer/app/StoredViewDialogs.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/view/CMyKalvexView.h"
+#include "viewer/view/PopupMenus.h"
+#include "viewer/view/ViewHost.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -4,8 +4,8 @@
 // bar and no Model Explorer; the views, the fit and the redraws work as in the main window.
 #pragma once
 
-#include "document/ActiveViewGlue.h"
-#include "embedding/EmbeddingSession.h"
+#include "viewer/document/ActiveViewGlue.h"
+#include "viewer/embedding/EmbeddingSession.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 // The Options dialog's OK step.
-#include "app/OptionsApply.h"
+#include "viewer/app/OptionsApply.h"
 
-#include "core/Settings.h"
-#include "core/ViewerState.h"
+#include "viewer/core/Settings.h"
+#include "viewer/core/ViewerState.h"
 #include "platform/text/Encoding.h"
 
 OptionsApplied ApplyOptions(const OptionsValues& before, const OptionsValues& dialog) {

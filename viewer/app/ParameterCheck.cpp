@@ -1,6 +1,6 @@
 // The parameter dialogs' field check, with std::from_chars and std::to_chars: neither reads the
 // locale, so a comma never passes for a decimal point.
-#include "app/ParameterCheck.h"
+#include "viewer/app/ParameterCheck.h"
 
 #include <cctype>
 #include <charconv>

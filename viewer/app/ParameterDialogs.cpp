@@ -1,5 +1,5 @@
 // The parameter dialogs: a form of labelled number fields over OK and Cancel.
-#include "app/ParameterDialogs.h"
+#include "viewer/app/ParameterDialogs.h"
 
 #include "platform/ui/MessageBox.h"
 

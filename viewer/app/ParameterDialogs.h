@@ -5,7 +5,7 @@
 // framework's message, gets the focus and keeps the dialog open.
 #pragma once
 
-#include "app/ParameterCheck.h"
+#include "viewer/app/ParameterCheck.h"
 
 #include <QDialog>
 

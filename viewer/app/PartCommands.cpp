@@ -1,10 +1,10 @@
-#include "app/PartCommands.h"
+#include "viewer/app/PartCommands.h"
 
-#include "app/ExplorerContext.h"
-#include "app/PartDialogs.h"
-#include "core/NumberText.h"
-#include "core/ViewerState.h"
-#include "document/ActiveViewGlue.h"
+#include "viewer/app/ExplorerContext.h"
+#include "viewer/app/PartDialogs.h"
+#include "viewer/core/NumberText.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/ActiveViewGlue.h"
 #include "platform/com/Bstr.h"
 #include "platform/ui/MessageBox.h"
 

@@ -1,4 +1,4 @@
-#include "app/PartDialogs.h"
+#include "viewer/app/PartDialogs.h"
 
 #include "platform/ui/MessageBox.h"
 

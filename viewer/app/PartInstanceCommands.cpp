@@ -1,9 +1,9 @@
-#include "app/PartInstanceCommands.h"
+#include "viewer/app/PartInstanceCommands.h"
 
-#include "app/ExplorerContext.h"
-#include "app/PartCommands.h"
-#include "core/CommandTarget.h"
-#include "document/ActiveViewGlue.h"
+#include "viewer/app/ExplorerContext.h"
+#include "viewer/app/PartCommands.h"
+#include "viewer/core/CommandTarget.h"
+#include "viewer/document/ActiveViewGlue.h"
 #include "interfaces/SceneGraphCodes.h"
 
 void ShowTransparencyFor(const std::vector<int>& nodeIds, const QPoint& at) {

@@ -1,7 +1,7 @@
-#include "app/PartMenus.h"
+#include "viewer/app/PartMenus.h"
 
-#include "app/PartCommands.h"
-#include "core/ViewerState.h"
+#include "viewer/app/PartCommands.h"
+#include "viewer/core/ViewerState.h"
 #include "interfaces/SceneGraphCodes.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 // The recent-file list in the profile.
-#include "app/RecentFileList.h"
+#include "viewer/app/RecentFileList.h"
 
-#include "core/Settings.h"
+#include "viewer/core/Settings.h"
 
 #include <algorithm>
 

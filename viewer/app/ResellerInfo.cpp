@@ -1,5 +1,5 @@
 // The reseller's registry values and the maker's defaults.
-#include "app/ResellerInfo.h"
+#include "viewer/app/ResellerInfo.h"
 
 #include "platform/registry/RegKeyHolder.h"
 #include "platform/registry/Registry.h"

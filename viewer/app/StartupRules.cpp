@@ -1,7 +1,7 @@
 // Command-line classification and the run counter.
-#include "app/StartupRules.h"
+#include "viewer/app/StartupRules.h"
 
-#include "core/Settings.h"
+#include "viewer/core/Settings.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
-#include "app/StoredViewDialogs.h"
+#include "viewer/app/StoredViewDialogs.h"
 
-#include "app/ExplorerContext.h"
+#include "viewer/app/ExplorerContext.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -5,7 +5,7 @@
 // object names ("1063" the list, "1062" and "1082" the name fields).
 #pragma once
 
-#include "view/ViewHost.h"
+#include "viewer/view/ViewHost.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
-#include "app/StoredViewOps.h"
+#include "viewer/app/StoredViewOps.h"
 
-#include "app/StoredViewDialogs.h"
-#include "document/ActiveViewGlue.h"
-#include "view/StoredViewCommands.h"
+#include "viewer/app/StoredViewDialogs.h"
+#include "viewer/document/ActiveViewGlue.h"
+#include "viewer/view/StoredViewCommands.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
 // Reading tips.txt and the Tip profile entries.
-#include "app/TipFile.h"
+#include "viewer/app/TipFile.h"
 
-#include "core/Settings.h"
+#include "viewer/core/Settings.h"
 
 #include <sys/stat.h>
 

@@ -1,5 +1,5 @@
 // Translator registration at start.
-#include "app/TranslatorRegistration.h"
+#include "viewer/app/TranslatorRegistration.h"
 
 #include "platform/base/HResult.h"
 #include "platform/com/LibraryFile.h"

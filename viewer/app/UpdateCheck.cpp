@@ -1,10 +1,10 @@
 // Fetching the update list through Qt Network and the check's command.
-#include "app/UpdateCheck.h"
+#include "viewer/app/UpdateCheck.h"
 
-#include "app/CUpdatesDlg.h"
-#include "app/ResellerInfo.h"
-#include "app/UpdateList.h"
-#include "core/Settings.h"
+#include "viewer/app/CUpdatesDlg.h"
+#include "viewer/app/ResellerInfo.h"
+#include "viewer/app/UpdateList.h"
+#include "viewer/core/Settings.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/ui/MessageBox.h"
 

@@ -1,7 +1,7 @@
 // Parsing and evaluating the update list.
-#include "app/UpdateList.h"
+#include "viewer/app/UpdateList.h"
 
-#include "document/TranslatorCatalog.h"
+#include "viewer/document/TranslatorCatalog.h"
 #include "interfaces/ISceneGraph.h"
 #include "platform/base/Guid.h"
 #include "platform/com/ComHolder.h"

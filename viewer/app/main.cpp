@@ -6,9 +6,9 @@
 //
 // Without a window system (no DISPLAY or WAYLAND_DISPLAY, no QT_QPA_PLATFORM) the viewer says
 // so and exits with 1; the conversion needs none.
-#include "app/AppDialogCommands.h"
-#include "app/CMyKalvexApp.h"
-#include "app/StartupRules.h"
+#include "viewer/app/AppDialogCommands.h"
+#include "viewer/app/CMyKalvexApp.h"
+#include "viewer/app/StartupRules.h"
 #include "platform/base/LargeHeapPages.h"
 #include "platform/files/FileReplace.h"
 #include "platform/ui/MessageBox.h"

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "scenegraph/bench/SoupShapes.h"
-#include "core/ProgramFolder.h"
-#include "document/CMyKalvexDocBinding.h"
+#include "viewer/core/ProgramFolder.h"
+#include "viewer/document/CMyKalvexDocBinding.h"
 #include "interfaces/ISceneGraph.h"
 #include "platform/com/Bstr.h"
 

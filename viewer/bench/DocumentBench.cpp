@@ -3,15 +3,15 @@
 // peak heap against the document's own heap size; exits non-zero when a time stops growing
 // linearly (more than 3x the per-element cost of the smallest size) or the reader needs more
 // than twice the document's size.
-#include "core/ViewerState.h"
-#include "document/CMyKalvexDoc.h"
-#include "document/CMyKalvexDocBinding.h"
-#include "document/FKalvexAngleDim.h"
-#include "document/FKalvexArcDim.h"
-#include "document/FKalvexDistanceDim.h"
-#include "document/FKalvexVertexDim.h"
-#include "document/QmxFile.h"
-#include "tests/StubSceneGraph.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/CMyKalvexDocBinding.h"
+#include "viewer/document/FKalvexAngleDim.h"
+#include "viewer/document/FKalvexArcDim.h"
+#include "viewer/document/FKalvexDistanceDim.h"
+#include "viewer/document/FKalvexVertexDim.h"
+#include "viewer/document/QmxFile.h"
+#include "viewer/tests/StubSceneGraph.h"
 
 #include <malloc.h>
 

@@ -6,16 +6,16 @@
 // the JPEG and within 2 x the plain write for the BMP; exit code 1 when it does not. Each figure
 // is the best of several runs taken in turns, since the machine may be busy with other work.
 #include "viewer/bench/BenchScenes.h"
-#include "core/CommandIds.h"
-#include "core/ViewerState.h"
-#include "document/CMyKalvexDoc.h"
+#include "viewer/core/CommandIds.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/CMyKalvexDoc.h"
 #include "platform/com/ComHolder.h"
 #include "platform/files/FileReplace.h"
 #include "platform/ui/MessageBox.h"
-#include "view/CMyKalvexView.h"
-#include "view/OffscreenRenderer.h"
-#include "view/PictureFiles.h"
-#include "view/ViewHost.h"
+#include "viewer/view/CMyKalvexView.h"
+#include "viewer/view/OffscreenRenderer.h"
+#include "viewer/view/PictureFiles.h"
+#include "viewer/view/ViewHost.h"
 
 #include <QApplication>
 #include <QOpenGLFramebufferObject>

@@ -8,11 +8,11 @@
 //   - a vertex pick of the sphere: under 5 ms.
 // Medians of 41 taken in turns; exit code 1 when a target is missed.
 #include "viewer/bench/BenchScenes.h"
-#include "core/CameraRotation.h"
-#include "core/ViewerState.h"
-#include "document/CMyKalvexDoc.h"
+#include "viewer/core/CameraRotation.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/CMyKalvexDoc.h"
 #include "platform/com/ComHolder.h"
-#include "view/CMyKalvexView.h"
+#include "viewer/view/CMyKalvexView.h"
 
 #include <QApplication>
 #include <QTest>

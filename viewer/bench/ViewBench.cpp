@@ -4,13 +4,13 @@
 // time of the scene graph's Draw alone for the same scene and camera. The view's own part (camera,
 // grid, triads, labels, overlay) must stay under 10 % of the frame; exit code 1 when it does not.
 #include "viewer/bench/BenchScenes.h"
-#include "core/ViewCamera.h"
-#include "core/ViewerState.h"
-#include "document/CMyKalvexDoc.h"
+#include "viewer/core/ViewCamera.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/CMyKalvexDoc.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComHolder.h"
 #include "platform/com/ComRuntime.h"
-#include "view/CMyKalvexView.h"
+#include "viewer/view/CMyKalvexView.h"
 
 #include <QApplication>
 #include <QTest>

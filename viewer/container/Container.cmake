@@ -4,7 +4,7 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets)
 
 add_library(kxcontainer OBJECT ${CMAKE_CURRENT_LIST_DIR}/EmbeddedObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ContainerDocument.cpp ${CMAKE_CURRENT_LIST_DIR}/ContainerWindow.cpp)
-target_include_directories(kxcontainer PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_include_directories(kxcontainer PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(kxcontainer PUBLIC kxembedprotocol kxplatform Qt6::Widgets)
 
 add_executable(kalvex-container ${CMAKE_CURRENT_LIST_DIR}/main.cpp)

@@ -1,5 +1,5 @@
 // The container's document and its compound file.
-#include "container/ContainerDocument.h"
+#include "viewer/container/ContainerDocument.h"
 
 #include "platform/archive/CompoundFile.h"
 #include "platform/files/FileReplace.h"

@@ -4,7 +4,7 @@
 // the object is not active).
 #pragma once
 
-#include "container/EmbeddedObject.h"
+#include "viewer/container/EmbeddedObject.h"
 
 #include <QString>
 

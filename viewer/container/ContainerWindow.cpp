@@ -1,5 +1,5 @@
 // kalvex-container's window.
-#include "container/ContainerWindow.h"
+#include "viewer/container/ContainerWindow.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>

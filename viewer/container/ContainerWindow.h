@@ -4,7 +4,7 @@
 // compound file.
 #pragma once
 
-#include "container/ContainerDocument.h"
+#include "viewer/container/ContainerDocument.h"
 
 #include <QMainWindow>
 

@@ -1,5 +1,5 @@
 // The container's side of one embedded object.
-#include "container/EmbeddedObject.h"
+#include "viewer/container/EmbeddedObject.h"
 
 #include <QBuffer>
 #include <QObject>

@@ -5,7 +5,7 @@
 // a new server from those bytes.
 #pragma once
 
-#include "embedding/EmbedChannel.h"
+#include "viewer/embedding/EmbedChannel.h"
 
 #include <QImage>
 #include <QString>

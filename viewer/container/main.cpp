@@ -3,7 +3,7 @@
 //   kalvex-container [FILE]    opens FILE, a container file (compound file of objects)
 //
 // The objects run in the kalvex program beside this one, one process per object.
-#include "container/ContainerWindow.h"
+#include "viewer/container/ContainerWindow.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 // Projection of model points to window coordinates.
-#include "core/CameraMath.h"
+#include "viewer/core/CameraMath.h"
 
 #include <GL/gl.h>
 

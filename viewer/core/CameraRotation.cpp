@@ -1,7 +1,7 @@
 // Spherical helpers and the eye's turns.
-#include "core/CameraRotation.h"
+#include "viewer/core/CameraRotation.h"
 
-#include "core/Geometry.h"
+#include "viewer/core/Geometry.h"
 
 #include <cmath>
 #include <numbers>

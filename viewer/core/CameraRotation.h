@@ -3,7 +3,7 @@
 // picture's horizontal. Angles are degrees.
 #pragma once
 
-#include "core/ViewCamera.h"
+#include "viewer/core/ViewCamera.h"
 
 // 370 when x and y are both exactly 0 (no azimuth), else atan2(y, x).
 double AzimuthOfVector(double x, double y, double z);

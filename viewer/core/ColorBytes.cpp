@@ -1,5 +1,5 @@
 // Colours between floats and bytes.
-#include "core/ColorBytes.h"
+#include "viewer/core/ColorBytes.h"
 
 ColorBytes ToColorBytes(const float color[3]) {
     return {static_cast<int>(color[0] * 255.0f), static_cast<int>(color[1] * 255.0f),

@@ -1,5 +1,5 @@
 // Command targets: running a handler or an update handler by id.
-#include "core/CommandTarget.h"
+#include "viewer/core/CommandTarget.h"
 
 bool CommandTarget::ExecuteCommand(int id) {
     auto it = m_handlers.find(id);

@@ -1,5 +1,5 @@
 // The slider's position rules.
-#include "core/CrossSectionSlider.h"
+#include "viewer/core/CrossSectionSlider.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // Vector, matrix, 3 x 3 solver and circle helpers.
-#include "core/Geometry.h"
+#include "viewer/core/Geometry.h"
 
 #include <algorithm>
 #include <charconv>

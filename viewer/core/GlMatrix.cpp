@@ -1,5 +1,5 @@
 // The fixed-function matrix operations in double precision.
-#include "core/GlMatrix.h"
+#include "viewer/core/GlMatrix.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,7 +1,7 @@
 // The grid of the axis views as lines and labels.
-#include "core/GridLayout.h"
+#include "viewer/core/GridLayout.h"
 
-#include "core/ViewerState.h"
+#include "viewer/core/ViewerState.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "core/Measurement.h"
+#include "viewer/core/Measurement.h"
 
-#include "core/Geometry.h"
-#include "core/NumberText.h"
+#include "viewer/core/Geometry.h"
+#include "viewer/core/NumberText.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 // Navigation steps of a pane's camera.
-#include "core/NavigationSteps.h"
+#include "viewer/core/NavigationSteps.h"
 
-#include "core/CommandIds.h"
-#include "core/Geometry.h"
-#include "core/ViewerState.h"
+#include "viewer/core/CommandIds.h"
+#include "viewer/core/Geometry.h"
+#include "viewer/core/ViewerState.h"
 
 #include <cmath>
 

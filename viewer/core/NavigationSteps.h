@@ -3,7 +3,7 @@
 // command a navigation key gives.
 #pragma once
 
-#include "core/ViewCamera.h"
+#include "viewer/core/ViewCamera.h"
 
 // The picture's move on the screen; the target moves the other way.
 enum class PanDirection { XPlus, XMinus, YPlus, YMinus };

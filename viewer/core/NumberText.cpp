@@ -1,7 +1,7 @@
 // printf formatting in the C locale and the creation-time text.
-#include "core/NumberText.h"
+#include "viewer/core/NumberText.h"
 
-#include "core/ViewerState.h"
+#include "viewer/core/ViewerState.h"
 
 #include <clocale>
 #include <cstdarg>

@@ -1,5 +1,5 @@
 // The printed picture's place on the page.
-#include "core/PageFit.h"
+#include "viewer/core/PageFit.h"
 
 PagePlacement FitToPage(int pictureWidth, int pictureHeight, int pageWidth, int pageHeight) {
     if (pictureWidth <= 0 || pictureHeight <= 0 || pageWidth <= 0 || pageHeight <= 0)

@@ -1,9 +1,9 @@
 // Pick geometry of a pane without GL.
-#include "core/PickGeometry.h"
+#include "viewer/core/PickGeometry.h"
 
-#include "core/Geometry.h"
-#include "core/InteractionMode.h"
-#include "core/ViewerState.h"
+#include "viewer/core/Geometry.h"
+#include "viewer/core/InteractionMode.h"
+#include "viewer/core/ViewerState.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -7,7 +7,7 @@
 // area (width or height 0) has no pick: every helper here says so instead of dividing by zero.
 #pragma once
 
-#include "core/ViewCamera.h"
+#include "viewer/core/ViewCamera.h"
 
 #include <vector>
 

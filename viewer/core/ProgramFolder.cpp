@@ -1,5 +1,5 @@
 // The program folder from the real executable path.
-#include "core/ProgramFolder.h"
+#include "viewer/core/ProgramFolder.h"
 
 #include <filesystem>
 

@@ -1,8 +1,8 @@
 // The settings store: Environment values, the start-up read and the application profile.
-#include "core/Settings.h"
+#include "viewer/core/Settings.h"
 
-#include "core/ColorBytes.h"
-#include "core/ViewerState.h"
+#include "viewer/core/ColorBytes.h"
+#include "viewer/core/ViewerState.h"
 #include "platform/registry/RegKeyHolder.h"
 #include "platform/registry/Registry.h"
 #include "platform/text/Encoding.h"

@@ -1,9 +1,9 @@
 // The pane's camera: projections, eye, conversions and zoom-to-fit without GL.
-#include "core/ViewCamera.h"
+#include "viewer/core/ViewCamera.h"
 
-#include "core/Geometry.h"
-#include "core/GlMatrix.h"
-#include "core/ViewerState.h"
+#include "viewer/core/Geometry.h"
+#include "viewer/core/GlMatrix.h"
+#include "viewer/core/ViewerState.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,5 +1,5 @@
 // The viewer's process-wide values and their program-start values.
-#include "core/ViewerState.h"
+#include "viewer/core/ViewerState.h"
 
 float g_BackgroundColor[3];
 float g_fPointTolerance;

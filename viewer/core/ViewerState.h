@@ -7,7 +7,7 @@
 // system paths.
 #pragma once
 
-#include "core/InteractionMode.h"
+#include "viewer/core/InteractionMode.h"
 
 #include <string>
 

@@ -1,10 +1,10 @@
 // The active-view glue: lookups through the installed frame and the forwarders.
-#include "document/ActiveViewGlue.h"
+#include "viewer/document/ActiveViewGlue.h"
 
-#include "core/ViewerState.h"
-#include "document/CMyKalvexDoc.h"
-#include "document/FKalvexSavedView.h"
-#include "document/SceneQueries.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/FKalvexSavedView.h"
+#include "viewer/document/SceneQueries.h"
 #include "interfaces/SceneGraphCodes.h"
 
 int g_bZoomFitPending = 0;

@@ -1,9 +1,9 @@
 // The batch conversion: matching the words, the newer-output rule, the quiet import, the plain
 // .qmx output and the log entries, byte for byte.
-#include "document/BatchConversion.h"
+#include "viewer/document/BatchConversion.h"
 
-#include "document/CMyKalvexDoc.h"
-#include "document/QmxFile.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/QmxFile.h"
 #include "platform/files/FileReplace.h"
 #include "platform/text/AsciiCase.h"
 #include "platform/files/PathParts.h"

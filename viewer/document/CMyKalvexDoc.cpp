@@ -1,9 +1,9 @@
 // The document stream: writing, the replacing and the merging read.
-#include "document/CMyKalvexDoc.h"
+#include "viewer/document/CMyKalvexDoc.h"
 
-#include "core/ViewerState.h"
-#include "document/CMyKalvexDocBinding.h"
-#include "document/FKalvexDimension.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/CMyKalvexDocBinding.h"
+#include "viewer/document/FKalvexDimension.h"
 
 #include <climits>
 #include <cmath>

@@ -7,10 +7,10 @@
 // stored views (object list of FKalvexSavedView). The fixed part is 128 bytes.
 #pragma once
 
-#include "core/CommandTarget.h"
-#include "document/ActiveViewGlue.h"
-#include "document/FKalvexGraphObjList.h"
-#include "document/FKalvexSavedView.h"
+#include "viewer/core/CommandTarget.h"
+#include "viewer/document/ActiveViewGlue.h"
+#include "viewer/document/FKalvexGraphObjList.h"
+#include "viewer/document/FKalvexSavedView.h"
 #include "interfaces/ISceneGraph.h"
 #include "platform/archive/ObList.h"
 #include "platform/com/ComHolder.h"

@@ -1,7 +1,7 @@
 // The scene-graph binding: the repair loop, its real steps and the document's binder.
-#include "document/CMyKalvexDocBinding.h"
+#include "viewer/document/CMyKalvexDocBinding.h"
 
-#include "core/ProgramFolder.h"
+#include "viewer/core/ProgramFolder.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/base/Guid.h"
 #include "platform/com/LibraryFile.h"

@@ -1,11 +1,11 @@
 // The document's files: new, open (native and translator branches), save, naming, and the
 // VRML export.
-#include "core/Settings.h"
-#include "core/ViewerState.h"
-#include "document/ActiveViewGlue.h"
-#include "document/CMyKalvexDoc.h"
-#include "document/QmxFile.h"
-#include "document/SceneQueries.h"
+#include "viewer/core/Settings.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/ActiveViewGlue.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/QmxFile.h"
+#include "viewer/document/SceneQueries.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/files/FileReplace.h"

@@ -1,10 +1,10 @@
 // The translator host: finding the translator registered for a file's extension, the
 // interactive and the quiet import, the open dialog's filter and File > Import.
-#include "document/CMyKalvexDoc.h"
+#include "viewer/document/CMyKalvexDoc.h"
 
-#include "core/ViewerState.h"
-#include "document/ActiveViewGlue.h"
-#include "document/TranslatorCatalog.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/ActiveViewGlue.h"
+#include "viewer/document/TranslatorCatalog.h"
 #include "interfaces/IKalvexImport.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComHolder.h"

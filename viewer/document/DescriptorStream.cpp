@@ -1,5 +1,5 @@
 // The archive's stream into a file descriptor.
-#include "document/DescriptorStream.h"
+#include "viewer/document/DescriptorStream.h"
 
 #include "platform/archive/ArchiveException.h"
 #include "platform/files/FileReplace.h"

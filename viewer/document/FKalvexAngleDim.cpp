@@ -1,8 +1,8 @@
 // The angle dimension: legs, arc frame, drawing, label and record.
-#include "document/FKalvexAngleDim.h"
+#include "viewer/document/FKalvexAngleDim.h"
 
-#include "core/Geometry.h"
-#include "core/NumberText.h"
+#include "viewer/core/Geometry.h"
+#include "viewer/core/NumberText.h"
 
 #include <GL/gl.h>
 

@@ -5,7 +5,7 @@
 // Record after the dimension record: P1, V, P3, L (3 floats each).
 #pragma once
 
-#include "document/FKalvexDimension.h"
+#include "viewer/document/FKalvexDimension.h"
 
 class FKalvexAngleDim : public FKalvexDimension {
     DECLARE_SERIAL(FKalvexAngleDim)

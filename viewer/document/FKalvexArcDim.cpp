@@ -1,11 +1,11 @@
 // The radius dimension: quantities, drawing, centre pick, label and record.
-#include "document/FKalvexArcDim.h"
+#include "viewer/document/FKalvexArcDim.h"
 
-#include "core/CameraMath.h"
-#include "core/Geometry.h"
-#include "core/NumberText.h"
-#include "core/ViewerState.h"
-#include "document/FKalvexAngleDim.h"
+#include "viewer/core/CameraMath.h"
+#include "viewer/core/Geometry.h"
+#include "viewer/core/NumberText.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/FKalvexAngleDim.h"
 
 #include <GL/gl.h>
 

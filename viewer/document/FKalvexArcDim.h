@@ -8,7 +8,7 @@
 // (3 floats), m_bFullCircle (int32).
 #pragma once
 
-#include "document/FKalvexDimension.h"
+#include "viewer/document/FKalvexDimension.h"
 
 class FKalvexArcDim : public FKalvexDimension {
     DECLARE_SERIAL(FKalvexArcDim)

@@ -1,5 +1,5 @@
 // The annotation objects' box.
-#include "document/FKalvexBoundBox.h"
+#include "viewer/document/FKalvexBoundBox.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 // The dimension base: construction, record, label text rule, label box, clip test, box rule
 // and the drawing conventions the kinds share.
-#include "document/FKalvexDimension.h"
+#include "viewer/document/FKalvexDimension.h"
 
-#include "core/Geometry.h"
-#include "core/NumberText.h"
-#include "core/ViewerState.h"
+#include "viewer/core/Geometry.h"
+#include "viewer/core/NumberText.h"
+#include "viewer/core/ViewerState.h"
 #include "platform/text/Encoding.h"
 
 #include <GL/gl.h>

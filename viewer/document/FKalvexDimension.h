@@ -3,8 +3,8 @@
 // cross-section clip test, the bounding-box rule and the dimension record.
 #pragma once
 
-#include "core/CameraMath.h"
-#include "document/FKalvexGraphicObject.h"
+#include "viewer/core/CameraMath.h"
+#include "viewer/document/FKalvexGraphicObject.h"
 
 #include <QFont>
 

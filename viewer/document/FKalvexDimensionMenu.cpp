@@ -1,7 +1,7 @@
 // The dimensions' popup menus: the sub-menus of menu resource 130 that belong to the kinds.
-#include "document/FKalvexDimension.h"
+#include "viewer/document/FKalvexDimension.h"
 
-#include "core/ViewerState.h"
+#include "viewer/core/ViewerState.h"
 
 namespace {
 

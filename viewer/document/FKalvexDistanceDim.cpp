@@ -1,9 +1,9 @@
 // Distance dimensions: geometry, drawing, label texts and record.
-#include "document/FKalvexDistanceDim.h"
+#include "viewer/document/FKalvexDistanceDim.h"
 
-#include "core/Geometry.h"
-#include "core/NumberText.h"
-#include "core/ViewerState.h"
+#include "viewer/core/Geometry.h"
+#include "viewer/core/NumberText.h"
+#include "viewer/core/ViewerState.h"
 
 #include <GL/gl.h>
 

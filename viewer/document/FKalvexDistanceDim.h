@@ -6,7 +6,7 @@
 // each); the same for all four classes.
 #pragma once
 
-#include "document/FKalvexDimension.h"
+#include "viewer/document/FKalvexDimension.h"
 
 class FKalvexDistanceDim : public FKalvexDimension {
     DECLARE_SERIAL(FKalvexDistanceDim)

@@ -1,7 +1,7 @@
 // The annotation object list: its cells, the list operations and the record.
-#include "document/FKalvexGraphObjList.h"
+#include "viewer/document/FKalvexGraphObjList.h"
 
-#include "document/FKalvexDimension.h"
+#include "viewer/document/FKalvexDimension.h"
 
 #include <unordered_set>
 

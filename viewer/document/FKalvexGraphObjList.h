@@ -7,7 +7,7 @@
 // never handled by recursion; the bytes are those of the nested form.
 #pragma once
 
-#include "document/FKalvexGraphicObject.h"
+#include "viewer/document/FKalvexGraphicObject.h"
 
 #include <cstdio>
 

@@ -1,10 +1,10 @@
 // The drawing passes the frame runs over the annotation object list: each object under its
 // translation, with the cross-section clip plane for objects that are not dimensions and the
 // vertex markers while a picking mode runs.
-#include "document/FKalvexDimension.h"
-#include "document/FKalvexGraphObjList.h"
+#include "viewer/document/FKalvexDimension.h"
+#include "viewer/document/FKalvexGraphObjList.h"
 
-#include "core/ViewerState.h"
+#include "viewer/core/ViewerState.h"
 
 #include <GL/gl.h>
 

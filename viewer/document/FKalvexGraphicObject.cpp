@@ -1,5 +1,5 @@
 // The annotation object base and its record.
-#include "document/FKalvexGraphicObject.h"
+#include "viewer/document/FKalvexGraphicObject.h"
 
 #include "platform/ui/MessageBox.h"
 

@@ -3,7 +3,7 @@
 // operations every kind offers, and the graphic-object record that begins every kind's record.
 #pragma once
 
-#include "document/FKalvexBoundBox.h"
+#include "viewer/document/FKalvexBoundBox.h"
 
 #include <cstdio>
 #include <string>

@@ -1,8 +1,8 @@
 // The stored view record.
-#include "document/FKalvexSavedView.h"
+#include "viewer/document/FKalvexSavedView.h"
 
-#include "core/NumberText.h"
-#include "core/ViewerState.h"
+#include "viewer/core/NumberText.h"
+#include "viewer/core/ViewerState.h"
 
 #include <ctime>
 

@@ -1,8 +1,8 @@
 // The vertex dimension: drawing, label and record.
-#include "document/FKalvexVertexDim.h"
+#include "viewer/document/FKalvexVertexDim.h"
 
-#include "core/Geometry.h"
-#include "core/NumberText.h"
+#include "viewer/core/Geometry.h"
+#include "viewer/core/NumberText.h"
 
 #include <GL/gl.h>
 

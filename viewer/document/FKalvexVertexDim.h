@@ -4,7 +4,7 @@
 // Record after the dimension record: V, L (3 floats each).
 #pragma once
 
-#include "document/FKalvexDimension.h"
+#include "viewer/document/FKalvexDimension.h"
 
 class FKalvexVertexDim : public FKalvexDimension {
     DECLARE_SERIAL(FKalvexVertexDim)

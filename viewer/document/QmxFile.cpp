@@ -1,8 +1,8 @@
 // The .qmx container: compound file or plain archive.
-#include "document/QmxFile.h"
+#include "viewer/document/QmxFile.h"
 
-#include "document/CMyKalvexDoc.h"
-#include "document/DescriptorStream.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/DescriptorStream.h"
 #include "platform/archive/CompoundFile.h"
 #include "platform/files/FileReplace.h"
 

@@ -1,5 +1,5 @@
 // The translators' registry key: enumeration, lookup by extension and creation.
-#include "document/TranslatorCatalog.h"
+#include "viewer/document/TranslatorCatalog.h"
 
 #include "platform/com/Bstr.h"
 #include "platform/com/ComRuntime.h"

@@ -1,15 +1,15 @@
 // The server item: document stream, extent and picture.
-#include "embedding/CMyKalvexSrvrItem.h"
+#include "viewer/embedding/CMyKalvexSrvrItem.h"
 
-#include "core/CameraMath.h"
-#include "core/ViewerState.h"
-#include "core/ViewCamera.h"
-#include "document/ActiveViewGlue.h"
-#include "document/CMyKalvexDoc.h"
-#include "document/FKalvexDimension.h"
-#include "view/CMyKalvexView.h"
-#include "view/OffscreenRenderer.h"
-#include "view/PaneDrawing.h"
+#include "viewer/core/CameraMath.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/core/ViewCamera.h"
+#include "viewer/document/ActiveViewGlue.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/FKalvexDimension.h"
+#include "viewer/view/CMyKalvexView.h"
+#include "viewer/view/OffscreenRenderer.h"
+#include "viewer/view/PaneDrawing.h"
 
 #include <QPainter>
 

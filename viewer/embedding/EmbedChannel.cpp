@@ -1,5 +1,5 @@
 // One end of the embedding socket pair.
-#include "embedding/EmbedChannel.h"
+#include "viewer/embedding/EmbedChannel.h"
 
 #include <cerrno>
 #include <chrono>

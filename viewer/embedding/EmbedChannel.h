@@ -2,7 +2,7 @@
 // non-blocking; writes never raise SIGPIPE and give up after kSendTimeoutMs without progress.
 #pragma once
 
-#include "embedding/EmbedProtocol.h"
+#include "viewer/embedding/EmbedProtocol.h"
 
 #include <string>
 #include <string_view>

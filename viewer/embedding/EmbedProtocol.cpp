@@ -1,5 +1,5 @@
 // The embedding protocol's frames and their checks.
-#include "embedding/EmbedProtocol.h"
+#include "viewer/embedding/EmbedProtocol.h"
 
 #include <algorithm>
 #include <cstring>

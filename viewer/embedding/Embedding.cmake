@@ -5,7 +5,7 @@ find_package(Qt6 REQUIRED COMPONENTS Gui)
 
 add_library(kxembedprotocol OBJECT ${CMAKE_CURRENT_LIST_DIR}/EmbedProtocol.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EmbedChannel.cpp)
-target_include_directories(kxembedprotocol PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_include_directories(kxembedprotocol PUBLIC ${CMAKE_SOURCE_DIR})
 
 add_library(kxviewerembed OBJECT ${CMAKE_CURRENT_LIST_DIR}/CMyKalvexSrvrItem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EmbeddingSession.cpp)

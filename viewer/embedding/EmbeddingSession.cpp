@@ -1,8 +1,8 @@
 // The server's side of an embedding session.
-#include "embedding/EmbeddingSession.h"
+#include "viewer/embedding/EmbeddingSession.h"
 
-#include "document/ActiveViewGlue.h"
-#include "document/CMyKalvexDoc.h"
+#include "viewer/document/ActiveViewGlue.h"
+#include "viewer/document/CMyKalvexDoc.h"
 #include "platform/archive/Archive.h"
 
 #include <QBuffer>

@@ -4,8 +4,8 @@
 // the reason goes out first when it still can); the document is left as it was.
 #pragma once
 
-#include "embedding/EmbedChannel.h"
-#include "embedding/CMyKalvexSrvrItem.h"
+#include "viewer/embedding/EmbedChannel.h"
+#include "viewer/embedding/CMyKalvexSrvrItem.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,10 +1,10 @@
 // The document reader on arbitrary bytes: a replacing read, then a merging read of the same
 // bytes into the document it left, around the empty-scene stand-in. Every failure must be a
 // clean archive error that leaves the document consistent and not busy.
-#include "core/ViewerState.h"
-#include "document/CMyKalvexDoc.h"
-#include "document/CMyKalvexDocBinding.h"
-#include "tests/StubSceneGraph.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/CMyKalvexDocBinding.h"
+#include "viewer/tests/StubSceneGraph.h"
 
 #include <cstdlib>
 

@@ -1,13 +1,13 @@
 // The active-view glue through a frame stand-in: nothing happens without a frame, the pending
 // zoom-fit waits for the opening to end, the cross-section switch leaves an empty scene alone,
 // stored views are found by their exact name.
-#include "StubSceneGraph.h"
-#include "ViewerTestSupport.h"
+#include "viewer/tests/StubSceneGraph.h"
+#include "viewer/tests/ViewerTestSupport.h"
 
-#include "document/ActiveViewGlue.h"
-#include "document/CMyKalvexDoc.h"
-#include "document/FKalvexSavedView.h"
-#include "document/FKalvexVertexDim.h"
+#include "viewer/document/ActiveViewGlue.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/FKalvexSavedView.h"
+#include "viewer/document/FKalvexVertexDim.h"
 
 #include <vector>
 

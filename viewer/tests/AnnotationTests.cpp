@@ -1,13 +1,13 @@
 // The annotation objects without a window: the list, the boxes, the dimension numbers, label
 // texts, the label box and its hit test with an injected font metric, the clip test and the
 // degenerate geometry that must not give NaN.
-#include "ViewerTestSupport.h"
+#include "viewer/tests/ViewerTestSupport.h"
 
-#include "document/FKalvexAngleDim.h"
-#include "document/FKalvexArcDim.h"
-#include "document/FKalvexDistanceDim.h"
-#include "document/FKalvexGraphObjList.h"
-#include "document/FKalvexVertexDim.h"
+#include "viewer/document/FKalvexAngleDim.h"
+#include "viewer/document/FKalvexArcDim.h"
+#include "viewer/document/FKalvexDistanceDim.h"
+#include "viewer/document/FKalvexGraphObjList.h"
+#include "viewer/document/FKalvexVertexDim.h"
 #include "platform/ui/MessageBox.h"
 
 #include <cmath>

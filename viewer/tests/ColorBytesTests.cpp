@@ -1,5 +1,5 @@
 // Colours between the dialog's bytes and the background's floats.
-#include "core/ColorBytes.h"
+#include "viewer/core/ColorBytes.h"
 
 #include <gtest/gtest.h>
 

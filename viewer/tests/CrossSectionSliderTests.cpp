@@ -1,6 +1,6 @@
 // The Translate Cross-Section slider's rules: steps kept within the track, the value of a
 // position, and the position that shows a value, whatever that value is.
-#include "core/CrossSectionSlider.h"
+#include "viewer/core/CrossSectionSlider.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The document's stream into a file descriptor: going back over what it wrote gives the file a
 // plain buffer would hold, whether the bytes are still in its buffer or already in the file, and
 // a descriptor that refuses is reported as the write's failure.
-#include "document/DescriptorStream.h"
+#include "viewer/document/DescriptorStream.h"
 #include "testsupport/RewritingStreamCheck.h"
 
 #include <gtest/gtest.h>

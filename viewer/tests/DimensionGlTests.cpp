@@ -1,13 +1,13 @@
 // The dimension kinds drawn into a real OpenGL context (EGL pbuffer, Mesa) and checked on the
 // pixels, the GL state they leave behind, the arc centre pick, and a label drawn with the real
 // label font on a QImage.
-#include "ViewerTestSupport.h"
+#include "viewer/tests/ViewerTestSupport.h"
 
-#include "document/FKalvexAngleDim.h"
-#include "document/FKalvexArcDim.h"
-#include "document/FKalvexDistanceDim.h"
-#include "document/FKalvexGraphObjList.h"
-#include "document/FKalvexVertexDim.h"
+#include "viewer/document/FKalvexAngleDim.h"
+#include "viewer/document/FKalvexArcDim.h"
+#include "viewer/document/FKalvexDistanceDim.h"
+#include "viewer/document/FKalvexGraphObjList.h"
+#include "viewer/document/FKalvexVertexDim.h"
 #include "testsupport/GlTestContext.h"
 
 #include <GL/gl.h>

@@ -1,12 +1,12 @@
 // Binding the document to the scene graph: the repair loop's passes and messages through
 // stand-in steps, the real repair against an empty test registry, the fatal exit, and the
 // program folder taken from the executable.
-#include "StubSceneGraph.h"
-#include "ViewerTestSupport.h"
+#include "viewer/tests/StubSceneGraph.h"
+#include "viewer/tests/ViewerTestSupport.h"
 
-#include "core/ProgramFolder.h"
-#include "document/CMyKalvexDoc.h"
-#include "document/CMyKalvexDocBinding.h"
+#include "viewer/core/ProgramFolder.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/CMyKalvexDocBinding.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/ui/MessageBox.h"
 

@@ -1,13 +1,13 @@
 // The document stream around an empty scene: golden bytes, round trips, replacing and merging
 // reads, the busy guard, and the reader's refusal of damaged streams.
-#include "StubSceneGraph.h"
-#include "ViewerTestSupport.h"
+#include "viewer/tests/StubSceneGraph.h"
+#include "viewer/tests/ViewerTestSupport.h"
 
-#include "document/CMyKalvexDoc.h"
-#include "document/FKalvexAngleDim.h"
-#include "document/FKalvexArcDim.h"
-#include "document/FKalvexDistanceDim.h"
-#include "document/FKalvexVertexDim.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/FKalvexAngleDim.h"
+#include "viewer/document/FKalvexArcDim.h"
+#include "viewer/document/FKalvexDistanceDim.h"
+#include "viewer/document/FKalvexVertexDim.h"
 
 #include <climits>
 #include <cmath>

@@ -2,9 +2,9 @@
 // stand-alone and once embedded, each observed as the user or the container would see it.
 #include "viewer/tests/ViewerTestSupport.h"
 
-#include "core/Settings.h"
-#include "document/CMyKalvexDoc.h"
-#include "document/FKalvexVertexDim.h"
+#include "viewer/core/Settings.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/FKalvexVertexDim.h"
 
 #include <fstream>
 #include <functional>

@@ -1,5 +1,5 @@
 // Vector, matrix, 3 x 3 solver and circle helpers, with values worked out by hand.
-#include "core/Geometry.h"
+#include "viewer/core/Geometry.h"
 
 #include <gtest/gtest.h>
 

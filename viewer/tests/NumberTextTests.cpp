@@ -1,7 +1,7 @@
 // The number text rule: decimals, units, the inch divisors and the superscripts, in the C locale.
-#include "ViewerTestSupport.h"
+#include "viewer/tests/ViewerTestSupport.h"
 
-#include "core/NumberText.h"
+#include "viewer/core/NumberText.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The .qmx container: a compound file an independent reader accepts, whose "Contents" stream
 // is our archive; a plain archive file opens alike; saving never damages the file on failure.
-#include "StubSceneGraph.h"
-#include "ViewerTestSupport.h"
+#include "viewer/tests/StubSceneGraph.h"
+#include "viewer/tests/ViewerTestSupport.h"
 
-#include "document/CMyKalvexDoc.h"
-#include "document/FKalvexVertexDim.h"
-#include "document/QmxFile.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/FKalvexVertexDim.h"
+#include "viewer/document/QmxFile.h"
 
 #include <algorithm>
 #include <cstdio>

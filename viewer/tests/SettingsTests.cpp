@@ -1,8 +1,8 @@
 // The settings store: defaults for a new user, the stored forms, clamping, the profile file.
-#include "core/Settings.h"
-#include "core/ViewerState.h"
+#include "viewer/core/Settings.h"
+#include "viewer/core/ViewerState.h"
 #include "platform/registry/Registry.h"
-#include "ViewerTestSupport.h"
+#include "viewer/tests/ViewerTestSupport.h"
 
 #include <clocale>
 #include <cstdio>

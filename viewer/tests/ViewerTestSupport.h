@@ -2,10 +2,10 @@
 // program-start values, a registry and a configuration folder of the test's own.
 #pragma once
 
-#include "core/ViewerState.h"
-#include "document/ActiveViewGlue.h"
-#include "document/CMyKalvexDocBinding.h"
-#include "document/FKalvexDimension.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/ActiveViewGlue.h"
+#include "viewer/document/CMyKalvexDocBinding.h"
+#include "viewer/document/FKalvexDimension.h"
 #include "testsupport/RegistryTestDir.h"
 
 #include <gtest/gtest.h>

@@ -4,14 +4,14 @@
 // and prints through the off-screen renderer.
 #pragma once
 
-#include "core/CommandTarget.h"
-#include "core/NavigationSteps.h"
-#include "document/FKalvexGraphicObject.h"
-#include "document/FKalvexSavedView.h"
-#include "view/InteractionController.h"
-#include "view/InteractionView.h"
-#include "view/KeptPicture.h"
-#include "view/OverlayList.h"
+#include "viewer/core/CommandTarget.h"
+#include "viewer/core/NavigationSteps.h"
+#include "viewer/document/FKalvexGraphicObject.h"
+#include "viewer/document/FKalvexSavedView.h"
+#include "viewer/view/InteractionController.h"
+#include "viewer/view/InteractionView.h"
+#include "viewer/view/KeptPicture.h"
+#include "viewer/view/OverlayList.h"
 
 #include <QBrush>
 #include <QOpenGLWidget>

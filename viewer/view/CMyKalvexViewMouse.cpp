@@ -1,15 +1,15 @@
 // The pane's mouse and its part of the interaction: the widget's button and move events go to
 // the pane's InteractionController; the feedback the controller asks for becomes overlay items
 // over the kept picture; popups and commands go through the view host.
-#include "view/CMyKalvexView.h"
+#include "viewer/view/CMyKalvexView.h"
 
-#include "core/CommandTarget.h"
-#include "core/Measurement.h"
-#include "core/ViewerState.h"
-#include "document/CMyKalvexDoc.h"
-#include "view/NoteCommands.h"
-#include "view/ScenePicks.h"
-#include "view/ViewHost.h"
+#include "viewer/core/CommandTarget.h"
+#include "viewer/core/Measurement.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/view/NoteCommands.h"
+#include "viewer/view/ScenePicks.h"
+#include "viewer/view/ViewHost.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,15 +1,15 @@
 // The Cross-Section commands and update handlers, acting on the process-wide cut state.
-#include "view/CrossSectionCommands.h"
+#include "viewer/view/CrossSectionCommands.h"
 
-#include "core/CommandIds.h"
-#include "core/CommandTarget.h"
-#include "core/Geometry.h"
-#include "core/ViewerState.h"
-#include "document/ActiveViewGlue.h"
+#include "viewer/core/CommandIds.h"
+#include "viewer/core/CommandTarget.h"
+#include "viewer/core/Geometry.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/ActiveViewGlue.h"
 #include "interfaces/SceneGraphCodes.h"
-#include "view/CMyKalvexView.h"
-#include "view/InteractionView.h"
-#include "view/ViewHost.h"
+#include "viewer/view/CMyKalvexView.h"
+#include "viewer/view/InteractionView.h"
+#include "viewer/view/ViewHost.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,12 +2,12 @@
 // where the next press lands, at its old distance from the eye in perspective, on the view's
 // plane in iso and cross-section, and at its old depth in an axis view; an angle's label then
 // goes onto the angle's plane along the line of sight.
-#include "view/InteractionController.h"
+#include "viewer/view/InteractionController.h"
 
-#include "core/Geometry.h"
-#include "core/ViewerState.h"
-#include "document/FKalvexAngleDim.h"
-#include "document/FKalvexDistanceDim.h"
+#include "viewer/core/Geometry.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/FKalvexAngleDim.h"
+#include "viewer/document/FKalvexDistanceDim.h"
 
 #include <algorithm>
 

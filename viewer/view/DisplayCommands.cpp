@@ -1,19 +1,19 @@
 // The display settings of every pane: the grid, axis and dynamic-shading switches, the grid step
 // and the background colour. Each command changes the process-wide value, writes it to the
 // registry at once and, except for dynamic shading (seen at the next drag), repaints every pane.
-#include "view/CMyKalvexView.h"
+#include "viewer/view/CMyKalvexView.h"
 
-#include "core/ColorBytes.h"
-#include "core/CommandIds.h"
-#include "core/Geometry.h"
-#include "core/GridLayout.h"
-#include "core/Settings.h"
-#include "core/ViewerState.h"
-#include "document/ActiveViewGlue.h"
-#include "document/SceneQueries.h"
+#include "viewer/core/ColorBytes.h"
+#include "viewer/core/CommandIds.h"
+#include "viewer/core/Geometry.h"
+#include "viewer/core/GridLayout.h"
+#include "viewer/core/Settings.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/ActiveViewGlue.h"
+#include "viewer/document/SceneQueries.h"
 #include "platform/ui/MessageBox.h"
-#include "view/PopupMenus.h"
-#include "view/ViewHost.h"
+#include "viewer/view/PopupMenus.h"
+#include "viewer/view/ViewHost.h"
 
 namespace {
 

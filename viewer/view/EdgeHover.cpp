@@ -2,12 +2,12 @@
 // click would pick, the straight edge and the arc under the cursor, and the reports of a click
 // on a hovered edge. Each drawing is a set of window-pixel overlay items that stands for an XOR
 // drawing: shown once, taken away once; a full redraw wipes them all (ForgetHoverDrawings).
-#include "view/InteractionView.h"
+#include "viewer/view/InteractionView.h"
 
-#include "core/Geometry.h"
-#include "core/Measurement.h"
-#include "core/ViewerState.h"
-#include "view/ViewHost.h"
+#include "viewer/core/Geometry.h"
+#include "viewer/core/Measurement.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/view/ViewHost.h"
 
 #include <cmath>
 #include <cstdlib>

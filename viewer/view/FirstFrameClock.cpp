@@ -1,5 +1,5 @@
 // The first-frame clock: a picture with a model marks the next swap, which prints the time.
-#include "view/FirstFrameClock.h"
+#include "viewer/view/FirstFrameClock.h"
 
 #include <QOpenGLWidget>
 

@@ -1,14 +1,14 @@
 // The pieces of a frame outside the scene graph: the axis triad, the section's reference frame,
 // the viewer's own objects in the full and the fast pass, and the grid painters.
-#include "view/PaneDrawing.h"
+#include "viewer/view/PaneDrawing.h"
 
-#include "core/CameraMath.h"
-#include "core/GridLayout.h"
-#include "core/Geometry.h"
-#include "core/ViewerState.h"
-#include "document/CMyKalvexDoc.h"
-#include "document/SceneQueries.h"
-#include "view/LabelText.h"
+#include "viewer/core/CameraMath.h"
+#include "viewer/core/GridLayout.h"
+#include "viewer/core/Geometry.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/SceneQueries.h"
+#include "viewer/view/LabelText.h"
 
 #include <GL/gl.h>
 

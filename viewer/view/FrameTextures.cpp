@@ -1,5 +1,5 @@
 // The frame's textures of each share group.
-#include "view/FrameTextures.h"
+#include "viewer/view/FrameTextures.h"
 
 #include <QOpenGLContext>
 

@@ -3,7 +3,7 @@
 // view/LabelText.h) and the grid's dash pattern (its stippled lines as one plain draw).
 #pragma once
 
-#include "view/GlyphLists.h"
+#include "viewer/view/GlyphLists.h"
 
 #include <GL/gl.h>
 

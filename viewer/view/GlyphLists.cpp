@@ -1,5 +1,5 @@
 // Glyph bitmaps drawn with Qt and stored as display lists.
-#include "view/GlyphLists.h"
+#include "viewer/view/GlyphLists.h"
 
 #include <QFont>
 #include <QFontMetrics>

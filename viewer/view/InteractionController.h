@@ -14,8 +14,8 @@
 // a dimension's label).
 #pragma once
 
-#include "view/InteractionView.h"
-#include "view/PopupMenus.h"
+#include "viewer/view/InteractionView.h"
+#include "viewer/view/PopupMenus.h"
 
 class FKalvexDimension;
 

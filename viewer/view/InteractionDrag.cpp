@@ -1,14 +1,14 @@
 // Mouse moves: the hover feedback of the picking jobs on every message; on every second one the
 // camera drag (rotate from the last processed point, zoom and pan from the drag's start) and the
 // cursor's model coordinates in the axis views.
-#include "view/InteractionController.h"
+#include "viewer/view/InteractionController.h"
 
-#include "core/CameraRotation.h"
-#include "core/Geometry.h"
-#include "core/PickGeometry.h"
-#include "core/NumberText.h"
-#include "core/ViewerState.h"
-#include "view/ViewHost.h"
+#include "viewer/core/CameraRotation.h"
+#include "viewer/core/Geometry.h"
+#include "viewer/core/PickGeometry.h"
+#include "viewer/core/NumberText.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/view/ViewHost.h"
 
 #include <algorithm>
 #include <cmath>

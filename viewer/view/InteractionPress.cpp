@@ -1,19 +1,19 @@
 // The left button going down: the camera of the moment, the start of a camera drag, the edge
 // click reports, and the jobs whose clicks are taken by presses (the notes, 2 Points Distance,
 // Zoom Window's band, Re-Center, the two-point cut), each waiting for its second press here.
-#include "view/InteractionController.h"
+#include "viewer/view/InteractionController.h"
 
-#include "core/CameraRotation.h"
-#include "core/Geometry.h"
-#include "core/PickGeometry.h"
-#include "core/NumberText.h"
-#include "core/ViewerState.h"
-#include "document/ActiveViewGlue.h"
-#include "document/CMyKalvexDoc.h"
+#include "viewer/core/CameraRotation.h"
+#include "viewer/core/Geometry.h"
+#include "viewer/core/PickGeometry.h"
+#include "viewer/core/NumberText.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/ActiveViewGlue.h"
+#include "viewer/document/CMyKalvexDoc.h"
 #include "platform/com/Bstr.h"
 #include "platform/ui/MessageBox.h"
-#include "view/CMyKalvexView.h"
-#include "view/ViewHost.h"
+#include "viewer/view/CMyKalvexView.h"
+#include "viewer/view/ViewHost.h"
 
 #include <algorithm>
 #include <cmath>

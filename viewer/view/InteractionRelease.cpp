@@ -1,19 +1,19 @@
 // The left button coming up: the end of a drag or of the zoom window's band, else the step of
 // the interaction mode: the vertex picks that advance a job, the edge dimensions' two clicks and
 // the cross-section through three vertices or one vertex; and the helpers the steps share.
-#include "view/InteractionController.h"
+#include "viewer/view/InteractionController.h"
 
-#include "core/CameraRotation.h"
-#include "core/Geometry.h"
-#include "core/PickGeometry.h"
-#include "core/ViewerState.h"
-#include "document/ActiveViewGlue.h"
-#include "document/CMyKalvexDoc.h"
-#include "document/FKalvexArcDim.h"
-#include "document/FKalvexDistanceDim.h"
+#include "viewer/core/CameraRotation.h"
+#include "viewer/core/Geometry.h"
+#include "viewer/core/PickGeometry.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/ActiveViewGlue.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/FKalvexArcDim.h"
+#include "viewer/document/FKalvexDistanceDim.h"
 #include "platform/ui/MessageBox.h"
-#include "view/CMyKalvexView.h"
-#include "view/ViewHost.h"
+#include "viewer/view/CMyKalvexView.h"
+#include "viewer/view/ViewHost.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,18 +1,18 @@
 // The results of the measuring steps (distance, coordinate, angle, radius) and the creation of
 // a dimension at its label click.
-#include "view/InteractionController.h"
+#include "viewer/view/InteractionController.h"
 
-#include "core/Geometry.h"
-#include "core/NumberText.h"
-#include "core/ViewerState.h"
-#include "document/ActiveViewGlue.h"
-#include "document/CMyKalvexDoc.h"
-#include "document/FKalvexAngleDim.h"
-#include "document/FKalvexArcDim.h"
-#include "document/FKalvexDistanceDim.h"
-#include "document/FKalvexVertexDim.h"
+#include "viewer/core/Geometry.h"
+#include "viewer/core/NumberText.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/ActiveViewGlue.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/FKalvexAngleDim.h"
+#include "viewer/document/FKalvexArcDim.h"
+#include "viewer/document/FKalvexDistanceDim.h"
+#include "viewer/document/FKalvexVertexDim.h"
 #include "platform/ui/MessageBox.h"
-#include "view/ViewHost.h"
+#include "viewer/view/ViewHost.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,16 +1,16 @@
 // The right button: a Cross-Section from 3 Vertices job given up, a waiting second click given
 // up, else what lies under the cursor (a dimension's label or an annotation object, a note, a
 // part instance) chosen and its popup opened, else the background popup; and the popups.
-#include "view/InteractionController.h"
+#include "viewer/view/InteractionController.h"
 
-#include "core/CommandIds.h"
-#include "core/ViewerState.h"
-#include "document/ActiveViewGlue.h"
-#include "document/CMyKalvexDoc.h"
-#include "document/FKalvexDimension.h"
+#include "viewer/core/CommandIds.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/ActiveViewGlue.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/FKalvexDimension.h"
 #include "platform/com/Bstr.h"
-#include "view/NoteData.h"
-#include "view/ViewHost.h"
+#include "viewer/view/NoteData.h"
+#include "viewer/view/ViewHost.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The records every pane keeps for its mouse handling.
-#include "view/InteractionView.h"
+#include "viewer/view/InteractionView.h"
 
-#include "core/CommandTarget.h"
-#include "document/CMyKalvexDoc.h"
-#include "document/FKalvexGraphObjList.h"
-#include "document/SceneQueries.h"
-#include "view/ViewHost.h"
+#include "viewer/core/CommandTarget.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/FKalvexGraphObjList.h"
+#include "viewer/document/SceneQueries.h"
+#include "viewer/view/ViewHost.h"
 
 void InteractionView::StoreCamera(FKalvexSavedView& record) const {
     record.SetCamera(static_cast<float>(m_dTarget[0]), static_cast<float>(m_dTarget[1]),

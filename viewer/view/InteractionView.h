@@ -4,9 +4,9 @@
 // other panes of the document. CMyKalvexView is the window's one; tests script their own.
 #pragma once
 
-#include "document/FKalvexSavedView.h"
-#include "view/OverlayList.h"
-#include "view/PaneDrawing.h"
+#include "viewer/document/FKalvexSavedView.h"
+#include "viewer/view/OverlayList.h"
+#include "viewer/view/PaneDrawing.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 // The pane's kept picture.
-#include "view/KeptPicture.h"
+#include "viewer/view/KeptPicture.h"
 
-#include "core/ViewCamera.h"
-#include "core/ViewerState.h"
+#include "viewer/core/ViewCamera.h"
+#include "viewer/core/ViewerState.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>

@@ -1,7 +1,7 @@
 // Labels through the glyph atlas or the display lists.
-#include "view/LabelText.h"
+#include "viewer/view/LabelText.h"
 
-#include "core/GlMatrix.h"
+#include "viewer/core/GlMatrix.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 // give at a fraction of their cost. Without an atlas each label goes through the lists.
 #pragma once
 
-#include "core/CameraMath.h"
-#include "view/FrameTextures.h"
+#include "viewer/core/CameraMath.h"
+#include "viewer/view/FrameTextures.h"
 
 #include <string>
 #include <vector>

@@ -1,12 +1,12 @@
-#include "view/MeasureCommands.h"
+#include "viewer/view/MeasureCommands.h"
 
-#include "core/CommandIds.h"
-#include "core/CommandTarget.h"
-#include "core/Measurement.h"
-#include "core/ViewerState.h"
-#include "document/CMyKalvexDoc.h"
-#include "view/InteractionView.h"
-#include "view/ViewHost.h"
+#include "viewer/core/CommandIds.h"
+#include "viewer/core/CommandTarget.h"
+#include "viewer/core/Measurement.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/view/InteractionView.h"
+#include "viewer/view/ViewHost.h"
 
 namespace {
 

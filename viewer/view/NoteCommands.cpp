@@ -1,21 +1,21 @@
 // The note commands on a pane: the Markup menu, the note popup, the Note dialog round trip and
 // the double click.
-#include "view/NoteCommands.h"
+#include "viewer/view/NoteCommands.h"
 
-#include "core/CommandIds.h"
-#include "core/CommandTarget.h"
-#include "core/InteractionMode.h"
-#include "core/ViewerState.h"
-#include "document/ActiveViewGlue.h"
-#include "document/CMyKalvexDoc.h"
-#include "document/FKalvexGraphObjList.h"
+#include "viewer/core/CommandIds.h"
+#include "viewer/core/CommandTarget.h"
+#include "viewer/core/InteractionMode.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/ActiveViewGlue.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/FKalvexGraphObjList.h"
 #include "platform/com/Bstr.h"
 #include "platform/ui/MessageBox.h"
-#include "view/InteractionController.h"
-#include "view/InteractionView.h"
-#include "view/NoteData.h"
-#include "view/NoteHyperLink.h"
-#include "view/ViewHost.h"
+#include "viewer/view/InteractionController.h"
+#include "viewer/view/InteractionView.h"
+#include "viewer/view/NoteData.h"
+#include "viewer/view/NoteHyperLink.h"
+#include "viewer/view/ViewHost.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Reading one note out of the scene graph.
-#include "view/NoteData.h"
+#include "viewer/view/NoteData.h"
 
 #include "platform/com/Bstr.h"
 

@@ -1,5 +1,5 @@
 // The note font record and Qt fonts.
-#include "view/NoteFont.h"
+#include "viewer/view/NoteFont.h"
 
 #include "platform/text/Encoding.h"
 

@@ -1,9 +1,9 @@
 // The note hyperlinks: which texts may be opened, and the opening.
-#include "view/NoteHyperLink.h"
+#include "viewer/view/NoteHyperLink.h"
 
 #include "platform/text/Encoding.h"
 #include "platform/ui/MessageBox.h"
-#include "view/ViewHost.h"
+#include "viewer/view/ViewHost.h"
 
 #include <QUrl>
 

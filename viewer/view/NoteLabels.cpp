@@ -1,11 +1,11 @@
 // The note labels over the picture: each visible note's text in a pale box at its text point,
 // the note and URL icons above it, and the box size reported back for note picking.
-#include "view/CMyKalvexView.h"
+#include "viewer/view/CMyKalvexView.h"
 
-#include "core/CameraMath.h"
-#include "document/CMyKalvexDoc.h"
+#include "viewer/core/CameraMath.h"
+#include "viewer/document/CMyKalvexDoc.h"
 #include "platform/com/Bstr.h"
-#include "view/NoteFont.h"
+#include "viewer/view/NoteFont.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -3,12 +3,12 @@
 // from the eye (in an axis view Move Note keeps the label's depth and Move Arrow Freehand puts
 // the arrow in the plane through the origin); To Vertex and To Edge wait for a press on a vertex
 // or an edge.
-#include "view/InteractionController.h"
+#include "viewer/view/InteractionController.h"
 
-#include "core/Geometry.h"
-#include "core/ViewerState.h"
-#include "view/NoteData.h"
-#include "view/ViewHost.h"
+#include "viewer/core/Geometry.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/view/NoteData.h"
+#include "viewer/view/ViewHost.h"
 
 void InteractionController::StartNoteMove(NoteMove move, int noteID) {
     NoteData note;

@@ -1,8 +1,8 @@
 // The off-screen renderer.
-#include "view/OffscreenRenderer.h"
+#include "viewer/view/OffscreenRenderer.h"
 
-#include "core/ViewerState.h"
-#include "view/GlyphLists.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/view/GlyphLists.h"
 
 #include <QCoreApplication>
 #include <QFont>

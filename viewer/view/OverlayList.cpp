@@ -1,7 +1,7 @@
 // The pane's transient feedback items.
-#include "view/OverlayList.h"
+#include "viewer/view/OverlayList.h"
 
-#include "core/ViewerState.h"
+#include "viewer/core/ViewerState.h"
 #include "interfaces/ISceneGraph.h"
 
 #include <QPainter>

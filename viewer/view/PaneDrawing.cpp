@@ -1,12 +1,12 @@
 // A pane's projections and frame.
-#include "view/PaneDrawing.h"
+#include "viewer/view/PaneDrawing.h"
 
-#include "core/GlMatrix.h"
-#include "core/GridLayout.h"
-#include "core/ViewerState.h"
-#include "document/CMyKalvexDoc.h"
-#include "document/SceneQueries.h"
-#include "view/LabelText.h"
+#include "viewer/core/GlMatrix.h"
+#include "viewer/core/GridLayout.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/SceneQueries.h"
+#include "viewer/view/LabelText.h"
 
 #include <GL/gl.h>
 

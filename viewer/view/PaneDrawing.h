@@ -4,8 +4,8 @@
 // the active-pane frame. CMyKalvexView is this plus a window; tests draw a pane without one.
 #pragma once
 
-#include "core/CameraMath.h"
-#include "core/ViewCamera.h"
+#include "viewer/core/CameraMath.h"
+#include "viewer/core/ViewCamera.h"
 #include "interfaces/ISceneGraph.h"
 
 class CMyKalvexDoc;

@@ -2,14 +2,14 @@
 // pane's client size on the user's background, and the clipboard from what the screen shows.
 // A file is written beside the target and renamed over it, so a failed export leaves an existing
 // picture as it was.
-#include "view/CMyKalvexView.h"
+#include "viewer/view/CMyKalvexView.h"
 
-#include "core/CommandIds.h"
-#include "core/ViewerState.h"
+#include "viewer/core/CommandIds.h"
+#include "viewer/core/ViewerState.h"
 #include "platform/files/FileReplace.h"
 #include "platform/ui/MessageBox.h"
-#include "view/PictureFiles.h"
-#include "view/ViewHost.h"
+#include "viewer/view/PictureFiles.h"
+#include "viewer/view/ViewHost.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
 // BMP and JPEG encoding of an exported picture.
-#include "view/PictureFiles.h"
+#include "viewer/view/PictureFiles.h"
 
 #include <QSysInfo>
 #include <QtEndian>

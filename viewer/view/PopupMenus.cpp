@@ -1,9 +1,9 @@
 // The popup menus' entries and their state, and their QMenu form.
-#include "view/PopupMenus.h"
+#include "viewer/view/PopupMenus.h"
 
-#include "core/CommandIds.h"
-#include "core/CommandTarget.h"
-#include "core/ViewerState.h"
+#include "viewer/core/CommandIds.h"
+#include "viewer/core/CommandTarget.h"
+#include "viewer/core/ViewerState.h"
 
 #include <QAction>
 #include <QMenu>

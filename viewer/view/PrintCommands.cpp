@@ -2,13 +2,13 @@
 // itself, drawn by the off-screen renderer at twice the pane's size on white paper and fitted to
 // the printable area. A PDF printed to a file goes to a temporary file first and replaces the
 // target only once whole, like every other file the program writes.
-#include "view/CMyKalvexView.h"
+#include "viewer/view/CMyKalvexView.h"
 
-#include "core/CommandIds.h"
-#include "core/PageFit.h"
+#include "viewer/core/CommandIds.h"
+#include "viewer/core/PageFit.h"
 #include "platform/files/FileReplace.h"
 #include "platform/ui/MessageBox.h"
-#include "view/ViewHost.h"
+#include "viewer/view/ViewHost.h"
 
 #include <QFile>
 #include <QPaintEngine>

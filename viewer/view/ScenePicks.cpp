@@ -1,17 +1,17 @@
 // The window pane's picks: the vertex and edge picks and the axis conversion of the pane, the
 // annotation objects' label test and selection pass, the scene graph's note and part picks, and
 // the hover's segment, arc and vertex.
-#include "view/ScenePicks.h"
+#include "viewer/view/ScenePicks.h"
 
-#include "core/CameraMath.h"
-#include "core/Measurement.h"
-#include "core/PickGeometry.h"
-#include "core/ViewerState.h"
-#include "document/CMyKalvexDoc.h"
-#include "document/FKalvexDimension.h"
-#include "document/SceneQueries.h"
+#include "viewer/core/CameraMath.h"
+#include "viewer/core/Measurement.h"
+#include "viewer/core/PickGeometry.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/FKalvexDimension.h"
+#include "viewer/document/SceneQueries.h"
 #include "platform/com/ComRuntime.h"
-#include "view/CMyKalvexView.h"
+#include "viewer/view/CMyKalvexView.h"
 
 #include <GL/gl.h>
 

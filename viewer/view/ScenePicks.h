@@ -2,7 +2,7 @@
 // graph, for the pane's InteractionController.
 #pragma once
 
-#include "view/InteractionView.h"
+#include "viewer/view/InteractionView.h"
 
 class CMyKalvexView;
 

@@ -1,17 +1,17 @@
 // The commands on a pane's chosen note, part instance or annotation object.
-#include "view/SelectionCommands.h"
+#include "viewer/view/SelectionCommands.h"
 
-#include "core/ColorBytes.h"
-#include "core/CommandTarget.h"
-#include "core/Geometry.h"
-#include "core/ViewerState.h"
-#include "document/ActiveViewGlue.h"
-#include "document/CMyKalvexDoc.h"
-#include "document/FKalvexDimension.h"
-#include "view/InteractionView.h"
-#include "view/NoteData.h"
-#include "view/PopupMenus.h"
-#include "view/ViewHost.h"
+#include "viewer/core/ColorBytes.h"
+#include "viewer/core/CommandTarget.h"
+#include "viewer/core/Geometry.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/ActiveViewGlue.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/FKalvexDimension.h"
+#include "viewer/view/InteractionView.h"
+#include "viewer/view/NoteData.h"
+#include "viewer/view/PopupMenus.h"
+#include "viewer/view/ViewHost.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "view/StoredViewCommands.h"
+#include "viewer/view/StoredViewCommands.h"
 
-#include "core/CommandIds.h"
-#include "core/CommandTarget.h"
-#include "document/ActiveViewGlue.h"
-#include "document/CMyKalvexDoc.h"
-#include "view/CMyKalvexView.h"
-#include "view/InteractionView.h"
-#include "view/ViewHost.h"
+#include "viewer/core/CommandIds.h"
+#include "viewer/core/CommandTarget.h"
+#include "viewer/document/ActiveViewGlue.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/view/CMyKalvexView.h"
+#include "viewer/view/InteractionView.h"
+#include "viewer/view/ViewHost.h"
 
 #include <optional>
 #include <vector>

@@ -2,12 +2,12 @@
 // the record applied back, and the document's list of stored views searched, extended, cut and
 // renamed by name. The document owns the records of m_savedViews; a temporary record belongs
 // to whoever asked for it.
-#include "view/InteractionView.h"
+#include "viewer/view/InteractionView.h"
 
-#include "core/ViewerState.h"
-#include "document/CMyKalvexDoc.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/CMyKalvexDoc.h"
 #include "interfaces/SceneGraphCodes.h"
-#include "view/CMyKalvexView.h"
+#include "viewer/view/CMyKalvexView.h"
 
 namespace {
 

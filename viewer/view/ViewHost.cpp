@@ -1,8 +1,8 @@
 // The installed view host and the stand-in used without one.
-#include "view/ViewHost.h"
+#include "viewer/view/ViewHost.h"
 
-#include "core/CommandTarget.h"
-#include "document/ActiveViewGlue.h"
+#include "viewer/core/CommandTarget.h"
+#include "viewer/document/ActiveViewGlue.h"
 
 void StandInViewHost::ShowPrompt(const std::string& text) {
     ShowStatusText(text);

@@ -9,9 +9,9 @@
 // note, part and dimension commands belong here too.
 #pragma once
 
-#include "core/ColorBytes.h"
+#include "viewer/core/ColorBytes.h"
 #include "interfaces/ISceneGraph.h"
-#include "view/PopupMenus.h"
+#include "viewer/view/PopupMenus.h"
 
 #include <functional>
 #include <optional>

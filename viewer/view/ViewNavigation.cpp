@@ -2,18 +2,18 @@
 // give them, Esc, the wheel, the middle-button pan, Zoom Fit, the entries of Zoom Window and
 // Re-Center, Previous View, the Iso and Cross-Section view commands, the spin step and the
 // update handlers. The camera arithmetic is core/NavigationSteps' and core/CameraRotation's.
-#include "view/CMyKalvexView.h"
+#include "viewer/view/CMyKalvexView.h"
 
-#include "core/CameraRotation.h"
-#include "core/CommandIds.h"
-#include "core/InteractionMode.h"
-#include "core/ViewerState.h"
-#include "document/ActiveViewGlue.h"
-#include "document/CMyKalvexDoc.h"
-#include "document/SceneQueries.h"
-#include "view/DimensionCommands.h"
-#include "view/MeasureCommands.h"
-#include "view/ViewHost.h"
+#include "viewer/core/CameraRotation.h"
+#include "viewer/core/CommandIds.h"
+#include "viewer/core/InteractionMode.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/ActiveViewGlue.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/SceneQueries.h"
+#include "viewer/view/DimensionCommands.h"
+#include "viewer/view/MeasureCommands.h"
+#include "viewer/view/ViewHost.h"
 
 #include <QMouseEvent>
 #include <QWheelEvent>

@@ -3,13 +3,13 @@
 // window pixels, and the pick feedback as overlay items over the kept picture. The maths is
 // core/PickGeometry's; only the annotation pass needs the pane's context (the objects answer
 // under the projection loaded in it).
-#include "view/CMyKalvexView.h"
+#include "viewer/view/CMyKalvexView.h"
 
-#include "core/PickGeometry.h"
-#include "core/ViewerState.h"
-#include "document/ActiveViewGlue.h"
-#include "document/CMyKalvexDoc.h"
-#include "document/SceneQueries.h"
+#include "viewer/core/PickGeometry.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/ActiveViewGlue.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/SceneQueries.h"
 
 #include <GL/gl.h>
 

@@ -1,5 +1,5 @@
 // A minimal in-process server: one class, a module lock count, the four exports.
-#include "TestServer.h"
+#include "platform/tests/servers/TestServer.h"
 
 #include "platform/registry/Registry.h"
 

@@ -1,6 +1,6 @@
 // Picks through ISceneGraph, as the viewer makes them on every mouse move: a top view whose
 // world x and y map to the screen scaled by 0.1.
-#include "tests/com/ComFixture.h"
+#include "scenegraph/tests/com/ComFixture.h"
 
 #include <array>
 #include <cmath>

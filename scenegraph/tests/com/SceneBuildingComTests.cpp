@@ -1,5 +1,5 @@
 // A scene built and read back entirely through ISceneGraph, as a translator and the viewer do.
-#include "tests/com/ComFixture.h"
+#include "scenegraph/tests/com/ComFixture.h"
 
 #include "platform/com/Bstr.h"
 

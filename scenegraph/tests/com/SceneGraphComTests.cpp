@@ -1,5 +1,5 @@
 // The server as its clients see it: registered by the tool, created by class id, one object.
-#include "tests/com/ComFixture.h"
+#include "scenegraph/tests/com/ComFixture.h"
 
 #include "platform/com/ModuleVersion.h"
 #include "platform/com/Variant.h"

@@ -1,7 +1,7 @@
 // The saved scene through the real library, as the viewer's document uses it: the archive
 // object crosses ISceneGraph as an IUnknown, and a damaged archive's failure reaches the caller
 // as the archive's exception, with the scene left empty.
-#include "tests/com/ComFixture.h"
+#include "scenegraph/tests/com/ComFixture.h"
 
 #include "platform/archive/Archive.h"
 

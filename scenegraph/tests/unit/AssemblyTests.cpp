@@ -1,6 +1,6 @@
-#include "nodes/ZelAssembly.h"
-#include "nodes/ZelPart.h"
-#include "nodes/ZelPartInstance.h"
+#include "scenegraph/nodes/ZelAssembly.h"
+#include "scenegraph/nodes/ZelPart.h"
+#include "scenegraph/nodes/ZelPartInstance.h"
 
 #include <gtest/gtest.h>
 

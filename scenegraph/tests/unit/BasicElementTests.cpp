@@ -1,6 +1,6 @@
-#include "tests/unit/MeshTestSupport.h"
+#include "scenegraph/tests/unit/MeshTestSupport.h"
 
-#include "elements/ZelBasicElement.h"
+#include "scenegraph/elements/ZelBasicElement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The note class: its record in the archive, its date text and its clip test.
-#include "nodes/ZelCallOutGO.h"
+#include "scenegraph/nodes/ZelCallOutGO.h"
 
-#include "tests/unit/ByteBuilder.h"
+#include "scenegraph/tests/unit/ByteBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Deep trees: the methods build nothing deeper than a saved scene holds, and a tree far deeper
 // (as only code inside the library can make) is still removed, in part or whole, without
 // recursion, so no depth runs the stack out.
-#include "nodes/ZelAssembly.h"
-#include "server/SceneGraph.h"
+#include "scenegraph/nodes/ZelAssembly.h"
+#include "scenegraph/server/SceneGraph.h"
 
 #include <gtest/gtest.h>
 

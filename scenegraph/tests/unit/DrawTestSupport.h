@@ -5,7 +5,7 @@
 #pragma once
 
 #include "testsupport/GlTestContext.h"
-#include "tests/unit/MeshTestSupport.h"
+#include "scenegraph/tests/unit/MeshTestSupport.h"
 
 #include <GL/gl.h>
 

@@ -1,8 +1,8 @@
 // Our implode encoder, judged by the library's explode: every stream must explode back to exactly
 // the bytes compressed, whatever the input's shape and however it arrives.
-#include "nodes/ZelGeometryBlock.h"
-#include "nodes/ImplodeEncoder.h"
-#include "tests/unit/SceneTestSupport.h"
+#include "scenegraph/nodes/ZelGeometryBlock.h"
+#include "scenegraph/nodes/ImplodeEncoder.h"
+#include "scenegraph/tests/unit/SceneTestSupport.h"
 
 #include <gtest/gtest.h>
 

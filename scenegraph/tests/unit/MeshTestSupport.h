@@ -4,8 +4,8 @@
 // and look at their topology, and the named small meshes every mesh algorithm is tried on.
 #pragma once
 
-#include "geometry/ZelGlobals.h"
-#include "elements/ZelTriMesh.h"
+#include "scenegraph/geometry/ZelGlobals.h"
+#include "scenegraph/elements/ZelTriMesh.h"
 #include "platform/ui/MessageBox.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "nodes/ZelAssembly.h"
-#include "nodes/ZelPartInstance.h"
+#include "scenegraph/nodes/ZelAssembly.h"
+#include "scenegraph/nodes/ZelPartInstance.h"
 
-#include "tests/unit/ByteBuilder.h"
+#include "scenegraph/tests/unit/ByteBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The server's node index against the root's own walks: after any sequence of tree operations,
 // a lookup by id through the index answers what the walk answers.
-#include "nodes/ZelPart.h"
-#include "nodes/ZelPartInstance.h"
-#include "server/SceneGraph.h"
+#include "scenegraph/nodes/ZelPart.h"
+#include "scenegraph/nodes/ZelPartInstance.h"
+#include "scenegraph/server/SceneGraph.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Notes in a real OpenGL context: the leader drawn into pixels, the state left behind, and the
 // pick against the matrices of a known camera.
-#include "server/SceneGraph.h"
-#include "nodes/ZelCallOutGO.h"
+#include "scenegraph/server/SceneGraph.h"
+#include "scenegraph/nodes/ZelCallOutGO.h"
 
 #include "platform/com/Bstr.h"
 #include "testsupport/GlTestContext.h"

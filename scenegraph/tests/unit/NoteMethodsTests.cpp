@@ -1,6 +1,6 @@
 // The note methods of the scene graph, called on a fresh object per test.
-#include "server/SceneGraph.h"
-#include "nodes/ZelCallOutGO.h"
+#include "scenegraph/server/SceneGraph.h"
+#include "scenegraph/nodes/ZelCallOutGO.h"
 
 #include "platform/com/Bstr.h"
 

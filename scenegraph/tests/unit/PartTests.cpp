@@ -1,12 +1,12 @@
-#include "tests/unit/MeshTestSupport.h"
+#include "scenegraph/tests/unit/MeshTestSupport.h"
 
-#include "nodes/ZelAssembly.h"
-#include "nodes/ZelPart.h"
-#include "nodes/ZelPartInstance.h"
-#include "elements/ZelPointSet.h"
-#include "elements/ZelPolyLine.h"
-#include "elements/ZelTriMesh.h"
-#include "geometry/ZelGlobals.h"
+#include "scenegraph/nodes/ZelAssembly.h"
+#include "scenegraph/nodes/ZelPart.h"
+#include "scenegraph/nodes/ZelPartInstance.h"
+#include "scenegraph/elements/ZelPointSet.h"
+#include "scenegraph/elements/ZelPolyLine.h"
+#include "scenegraph/elements/ZelTriMesh.h"
+#include "scenegraph/geometry/ZelGlobals.h"
 
 #include <cstring>
 #include <functional>

@@ -3,7 +3,7 @@
 // cursor on each axis.
 #pragma once
 
-#include "elements/ZelPick.h"
+#include "scenegraph/elements/ZelPick.h"
 
 inline ZelPickRequest TopViewPickRequest(float worldX, float worldY) {
     ZelPickRequest req;

@@ -1,12 +1,12 @@
 // The point set and the polyline, side by side in one table wherever they share the handling of
 // their points: building, the box and Transform, the point pick (and the polyline's other
 // picks), the geometry entries and the archive record with their damaged forms.
-#include "geometry/ZelGlobals.h"
-#include "elements/ZelPointSet.h"
-#include "elements/ZelPolyLine.h"
+#include "scenegraph/geometry/ZelGlobals.h"
+#include "scenegraph/elements/ZelPointSet.h"
+#include "scenegraph/elements/ZelPolyLine.h"
 
-#include "tests/unit/MeshTestSupport.h"
-#include "tests/unit/PickTestSupport.h"
+#include "scenegraph/tests/unit/MeshTestSupport.h"
+#include "scenegraph/tests/unit/PickTestSupport.h"
 
 #include <gtest/gtest.h>
 

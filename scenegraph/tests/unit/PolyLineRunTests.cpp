@@ -1,10 +1,10 @@
 // Straight and arc runs of polylines, the segment and arc picks built on them, and the arc point
 // list with the section's clipping.
-#include "elements/ZelPolyLine.h"
+#include "scenegraph/elements/ZelPolyLine.h"
 
 #include "platform/com/ComRuntime.h"
-#include "tests/unit/MeshTestSupport.h"
-#include "tests/unit/PickTestSupport.h"
+#include "scenegraph/tests/unit/MeshTestSupport.h"
+#include "scenegraph/tests/unit/PickTestSupport.h"
 
 #include <gtest/gtest.h>
 

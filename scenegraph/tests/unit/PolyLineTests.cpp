@@ -1,9 +1,9 @@
 // What only the polyline has: prepending, stipple codes, and points still being built written
 // in chain order. What it shares with the point set is tested over both in PointElementTests.
-#include "geometry/ZelGlobals.h"
-#include "elements/ZelPolyLine.h"
+#include "scenegraph/geometry/ZelGlobals.h"
+#include "scenegraph/elements/ZelPolyLine.h"
 
-#include "tests/unit/MeshTestSupport.h"
+#include "scenegraph/tests/unit/MeshTestSupport.h"
 
 #include <gtest/gtest.h>
 

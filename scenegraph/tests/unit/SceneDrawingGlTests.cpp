@@ -1,8 +1,8 @@
 // The scene drawn through the server's drawing methods into a real OpenGL context: the passes
 // and the notes of the root, one node where it stands, polylines, point sets, mirrored
 // instances, the section square, and unknown ids.
-#include "server/SceneGraph.h"
-#include "tests/unit/DrawTestSupport.h"
+#include "scenegraph/server/SceneGraph.h"
+#include "scenegraph/tests/unit/DrawTestSupport.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The scene files: the VRML 1.0 and POV-Ray texts of small scenes written out by hand, the
 // mesh's blocks of a hundred, the mirrored and sectioned cases, notes, and files that cannot be
 // created.
-#include "tests/unit/SceneTestSupport.h"
+#include "scenegraph/tests/unit/SceneTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The saved scene: Save, Load and Import through real archives, the geometry block's raw and
 // imploded forms, the ids after reading, and damaged archives that must fail cleanly.
-#include "elements/ZelPointSet.h"
-#include "elements/ZelPolyLine.h"
-#include "geometry/ZelGlobals.h"
-#include "nodes/ZelGeometryBlock.h"
-#include "tests/unit/ByteBuilder.h"
-#include "tests/unit/SceneTestSupport.h"
+#include "scenegraph/elements/ZelPointSet.h"
+#include "scenegraph/elements/ZelPolyLine.h"
+#include "scenegraph/geometry/ZelGlobals.h"
+#include "scenegraph/nodes/ZelGeometryBlock.h"
+#include "scenegraph/tests/unit/ByteBuilder.h"
+#include "scenegraph/tests/unit/SceneTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // scene built through its own methods, and its saved bytes written to and read from an archive.
 #pragma once
 
-#include "nodes/ZelCallOutGO.h"
-#include "nodes/ZelPart.h"
-#include "nodes/ZelPartInstance.h"
-#include "server/SceneGraph.h"
-#include "tests/unit/MeshTestSupport.h"
+#include "scenegraph/nodes/ZelCallOutGO.h"
+#include "scenegraph/nodes/ZelPart.h"
+#include "scenegraph/nodes/ZelPartInstance.h"
+#include "scenegraph/server/SceneGraph.h"
+#include "scenegraph/tests/unit/MeshTestSupport.h"
 
 #include "platform/com/Bstr.h"
 

@@ -1,7 +1,7 @@
 // The section cut of a triangle and the silhouette test of an edge, as tables of named cases
 // with the expected answers written out.
-#include "elements/ZelSectionAndSilhouette.h"
-#include "tests/unit/MeshTestSupport.h"
+#include "scenegraph/elements/ZelSectionAndSilhouette.h"
+#include "scenegraph/tests/unit/MeshTestSupport.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "tests/unit/MeshTestSupport.h"
+#include "scenegraph/tests/unit/MeshTestSupport.h"
 
-#include "geometry/ZelTransform.h"
+#include "scenegraph/geometry/ZelTransform.h"
 
 #include <gtest/gtest.h>
 

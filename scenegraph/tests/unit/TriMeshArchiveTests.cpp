@@ -1,4 +1,4 @@
-#include "tests/unit/MeshTestSupport.h"
+#include "scenegraph/tests/unit/MeshTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A mesh drawn into a real OpenGL context: what each shade mode shows, the transparent pass,
 // the section plane, the highlight, the vertex markers, and the state left behind.
-#include "bench/SoupShapes.h"
-#include "tests/unit/DrawTestSupport.h"
+#include "scenegraph/bench/SoupShapes.h"
+#include "scenegraph/tests/unit/DrawTestSupport.h"
 
 #include <cstdlib>
 #include <functional>

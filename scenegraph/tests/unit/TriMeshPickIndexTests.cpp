@@ -2,11 +2,11 @@
 // the same answer, bit for bit, on random cursors near the mesh's features, in every shade mode,
 // with and without the section, from a top view and from a perspective view whose eye stands
 // inside the mesh's box, on meshes where many candidates tie.
-#include "elements/ZelPolyLine.h"
+#include "scenegraph/elements/ZelPolyLine.h"
 
 #include "platform/com/ComRuntime.h"
-#include "tests/unit/MeshTestSupport.h"
-#include "tests/unit/PickTestSupport.h"
+#include "scenegraph/tests/unit/MeshTestSupport.h"
+#include "scenegraph/tests/unit/PickTestSupport.h"
 
 #include <gtest/gtest.h>
 

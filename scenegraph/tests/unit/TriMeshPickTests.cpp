@@ -1,9 +1,9 @@
 // A mesh's picks and its section outline, from a top view (see PickTestSupport.h).
-#include "elements/ZelPolyLine.h"
+#include "scenegraph/elements/ZelPolyLine.h"
 
 #include "platform/com/ComRuntime.h"
-#include "tests/unit/MeshTestSupport.h"
-#include "tests/unit/PickTestSupport.h"
+#include "scenegraph/tests/unit/MeshTestSupport.h"
+#include "scenegraph/tests/unit/PickTestSupport.h"
 
 #include <gtest/gtest.h>
 

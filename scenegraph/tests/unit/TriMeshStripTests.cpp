@@ -1,8 +1,8 @@
 // The strip buffer of a mesh: the strips of small meshes written out, every triangle exactly
 // once with its own winding, the mesh's edge bits and marks as they were, invalidation, a build
 // over links that disagree, and the build beside drawing against the build on the triangles.
-#include "elements/ZelStripJob.h"
-#include "tests/unit/MeshTestSupport.h"
+#include "scenegraph/elements/ZelStripJob.h"
+#include "scenegraph/tests/unit/MeshTestSupport.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "tests/unit/MeshTestSupport.h"
+#include "scenegraph/tests/unit/MeshTestSupport.h"
 
-#include "elements/ZelTriangle.h"
+#include "scenegraph/elements/ZelTriangle.h"
 
 #include <gtest/gtest.h>
 

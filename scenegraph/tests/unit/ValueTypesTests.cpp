@@ -1,7 +1,7 @@
-#include "geometry/ZelBoundBox.h"
-#include "geometry/ZelCartesianTriplette.h"
-#include "geometry/ZelGlobals.h"
-#include "geometry/ZelTransform.h"
+#include "scenegraph/geometry/ZelBoundBox.h"
+#include "scenegraph/geometry/ZelCartesianTriplette.h"
+#include "scenegraph/geometry/ZelGlobals.h"
+#include "scenegraph/geometry/ZelTransform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Volume and surface area: the part's column integration, its cache and precision, the node
 // sums, and shapes that put the integration on its edges.
-#include "bench/SoupShapes.h"
-#include "tests/unit/SceneTestSupport.h"
+#include "scenegraph/bench/SoupShapes.h"
+#include "scenegraph/tests/unit/SceneTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Polylines and point sets drawn into a real OpenGL context: the stipple pattern of each segment
 // and the section marks.
-#include "elements/ZelPointSet.h"
-#include "elements/ZelPolyLine.h"
-#include "tests/unit/DrawTestSupport.h"
+#include "scenegraph/elements/ZelPointSet.h"
+#include "scenegraph/elements/ZelPolyLine.h"
+#include "scenegraph/tests/unit/DrawTestSupport.h"
 
 namespace {
 

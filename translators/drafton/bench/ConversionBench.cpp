@@ -9,12 +9,12 @@
 // implode of the same bytes (targets: at least 10 times as fast, at most 5 % larger). The
 // targets hold for the generated drawing; the exit code is 1 when it misses one. Not run by the
 // tests.
-#include "FaceTriangles.h"
+#include "translators/drafton/tests/FaceTriangles.h"
 #include "cadkit/draw/Vectorizer.h"
 #include "cadkit/dxf/DxfReader.h"
-#include "document/BatchConversion.h"
-#include "document/CMyKalvexDoc.h"
-#include "document/QmxFile.h"
+#include "viewer/document/BatchConversion.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/QmxFile.h"
 #include "interfaces/ISceneGraph.h"
 #include "platform/archive/Archive.h"
 #include "platform/com/ComRuntime.h"

@@ -5,7 +5,7 @@
 // imported or refused within 10 s. Each figure is the fastest of three imports. Prints its figures and exits non-zero on a miss. With
 // "--quick" the largest sizes are left out; "--write lines|faces N FILE" writes one of the
 // drawings and "--import FILE" imports a drawing once, for a profiler. Not run by the tests.
-#include "document/CMyKalvexDoc.h"
+#include "viewer/document/CMyKalvexDoc.h"
 #include "interfaces/ISceneGraph.h"
 #include "translators/drafton/ImportDriver.h"
 #include "translators/drafton/bench/RunProgram.h"

@@ -5,11 +5,11 @@
 // than three times the plain fill, or the click repaints other than once.
 #include "viewer/app/tests/FakeNodeScene.h"
 
-#include "app/CModelTreePage.h"
-#include "app/ExplorerTree.h"
-#include "document/ActiveViewGlue.h"
-#include "document/CMyKalvexDoc.h"
-#include "document/CMyKalvexDocBinding.h"
+#include "viewer/app/CModelTreePage.h"
+#include "viewer/app/ExplorerTree.h"
+#include "viewer/document/ActiveViewGlue.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/CMyKalvexDocBinding.h"
 #include "interfaces/SceneGraphCodes.h"
 
 #include <QApplication>

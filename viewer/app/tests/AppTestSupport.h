@@ -4,8 +4,8 @@
 
 #include "viewer/tests/ViewerTestSupport.h"
 
-#include "app/AppPrompts.h"
-#include "core/ProgramFolder.h"
+#include "viewer/app/AppPrompts.h"
+#include "viewer/core/ProgramFolder.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/MessageBox.h"

@@ -1,9 +1,9 @@
 // The command framework: which target a command reaches, what state an update pass gives it,
 // and the actions made from the command table, updated when a menu shows and on the idle tick.
-#include "app/CommandActions.h"
-#include "app/CommandRouter.h"
-#include "app/CommandTable.h"
-#include "core/CommandIds.h"
+#include "viewer/app/CommandActions.h"
+#include "viewer/app/CommandRouter.h"
+#include "viewer/app/CommandTable.h"
+#include "viewer/core/CommandIds.h"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 #include "viewer/app/tests/FakeNodeScene.h"
 #include "viewer/tests/ViewerTestSupport.h"
 
-#include "app/CModelTreePage.h"
-#include "app/ExplorerRows.h"
-#include "app/ExplorerTree.h"
-#include "document/ActiveViewGlue.h"
-#include "document/CMyKalvexDoc.h"
+#include "viewer/app/CModelTreePage.h"
+#include "viewer/app/ExplorerRows.h"
+#include "viewer/app/ExplorerTree.h"
+#include "viewer/document/ActiveViewGlue.h"
+#include "viewer/document/CMyKalvexDoc.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QTreeWidgetItem>

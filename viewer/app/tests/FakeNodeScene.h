@@ -6,7 +6,7 @@
 
 #include "viewer/tests/StubSceneGraph.h"
 
-#include "core/NumberText.h"
+#include "viewer/core/NumberText.h"
 #include "platform/com/Bstr.h"
 
 #include <algorithm>

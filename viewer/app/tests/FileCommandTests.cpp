@@ -3,14 +3,14 @@
 // document with a model, dimensions and stored views, and the failures that keep what is open.
 #include "viewer/app/tests/AppTestSupport.h"
 
-#include "app/CMyKalvexApp.h"
-#include "app/FrameDocument.h"
-#include "core/CommandIds.h"
-#include "core/Settings.h"
-#include "document/CMyKalvexDoc.h"
-#include "document/FKalvexDistanceDim.h"
-#include "document/FKalvexSavedView.h"
-#include "document/FKalvexVertexDim.h"
+#include "viewer/app/CMyKalvexApp.h"
+#include "viewer/app/FrameDocument.h"
+#include "viewer/core/CommandIds.h"
+#include "viewer/core/Settings.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/FKalvexDistanceDim.h"
+#include "viewer/document/FKalvexSavedView.h"
+#include "viewer/document/FKalvexVertexDim.h"
 
 #include <filesystem>
 #include <fstream>

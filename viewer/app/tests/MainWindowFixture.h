@@ -4,10 +4,10 @@
 
 #include "viewer/app/tests/AppTestSupport.h"
 
-#include "app/CMainFrame.h"
-#include "app/CMyKalvexApp.h"
-#include "app/CSplashWnd.h"
-#include "document/CMyKalvexDoc.h"
+#include "viewer/app/CMainFrame.h"
+#include "viewer/app/CMyKalvexApp.h"
+#include "viewer/app/CSplashWnd.h"
+#include "viewer/document/CMyKalvexDoc.h"
 
 #include <QStringList>
 #include <QTest>

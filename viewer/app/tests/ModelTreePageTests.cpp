@@ -2,7 +2,7 @@
 // key, drag and drop (with the drops that would corrupt the scene refused), selection.
 #include "viewer/app/tests/ExplorerTestSupport.h"
 
-#include "document/FKalvexVertexDim.h"
+#include "viewer/document/FKalvexVertexDim.h"
 #include "interfaces/SceneGraphCodes.h"
 
 #include <QLineEdit>

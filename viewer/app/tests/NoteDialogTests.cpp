@@ -1,9 +1,9 @@
 // The Note dialog on Qt's offscreen platform: its strings in and out, the Open HyperLink button
 // through the view host's opener, and the browse button's file as the hyperlink.
-#include "app/CNoteDlg.h"
-#include "app/CNoteFontDlg.h"
+#include "viewer/app/CNoteDlg.h"
+#include "viewer/app/CNoteFontDlg.h"
 #include "platform/ui/MessageBox.h"
-#include "view/ViewHost.h"
+#include "viewer/view/ViewHost.h"
 
 #include <QFontDialog>
 #include <QLineEdit>

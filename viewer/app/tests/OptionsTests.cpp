@@ -5,10 +5,10 @@
 
 #include "testsupport/TestTranslators.h"
 
-#include "app/COptionsDlg.h"
-#include "app/OptionsApply.h"
-#include "core/Settings.h"
-#include "core/ViewerState.h"
+#include "viewer/app/COptionsDlg.h"
+#include "viewer/app/OptionsApply.h"
+#include "viewer/core/Settings.h"
+#include "viewer/core/ViewerState.h"
 #include "viewer/tests/StubSceneGraph.h"
 
 #include <QApplication>

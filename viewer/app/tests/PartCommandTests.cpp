@@ -3,13 +3,13 @@
 // area and volume texts and the Set Transparency window.
 #include "viewer/app/tests/ExplorerTestSupport.h"
 
-#include "app/CSetTransparencyDlg.h"
-#include "app/ModelTreePopup.h"
-#include "app/PartCommands.h"
-#include "app/PartDialogs.h"
-#include "app/PartInstanceCommands.h"
-#include "core/CommandTarget.h"
-#include "app/PartMenus.h"
+#include "viewer/app/CSetTransparencyDlg.h"
+#include "viewer/app/ModelTreePopup.h"
+#include "viewer/app/PartCommands.h"
+#include "viewer/app/PartDialogs.h"
+#include "viewer/app/PartInstanceCommands.h"
+#include "viewer/core/CommandTarget.h"
+#include "viewer/app/PartMenus.h"
 #include "interfaces/SceneGraphCodes.h"
 
 #include <QAction>

@@ -2,9 +2,9 @@
 // automatic update check, the translators registered at start and the help links.
 #include "viewer/app/tests/AppTestSupport.h"
 
-#include "app/HelpLinks.h"
-#include "app/StartupRules.h"
-#include "app/TranslatorRegistration.h"
+#include "viewer/app/HelpLinks.h"
+#include "viewer/app/StartupRules.h"
+#include "viewer/app/TranslatorRegistration.h"
 
 #include <QDir>
 #include <QFile>

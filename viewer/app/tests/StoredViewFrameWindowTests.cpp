@@ -4,13 +4,13 @@
 // typed and the Views page lists it.
 #include "viewer/app/tests/MainWindowFixture.h"
 
-#include "app/CViewsTreePage.h"
-#include "app/ExplorerTree.h"
-#include "app/StoredViewDialogs.h"
-#include "app/StoredViewOps.h"
-#include "core/CommandIds.h"
-#include "core/ViewerState.h"
-#include "view/CMyKalvexView.h"
+#include "viewer/app/CViewsTreePage.h"
+#include "viewer/app/ExplorerTree.h"
+#include "viewer/app/StoredViewDialogs.h"
+#include "viewer/app/StoredViewOps.h"
+#include "viewer/core/CommandIds.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/view/CMyKalvexView.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -2,12 +2,12 @@
 // About box's texts and web-site button, on Qt's offscreen platform.
 #include "viewer/app/tests/AppTestSupport.h"
 
-#include "app/CAboutDlg.h"
-#include "app/CTipDlg.h"
-#include "app/HelpLinks.h"
-#include "app/ResellerInfo.h"
-#include "app/TipFile.h"
-#include "core/Settings.h"
+#include "viewer/app/CAboutDlg.h"
+#include "viewer/app/CTipDlg.h"
+#include "viewer/app/HelpLinks.h"
+#include "viewer/app/ResellerInfo.h"
+#include "viewer/app/TipFile.h"
+#include "viewer/core/Settings.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // The Translate Cross-Section window's controls: "<" and ">" step within the track, the user's
 // moves set the slider value, and SyncSlider shows the value without setting it.
-#include "app/CTranslateCrossSectionDlg.h"
-#include "core/ViewerState.h"
+#include "viewer/app/CTranslateCrossSectionDlg.h"
+#include "viewer/core/ViewerState.h"
 
 #include <QPushButton>
 #include <QSlider>

@@ -5,12 +5,12 @@
 
 #include "testsupport/TestTranslators.h"
 
-#include "app/CUpdatesDlg.h"
-#include "app/HelpLinks.h"
-#include "app/UpdateCheck.h"
-#include "app/UpdateList.h"
-#include "core/Settings.h"
-#include "core/ViewerState.h"
+#include "viewer/app/CUpdatesDlg.h"
+#include "viewer/app/HelpLinks.h"
+#include "viewer/app/UpdateCheck.h"
+#include "viewer/app/UpdateList.h"
+#include "viewer/core/Settings.h"
+#include "viewer/core/ViewerState.h"
 #include "viewer/tests/StubSceneGraph.h"
 
 #include <QApplication>

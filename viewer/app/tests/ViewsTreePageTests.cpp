@@ -3,10 +3,10 @@
 // and a refill that recalls nothing.
 #include "viewer/tests/ViewerTestSupport.h"
 
-#include "app/CViewsTreePage.h"
-#include "app/ExplorerTree.h"
-#include "app/StoredViewOps.h"
-#include "document/FKalvexSavedView.h"
+#include "viewer/app/CViewsTreePage.h"
+#include "viewer/app/ExplorerTree.h"
+#include "viewer/app/StoredViewOps.h"
+#include "viewer/document/FKalvexSavedView.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QTest>

@@ -1,7 +1,7 @@
 // kalvex-container with real servers under the X server: two objects made from real drawings,
 // saved into one compound file that python3-olefile reads, opened again with their pictures,
 // one activated in place and deactivated, and its server killed while the container goes on.
-#include "container/ContainerWindow.h"
+#include "viewer/container/ContainerWindow.h"
 
 #include "platform/archive/CompoundFile.h"
 #include "testsupport/ProgramRun.h"

@@ -2,7 +2,7 @@
 // square frame, and a picture without any view (an object loaded and never activated).
 #include "viewer/view/tests/ViewWindowFixture.h"
 
-#include "embedding/CMyKalvexSrvrItem.h"
+#include "viewer/embedding/CMyKalvexSrvrItem.h"
 
 #include <QApplication>
 #include <QPainter>

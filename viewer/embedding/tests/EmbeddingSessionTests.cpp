@@ -2,11 +2,11 @@
 // server's session over a socket pair with the real scene graph, as a container drives it.
 #include "viewer/tests/ViewerTestSupport.h"
 
-#include "document/CMyKalvexDoc.h"
-#include "document/FKalvexVertexDim.h"
-#include "embedding/CMyKalvexSrvrItem.h"
-#include "embedding/EmbedChannel.h"
-#include "embedding/EmbeddingSession.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/FKalvexVertexDim.h"
+#include "viewer/embedding/CMyKalvexSrvrItem.h"
+#include "viewer/embedding/EmbedChannel.h"
+#include "viewer/embedding/EmbeddingSession.h"
 #include "platform/archive/Archive.h"
 #include "platform/com/ComRuntime.h"
 #include "testsupport/ProgramRun.h"

@@ -3,9 +3,9 @@
 // window-to-model conversions.
 #include "viewer/tests/ViewerTestSupport.h"
 
-#include "core/CameraRotation.h"
-#include "core/GlMatrix.h"
-#include "core/ViewCamera.h"
+#include "viewer/core/CameraRotation.h"
+#include "viewer/core/GlMatrix.h"
+#include "viewer/core/ViewCamera.h"
 
 #include <cmath>
 

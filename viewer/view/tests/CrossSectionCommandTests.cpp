@@ -5,14 +5,14 @@
 #include "viewer/view/tests/QuietPane.h"
 #include "viewer/view/tests/RecordingSceneGraph.h"
 
-#include "core/CommandIds.h"
-#include "core/CommandTarget.h"
-#include "core/ViewerState.h"
-#include "document/ActiveViewGlue.h"
-#include "document/CMyKalvexDoc.h"
-#include "view/CrossSectionCommands.h"
-#include "view/InteractionView.h"
-#include "view/ViewHost.h"
+#include "viewer/core/CommandIds.h"
+#include "viewer/core/CommandTarget.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/ActiveViewGlue.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/view/CrossSectionCommands.h"
+#include "viewer/view/InteractionView.h"
+#include "viewer/view/ViewHost.h"
 
 #include <array>
 #include <optional>

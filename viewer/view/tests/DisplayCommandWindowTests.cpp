@@ -3,11 +3,11 @@
 // handlers of the menu entries and toolbar buttons.
 #include "viewer/view/tests/ViewWindowFixture.h"
 
-#include "core/CommandIds.h"
-#include "core/Settings.h"
-#include "document/ActiveViewGlue.h"
-#include "view/PopupMenus.h"
-#include "view/ViewHost.h"
+#include "viewer/core/CommandIds.h"
+#include "viewer/core/Settings.h"
+#include "viewer/document/ActiveViewGlue.h"
+#include "viewer/view/PopupMenus.h"
+#include "viewer/view/ViewHost.h"
 
 #include <deque>
 

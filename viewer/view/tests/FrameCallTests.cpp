@@ -3,11 +3,11 @@
 #include "viewer/view/tests/RecordingSceneGraph.h"
 #include "viewer/tests/ViewerTestSupport.h"
 
-#include "core/CameraMath.h"
-#include "document/CMyKalvexDoc.h"
+#include "viewer/core/CameraMath.h"
+#include "viewer/document/CMyKalvexDoc.h"
 #include "testsupport/GlTestContext.h"
-#include "view/CMyKalvexView.h"
-#include "view/PaneDrawing.h"
+#include "viewer/view/CMyKalvexView.h"
+#include "viewer/view/PaneDrawing.h"
 
 #include <QFont>
 #include <QString>

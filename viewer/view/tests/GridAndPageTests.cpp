@@ -2,8 +2,8 @@
 // colours by background, line ranges), the grid-too-fine rule and the printed picture's place.
 #include "viewer/tests/ViewerTestSupport.h"
 
-#include "core/GridLayout.h"
-#include "core/PageFit.h"
+#include "viewer/core/GridLayout.h"
+#include "viewer/core/PageFit.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,10 +3,10 @@
 // two clicks of 2 Points Distance measure in the Top view.
 #include "viewer/view/tests/ViewWindowFixture.h"
 
-#include "core/CommandIds.h"
-#include "core/InteractionMode.h"
-#include "document/FKalvexDistanceDim.h"
-#include "view/ViewHost.h"
+#include "viewer/core/CommandIds.h"
+#include "viewer/core/InteractionMode.h"
+#include "viewer/document/FKalvexDistanceDim.h"
+#include "viewer/view/ViewHost.h"
 
 #include <QAction>
 #include <QMenu>

@@ -3,10 +3,10 @@
 // frames of every view type drawn both ways.
 #include "viewer/tests/ViewerTestSupport.h"
 
-#include "core/GlMatrix.h"
-#include "core/ViewerState.h"
-#include "view/CMyKalvexView.h"
-#include "view/LabelText.h"
+#include "viewer/core/GlMatrix.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/view/CMyKalvexView.h"
+#include "viewer/view/LabelText.h"
 
 #include <QTest>
 

@@ -5,14 +5,14 @@
 #include "viewer/view/tests/QuietPane.h"
 #include "viewer/view/tests/RecordingSceneGraph.h"
 
-#include "core/CommandIds.h"
-#include "core/CommandTarget.h"
-#include "core/Measurement.h"
-#include "core/ViewerState.h"
-#include "document/CMyKalvexDoc.h"
-#include "view/InteractionController.h"
-#include "view/MeasureCommands.h"
-#include "view/ViewHost.h"
+#include "viewer/core/CommandIds.h"
+#include "viewer/core/CommandTarget.h"
+#include "viewer/core/Measurement.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/view/InteractionController.h"
+#include "viewer/view/MeasureCommands.h"
+#include "viewer/view/ViewHost.h"
 
 #include <algorithm>
 #include <array>

@@ -2,9 +2,9 @@
 // and the commands the keys give.
 #include "viewer/tests/ViewerTestSupport.h"
 
-#include "core/CommandIds.h"
-#include "core/NavigationSteps.h"
-#include "core/ViewerState.h"
+#include "viewer/core/CommandIds.h"
+#include "viewer/core/NavigationSteps.h"
+#include "viewer/core/ViewerState.h"
 
 #include <string>
 

@@ -7,17 +7,17 @@
 #include "viewer/view/tests/PaneCommandTest.h"
 #include "viewer/view/tests/RecordingSceneGraph.h"
 
-#include "core/CommandIds.h"
-#include "core/CommandTarget.h"
-#include "core/PickGeometry.h"
-#include "document/CMyKalvexDoc.h"
-#include "document/FKalvexDistanceDim.h"
+#include "viewer/core/CommandIds.h"
+#include "viewer/core/CommandTarget.h"
+#include "viewer/core/PickGeometry.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/FKalvexDistanceDim.h"
 #include "platform/ui/MessageBox.h"
-#include "view/InteractionController.h"
-#include "view/NoteCommands.h"
-#include "view/NoteHyperLink.h"
-#include "view/PopupMenus.h"
-#include "view/ViewHost.h"
+#include "viewer/view/InteractionController.h"
+#include "viewer/view/NoteCommands.h"
+#include "viewer/view/NoteHyperLink.h"
+#include "viewer/view/PopupMenus.h"
+#include "viewer/view/ViewHost.h"
 
 #include <array>
 #include <map>

@@ -5,10 +5,10 @@
 
 #include "viewer/tests/ViewerTestSupport.h"
 
-#include "core/CommandTarget.h"
-#include "core/ViewerState.h"
+#include "viewer/core/CommandTarget.h"
+#include "viewer/core/ViewerState.h"
 #include "platform/ui/MessageBox.h"
-#include "view/InteractionController.h"
+#include "viewer/view/InteractionController.h"
 
 #include <memory>
 #include <string>

@@ -3,9 +3,9 @@
 // picking step shows again.
 #include "viewer/tests/ViewerTestSupport.h"
 
-#include "core/InteractionMode.h"
-#include "core/PickGeometry.h"
-#include "core/ViewerState.h"
+#include "viewer/core/InteractionMode.h"
+#include "viewer/core/PickGeometry.h"
+#include "viewer/core/ViewerState.h"
 
 #include <cmath>
 #include <string>

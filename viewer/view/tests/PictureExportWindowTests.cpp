@@ -3,9 +3,9 @@
 // cleared with, a failed write reported, and the clipboard copy of the pane.
 #include "viewer/view/tests/ViewWindowFixture.h"
 
-#include "core/CommandIds.h"
-#include "view/PopupMenus.h"
-#include "view/ViewHost.h"
+#include "viewer/core/CommandIds.h"
+#include "viewer/view/PopupMenus.h"
+#include "viewer/view/ViewHost.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -4,9 +4,9 @@
 // greyed on an empty scene; and a picture export keeping the screen's annotation colours.
 #include "viewer/view/tests/ViewWindowFixture.h"
 
-#include "core/CommandIds.h"
-#include "document/FKalvexDistanceDim.h"
-#include "view/ViewHost.h"
+#include "viewer/core/CommandIds.h"
+#include "viewer/document/FKalvexDistanceDim.h"
+#include "viewer/view/ViewHost.h"
 
 #include <QImage>
 #include <QPrinter>

@@ -3,8 +3,8 @@
 // screen zoom-window transform on, and read back with glGetDoublev.
 #include "viewer/tests/ViewerTestSupport.h"
 
-#include "core/CameraRotation.h"
-#include "core/ViewCamera.h"
+#include "viewer/core/CameraRotation.h"
+#include "viewer/core/ViewCamera.h"
 #include "testsupport/GlTestContext.h"
 
 #include <GL/gl.h>

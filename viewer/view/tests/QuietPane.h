@@ -3,7 +3,7 @@
 // Tests derive from it and override what they watch.
 #pragma once
 
-#include "view/InteractionView.h"
+#include "viewer/view/InteractionView.h"
 
 #include <vector>
 

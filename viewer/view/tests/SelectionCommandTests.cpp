@@ -7,15 +7,15 @@
 #include "viewer/tests/ViewerTestSupport.h"
 #include "viewer/view/tests/QuietPane.h"
 
-#include "core/CommandTarget.h"
-#include "core/ViewerState.h"
-#include "document/CMyKalvexDoc.h"
-#include "document/FKalvexArcDim.h"
-#include "document/FKalvexDistanceDim.h"
-#include "view/InteractionController.h"
-#include "view/PopupMenus.h"
-#include "view/SelectionCommands.h"
-#include "view/ViewHost.h"
+#include "viewer/core/CommandTarget.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/FKalvexArcDim.h"
+#include "viewer/document/FKalvexDistanceDim.h"
+#include "viewer/view/InteractionController.h"
+#include "viewer/view/PopupMenus.h"
+#include "viewer/view/SelectionCommands.h"
+#include "viewer/view/ViewHost.h"
 
 #include <array>
 #include <map>

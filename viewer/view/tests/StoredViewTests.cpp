@@ -5,11 +5,11 @@
 #include "viewer/tests/ViewerTestSupport.h"
 #include "viewer/view/tests/QuietPane.h"
 
-#include "core/CommandIds.h"
-#include "document/CMyKalvexDoc.h"
-#include "view/InteractionView.h"
-#include "view/StoredViewCommands.h"
-#include "view/ViewHost.h"
+#include "viewer/core/CommandIds.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/view/InteractionView.h"
+#include "viewer/view/StoredViewCommands.h"
+#include "viewer/view/ViewHost.h"
 
 #include <deque>
 

@@ -3,8 +3,8 @@
 // spin step.
 #include "viewer/view/tests/ViewWindowFixture.h"
 
-#include "core/CommandIds.h"
-#include "core/InteractionMode.h"
+#include "viewer/core/CommandIds.h"
+#include "viewer/core/InteractionMode.h"
 
 #include <QWheelEvent>
 

@@ -3,9 +3,9 @@
 // step after a repaint, and a pane without a client area.
 #include "viewer/view/tests/ViewWindowFixture.h"
 
-#include "core/InteractionMode.h"
-#include "core/PickGeometry.h"
-#include "document/FKalvexArcDim.h"
+#include "viewer/core/InteractionMode.h"
+#include "viewer/core/PickGeometry.h"
+#include "viewer/document/FKalvexArcDim.h"
 
 namespace {
 

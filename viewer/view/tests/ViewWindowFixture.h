@@ -5,15 +5,15 @@
 
 #include "viewer/tests/ViewerTestSupport.h"
 
-#include "core/ViewerState.h"
-#include "document/ActiveViewGlue.h"
-#include "document/CMyKalvexDoc.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/ActiveViewGlue.h"
+#include "viewer/document/CMyKalvexDoc.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/ui/MessageBox.h"
 #include "testsupport/ProgramRun.h"
-#include "view/CMyKalvexView.h"
-#include "view/PopupMenus.h"
-#include "view/ViewHost.h"
+#include "viewer/view/CMyKalvexView.h"
+#include "viewer/view/PopupMenus.h"
+#include "viewer/view/ViewHost.h"
 
 #include <QMenu>
 

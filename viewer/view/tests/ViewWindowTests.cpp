@@ -5,16 +5,16 @@
 #include "viewer/view/tests/RecordingSceneGraph.h"
 #include "viewer/view/tests/ViewWindowFixture.h"
 
-#include "core/Settings.h"
-#include "core/ViewCamera.h"
-#include "core/GlMatrix.h"
-#include "document/CMyKalvexDoc.h"
+#include "viewer/core/Settings.h"
+#include "viewer/core/ViewCamera.h"
+#include "viewer/core/GlMatrix.h"
+#include "viewer/document/CMyKalvexDoc.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/ui/MessageBox.h"
 #include "testsupport/ProgramRun.h"
-#include "view/CMyKalvexView.h"
-#include "view/OffscreenRenderer.h"
+#include "viewer/view/CMyKalvexView.h"
+#include "viewer/view/OffscreenRenderer.h"
 
 #include <QApplication>
 #include <QOpenGLContext>

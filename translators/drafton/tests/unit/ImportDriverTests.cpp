@@ -1,8 +1,8 @@
 // The import driver on real drawings and on small hand-written ones, into a scene graph that
 // records what it is given.
-#include "FaceTriangles.h"
+#include "translators/drafton/tests/FaceTriangles.h"
 #include "testsupport/MessageCapture.h"
-#include "RecordingSceneGraph.h"
+#include "translators/drafton/tests/RecordingSceneGraph.h"
 
 #include "cadkit/draw/Vectorizer.h"
 #include "cadkit/dwg/DwgReader.h"

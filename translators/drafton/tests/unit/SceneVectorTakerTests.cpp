@@ -1,5 +1,5 @@
 // The vector taker against a scene graph that records what it is given.
-#include "RecordingSceneGraph.h"
+#include "translators/drafton/tests/RecordingSceneGraph.h"
 
 #include "translators/drafton/SceneVectorTaker.h"
 
