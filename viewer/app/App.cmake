@@ -4,8 +4,14 @@
 # and by the application's tests.
 find_package(Qt6 REQUIRED COMPONENTS Widgets Network)
 
-file(GLOB KX_VIEWER_APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
-list(REMOVE_ITEM KX_VIEWER_APP_SOURCES ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+# One folder per concern: the frame and application, the dialogs, the Model Explorer, the
+# commands, and the services that reach outside the program (help, updates, tips, registration).
+set(KX_VIEWER_APP_FOLDERS frame dialogs explorer commands services)
+set(KX_VIEWER_APP_SOURCES)
+foreach(folder ${KX_VIEWER_APP_FOLDERS})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/${folder}/*.cpp)
+  list(APPEND KX_VIEWER_APP_SOURCES ${sources})
+endforeach()
 add_library(kxviewerapp OBJECT ${KX_VIEWER_APP_SOURCES})
 # xcb: the size of a container's window that an embedded view shows in.
 target_link_libraries(kxviewerapp PUBLIC kxviewerembed kxviewerview kxviewer Qt6::Widgets

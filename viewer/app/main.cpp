@@ -6,9 +6,9 @@
 //
 // Without a window system (no DISPLAY or WAYLAND_DISPLAY, no QT_QPA_PLATFORM) the viewer says
 // so and exits with 1; the conversion needs none.
-#include "viewer/app/AppDialogCommands.h"
-#include "viewer/app/CMyKalvexApp.h"
-#include "viewer/app/StartupRules.h"
+#include "viewer/app/commands/AppDialogCommands.h"
+#include "viewer/app/frame/CMyKalvexApp.h"
+#include "viewer/app/frame/StartupRules.h"
 #include "platform/base/LargeHeapPages.h"
 #include "platform/files/FileReplace.h"
 #include "platform/ui/MessageBox.h"

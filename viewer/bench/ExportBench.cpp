@@ -12,10 +12,10 @@
 #include "platform/com/ComHolder.h"
 #include "platform/files/FileReplace.h"
 #include "platform/ui/MessageBox.h"
-#include "viewer/view/CMyKalvexView.h"
-#include "viewer/view/OffscreenRenderer.h"
-#include "viewer/view/PictureFiles.h"
-#include "viewer/view/ViewHost.h"
+#include "viewer/view/pane/CMyKalvexView.h"
+#include "viewer/view/output/OffscreenRenderer.h"
+#include "viewer/view/output/PictureFiles.h"
+#include "viewer/view/pane/ViewHost.h"
 
 #include <QApplication>
 #include <QOpenGLFramebufferObject>

@@ -12,7 +12,7 @@
 #include "viewer/core/ViewerState.h"
 #include "viewer/document/CMyKalvexDoc.h"
 #include "platform/com/ComHolder.h"
-#include "viewer/view/CMyKalvexView.h"
+#include "viewer/view/pane/CMyKalvexView.h"
 
 #include <QApplication>
 #include <QTest>

@@ -10,7 +10,7 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/ComHolder.h"
 #include "platform/com/ComRuntime.h"
-#include "viewer/view/CMyKalvexView.h"
+#include "viewer/view/pane/CMyKalvexView.h"
 
 #include <QApplication>
 #include <QTest>

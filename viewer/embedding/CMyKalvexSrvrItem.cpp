@@ -7,9 +7,9 @@
 #include "viewer/document/ActiveViewGlue.h"
 #include "viewer/document/CMyKalvexDoc.h"
 #include "viewer/document/FKalvexDimension.h"
-#include "viewer/view/CMyKalvexView.h"
-#include "viewer/view/OffscreenRenderer.h"
-#include "viewer/view/PaneDrawing.h"
+#include "viewer/view/pane/CMyKalvexView.h"
+#include "viewer/view/output/OffscreenRenderer.h"
+#include "viewer/view/pane/PaneDrawing.h"
 
 #include <QPainter>
 

@@ -5,7 +5,14 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets OpenGL OpenGLWidgets PrintSupport)
 # Pictures are compressed by libjpeg-turbo itself.
 find_package(JPEG REQUIRED)
 
-file(GLOB KX_VIEWER_VIEW_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+# One folder per concern: the pane, picking, the interaction controller, the picking jobs, the
+# feedback drawn over the scene, pictures and printing, and the pane's commands.
+set(KX_VIEWER_VIEW_FOLDERS pane picking interaction jobs feedback output commands)
+set(KX_VIEWER_VIEW_SOURCES)
+foreach(folder ${KX_VIEWER_VIEW_FOLDERS})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/${folder}/*.cpp)
+  list(APPEND KX_VIEWER_VIEW_SOURCES ${sources})
+endforeach()
 add_library(kxviewerview OBJECT ${KX_VIEWER_VIEW_SOURCES})
 target_link_libraries(kxviewerview PUBLIC kxviewer Qt6::Widgets Qt6::OpenGL Qt6::OpenGLWidgets
   Qt6::PrintSupport JPEG::JPEG)

@@ -5,8 +5,8 @@
 // than three times the plain fill, or the click repaints other than once.
 #include "viewer/app/tests/FakeNodeScene.h"
 
-#include "viewer/app/CModelTreePage.h"
-#include "viewer/app/ExplorerTree.h"
+#include "viewer/app/explorer/CModelTreePage.h"
+#include "viewer/app/explorer/ExplorerTree.h"
 #include "viewer/document/ActiveViewGlue.h"
 #include "viewer/document/CMyKalvexDoc.h"
 #include "viewer/document/CMyKalvexDocBinding.h"

@@ -4,7 +4,7 @@
 
 #include "viewer/tests/ViewerTestSupport.h"
 
-#include "viewer/app/AppPrompts.h"
+#include "viewer/app/frame/AppPrompts.h"
 #include "viewer/core/ProgramFolder.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/registry/Registry.h"

@@ -1,8 +1,8 @@
 // The command framework: which target a command reaches, what state an update pass gives it,
 // and the actions made from the command table, updated when a menu shows and on the idle tick.
-#include "viewer/app/CommandActions.h"
-#include "viewer/app/CommandRouter.h"
-#include "viewer/app/CommandTable.h"
+#include "viewer/app/commands/CommandActions.h"
+#include "viewer/app/commands/CommandRouter.h"
+#include "viewer/app/commands/CommandTable.h"
 #include "viewer/core/CommandIds.h"
 
 #include <gtest/gtest.h>

@@ -3,14 +3,14 @@
 // its two toolbars and menu, Esc asking for the end, and no workspace saved by an embedded run.
 #include "viewer/app/tests/AppTestSupport.h"
 
-#include "viewer/app/CInPlaceFrame.h"
-#include "viewer/app/CMainFrame.h"
-#include "viewer/app/CMyKalvexApp.h"
-#include "viewer/app/CSplashWnd.h"
+#include "viewer/app/frame/CInPlaceFrame.h"
+#include "viewer/app/frame/CMainFrame.h"
+#include "viewer/app/frame/CMyKalvexApp.h"
+#include "viewer/app/frame/CSplashWnd.h"
 #include "viewer/core/CommandIds.h"
 #include "viewer/embedding/EmbedChannel.h"
 #include "platform/registry/RegKeyHolder.h"
-#include "viewer/view/CMyKalvexView.h"
+#include "viewer/view/pane/CMyKalvexView.h"
 
 #include <QMenuBar>
 #include <QTimer>

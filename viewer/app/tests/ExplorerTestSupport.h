@@ -6,9 +6,9 @@
 #include "viewer/app/tests/FakeNodeScene.h"
 #include "viewer/tests/ViewerTestSupport.h"
 
-#include "viewer/app/CModelTreePage.h"
-#include "viewer/app/ExplorerRows.h"
-#include "viewer/app/ExplorerTree.h"
+#include "viewer/app/explorer/CModelTreePage.h"
+#include "viewer/app/explorer/ExplorerRows.h"
+#include "viewer/app/explorer/ExplorerTree.h"
 #include "viewer/document/ActiveViewGlue.h"
 #include "viewer/document/CMyKalvexDoc.h"
 #include "platform/ui/MessageBox.h"

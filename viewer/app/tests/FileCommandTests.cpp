@@ -3,8 +3,8 @@
 // document with a model, dimensions and stored views, and the failures that keep what is open.
 #include "viewer/app/tests/AppTestSupport.h"
 
-#include "viewer/app/CMyKalvexApp.h"
-#include "viewer/app/FrameDocument.h"
+#include "viewer/app/frame/CMyKalvexApp.h"
+#include "viewer/app/frame/FrameDocument.h"
 #include "viewer/core/CommandIds.h"
 #include "viewer/core/Settings.h"
 #include "viewer/document/CMyKalvexDoc.h"

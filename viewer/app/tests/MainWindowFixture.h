@@ -4,9 +4,9 @@
 
 #include "viewer/app/tests/AppTestSupport.h"
 
-#include "viewer/app/CMainFrame.h"
-#include "viewer/app/CMyKalvexApp.h"
-#include "viewer/app/CSplashWnd.h"
+#include "viewer/app/frame/CMainFrame.h"
+#include "viewer/app/frame/CMyKalvexApp.h"
+#include "viewer/app/frame/CSplashWnd.h"
 #include "viewer/document/CMyKalvexDoc.h"
 
 #include <QStringList>

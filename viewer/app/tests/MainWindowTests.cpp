@@ -4,21 +4,21 @@
 // folder's artefacts.
 #include "viewer/app/tests/MainWindowFixture.h"
 
-#include "viewer/app/CMainFrame.h"
-#include "viewer/app/CModelTreePage.h"
-#include "viewer/app/CSetTransparencyDlg.h"
-#include "viewer/app/CMyKalvexApp.h"
-#include "viewer/app/CSplashWnd.h"
-#include "viewer/app/CTranslateCrossSectionDlg.h"
-#include "viewer/app/ParameterDialogs.h"
-#include "viewer/app/TranslatorRegistration.h"
-#include "viewer/app/CommandActions.h"
+#include "viewer/app/frame/CMainFrame.h"
+#include "viewer/app/explorer/CModelTreePage.h"
+#include "viewer/app/dialogs/CSetTransparencyDlg.h"
+#include "viewer/app/frame/CMyKalvexApp.h"
+#include "viewer/app/frame/CSplashWnd.h"
+#include "viewer/app/dialogs/CTranslateCrossSectionDlg.h"
+#include "viewer/app/dialogs/ParameterDialogs.h"
+#include "viewer/app/services/TranslatorRegistration.h"
+#include "viewer/app/commands/CommandActions.h"
 #include "viewer/core/CommandIds.h"
 #include "viewer/core/ViewCamera.h"
 #include "viewer/core/ViewerState.h"
 #include "viewer/document/CMyKalvexDoc.h"
 #include "viewer/document/FKalvexDimension.h"
-#include "viewer/view/CMyKalvexView.h"
+#include "viewer/view/pane/CMyKalvexView.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,9 +1,9 @@
 // The Note dialog on Qt's offscreen platform: its strings in and out, the Open HyperLink button
 // through the view host's opener, and the browse button's file as the hyperlink.
-#include "viewer/app/CNoteDlg.h"
-#include "viewer/app/CNoteFontDlg.h"
+#include "viewer/app/dialogs/CNoteDlg.h"
+#include "viewer/app/dialogs/CNoteFontDlg.h"
 #include "platform/ui/MessageBox.h"
-#include "viewer/view/ViewHost.h"
+#include "viewer/view/pane/ViewHost.h"
 
 #include <QFontDialog>
 #include <QLineEdit>

@@ -4,15 +4,15 @@
 // desktop's opener (a recording stand-in for the https scheme).
 #include "viewer/app/tests/AppTestSupport.h"
 
-#include "viewer/app/CMainFrame.h"
-#include "viewer/app/CMyKalvexApp.h"
-#include "viewer/app/CNoteDlg.h"
-#include "viewer/app/CSplashWnd.h"
+#include "viewer/app/frame/CMainFrame.h"
+#include "viewer/app/frame/CMyKalvexApp.h"
+#include "viewer/app/dialogs/CNoteDlg.h"
+#include "viewer/app/frame/CSplashWnd.h"
 #include "viewer/core/CommandIds.h"
 #include "viewer/core/ViewerState.h"
 #include "viewer/document/CMyKalvexDoc.h"
 #include "platform/com/Bstr.h"
-#include "viewer/view/CMyKalvexView.h"
+#include "viewer/view/pane/CMyKalvexView.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -5,8 +5,8 @@
 
 #include "testsupport/TestTranslators.h"
 
-#include "viewer/app/COptionsDlg.h"
-#include "viewer/app/OptionsApply.h"
+#include "viewer/app/dialogs/COptionsDlg.h"
+#include "viewer/app/dialogs/OptionsApply.h"
 #include "viewer/core/Settings.h"
 #include "viewer/core/ViewerState.h"
 #include "viewer/tests/StubSceneGraph.h"

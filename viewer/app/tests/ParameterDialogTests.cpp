@@ -1,6 +1,6 @@
 // The parameter dialogs' number check as a table, then the dialogs on Qt's offscreen platform:
 // a refused field keeps the dialog open with the focus on it and the members unchanged.
-#include "viewer/app/ParameterDialogs.h"
+#include "viewer/app/dialogs/ParameterDialogs.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QApplication>

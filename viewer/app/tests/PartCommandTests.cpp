@@ -3,13 +3,13 @@
 // area and volume texts and the Set Transparency window.
 #include "viewer/app/tests/ExplorerTestSupport.h"
 
-#include "viewer/app/CSetTransparencyDlg.h"
-#include "viewer/app/ModelTreePopup.h"
-#include "viewer/app/PartCommands.h"
-#include "viewer/app/PartDialogs.h"
-#include "viewer/app/PartInstanceCommands.h"
+#include "viewer/app/dialogs/CSetTransparencyDlg.h"
+#include "viewer/app/explorer/ModelTreePopup.h"
+#include "viewer/app/commands/PartCommands.h"
+#include "viewer/app/dialogs/PartDialogs.h"
+#include "viewer/app/commands/PartInstanceCommands.h"
 #include "viewer/core/CommandTarget.h"
-#include "viewer/app/PartMenus.h"
+#include "viewer/app/commands/PartMenus.h"
 #include "interfaces/SceneGraphCodes.h"
 
 #include <QAction>

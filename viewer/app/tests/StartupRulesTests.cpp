@@ -2,9 +2,9 @@
 // automatic update check, the translators registered at start and the help links.
 #include "viewer/app/tests/AppTestSupport.h"
 
-#include "viewer/app/HelpLinks.h"
-#include "viewer/app/StartupRules.h"
-#include "viewer/app/TranslatorRegistration.h"
+#include "viewer/app/services/HelpLinks.h"
+#include "viewer/app/frame/StartupRules.h"
+#include "viewer/app/services/TranslatorRegistration.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,13 +4,13 @@
 // typed and the Views page lists it.
 #include "viewer/app/tests/MainWindowFixture.h"
 
-#include "viewer/app/CViewsTreePage.h"
-#include "viewer/app/ExplorerTree.h"
-#include "viewer/app/StoredViewDialogs.h"
-#include "viewer/app/StoredViewOps.h"
+#include "viewer/app/explorer/CViewsTreePage.h"
+#include "viewer/app/explorer/ExplorerTree.h"
+#include "viewer/app/dialogs/StoredViewDialogs.h"
+#include "viewer/app/commands/StoredViewOps.h"
 #include "viewer/core/CommandIds.h"
 #include "viewer/core/ViewerState.h"
-#include "viewer/view/CMyKalvexView.h"
+#include "viewer/view/pane/CMyKalvexView.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -2,11 +2,11 @@
 // About box's texts and web-site button, on Qt's offscreen platform.
 #include "viewer/app/tests/AppTestSupport.h"
 
-#include "viewer/app/CAboutDlg.h"
-#include "viewer/app/CTipDlg.h"
-#include "viewer/app/HelpLinks.h"
-#include "viewer/app/ResellerInfo.h"
-#include "viewer/app/TipFile.h"
+#include "viewer/app/dialogs/CAboutDlg.h"
+#include "viewer/app/dialogs/CTipDlg.h"
+#include "viewer/app/services/HelpLinks.h"
+#include "viewer/app/services/ResellerInfo.h"
+#include "viewer/app/services/TipFile.h"
 #include "viewer/core/Settings.h"
 
 #include <QCheckBox>

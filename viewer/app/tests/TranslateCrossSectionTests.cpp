@@ -1,6 +1,6 @@
 // The Translate Cross-Section window's controls: "<" and ">" step within the track, the user's
 // moves set the slider value, and SyncSlider shows the value without setting it.
-#include "viewer/app/CTranslateCrossSectionDlg.h"
+#include "viewer/app/dialogs/CTranslateCrossSectionDlg.h"
 #include "viewer/core/ViewerState.h"
 
 #include <QPushButton>

@@ -5,10 +5,10 @@
 
 #include "testsupport/TestTranslators.h"
 
-#include "viewer/app/CUpdatesDlg.h"
-#include "viewer/app/HelpLinks.h"
-#include "viewer/app/UpdateCheck.h"
-#include "viewer/app/UpdateList.h"
+#include "viewer/app/dialogs/CUpdatesDlg.h"
+#include "viewer/app/services/HelpLinks.h"
+#include "viewer/app/services/UpdateCheck.h"
+#include "viewer/app/services/UpdateList.h"
 #include "viewer/core/Settings.h"
 #include "viewer/core/ViewerState.h"
 #include "viewer/tests/StubSceneGraph.h"

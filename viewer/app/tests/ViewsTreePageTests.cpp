@@ -3,9 +3,9 @@
 // and a refill that recalls nothing.
 #include "viewer/tests/ViewerTestSupport.h"
 
-#include "viewer/app/CViewsTreePage.h"
-#include "viewer/app/ExplorerTree.h"
-#include "viewer/app/StoredViewOps.h"
+#include "viewer/app/explorer/CViewsTreePage.h"
+#include "viewer/app/explorer/ExplorerTree.h"
+#include "viewer/app/commands/StoredViewOps.h"
 #include "viewer/document/FKalvexSavedView.h"
 #include "platform/ui/MessageBox.h"
 

@@ -10,9 +10,9 @@
 #include "viewer/core/ViewerState.h"
 #include "viewer/document/ActiveViewGlue.h"
 #include "viewer/document/CMyKalvexDoc.h"
-#include "viewer/view/CrossSectionCommands.h"
-#include "viewer/view/InteractionView.h"
-#include "viewer/view/ViewHost.h"
+#include "viewer/view/jobs/CrossSectionCommands.h"
+#include "viewer/view/pane/InteractionView.h"
+#include "viewer/view/pane/ViewHost.h"
 
 #include <array>
 #include <optional>

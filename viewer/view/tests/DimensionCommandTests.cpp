@@ -18,10 +18,10 @@
 #include "viewer/document/FKalvexDistanceDim.h"
 #include "viewer/document/FKalvexVertexDim.h"
 #include "platform/ui/MessageBox.h"
-#include "viewer/view/DimensionCommands.h"
-#include "viewer/view/InteractionController.h"
-#include "viewer/view/PopupMenus.h"
-#include "viewer/view/ViewHost.h"
+#include "viewer/view/jobs/DimensionCommands.h"
+#include "viewer/view/interaction/InteractionController.h"
+#include "viewer/view/commands/PopupMenus.h"
+#include "viewer/view/pane/ViewHost.h"
 
 #include <array>
 #include <cmath>

@@ -6,8 +6,8 @@
 #include "viewer/core/CommandIds.h"
 #include "viewer/core/Settings.h"
 #include "viewer/document/ActiveViewGlue.h"
-#include "viewer/view/PopupMenus.h"
-#include "viewer/view/ViewHost.h"
+#include "viewer/view/commands/PopupMenus.h"
+#include "viewer/view/pane/ViewHost.h"
 
 #include <deque>
 

@@ -6,8 +6,8 @@
 #include "viewer/core/CameraMath.h"
 #include "viewer/document/CMyKalvexDoc.h"
 #include "testsupport/GlTestContext.h"
-#include "viewer/view/CMyKalvexView.h"
-#include "viewer/view/PaneDrawing.h"
+#include "viewer/view/pane/CMyKalvexView.h"
+#include "viewer/view/pane/PaneDrawing.h"
 
 #include <QFont>
 #include <QString>

@@ -15,8 +15,8 @@
 #include "viewer/document/FKalvexArcDim.h"
 #include "viewer/document/FKalvexDistanceDim.h"
 #include "platform/ui/MessageBox.h"
-#include "viewer/view/InteractionController.h"
-#include "viewer/view/ViewHost.h"
+#include "viewer/view/interaction/InteractionController.h"
+#include "viewer/view/pane/ViewHost.h"
 
 #include <array>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "viewer/core/CommandIds.h"
 #include "viewer/core/InteractionMode.h"
 #include "viewer/document/FKalvexDistanceDim.h"
-#include "viewer/view/ViewHost.h"
+#include "viewer/view/pane/ViewHost.h"
 
 #include <QAction>
 #include <QMenu>

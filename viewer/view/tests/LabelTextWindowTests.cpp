@@ -5,8 +5,8 @@
 
 #include "viewer/core/GlMatrix.h"
 #include "viewer/core/ViewerState.h"
-#include "viewer/view/CMyKalvexView.h"
-#include "viewer/view/LabelText.h"
+#include "viewer/view/pane/CMyKalvexView.h"
+#include "viewer/view/feedback/LabelText.h"
 
 #include <QTest>
 

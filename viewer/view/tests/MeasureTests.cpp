@@ -10,9 +10,9 @@
 #include "viewer/core/Measurement.h"
 #include "viewer/core/ViewerState.h"
 #include "viewer/document/CMyKalvexDoc.h"
-#include "viewer/view/InteractionController.h"
-#include "viewer/view/MeasureCommands.h"
-#include "viewer/view/ViewHost.h"
+#include "viewer/view/interaction/InteractionController.h"
+#include "viewer/view/jobs/MeasureCommands.h"
+#include "viewer/view/pane/ViewHost.h"
 
 #include <algorithm>
 #include <array>

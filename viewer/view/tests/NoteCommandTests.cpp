@@ -13,11 +13,11 @@
 #include "viewer/document/CMyKalvexDoc.h"
 #include "viewer/document/FKalvexDistanceDim.h"
 #include "platform/ui/MessageBox.h"
-#include "viewer/view/InteractionController.h"
-#include "viewer/view/NoteCommands.h"
-#include "viewer/view/NoteHyperLink.h"
-#include "viewer/view/PopupMenus.h"
-#include "viewer/view/ViewHost.h"
+#include "viewer/view/interaction/InteractionController.h"
+#include "viewer/view/jobs/NoteCommands.h"
+#include "viewer/view/jobs/NoteHyperLink.h"
+#include "viewer/view/commands/PopupMenus.h"
+#include "viewer/view/pane/ViewHost.h"
 
 #include <array>
 #include <map>

@@ -8,7 +8,7 @@
 #include "viewer/core/CommandTarget.h"
 #include "viewer/core/ViewerState.h"
 #include "platform/ui/MessageBox.h"
-#include "viewer/view/InteractionController.h"
+#include "viewer/view/interaction/InteractionController.h"
 
 #include <memory>
 #include <string>

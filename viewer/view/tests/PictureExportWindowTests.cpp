@@ -4,8 +4,8 @@
 #include "viewer/view/tests/ViewWindowFixture.h"
 
 #include "viewer/core/CommandIds.h"
-#include "viewer/view/PopupMenus.h"
-#include "viewer/view/ViewHost.h"
+#include "viewer/view/commands/PopupMenus.h"
+#include "viewer/view/pane/ViewHost.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 // The exported picture files: the BMP header byte for byte and its rows read back by Qt's
 // reader, the JPEG decoded again by libjpeg.
-#include "viewer/view/PictureFiles.h"
+#include "viewer/view/output/PictureFiles.h"
 
 #include <gtest/gtest.h>
 

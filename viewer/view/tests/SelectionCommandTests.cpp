@@ -12,10 +12,10 @@
 #include "viewer/document/CMyKalvexDoc.h"
 #include "viewer/document/FKalvexArcDim.h"
 #include "viewer/document/FKalvexDistanceDim.h"
-#include "viewer/view/InteractionController.h"
-#include "viewer/view/PopupMenus.h"
-#include "viewer/view/SelectionCommands.h"
-#include "viewer/view/ViewHost.h"
+#include "viewer/view/interaction/InteractionController.h"
+#include "viewer/view/commands/PopupMenus.h"
+#include "viewer/view/picking/SelectionCommands.h"
+#include "viewer/view/pane/ViewHost.h"
 
 #include <array>
 #include <map>

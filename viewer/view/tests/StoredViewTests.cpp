@@ -7,9 +7,9 @@
 
 #include "viewer/core/CommandIds.h"
 #include "viewer/document/CMyKalvexDoc.h"
-#include "viewer/view/InteractionView.h"
-#include "viewer/view/StoredViewCommands.h"
-#include "viewer/view/ViewHost.h"
+#include "viewer/view/pane/InteractionView.h"
+#include "viewer/view/commands/StoredViewCommands.h"
+#include "viewer/view/pane/ViewHost.h"
 
 #include <deque>
 

@@ -11,9 +11,9 @@
 #include "platform/com/ComRuntime.h"
 #include "platform/ui/MessageBox.h"
 #include "testsupport/ProgramRun.h"
-#include "viewer/view/CMyKalvexView.h"
-#include "viewer/view/PopupMenus.h"
-#include "viewer/view/ViewHost.h"
+#include "viewer/view/pane/CMyKalvexView.h"
+#include "viewer/view/commands/PopupMenus.h"
+#include "viewer/view/pane/ViewHost.h"
 
 #include <QMenu>
 

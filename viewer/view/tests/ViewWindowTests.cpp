@@ -13,8 +13,8 @@
 #include "platform/com/ComRuntime.h"
 #include "platform/ui/MessageBox.h"
 #include "testsupport/ProgramRun.h"
-#include "viewer/view/CMyKalvexView.h"
-#include "viewer/view/OffscreenRenderer.h"
+#include "viewer/view/pane/CMyKalvexView.h"
+#include "viewer/view/output/OffscreenRenderer.h"
 
 #include <QApplication>
 #include <QOpenGLContext>

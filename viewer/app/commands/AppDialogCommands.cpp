@@ -1,0 +1,52 @@
+// Binding the dialogs' commands to the application.
+#include "viewer/app/commands/AppDialogCommands.h"
+
+#include "viewer/app/dialogs/CAboutDlg.h"
+#include "viewer/app/frame/CMainFrame.h"
+#include "viewer/app/frame/CMyKalvexApp.h"
+#include "viewer/app/dialogs/COptionsDlg.h"
+#include "viewer/app/dialogs/CTipDlg.h"
+#include "viewer/app/services/UpdateCheck.h"
+#include "viewer/core/CommandIds.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/view/pane/CMyKalvexView.h"
+
+namespace {
+
+ISceneGraph* SceneGraphOf(const CMyKalvexApp& app) {
+    return app.GetDocument() ? app.GetDocument()->GetSceneGraph() : nullptr;
+}
+
+void ShowTip(CMyKalvexApp& app) {
+    CTipDlg dialog(app.GetMainFrame());
+    dialog.exec();
+}
+
+} // namespace
+
+void BindAppDialogCommands(CMyKalvexApp& app) {
+    app.OnCommand(ID_VIEW_OPTIONS,
+                  [&app] { OnViewOptions(app.GetMainFrame(), SceneGraphOf(app)); });
+    app.OnCommand(ID_TIP_OF_THE_DAY, [&app] { ShowTip(app); });
+    app.OnCommand(ID_APP_ABOUT, [&app] {
+        CAboutDlg dialog(app.GetMainFrame());
+        dialog.exec();
+    });
+    app.OnCommand(ID_HELP_CHECK_UPDATES, [&app] {
+        // The check belongs to the active view, whose flag says whether start-up began it.
+        int manual = 0;
+        CMyKalvexView* view = CMyKalvexView::GetActiveView();
+        OnCheckForUpdates(view ? view->m_bAutomaticUpdateCheck : manual, app.GetMainFrame(),
+                          SceneGraphOf(app));
+    });
+}
+
+void InstallStartupDialogs(CMyKalvexApp& app) {
+    app.m_showTipAtStartup = [&app] {
+        if (ShowTipsAtStartup())
+            ShowTip(app);
+    };
+    app.m_runUpdateCheck = [&app](CMyKalvexView* view) {
+        OnCheckForUpdates(view->m_bAutomaticUpdateCheck, app.GetMainFrame(), SceneGraphOf(app));
+    };
+}

@@ -1,0 +1,47 @@
+// The commands as QActions: one action per command id, made from the command table, whose
+// trigger routes the command and whose state the update passes set. A menu runs the pass for
+// its actions when it is about to show; the toolbars' actions are updated on an idle tick.
+#pragma once
+
+#include "viewer/app/commands/CommandRouter.h"
+
+#include <QObject>
+
+#include <map>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QTimer;
+class QToolBar;
+class QWidget;
+
+class CommandActions : public QObject {
+public:
+    CommandActions(const CommandRouter* router, QObject* parent);
+
+    // The action of `id`, made on first use from the command table.
+    QAction* Action(int id);
+    // The update pass over `actions`: each one's enabled state, check mark and text as the
+    // router finds them.
+    void UpdateActions(const std::vector<QAction*>& actions);
+    // The update pass that runs when `menu` is about to show (its submenus update themselves).
+    void UpdateMenu(QMenu* menu);
+    // Runs the update pass over the toolbars' actions every `intervalMs`, and once now.
+    void StartIdleUpdates(std::vector<QToolBar*> toolbars, int intervalMs);
+    void UpdateToolbars();
+
+    // A toolbar of `parent` titled `title` (object name "Toolbar<id>") with the actions of
+    // `buttons` (0: a separator), each with its command's picture.
+    QToolBar* MakeToolbar(QWidget* parent, const char* title, int id,
+                          const std::vector<int>& buttons);
+
+    // Every id with an action made so far.
+    std::vector<int> Ids() const;
+
+private:
+    const CommandRouter* m_router;
+    std::map<int, QAction*> m_actions;
+    std::vector<QToolBar*> m_toolbars;
+    QTimer* m_idleTimer = nullptr;
+};

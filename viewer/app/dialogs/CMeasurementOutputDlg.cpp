@@ -1,0 +1,58 @@
+#include "viewer/app/dialogs/CMeasurementOutputDlg.h"
+
+#include "viewer/view/pane/CMyKalvexView.h"
+#include "viewer/view/jobs/MeasureCommands.h"
+
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+constexpr size_t kMostCharacters = 250;
+
+QString FromCp1252(const std::string& text) {
+    QString out;
+    for (unsigned char c : text)
+        out.append(QChar(c));
+    return out;
+}
+
+} // namespace
+
+CMeasurementOutputDlg::CMeasurementOutputDlg(QWidget* owner) : QDialog(owner, Qt::Tool) {
+    setObjectName("MeasurementOutput");
+    setWindowTitle("Measurement Output");
+    setModal(false);
+    m_text = new QLabel(this);
+    m_text->setObjectName("MeasurementText");
+    m_text->setMinimumWidth(500);
+    // Bold, 16 pixels high.
+    QFont bold("MS Sans Serif");
+    bold.setPixelSize(16);
+    bold.setWeight(QFont::Bold);
+    m_text->setFont(bold);
+    auto* end = new QPushButton("End Measurement", this);
+    end->setObjectName("EndMeasurement");
+    end->setAutoDefault(false);
+    connect(end, &QPushButton::clicked, this, [this] { OnEndMeasurement(); });
+    auto* row = new QHBoxLayout(this);
+    row->addWidget(m_text, 1);
+    row->addWidget(end);
+    hide();
+}
+
+void CMeasurementOutputDlg::SetText(const std::string& text) {
+    MeasurementOutputText = text.substr(0, kMostCharacters);
+    m_text->setText(FromCp1252(MeasurementOutputText));
+}
+
+QString CMeasurementOutputDlg::Text() const {
+    return m_text->text();
+}
+
+void CMeasurementOutputDlg::OnEndMeasurement() {
+    EndMeasurement(CMyKalvexView::GetActiveView());
+    hide();
+}

@@ -1,0 +1,83 @@
+// The Options dialog's OK step.
+#include "viewer/app/dialogs/OptionsApply.h"
+
+#include "viewer/core/Settings.h"
+#include "viewer/core/ViewerState.h"
+#include "platform/text/Encoding.h"
+
+OptionsApplied ApplyOptions(const OptionsValues& before, const OptionsValues& dialog) {
+    OptionsApplied out;
+    out.values = before;
+    OptionsValues& v = out.values;
+    bool redraw = false;
+
+    v.pointTolerance = dialog.pointTolerance;
+    if (dialog.thresholdAngle != before.thresholdAngle) {
+        v.thresholdAngle = dialog.thresholdAngle;
+        out.thresholdAngleChanged = true;
+        redraw = true;
+    }
+    v.alwaysFitOnRead = dialog.alwaysFitOnRead;
+    v.autoSwitchTopView = dialog.autoSwitchTopView;
+    v.frequencyUpdates = dialog.frequencyUpdates;
+    v.volumePrecision = dialog.volumePrecision;
+    v.verticesVisibleOnPicking = dialog.verticesVisibleOnPicking;
+    v.logFilesDir = dialog.logFilesDir;
+    v.unitOfMeasure = dialog.unitOfMeasure;
+
+    out.writes = {
+        {"LogFilesDir", dialog.logFilesDir},
+        {"VolumePrecision", std::to_string(dialog.volumePrecision)},
+        {"FrequencyUpdates", std::to_string(dialog.frequencyUpdates)},
+        {"SPT", FormatFixed6(dialog.pointTolerance)},
+        {"NLA", FormatFixed6(dialog.thresholdAngle)},
+        {"AlwaysFitOnRead", std::to_string(dialog.alwaysFitOnRead)},
+        {"VerticesVisibleOnPicking", std::to_string(dialog.verticesVisibleOnPicking)},
+        {"AutoSwitchTopView", std::to_string(dialog.autoSwitchTopView)},
+        {"UnitOfMeasure", dialog.unitOfMeasure == 1 ? "in" : "mm"},
+    };
+
+    if (dialog.numberOfDigits != before.numberOfDigits) {
+        v.numberOfDigits = dialog.numberOfDigits;
+        out.writes.push_back({"NumberOfDigits", std::to_string(dialog.numberOfDigits)});
+        redraw = true;
+    } else {
+        redraw = redraw || dialog.verticesVisibleOnPicking != before.verticesVisibleOnPicking ||
+                 dialog.unitOfMeasure != before.unitOfMeasure;
+    }
+
+    v.userName = dialog.userName;
+    out.writes.push_back({"UserName", kx::Cp1252ToUtf8(dialog.userName)});
+    out.redraw = redraw;
+    return out;
+}
+
+OptionsValues CurrentOptions() {
+    OptionsValues v;
+    v.pointTolerance = g_fPointTolerance;
+    v.thresholdAngle = g_fThresholdAngle;
+    v.alwaysFitOnRead = g_bAlwaysFitOnRead;
+    v.autoSwitchTopView = g_bAutoSwitchTopView;
+    v.verticesVisibleOnPicking = g_bVerticesVisibleOnPicking;
+    v.logFilesDir = g_szLogFilesDir;
+    v.unitOfMeasure = g_nUnitOfMeasure;
+    v.numberOfDigits = g_nNumberOfDigits;
+    v.volumePrecision = g_nVolumePrecision;
+    v.frequencyUpdates = g_nFrequencyUpdates;
+    v.userName = g_strUserName;
+    return v;
+}
+
+void StoreOptions(const OptionsValues& v) {
+    g_fPointTolerance = v.pointTolerance;
+    g_fThresholdAngle = v.thresholdAngle;
+    g_bAlwaysFitOnRead = v.alwaysFitOnRead;
+    g_bAutoSwitchTopView = v.autoSwitchTopView;
+    g_bVerticesVisibleOnPicking = v.verticesVisibleOnPicking;
+    g_szLogFilesDir = v.logFilesDir;
+    g_nUnitOfMeasure = v.unitOfMeasure;
+    g_nNumberOfDigits = v.numberOfDigits;
+    g_nVolumePrecision = v.volumePrecision;
+    g_nFrequencyUpdates = v.frequencyUpdates;
+    g_strUserName = v.userName;
+}

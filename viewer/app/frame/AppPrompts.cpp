@@ -1,0 +1,62 @@
+// The program's prompts: Qt message boxes and file dialogs.
+#include "viewer/app/frame/AppPrompts.h"
+
+#include "platform/ui/MessageBox.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+
+int YesNoCancel(QWidget* parent, const QString& text) {
+    switch (QMessageBox::question(parent, "Kalvex", text,
+                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    case QMessageBox::Yes:
+        return kx::IDYES;
+    case QMessageBox::No:
+        return kx::IDNO;
+    default:
+        return kx::IDCANCEL;
+    }
+}
+
+std::optional<std::string> Chosen(const QString& path) {
+    if (path.isEmpty())
+        return std::nullopt;
+    return path.toStdString();
+}
+
+} // namespace
+
+int DialogPrompts::AskSaveScene() {
+    return YesNoCancel(m_parent, "Do you want to save the scene?");
+}
+
+int DialogPrompts::AskSaveChanges(const std::string& title) {
+    return YesNoCancel(m_parent, QString("Save changes to %1?").arg(QString::fromStdString(title)));
+}
+
+bool DialogPrompts::AskExit() {
+    return QMessageBox::question(m_parent, "Kalvex", "Do you really want to exit?",
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+std::optional<std::string> DialogPrompts::AskSavePath(const std::string& caption,
+                                                      const std::string& filter,
+                                                      const std::string& defaultSuffix,
+                                                      const std::string& initialFolder) {
+    QFileDialog dialog(m_parent, QString::fromStdString(caption),
+                       QString::fromStdString(initialFolder), QString::fromStdString(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QString::fromStdString(defaultSuffix));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return Chosen(dialog.selectedFiles().first());
+}
+
+std::optional<std::string> DialogPrompts::AskOpenPath(const std::string& filter,
+                                                      const std::string& initialFolder) {
+    return Chosen(QFileDialog::getOpenFileName(
+        m_parent, "Open", QString::fromStdString(initialFolder), QString::fromStdString(filter)));
+}

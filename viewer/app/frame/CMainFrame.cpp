@@ -1,0 +1,493 @@
+// The main frame: creation of its bars, explorer and floating windows, the workspace, closing,
+// dropped files, help and the frame's glue for the rest of the viewer.
+#include "viewer/app/frame/CMainFrame.h"
+
+#include "viewer/app/dialogs/CEndDimensioningDlg.h"
+#include "viewer/app/dialogs/CMeasurementOutputDlg.h"
+#include "viewer/app/explorer/CModelTreePage.h"
+#include "viewer/app/frame/CMyKalvexApp.h"
+#include "viewer/app/explorer/CViewsTreePage.h"
+#include "viewer/app/explorer/ExplorerImages.h"
+#include "viewer/app/explorer/ExplorerRows.h"
+#include "viewer/app/frame/CSplashWnd.h"
+#include "viewer/app/dialogs/CTranslateCrossSectionDlg.h"
+#include "viewer/app/commands/CommandActions.h"
+#include "viewer/app/commands/CommandTable.h"
+#include "viewer/app/frame/FrameViewHost.h"
+#include "viewer/app/services/HelpLinks.h"
+#include "viewer/app/commands/PartInstanceCommands.h"
+#include "viewer/app/services/TranslatorRegistration.h"
+#include "viewer/core/CommandIds.h"
+#include "viewer/core/ProgramFolder.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "platform/registry/RegKeyHolder.h"
+#include "platform/registry/Registry.h"
+#include "platform/ui/MessageBox.h"
+#include "viewer/view/pane/CMyKalvexView.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+const char* const kWorkspaceKey = "Software\\Velquor\\Kalvex30\\Workspace";
+const char* const kWorkspaceName = "Standard";
+
+namespace {
+
+// The floating windows' places, from the frame's right and top edges: at creation and at the
+// first showing.
+struct Placement {
+    int fromRight, fromTop;
+};
+constexpr Placement kMeasurementOutputAtCreate{500, 170}, kMeasurementOutputFirstShow{660, 100};
+constexpr Placement kEndDimensioningAtCreate{70, 170}, kEndDimensioningFirstShow{165, 100};
+constexpr Placement kCrossSectionAtCreate{200, 140}, kCrossSectionFirstShow{333, 160};
+
+// How often the toolbar buttons' states are refreshed while the program is idle.
+constexpr int kIdleUpdateMs = 200;
+
+std::string WorkspaceKey() {
+    return std::string(kWorkspaceKey) + "\\" + kWorkspaceName;
+}
+
+void StoreBinary(HKEY key, const char* name, const QByteArray& bytes) {
+    RegSetValueEx(key, name, REG_BINARY, reinterpret_cast<const BYTE*>(bytes.constData()),
+                  static_cast<DWORD>(bytes.size()));
+}
+
+QByteArray LoadBinary(HKEY key, const char* name) {
+    DWORD type = 0, size = 0;
+    if (RegQueryValueEx(key, name, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_BINARY)
+        return QByteArray();
+    QByteArray bytes(static_cast<int>(size), '\0');
+    if (RegQueryValueEx(key, name, &type, reinterpret_cast<BYTE*>(bytes.data()), &size) !=
+        ERROR_SUCCESS)
+        return QByteArray();
+    return bytes;
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(CMyKalvexApp* app) : m_pApp(app) {
+    setObjectName("CMainFrame");
+    m_pActions = new CommandActions(&app->Router(), this);
+    InstallFrameGlue(this);
+    m_pViewHost = std::make_unique<FrameViewHost>(*this, app->Router());
+    InstallViewHost(m_pViewHost.get());
+    // A pending fit of an opening is carried out at the start of the next drawing.
+    CMyKalvexView::SetBeforeDrawHook([] { DoPendingZoomFit(); });
+
+    OnCommand(ID_VIEW_TOGGLE_4_VIEWS, [this] { OnToggle4Views(); });
+    OnCommand(ID_VIEW_TOGGLE_MULTIPLE_VIEWS, [this] { OnToggle4Views(); });
+    OnUpdate(ID_VIEW_TOGGLE_4_VIEWS,
+             [this](CmdUI& ui) { ui.SetCheck(Rows() == 2 && Columns() == 2 ? 1 : 0); });
+    OnCommand(ID_VIEW_TOGGLE_2_VIEWS, [this] { OnToggle2Views(); });
+    OnUpdate(ID_VIEW_TOGGLE_2_VIEWS,
+             [this](CmdUI& ui) { ui.SetCheck(Columns() == 2 && Rows() == 1 ? 1 : 0); });
+    OnCommand(ID_VIEW_MODEL_EXPLORER,
+              [this] { m_wndModelExplorer->setVisible(!m_wndModelExplorer->isVisible()); });
+    OnUpdate(ID_VIEW_MODEL_EXPLORER,
+             [this](CmdUI& ui) { ui.SetCheck(m_wndModelExplorer->isVisible() ? 1 : 0); });
+    OnCommand(ID_VIEW_CUSTOMIZE, [this] { OnCustomize(); });
+    // The view's part-instance popup: its commands act on the node the active view noted.
+    AddPartInstanceCommands(
+        *this,
+        [this] {
+            CMyKalvexView* view = GetActiveView();
+            return view ? view->m_nSelectedNodeID : -1;
+        },
+        [this] {
+            CMyKalvexView* view = GetActiveView();
+            return (view ? view->mapToGlobal(QPoint(0, 0)) : QPoint()) + QPoint(30, 20);
+        });
+    OnCommand(ID_HELP_CONTENTS, [this] { OnHelp("Index.html"); });
+    OnCommand(ID_HELP_QUICK_START, [this] { OnHelp("QuickStart.html"); });
+    OnCommand(ID_HELP_FAQ, [this] { OnHelp("FAQ.html"); });
+    OnCommand(ID_APP_EXIT, [this] { close(); });
+
+    OnCreateClient();
+}
+
+CMainFrame::~CMainFrame() {
+    if (GetFrameGlue() == this)
+        InstallFrameGlue(nullptr);
+    if (&GetViewHost() == m_pViewHost.get())
+        InstallViewHost(nullptr);
+    CMyKalvexView::SetBeforeDrawHook({});
+}
+
+void CMainFrame::OnCreate() {
+    CreateStatusBar();
+    CreateMenus();
+    CreateToolbars();
+    CreateExplorer();
+    CreateFloatingWindows();
+    // The splash stays up while the translators register.
+    CSplashWnd::ShowSplashScreen(this);
+    RegisterTranslators(g_szExeDir + "/Translators");
+    // Toolbar buttons take their state on an idle tick, menus when they open.
+    m_pActions->StartIdleUpdates(m_toolbars, kIdleUpdateMs);
+}
+
+void CMainFrame::CreateStatusBar() {
+    for (int i = 0; i < 3; ++i) {
+        m_statusPanes[i] = new QLabel(this);
+        m_statusPanes[i]->setObjectName(QString("StatusPane%1").arg(i));
+    }
+    // Pane 0 stretches and carries the menu prompts; 1 the camera drag; 2 the progress texts.
+    statusBar()->addWidget(m_statusPanes[0], 1);
+    m_statusPanes[1]->setMinimumWidth(80);
+    m_statusPanes[2]->setMinimumWidth(240);
+    statusBar()->addPermanentWidget(m_statusPanes[1]);
+    statusBar()->addPermanentWidget(m_statusPanes[2]);
+}
+
+QLabel* CMainFrame::StatusPane(int index) const {
+    return index >= 0 && index < 3 ? m_statusPanes[index] : nullptr;
+}
+
+namespace {
+
+void FillMenu(QMenu* menu, const std::vector<MenuEntry>& entries, CommandActions* actions,
+              std::vector<QMenu*>* menus, QMenu** recentMenu, QAction** recentAnchor) {
+    for (const MenuEntry& entry : entries) {
+        switch (entry.kind) {
+        case MenuEntry::kCommand:
+            menu->addAction(actions->Action(entry.id));
+            break;
+        case MenuEntry::kSeparator:
+            menu->addSeparator();
+            break;
+        case MenuEntry::kSubmenu: {
+            QMenu* sub = menu->addMenu(QString::fromUtf8(entry.text));
+            menus->push_back(sub);
+            QObject::connect(sub, &QMenu::aboutToShow, sub,
+                             [actions, sub] { actions->UpdateMenu(sub); });
+            FillMenu(sub, entry.children, actions, menus, recentMenu, recentAnchor);
+            break;
+        }
+        case MenuEntry::kRecentFiles:
+            *recentMenu = menu;
+            for (int i = 0; i < kRecentFileCount; ++i)
+                menu->addAction(actions->Action(ID_FILE_MRU_FILE1 + i));
+            *recentAnchor = actions->Action(ID_FILE_MRU_FILE1);
+            break;
+        }
+    }
+}
+
+} // namespace
+
+void CMainFrame::CreateMenus() {
+    for (const MenuEntry& top : MainMenu()) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(top.text));
+        m_menus.push_back(menu);
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { m_pActions->UpdateMenu(menu); });
+        FillMenu(menu, top.children, m_pActions, &m_menus, &m_recentFileMenu, &m_recentFileAnchor);
+    }
+    UpdateRecentFileMenu();
+}
+
+QMenu* CMainFrame::MenuNamed(const QString& plainTitle) const {
+    for (QMenu* menu : m_menus)
+        if (menu->title().remove('&') == plainTitle)
+            return menu;
+    return nullptr;
+}
+
+void CMainFrame::UpdateRecentFileMenu() {
+    const std::vector<std::string>& entries = m_pApp->RecentFiles().Entries();
+    for (int i = 0; i < kRecentFileCount; ++i) {
+        QAction* action = m_pActions->Action(ID_FILE_MRU_FILE1 + i);
+        if (i < static_cast<int>(entries.size())) {
+            QString path = QString::fromStdString(entries[i]);
+            action->setText(QString("&%1 %2").arg(i + 1).arg(path.replace('&', "&&")));
+            action->setVisible(true);
+        } else {
+            // An empty list shows one greyed "Recent File" entry.
+            action->setText("Recent File");
+            action->setVisible(i == 0 && entries.empty());
+        }
+    }
+}
+
+void CMainFrame::CreateToolbars() {
+    bool first = true;
+    for (const ToolbarSpec& spec : DefaultToolbars()) {
+        QToolBar* bar = m_pActions->MakeToolbar(this, spec.title, spec.id, spec.buttons);
+        const Qt::ToolBarArea area =
+            spec.side == DockSide::right ? Qt::RightToolBarArea : Qt::TopToolBarArea;
+        if (area == Qt::TopToolBarArea && spec.dockedNextTo == 0 && !first)
+            addToolBarBreak(area);
+        addToolBar(area, bar);
+        first = false;
+        m_toolbars.push_back(bar);
+    }
+}
+
+QToolBar* CMainFrame::Toolbar(int id) const {
+    for (QToolBar* bar : m_toolbars)
+        if (bar->objectName() == QString("Toolbar%1").arg(id))
+            return bar;
+    return nullptr;
+}
+
+void CMainFrame::CreateExplorer() {
+    m_wndModelExplorer = new QDockWidget("Model Explorer", this);
+    m_wndModelExplorer->setObjectName("ModelExplorer");
+    m_explorerTabs = new QTabWidget(m_wndModelExplorer);
+    m_explorerTabs->setObjectName("ModelExplorerTabs");
+    m_wndModelExplorer->setWidget(m_explorerTabs);
+    m_pageModel = new CModelTreePage(m_explorerTabs);
+    m_pageViews = new CViewsTreePage(m_explorerTabs);
+    m_explorerTabs->addTab(m_pageModel, ModelRowIcon(kImageAssembly, kStateNone), "Model");
+    m_explorerTabs->addTab(m_pageViews, ViewsRowIcon(0), "Views");
+    m_explorerTabs->setCurrentIndex(0);
+    m_wndModelExplorer->setAllowedAreas(Qt::AllDockWidgetAreas);
+    addDockWidget(Qt::LeftDockWidgetArea, m_wndModelExplorer);
+    m_wndModelExplorer->show();
+    m_bExplorerReady = 1;
+}
+
+void CMainFrame::CreateFloatingWindows() {
+    m_dlgMeasurementOutput = new CMeasurementOutputDlg(this);
+    m_dlgEndDimensioning = new CEndDimensioningDlg(this);
+    m_dlgTranslateCrossSection = new CTranslateCrossSectionDlg(this);
+    MoveRelativeToFrame(m_dlgMeasurementOutput, kMeasurementOutputAtCreate.fromRight,
+                        kMeasurementOutputAtCreate.fromTop);
+    MoveRelativeToFrame(m_dlgEndDimensioning, kEndDimensioningAtCreate.fromRight,
+                        kEndDimensioningAtCreate.fromTop);
+    MoveRelativeToFrame(m_dlgTranslateCrossSection, kCrossSectionAtCreate.fromRight,
+                        kCrossSectionAtCreate.fromTop);
+}
+
+void CMainFrame::MoveRelativeToFrame(QWidget* window, int dxFromRight, int dyFromTop) {
+    const QRect frame = frameGeometry();
+    window->move(frame.right() + 1 - dxFromRight, frame.top() + dyFromTop);
+}
+
+void CMainFrame::ShowMeasurementOutput(int show) {
+    if (show != 1) {
+        m_dlgMeasurementOutput->hide();
+        return;
+    }
+    if (m_dlgMeasurementOutput->isVisible())
+        return;
+    if (m_bFirstShowMeasurementOutput) {
+        MoveRelativeToFrame(m_dlgMeasurementOutput, kMeasurementOutputFirstShow.fromRight,
+                            kMeasurementOutputFirstShow.fromTop);
+        m_bFirstShowMeasurementOutput = 0;
+    }
+    m_dlgMeasurementOutput->show();
+    ShowEndDimensioning(0);
+}
+
+void CMainFrame::ShowEndDimensioning(int show) {
+    if (show != 1) {
+        m_dlgEndDimensioning->hide();
+        return;
+    }
+    if (m_dlgMeasurementOutput->isVisible() || m_dlgEndDimensioning->isVisible())
+        return;
+    if (m_bFirstShowEndDimensioning) {
+        MoveRelativeToFrame(m_dlgEndDimensioning, kEndDimensioningFirstShow.fromRight,
+                            kEndDimensioningFirstShow.fromTop);
+        m_bFirstShowEndDimensioning = 0;
+    }
+    m_dlgEndDimensioning->show();
+}
+
+void CMainFrame::ShowCrossSectionSlider(int show) {
+    if (show == 1 && !m_dlgTranslateCrossSection->isVisible()) {
+        if (m_bFirstShowCrossSectionSlider) {
+            MoveRelativeToFrame(m_dlgTranslateCrossSection, kCrossSectionFirstShow.fromRight,
+                                kCrossSectionFirstShow.fromTop);
+            m_bFirstShowCrossSectionSlider = 0;
+        }
+        m_dlgTranslateCrossSection->show();
+    } else if (show == 0) {
+        m_dlgTranslateCrossSection->hide();
+    }
+    m_dlgTranslateCrossSection->SyncSlider();
+}
+
+QDialog* CMainFrame::CrossSectionSlider() const {
+    return m_dlgTranslateCrossSection;
+}
+
+bool CMainFrame::IsCrossSectionSliderVisible() const {
+    return m_dlgTranslateCrossSection->isVisible();
+}
+QDialog* CMainFrame::MeasurementOutput() const {
+    return m_dlgMeasurementOutput;
+}
+
+bool CMainFrame::IsMeasurementOutputVisible() const {
+    return m_dlgMeasurementOutput->isVisible();
+}
+bool CMainFrame::IsEndDimensioningVisible() const {
+    return m_dlgEndDimensioning->isVisible();
+}
+
+void CMainFrame::UpdateFrameTitle() {
+    CMyKalvexDoc* doc = m_pApp->GetDocument();
+    const QString title = doc ? QString::fromStdString(doc->GetTitle()) : QString("Untitled");
+    setWindowTitle(title + " - Kalvex");
+}
+
+void CMainFrame::OnHelp(const char* page) {
+    if (const char* warning = OpenHelpPage(QString::fromStdString(g_szExeDir), page))
+        kx::MessageBox(warning, "Kalvex", kx::MB_OK | kx::MB_ICONWARNING);
+}
+
+void CMainFrame::OnCustomize() {
+    QDialog sheet(this);
+    sheet.setWindowTitle("Customize");
+    auto* tabs = new QTabWidget(&sheet);
+    // Toolbars: each one shown or hidden.
+    auto* toolbars = new QListWidget;
+    for (QToolBar* bar : m_toolbars) {
+        auto* item = new QListWidgetItem(bar->windowTitle(), toolbars);
+        item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+        item->setCheckState(bar->isVisible() ? Qt::Checked : Qt::Unchecked);
+    }
+    connect(toolbars, &QListWidget::itemChanged, &sheet, [this, toolbars](QListWidgetItem* item) {
+        m_toolbars[toolbars->row(item)]->setVisible(item->checkState() == Qt::Checked);
+    });
+    tabs->addTab(toolbars, "Toolbars");
+    // Commands: the buttons of each default toolbar, by toolbar.
+    auto* commands = new QListWidget;
+    for (const ToolbarSpec& spec : DefaultToolbars()) {
+        auto* header = new QListWidgetItem(QString::fromUtf8(spec.title), commands);
+        QFont bold = header->font();
+        bold.setBold(true);
+        header->setFont(bold);
+        for (int id : spec.buttons)
+            if (id != 0)
+                new QListWidgetItem(m_pActions->Action(id)->icon(),
+                                    "    " + m_pActions->Action(id)->toolTip(), commands);
+    }
+    tabs->addTab(commands, "Commands");
+    auto* layout = new QVBoxLayout(&sheet);
+    layout->addWidget(tabs);
+    sheet.resize(420, 480);
+    sheet.exec();
+}
+
+void CMainFrame::SaveWorkspace() {
+    kx::RegKeyHolder key;
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, WorkspaceKey().c_str(), key.out()) != ERROR_SUCCESS)
+        return;
+    RegWriteGroup group;
+    StoreBinary(key.get(), "Geometry", saveGeometry());
+    StoreBinary(key.get(), "State", saveState());
+    group.Commit();
+}
+
+bool CMainFrame::RestoreWorkspace() {
+    QByteArray geometry;
+    QByteArray state;
+    {
+        kx::RegKeyHolder key;
+        if (RegOpenKeyEx(HKEY_CURRENT_USER, WorkspaceKey().c_str(), key.out()) != ERROR_SUCCESS)
+            return false;
+        geometry = LoadBinary(key.get(), "Geometry");
+        state = LoadBinary(key.get(), "State");
+    }
+    g_bRestoringWorkspace = 1;
+    const bool restored = restoreGeometry(geometry) && restoreState(state);
+    g_bRestoringWorkspace = 0;
+    return restored;
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+    if (m_bWorkspacePending) {
+        m_bWorkspacePending = 0;
+        RestoreWorkspace();
+    }
+    QMainWindow::showEvent(event);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (!m_pApp->Prompts().AskExit()) {
+        event->ignore();
+        return;
+    }
+    // An embedded run's layout is the container's business, not the user's workspace.
+    if (m_pApp->m_bEmbedded != 1)
+        SaveWorkspace();
+    if (!m_pApp->SaveModified()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    event->acceptProposedAction();
+    OpenDroppedFiles(paths);
+}
+
+void CMainFrame::OpenDroppedFiles(const QStringList& paths) {
+    activateWindow();
+    for (const QString& path : paths) {
+        // Each dropped file is added to what is open.
+        if (CMyKalvexDoc* doc = m_pApp->GetDocument())
+            doc->m_bMerge = 1;
+        m_pApp->OpenDocumentFile(path.toStdString());
+    }
+}
+
+CMyKalvexDoc* CMainFrame::GetActiveDocument() {
+    return m_pApp->GetDocument();
+}
+
+void CMainFrame::SetStatusPaneText(const std::string& text) {
+    m_statusPanes[2]->setText(QString::fromStdString(text));
+    m_statusPanes[2]->repaint();
+}
+
+void CMainFrame::DispatchPendingPaints() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
+void CMainFrame::RedrawAllViews() {
+    ::RedrawAllViews();
+}
+
+void CMainFrame::DrawHighlightInAllViews() {
+    for (const auto& row : m_panes)
+        for (CMyKalvexView* view : row)
+            view->DrawSelectionHighlight();
+}
+
+bool CMainFrame::IsAnyViewAxisAligned() {
+    for (const auto& row : m_panes)
+        for (CMyKalvexView* view : row)
+            if (view->m_nViewType != kViewPerspective && view->m_nViewType != kViewIso &&
+                view->m_nViewType != kViewCrossSection)
+                return true;
+    return false;
+}

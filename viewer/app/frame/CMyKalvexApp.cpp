@@ -1,0 +1,327 @@
+// The application object: start-up, the document template's opening, the file commands and
+// spinning.
+#include "viewer/app/frame/CMyKalvexApp.h"
+
+#include "viewer/app/commands/AppDialogCommands.h"
+#include "viewer/app/frame/CMainFrame.h"
+#include "viewer/app/frame/CSplashWnd.h"
+#include "viewer/app/commands/DocumentCommands.h"
+#include "viewer/app/frame/FrameDocument.h"
+#include "viewer/app/frame/InPlaceServer.h"
+#include "viewer/app/frame/StartupRules.h"
+#include "viewer/core/CommandIds.h"
+#include "viewer/core/ProgramFolder.h"
+#include "viewer/core/Settings.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/ActiveViewGlue.h"
+#include "viewer/document/BatchConversion.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "platform/ui/MessageBox.h"
+#include "viewer/view/pane/CMyKalvexView.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QTimer>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+CMyKalvexApp* g_pApp = nullptr;
+
+const char* const kNativeFilter = "Kalvex Files (*.qmx)";
+
+// The folder a file dialog starts in: the stored setting, or the current folder.
+std::string InitialFolder(const char* setting) {
+    return ReadEnvironmentString(setting, "./");
+}
+
+} // namespace
+
+std::string OpenDialogFilter() {
+    return BuildImportFilter();
+}
+
+CMyKalvexApp::CMyKalvexApp()
+    : m_printerDefault(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF()),
+      m_recentFiles(kRecentFileCount) {
+    g_pApp = this;
+    m_pPrompts = std::make_unique<DialogPrompts>(nullptr);
+
+    // Active view, document, frame, application: each looked up when a command routes.
+    m_router.AddLink([]() -> CommandTarget* {
+        return dynamic_cast<CommandTarget*>(CMyKalvexView::GetActiveView());
+    });
+    m_router.AddLink([this]() -> CommandTarget* { return m_pDocument.get(); });
+    m_router.AddLink([this]() -> CommandTarget* { return m_pMainWnd; });
+    m_router.AddLink([this]() -> CommandTarget* { return this; });
+
+    // Spinning turns every pane a step at each idle moment.
+    m_spinStep = [](CMyKalvexView* view) { view->SpinStep(); };
+    OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    OnCommand(ID_TOGGLE_SPINNING, [this] { OnToggleSpinning(); });
+    OnUpdate(ID_TOGGLE_SPINNING, [this](CmdUI& ui) { OnUpdateToggleSpinning(ui); });
+    OnCommand(ID_FILE_NEW, [this] { OnFileNew(); });
+    OnCommand(ID_FILE_SAVE, [this] { SaveDocument(); });
+    OnCommand(ID_FILE_SAVE_AS, [this] { SaveDocumentAs(); });
+    OnCommand(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
+    BindAppDialogCommands(*this);
+    for (int i = 0; i < kRecentFileCount; ++i) {
+        OnCommand(ID_FILE_MRU_FILE1 + i, [this, i] { OnOpenRecentFile(i); });
+        OnUpdate(ID_FILE_MRU_FILE1 + i, [this, i](CmdUI& ui) {
+            ui.Enable(i < static_cast<int>(m_recentFiles.Entries().size()));
+        });
+    }
+}
+
+CMyKalvexApp::~CMyKalvexApp() {
+    m_pInPlaceServer.reset();
+    delete m_spinTimer;
+    if (m_pMainWnd) {
+        InstallFrameGlue(nullptr);
+        delete m_pMainWnd;
+    }
+    g_pApp = nullptr;
+}
+
+CMyKalvexApp* CMyKalvexApp::Instance() {
+    return g_pApp;
+}
+
+void CMyKalvexApp::SetDocument(std::unique_ptr<CMyKalvexDoc> document) {
+    m_pDocument = std::move(document);
+    BindDocumentCommands(*m_pDocument, *this);
+}
+
+int CMyKalvexApp::InitInstance(const QStringList& arguments,
+                               std::vector<std::string> argumentBytes) {
+    // Settings (the log folder's default from TEMP), then the program folder.
+    ReadSettings();
+    g_szExeDir = ProgramFolderOf();
+
+    // The batch conversion: no window at all, and the process ends with its result.
+    if (argumentBytes.empty())
+        for (const QString& argument : arguments)
+            argumentBytes.push_back(argument.toLocal8Bit().toStdString());
+    if (IsBatchCommandLine(ArgumentText(arguments)))
+        return RunBatchConversion({argumentBytes.begin() + (argumentBytes.empty() ? 0 : 1),
+                                   argumentBytes.end()});
+
+    // Started by a container: one embedded object and no main window; the container shows it.
+    std::string embeddingError;
+    if (const std::optional<int> fd = EmbeddingDescriptorOf(arguments, &embeddingError)) {
+        if (*fd < 0) {
+            std::fprintf(stderr, "kalvex: %s\n", embeddingError.c_str());
+            return 2;
+        }
+        m_bEmbedded = 1;
+        g_bEmbedded = 1;
+        SetDocument(std::make_unique<FrameDocument>(*this));
+        m_pDocument->OnNewDocument();
+        m_pInPlaceServer = std::make_unique<InPlaceServer>(*this, *fd);
+        m_pInPlaceServer->Start();
+        return -1;
+    }
+
+    // Printing starts from landscape pages.
+    m_printerDefault.setOrientation(QPageLayout::Landscape);
+    CSplashWnd::EnableSplashScreen(true);
+    m_recentFiles.ReadList();
+
+    // The document binds the scene graph (and ends the process when it cannot), then the
+    // frame with its bars, panes, splash and translator registration.
+    SetDocument(std::make_unique<FrameDocument>(*this));
+    CreateMainFrame();
+
+    // The shell command: a file to open, else the new document.
+    bool opened = false;
+    if (argumentBytes.size() > 1) {
+        // The name as the bytes it is: a name that is not UTF-8 survives no text.
+        std::error_code ec;
+        const std::string path = std::filesystem::absolute(argumentBytes[1], ec).string();
+        if (!OpenDocumentFile(path))
+            return 1;
+        opened = true;
+    } else {
+        m_pDocument->OnNewDocument();
+    }
+    m_pMainWnd->UpdateFrameTitle();
+    m_pMainWnd->show();
+    m_pMainWnd->setAcceptDrops(true);
+
+    if (m_showTipAtStartup)
+        m_showTipAtStartup();
+    if (opened)
+        RefreshModelTree();
+    RunUpdateCheckCounter();
+    return -1;
+}
+
+void CMyKalvexApp::CreateMainFrame() {
+    m_pMainWnd = new CMainFrame(this);
+    m_pPrompts = std::make_unique<DialogPrompts>(m_pMainWnd);
+    m_pMainWnd->OnCreate();
+}
+
+void CMyKalvexApp::RunUpdateCheckCounter() {
+    const RunCountDecision decision = DecideUpdateCheck(
+        g_nFrequencyUpdates, QString::fromStdString(ReadEnvironmentString("NumOfRuns", "30")));
+    CMyKalvexView* view = CMyKalvexView::GetActiveView();
+    if (decision.check && view && m_runUpdateCheck) {
+        view->m_bAutomaticUpdateCheck = 1;
+        m_runUpdateCheck(view);
+    }
+    WriteEnvironmentString("NumOfRuns", decision.store.toStdString());
+}
+
+void CMyKalvexApp::AddToRecentFileList(const std::string& path) {
+    m_recentFiles.Add(path);
+    m_recentFiles.WriteList();
+    if (m_pMainWnd)
+        m_pMainWnd->UpdateRecentFileMenu();
+}
+
+CMyKalvexDoc* CMyKalvexApp::OpenDocumentFile(const std::string& path) {
+    if (g_bRestoringWorkspace == 1 || !m_pDocument)
+        return nullptr;
+    CMyKalvexDoc* doc = m_pDocument.get();
+    if (!SaveModified())
+        return nullptr;
+    const bool merging = doc->m_bMerge == 1;
+    const bool opened = doc->OnOpenDocument(path);
+    // A merge request covers one opening only: the next File > Open of a document replaces.
+    doc->m_bMerge = 0;
+    if (opened) {
+        doc->SetPathName(path);
+        AddToRecentFileList(path);
+        if ((!IsNativeDocumentPath(doc->GetTitle()) && m_bEmbedded != 1) || merging)
+            doc->SetPathName(std::string("./") + kUntitledName);
+    }
+    // Every pane shows what the document holds now: the model read, or after a failure what is
+    // left (the pending fit of the opening happens in this drawing).
+    ::RedrawAllViews();
+    if (m_pMainWnd)
+        m_pMainWnd->UpdateFrameTitle();
+    return opened ? doc : nullptr;
+}
+
+bool CMyKalvexApp::SaveModified() {
+    if (!m_pDocument || !m_pDocument->IsModified())
+        return true;
+    switch (m_pPrompts->AskSaveChanges(m_pDocument->GetTitle())) {
+    case kx::IDYES:
+        return SaveDocument();
+    case kx::IDNO:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string CMyKalvexApp::SavePathFromDialog() {
+    const std::optional<std::string> path =
+        m_pPrompts->AskSavePath("Save As", kNativeFilter, "qmx", InitialFolder("LastFileSaveDir"));
+    return path.value_or(std::string());
+}
+
+bool CMyKalvexApp::SaveDocument() {
+    if (!m_pDocument)
+        return false;
+    if (m_pDocument->IsUntitled())
+        return SaveDocumentAs();
+    const bool saved = m_pDocument->OnSaveDocument(m_pDocument->GetPathName());
+    if (m_pMainWnd)
+        m_pMainWnd->UpdateFrameTitle();
+    return saved;
+}
+
+bool CMyKalvexApp::SaveDocumentAs() {
+    if (!m_pDocument)
+        return false;
+    const std::string path = SavePathFromDialog();
+    if (path.empty() || !m_pDocument->OnSaveDocument(path))
+        return false;
+    m_pDocument->SetPathName(path);
+    AddToRecentFileList(path);
+    if (m_pMainWnd)
+        m_pMainWnd->UpdateFrameTitle();
+    return true;
+}
+
+void CMyKalvexApp::OnFileNew() {
+    if (!m_pDocument || !SaveModified())
+        return;
+    m_pDocument->OnNewDocument();
+    // Every pane shows the empty document, not only the one that paints next.
+    ::RedrawAllViews();
+    if (m_pMainWnd)
+        m_pMainWnd->UpdateFrameTitle();
+}
+
+void CMyKalvexApp::OnFileOpen() {
+    CMyKalvexDoc* doc = m_pDocument.get();
+    if (!doc)
+        return;
+    bool prompted = false;
+    if (doc->HasContent()) {
+        const int answer = m_pPrompts->AskSaveScene();
+        if (answer == kx::IDCANCEL)
+            return;
+        // A cancelled save dialog or a failed save keeps the scene: nothing is opened.
+        if (answer == kx::IDYES && !SaveDocument())
+            return;
+        prompted = true;
+    }
+    g_bFileOpenInProgress = 1;
+    const std::optional<std::string> path =
+        m_pPrompts->AskOpenPath(OpenDialogFilter(), InitialFolder("LastFileOpenDir"));
+    if (path) {
+        if (prompted)
+            doc->OnNewDocument(); // the scene was dealt with at the prompt
+        OpenDocumentFile(*path);
+    }
+    g_bFileOpenInProgress = 0;
+}
+
+void CMyKalvexApp::OnOpenRecentFile(int index) {
+    if (index < 0 || index >= static_cast<int>(m_recentFiles.Entries().size()))
+        return;
+    const std::string path = m_recentFiles.Entries()[index];
+    if (!OpenDocumentFile(path) && !QFileInfo::exists(QString::fromStdString(path))) {
+        // An entry whose file is gone leaves the list.
+        m_recentFiles.Remove(index);
+        m_recentFiles.WriteList();
+        if (m_pMainWnd)
+            m_pMainWnd->UpdateRecentFileMenu();
+    }
+}
+
+void CMyKalvexApp::OnToggleSpinning() {
+    m_bSpinning = m_bSpinning == 1 ? 0 : 1;
+    if (!m_spinTimer) {
+        // A zero-interval timer fires whenever the event loop has nothing else to do.
+        m_spinTimer = new QTimer();
+        QObject::connect(m_spinTimer, &QTimer::timeout, [this] {
+            if (!OnIdle())
+                m_spinTimer->stop();
+        });
+    }
+    if (m_bSpinning == 1)
+        m_spinTimer->start(0);
+}
+
+void CMyKalvexApp::OnUpdateToggleSpinning(CmdUI& ui) {
+    ui.Enable(static_cast<bool>(m_spinStep));
+    ui.SetCheck(m_bSpinning == 1 ? 1 : 0);
+}
+
+bool CMyKalvexApp::OnIdle() {
+    if (m_bSpinning != 1)
+        return false;
+    if (m_spinStep)
+        for (CMyKalvexView* view : CMyKalvexView::AllViews())
+            m_spinStep(view);
+    return true;
+}

@@ -1,0 +1,124 @@
+// The display settings of every pane: the grid, axis and dynamic-shading switches, the grid step
+// and the background colour. Each command changes the process-wide value, writes it to the
+// registry at once and, except for dynamic shading (seen at the next drag), repaints every pane.
+#include "viewer/view/pane/CMyKalvexView.h"
+
+#include "viewer/core/ColorBytes.h"
+#include "viewer/core/CommandIds.h"
+#include "viewer/core/Geometry.h"
+#include "viewer/core/GridLayout.h"
+#include "viewer/core/Settings.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/ActiveViewGlue.h"
+#include "viewer/document/SceneQueries.h"
+#include "platform/ui/MessageBox.h"
+#include "viewer/view/commands/PopupMenus.h"
+#include "viewer/view/pane/ViewHost.h"
+
+namespace {
+
+const char kGridStepTooSmallText[] = "Error! Grid step too small for the current view settings.";
+
+// Flips a switch and stores "TRUE" or "FALSE".
+void ToggleSetting(int& setting, const char* valueName) {
+    setting = setting == 0 ? 1 : 0;
+    WriteEnvironmentString(valueName, setting ? "TRUE" : "FALSE");
+}
+
+} // namespace
+
+void CMyKalvexView::RegisterDisplayCommands() {
+    for (int id : {ID_VIEW_DISPLAY_GRID, ID_TB_GRID})
+        OnCommand(id, [this] { OnToggleGrid(); });
+    OnUpdate(ID_VIEW_DISPLAY_GRID, [this](CmdUI& ui) { OnUpdateDisplayGrid(ui); });
+    OnUpdate(ID_TB_GRID, [this](CmdUI& ui) { OnUpdateToggleGridButton(ui); });
+    for (int id : {ID_VIEW_DISPLAY_AXIS, ID_TB_AXIS}) {
+        OnCommand(id, [this] { OnToggleAxis(); });
+        OnUpdate(id, [this](CmdUI& ui) { OnUpdateToggleAxis(ui); });
+    }
+    for (int id : {ID_VIEW_DYNAMIC_SHADING, ID_TB_DYNAMIC_SHADING})
+        OnCommand(id, [this] { OnToggleDynamicShading(); });
+    OnUpdate(ID_VIEW_DYNAMIC_SHADING, [this](CmdUI& ui) { OnUpdateDynamicShading(ui); });
+    OnUpdate(ID_TB_DYNAMIC_SHADING, [this](CmdUI& ui) { OnUpdateDynamicShadingButton(ui); });
+    for (int id : {ID_VIEW_SET_GRID_STEP, ID_TB_GRID_STEP})
+        OnCommand(id, [this] { OnSetGridStep(); });
+    OnCommand(ID_POPUP_BACKGROUND_COLOR, [this] { OnSetBackgroundColor(); });
+    OnCommand(ID_SET_BACKGROUND_COLOR, [this] { OnSetBackgroundColor(); });
+}
+
+bool CMyKalvexView::HasEmptyScene() const {
+    return SceneIsEmpty(SceneGraph());
+}
+
+void CMyKalvexView::OnToggleGrid() {
+    ToggleSetting(g_bGridVisible, "GridVisible");
+    RedrawAllViews();
+}
+
+void CMyKalvexView::OnToggleAxis() {
+    ToggleSetting(g_bAxisVisible, "AxisVisible");
+    RedrawAllViews();
+}
+
+void CMyKalvexView::OnToggleDynamicShading() {
+    ToggleSetting(g_bDynamicShading, "DynamicShading");
+}
+
+void CMyKalvexView::OnSetGridStep() {
+    double shown = g_fGridStep;
+    RoundToThousandths(&shown);
+    if (const std::optional<float> step = GetViewHost().AskGridStep(static_cast<float>(shown))) {
+        if (GridStepFits(*step, g_nUnitOfMeasure, m_dDistance)) {
+            // Stored as typed, in the display unit.
+            g_fGridStep = *step;
+            WriteEnvironmentFloat("GridStep", *step);
+        } else {
+            kx::MessageBox(kGridStepTooSmallText, "Kalvex", kx::MB_OK | kx::MB_ICONEXCLAMATION);
+        }
+    }
+    RedrawAllViews();
+}
+
+void CMyKalvexView::OnSetBackgroundColor() {
+    const std::optional<ColorBytes> chosen =
+        GetViewHost().AskColor(ToColorBytes(g_BackgroundColor));
+    if (!chosen)
+        return;
+    FromColorBytes(*chosen, g_BackgroundColor);
+    RedrawAllViews();
+    // The bytes chosen, not the floats read back: those may round one lower.
+    WriteEnvironmentInt("BkgrndRed", chosen->red);
+    WriteEnvironmentInt("BkgrndGreen", chosen->green);
+    WriteEnvironmentInt("BkgrndBlue", chosen->blue);
+}
+
+void CMyKalvexView::OnUpdateDisplayGrid(CmdUI& ui) {
+    ui.SetCheck(g_bGridVisible);
+}
+
+void CMyKalvexView::OnUpdateToggleGridButton(CmdUI& ui) {
+    // The grid shows only in the six axis views.
+    if (!IsAnyViewAxisAligned()) {
+        ui.Enable(false);
+        return;
+    }
+    ui.SetCheck(g_bGridVisible);
+    ui.Enable(true);
+}
+
+void CMyKalvexView::OnUpdateToggleAxis(CmdUI& ui) {
+    ui.SetCheck(g_bAxisVisible);
+}
+
+void CMyKalvexView::OnUpdateDynamicShading(CmdUI& ui) {
+    const bool empty = HasEmptyScene();
+    ui.Enable(!empty);
+    ui.SetCheck(empty ? 0 : g_bDynamicShading);
+}
+
+void CMyKalvexView::OnUpdateDynamicShadingButton(CmdUI& ui) {
+    // The button shows pressed while dynamic shading is off.
+    const bool empty = HasEmptyScene();
+    ui.Enable(!empty);
+    ui.SetCheck(empty ? 0 : g_bDynamicShading == 0);
+}

@@ -1,0 +1,198 @@
+// The dimension commands on a pane: the Dimensions menu, End Dimensioning and the dimension
+// popup's Move and Flip.
+#include "viewer/view/jobs/DimensionCommands.h"
+
+#include "viewer/core/CommandIds.h"
+#include "viewer/core/CommandTarget.h"
+#include "viewer/core/InteractionMode.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/ActiveViewGlue.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/FKalvexAngleDim.h"
+#include "viewer/document/FKalvexArcDim.h"
+#include "viewer/document/FKalvexDistanceDim.h"
+#include "viewer/document/FKalvexGraphObjList.h"
+#include "viewer/document/FKalvexVertexDim.h"
+#include "platform/ui/MessageBox.h"
+#include "viewer/view/interaction/InteractionController.h"
+#include "viewer/view/pane/InteractionView.h"
+#include "viewer/view/commands/PopupMenus.h"
+#include "viewer/view/pane/ViewHost.h"
+
+namespace {
+
+// A job that picks vertices: its first mode, and the modes in which its command shows checked.
+struct VertexDimensionJob {
+    int id;
+    int mode;
+    const char* prompt;
+    int lastMode;
+};
+
+constexpr VertexDimensionJob kVertexJobs[] = {
+    {ID_DIM_VERTEX, MODE_DIMVERTEX_PICK, "Pick vertex", MODE_DIMVERTEX_LABEL},
+    {ID_DIM_DISTANCE, MODE_DIMDIST_FIRST, "Pick first vertex", MODE_DIMDIST_LABEL},
+    {ID_DIM_DISTANCE_X, MODE_DIMX_FIRST, "Pick first vertex", MODE_DIMX_LABEL},
+    {ID_DIM_DISTANCE_Y, MODE_DIMY_FIRST, "Pick first vertex", MODE_DIMY_LABEL},
+    {ID_DIM_DISTANCE_Z, MODE_DIMZ_FIRST, "Pick first vertex", MODE_DIMZ_LABEL},
+    {ID_DIM_ANGLE, MODE_DIMANGLE_FIRST, "Pick first vertex", MODE_DIMANGLE_LABEL},
+    {ID_DIM_3_VERTICES_RADIUS, MODE_DIMRADIUS_FIRST, "Pick first vertex on the arc",
+     MODE_DIMRADIUS_LABEL},
+};
+
+// A job that picks an edge by hovering: its flag.
+struct EdgeDimensionJob {
+    int id;
+    int* flag;
+    const char* prompt;
+};
+
+const EdgeDimensionJob kEdgeJobs[] = {
+    {ID_DIM_STRAIGHT_EDGE, &g_bDimensionStraightEdge, "Pick straight edge"},
+    {ID_DIM_ARC_EDGE, &g_bDimensionArcEdge, "Pick arc/circle edge"},
+};
+
+bool SceneEmpty(InteractionView& view) {
+    return view.Picks().IsSceneEmpty();
+}
+
+void OnInsertVertexDimension(const VertexDimensionJob& job, InteractionView& view) {
+    g_nInteractionMode = job.mode;
+    GetViewHost().ShowPrompt(job.prompt);
+    ClearEdgeFlags();
+    if (g_bPickingActive == 0) {
+        g_bPickingActive = 1;
+        view.RedrawDocumentViews(); // drawn again with their vertices
+    }
+}
+
+void OnUpdateInsertVertexDimension(const VertexDimensionJob& job, InteractionView& view,
+                                   CmdUI& ui) {
+    if (SceneEmpty(view)) {
+        ui.Enable(false);
+        GetViewHost().ShowEndDimensioning(0);
+        return;
+    }
+    if (g_bXSectFrom2Points) {
+        ui.SetCheck(0);
+        ui.Enable(false);
+        return;
+    }
+    const bool own = g_nInteractionMode >= job.mode && g_nInteractionMode <= job.lastMode;
+    ui.SetCheck(own ? 1 : 0);
+    ui.Enable(true);
+    if (own)
+        GetViewHost().ShowEndDimensioning(1);
+}
+
+// The edge's pick-pending flag is left as it is, and the views are not drawn again.
+void OnInsertEdgeDimension(const EdgeDimensionJob& job) {
+    GetViewHost().ShowPrompt(job.prompt);
+    ClearEdgeFlags();
+    *job.flag = 1;
+    g_nInteractionMode = MODE_NONE;
+    g_bPickingActive = 0;
+}
+
+void OnUpdateInsertEdgeDimension(const EdgeDimensionJob& job, InteractionView& view, CmdUI& ui) {
+    if (SceneEmpty(view)) {
+        ui.Enable(false);
+        ui.SetCheck(0);
+        return;
+    }
+    ui.Enable(true);
+    ui.SetCheck(*job.flag);
+    if (*job.flag == 1)
+        GetViewHost().ShowEndDimensioning(1);
+}
+
+void OnDimensionsVisible(InteractionView& view) {
+    g_bDimensionsVisible = g_bDimensionsVisible ? 0 : 1;
+    view.RedrawDocumentViews();
+}
+
+void OnUpdateDimensionsVisible(InteractionView& view, CmdUI& ui) {
+    if (SceneEmpty(view)) {
+        ui.Enable(false);
+        return;
+    }
+    ui.Enable(true);
+    ui.SetCheck(g_bDimensionsVisible ? 1 : 0);
+}
+
+void OnDeleteAllDimensions(InteractionView& view) {
+    CMyKalvexDoc* doc = view.GetDocument();
+    if (!doc || kx::MessageBox("Delete all dimensions?", "Kalvex",
+                               kx::MB_YESNO | kx::MB_ICONQUESTION) != kx::IDYES)
+        return;
+    doc->m_graphObjList.DeleteAllDimensions();
+    // No pane keeps a choice that is gone.
+    for (InteractionView* each : view.DocumentViews())
+        if (each->m_pSelectedObject && !each->DocumentHolds(each->m_pSelectedObject))
+            each->m_pSelectedObject = nullptr;
+    view.RedrawDocumentViews();
+    RemoveAllDimensionsFromModelExplorer();
+}
+
+void OnUpdateDeleteAllDimensions(InteractionView& view, CmdUI& ui) {
+    CMyKalvexDoc* doc = view.GetDocument();
+    ui.Enable(doc && !SceneEmpty(view) && doc->m_graphObjList.HasDimensions());
+}
+
+// The pane's chosen object as a dimension of that kind, while the document still holds it.
+template <typename Kind> Kind* Chosen(InteractionView& view) {
+    if (!view.DocumentHolds(view.m_pSelectedObject))
+        return nullptr;
+    return dynamic_cast<Kind*>(view.m_pSelectedObject);
+}
+
+void OnFlipArcDimension(InteractionView& view) {
+    FKalvexArcDim* arc = Chosen<FKalvexArcDim>(view);
+    if (!arc)
+        return;
+    arc->m_bFlip = arc->m_bFlip ? 0 : 1;
+    view.RedrawDocumentViews();
+}
+
+} // namespace
+
+void AddDimensionCommands(CommandTarget& target, InteractionView& view,
+                          InteractionController& control) {
+    InteractionView* v = &view;
+    InteractionController* c = &control;
+    target.OnCommand(ID_DIM_VISIBLE, [v] { OnDimensionsVisible(*v); });
+    target.OnUpdate(ID_DIM_VISIBLE, [v](CmdUI& ui) { OnUpdateDimensionsVisible(*v, ui); });
+    target.OnCommand(ID_DIM_DELETE_ALL, [v] { OnDeleteAllDimensions(*v); });
+    target.OnUpdate(ID_DIM_DELETE_ALL, [v](CmdUI& ui) { OnUpdateDeleteAllDimensions(*v, ui); });
+    for (const VertexDimensionJob& job : kVertexJobs) {
+        target.OnCommand(job.id, [v, &job] { OnInsertVertexDimension(job, *v); });
+        target.OnUpdate(job.id,
+                        [v, &job](CmdUI& ui) { OnUpdateInsertVertexDimension(job, *v, ui); });
+    }
+    for (const EdgeDimensionJob& job : kEdgeJobs) {
+        target.OnCommand(job.id, [&job] { OnInsertEdgeDimension(job); });
+        target.OnUpdate(job.id, [v, &job](CmdUI& ui) { OnUpdateInsertEdgeDimension(job, *v, ui); });
+    }
+    target.OnCommand(ID_DIM_MOVE_DISTANCE,
+                     [v, c] { c->StartDimensionMove(Chosen<FKalvexDistanceDim>(*v)); });
+    target.OnCommand(ID_DIM_MOVE_VERTEX,
+                     [v, c] { c->StartDimensionMove(Chosen<FKalvexVertexDim>(*v)); });
+    target.OnCommand(ID_DIM_MOVE_ANGLE,
+                     [v, c] { c->StartDimensionMove(Chosen<FKalvexAngleDim>(*v)); });
+    target.OnCommand(ID_DIM_MOVE_ARC, [v, c] { c->StartDimensionMove(Chosen<FKalvexArcDim>(*v)); });
+    target.OnCommand(ID_DIM_FLIP_ARC, [v] { OnFlipArcDimension(*v); });
+}
+
+void EndDimensioning(InteractionView* view) {
+    g_nInteractionMode = MODE_NONE;
+    g_bDimensionStraightEdge = 0;
+    g_bDimStraightEdgePickPending = 1;
+    g_bDimensionArcEdge = 0;
+    g_bDimArcEdgePickPending = 1;
+    GetViewHost().ShowEndDimensioning(0);
+    // The job's prompt ("Pick straight edge") would otherwise stay until the cursor moved.
+    GetViewHost().ShowPrompt("");
+    g_bPickingActive = 0;
+    if (view)
+        view->RedrawDocumentViews();
+}

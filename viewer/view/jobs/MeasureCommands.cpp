@@ -1,0 +1,237 @@
+#include "viewer/view/jobs/MeasureCommands.h"
+
+#include "viewer/core/CommandIds.h"
+#include "viewer/core/CommandTarget.h"
+#include "viewer/core/Measurement.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/view/pane/InteractionView.h"
+#include "viewer/view/pane/ViewHost.h"
+
+namespace {
+
+struct PickingMeasure {
+    int id;
+    int mode;
+    const char* prompt;
+    int ownModes[3]; // the modes in which the command shows checked (0 ends the list)
+};
+
+constexpr PickingMeasure kPickingMeasures[] = {
+    {ID_MEASURE_VERTEX, MODE_VERTEX_COORD, "Pick vertex", {MODE_VERTEX_COORD}},
+    {ID_MEASURE_2_VERTICES,
+     MODE_DIST2V_FIRST,
+     "Pick first vertex",
+     {MODE_DIST2V_FIRST, MODE_DIST2V_SECOND}},
+    {ID_MEASURE_ANGLE,
+     MODE_ANGLE_FIRST,
+     "Pick first vertex",
+     {MODE_ANGLE_THIRD, MODE_ANGLE_SECOND, MODE_ANGLE_FIRST}},
+    {ID_MEASURE_3_VERTICES_RADIUS,
+     MODE_RADIUS_FIRST,
+     "Pick first vertex on the arc",
+     {MODE_RADIUS_FIRST, MODE_RADIUS_SECOND, MODE_RADIUS_THIRD}},
+};
+
+bool SceneEmpty(InteractionView& view) {
+    return view.Picks().IsSceneEmpty();
+}
+
+bool NothingToMeasure(InteractionView& view) {
+    CMyKalvexDoc* doc = view.GetDocument();
+    return SceneEmpty(view) && (!doc || doc->m_graphObjList.GetCount() == 0);
+}
+
+bool IsAxisView(int type) {
+    return type == kViewTop || type == kViewFront || type == kViewRight || type == kViewBottom ||
+           type == kViewBack || type == kViewLeft;
+}
+
+void EnterPickingMeasure(const PickingMeasure& measure, InteractionView& view) {
+    g_nInteractionMode = measure.mode;
+    GetViewHost().ShowPrompt(measure.prompt);
+    GetViewHost().ShowMeasurementOutput(1);
+    ClearEdgeFlags();
+    if (g_bPickingActive == 0) {
+        g_bPickingActive = 1;
+        view.RedrawDocumentViews(); // drawn again with their vertices
+    }
+}
+
+// 2 Points Distance picks no vertices: it switches picking off.
+void OnMeasure2PointsDistance(InteractionView& view) {
+    g_nInteractionMode = MODE_DIST2P;
+    GetViewHost().ShowPrompt("First point");
+    GetViewHost().ShowMeasurementOutput(1);
+    ClearEdgeFlags();
+    if (g_bPickingActive == 1) {
+        g_bPickingActive = 0;
+        view.RedrawDocumentViews();
+    }
+}
+
+void StartEdgeMeasure(int* flag, const char* prompt) {
+    GetViewHost().ShowPrompt(prompt);
+    ClearEdgeFlags();
+    *flag = 1;
+    GetViewHost().ShowMeasurementOutput(1);
+    g_nInteractionMode = MODE_NONE;
+    g_bPickingActive = 0;
+}
+
+void OnMeasureSceneExtent(InteractionView& view) {
+    CMyKalvexDoc* doc = view.GetDocument();
+    ISceneGraph* sg = doc ? doc->GetSceneGraph() : nullptr;
+    if (!sg || SceneEmpty(view))
+        return;
+    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    LONG err = 0;
+    sg->GetBoundBox(RootNodeID, lo, hi, &err);
+    // The box's 12 edges: corner i has bit 0 for x, bit 1 for y, bit 2 for z at the maximum.
+    auto corner = [&](int i, float out[3]) {
+        for (int k = 0; k < 3; ++k)
+            out[k] = (i >> k) & 1 ? hi[k] : lo[k];
+    };
+    for (InteractionView* each : view.DocumentViews())
+        for (int i = 0; i < 8; ++i)
+            for (int k = 0; k < 3; ++k) {
+                if ((i >> k) & 1)
+                    continue;
+                float a[3], b[3];
+                corner(i, a);
+                corner(i | (1 << k), b);
+                each->DrawPickLine(a[0], a[1], a[2], b[0], b[1], b[2]);
+            }
+    GetViewHost().ShowMeasurementOutput(1);
+    GetViewHost().SetMeasurementText(SceneExtentText(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]));
+    g_nInteractionMode = MODE_SCENE_EXTENT;
+    g_bPickingActive = 0;
+    ClearEdgeFlags();
+}
+
+void OnPickArc() {
+    g_nInteractionMode = MODE_PICK_ARC;
+    GetViewHost().ShowPrompt("Pick arc");
+    GetViewHost().ShowMeasurementOutput(1);
+}
+
+void UpdatePickingMeasure(const PickingMeasure& measure, InteractionView& view, CmdUI& ui) {
+    if (NothingToMeasure(view)) {
+        ui.Enable(false);
+        if (measure.id == ID_MEASURE_VERTEX)
+            ui.SetCheck(0);
+        GetViewHost().ShowMeasurementOutput(0);
+        return;
+    }
+    if (!IsMeasuringMode())
+        GetViewHost().ShowMeasurementOutput(0);
+    if (g_bXSectFrom2Points) {
+        ui.SetCheck(0);
+        ui.Enable(false);
+        return;
+    }
+    bool own = false;
+    for (int mode : measure.ownModes)
+        own = own || (mode != 0 && mode == g_nInteractionMode);
+    ui.SetCheck(own ? 1 : 0);
+    ui.Enable(true);
+}
+
+void OnUpdateMeasure2PointsDistance(InteractionView& view, CmdUI& ui) {
+    GetViewHost().ShowMeasurementOutput(IsMeasuringMode() ? 1 : 0);
+    bool axisView = false;
+    for (InteractionView* each : view.DocumentViews())
+        axisView = axisView || IsAxisView(each->m_nViewType);
+    if (!axisView || g_bXSectFrom2Points) {
+        ui.Enable(false);
+        ui.SetCheck(0);
+        return;
+    }
+    if (g_nInteractionMode == MODE_NONE) {
+        ui.SetCheck(0);
+        ui.Enable(true);
+        if (g_bMeasureStraightEdge == 0 && g_bMeasureArcEdge == 0)
+            GetViewHost().ShowMeasurementOutput(0);
+    } else if (g_nInteractionMode == MODE_DIST2P) {
+        ui.SetCheck(1);
+        ui.Enable(true);
+    } else {
+        ui.SetCheck(0);
+    }
+}
+
+void OnUpdateMeasureSceneExtent(InteractionView& view, CmdUI& ui) {
+    if (SceneEmpty(view)) {
+        ui.Enable(false);
+        GetViewHost().ShowMeasurementOutput(0);
+        return;
+    }
+    if (!IsMeasuringMode() && g_bDimensionStraightEdge == 0 && g_bDimensionArcEdge == 0)
+        GetViewHost().ShowMeasurementOutput(0);
+    if (g_bXSectFrom2Points) {
+        ui.SetCheck(0);
+        ui.Enable(false);
+    } else if (g_nInteractionMode == MODE_NONE) {
+        ui.SetCheck(0);
+        ui.Enable(true);
+    } else if (g_nInteractionMode == MODE_SCENE_EXTENT) {
+        ui.SetCheck(1);
+        ui.Enable(true);
+    } else {
+        ui.SetCheck(0);
+    }
+}
+
+// Straight Edge tests the two-point cut; Arc Edge does not.
+void OnUpdateEdgeMeasure(InteractionView& view, CmdUI& ui, int* flag, bool twoPointCutGreys) {
+    if (SceneEmpty(view)) {
+        ui.Enable(false);
+        ui.SetCheck(0);
+        GetViewHost().ShowMeasurementOutput(0);
+        *flag = 0;
+        return;
+    }
+    if (twoPointCutGreys && g_bXSectFrom2Points) {
+        ui.SetCheck(0);
+        ui.Enable(false);
+        return;
+    }
+    ui.Enable(true);
+    ui.SetCheck(*flag);
+}
+
+} // namespace
+
+void AddMeasureCommands(CommandTarget& target, InteractionView& view) {
+    InteractionView* v = &view;
+    for (const PickingMeasure& measure : kPickingMeasures) {
+        target.OnCommand(measure.id, [v, &measure] { EnterPickingMeasure(measure, *v); });
+        target.OnUpdate(measure.id,
+                        [v, &measure](CmdUI& ui) { UpdatePickingMeasure(measure, *v, ui); });
+    }
+    target.OnCommand(ID_MEASURE_2_POINTS, [v] { OnMeasure2PointsDistance(*v); });
+    target.OnUpdate(ID_MEASURE_2_POINTS,
+                    [v](CmdUI& ui) { OnUpdateMeasure2PointsDistance(*v, ui); });
+    target.OnCommand(ID_MEASURE_STRAIGHT_EDGE,
+                     [] { StartEdgeMeasure(&g_bMeasureStraightEdge, "Pick straight edge"); });
+    target.OnUpdate(ID_MEASURE_STRAIGHT_EDGE,
+                    [v](CmdUI& ui) { OnUpdateEdgeMeasure(*v, ui, &g_bMeasureStraightEdge, true); });
+    target.OnCommand(ID_MEASURE_ARC_EDGE,
+                     [] { StartEdgeMeasure(&g_bMeasureArcEdge, "Pick arc/circle edge"); });
+    target.OnUpdate(ID_MEASURE_ARC_EDGE,
+                    [v](CmdUI& ui) { OnUpdateEdgeMeasure(*v, ui, &g_bMeasureArcEdge, false); });
+    target.OnCommand(ID_MEASURE_SCENE_EXTENT, [v] { OnMeasureSceneExtent(*v); });
+    target.OnUpdate(ID_MEASURE_SCENE_EXTENT,
+                    [v](CmdUI& ui) { OnUpdateMeasureSceneExtent(*v, ui); });
+    target.OnCommand(ID_PICK_ARC, [] { OnPickArc(); });
+}
+
+void EndMeasurement(InteractionView* view) {
+    g_nInteractionMode = MODE_NONE;
+    GetViewHost().ShowMeasurementOutput(0);
+    g_bPickingActive = 0;
+    g_bMeasureStraightEdge = 0;
+    g_bMeasureArcEdge = 0;
+    if (view)
+        view->RedrawDocumentViews();
+}

@@ -1,0 +1,211 @@
+// The note commands on a pane: the Markup menu, the note popup, the Note dialog round trip and
+// the double click.
+#include "viewer/view/jobs/NoteCommands.h"
+
+#include "viewer/core/CommandIds.h"
+#include "viewer/core/CommandTarget.h"
+#include "viewer/core/InteractionMode.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/ActiveViewGlue.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/FKalvexGraphObjList.h"
+#include "platform/com/Bstr.h"
+#include "platform/ui/MessageBox.h"
+#include "viewer/view/interaction/InteractionController.h"
+#include "viewer/view/pane/InteractionView.h"
+#include "viewer/view/jobs/NoteData.h"
+#include "viewer/view/jobs/NoteHyperLink.h"
+#include "viewer/view/pane/ViewHost.h"
+
+namespace {
+
+struct InsertCommand {
+    int id;
+    int mode;
+    const char* prompt;
+    bool picking; // vertices are picked: drawn while the job runs
+};
+
+constexpr InsertCommand kInsertCommands[] = {
+    {ID_NOTE_TO_VERTEX, MODE_NOTE_TO_VERTEX, "Pick vertex", true},
+    {ID_NOTE_TO_EDGE, MODE_NOTE_TO_EDGE, "Pick edge", false},
+    {ID_NOTE_FREEHAND, MODE_NOTE_FREEHAND, "Arrow position", false},
+};
+
+bool SceneEmpty(InteractionView& view) {
+    return view.Picks().IsSceneEmpty();
+}
+
+void OnMarkupsVisible(InteractionView& view) {
+    g_bMarkupsVisible = g_bMarkupsVisible ? 0 : 1;
+    if (ISceneGraph* sg = view.SceneGraph()) {
+        LONG err = 0;
+        sg->SetNoteVisibility(AllNotesID, g_bMarkupsVisible, &err);
+    }
+    view.RedrawDocumentViews();
+}
+
+void OnUpdateMarkupsVisible(InteractionView& view, CmdUI& ui) {
+    if (SceneEmpty(view)) {
+        ui.Enable(false);
+        return;
+    }
+    ui.Enable(true);
+    ui.SetCheck(g_bMarkupsVisible ? 1 : 0);
+}
+
+void OnDeleteAllNotes(InteractionView& view) {
+    if (kx::MessageBox("Delete all notes?", "Kalvex", kx::MB_YESNO | kx::MB_ICONQUESTION) !=
+        kx::IDYES)
+        return;
+    if (ISceneGraph* sg = view.SceneGraph()) {
+        LONG err = 0;
+        sg->DeleteNote(AllNotesID, &err);
+    }
+    view.RedrawDocumentViews();
+    RemoveAllNotesFromModelExplorer();
+}
+
+void OnUpdateDeleteAllNotes(InteractionView& view, CmdUI& ui) {
+    ISceneGraph* sg = view.SceneGraph();
+    LONG id = 0, err = 0;
+    if (sg && !SceneEmpty(view))
+        sg->GetFirstNoteID(&id, &err);
+    ui.Enable(err != 0);
+}
+
+void OnInsertNote(const InsertCommand& command, InteractionView& view) {
+    g_nInteractionMode = command.mode;
+    GetViewHost().ShowPrompt(command.prompt);
+    const int picking = command.picking ? 1 : 0;
+    if (g_bPickingActive != picking) {
+        g_bPickingActive = picking;
+        view.RedrawDocumentViews(); // drawn again with or without their vertices
+    }
+}
+
+bool OtherJobRuns() {
+    const int mode = g_nInteractionMode;
+    const bool otherMode = (mode >= 1 && mode <= 4) || (mode >= 8 && mode <= 18) ||
+                           (mode >= 20 && mode <= 49) || (mode >= 80 && mode <= 90);
+    return otherMode || g_bMeasureStraightEdge || g_bMeasureArcEdge || g_bDimensionStraightEdge ||
+           g_bDimensionArcEdge || g_bXSectFrom2Points;
+}
+
+void OnUpdateInsertNote(const InsertCommand& command, InteractionView& view, CmdUI& ui) {
+    if (SceneEmpty(view)) {
+        ui.Enable(false);
+        return;
+    }
+    if (OtherJobRuns()) {
+        ui.SetCheck(0);
+        ui.Enable(false);
+        return;
+    }
+    ui.SetCheck(g_nInteractionMode == command.mode ? 1 : 0);
+    ui.Enable(true);
+}
+
+void OnToggleCrossSectionClipping(InteractionView& view) {
+    if (view.m_nSelectionKind == 1) {
+        NoteData note;
+        ISceneGraph* sg = view.SceneGraph();
+        if (!ReadNoteData(sg, view.m_nSelectedNoteID, &note))
+            return;
+        LONG err = 0;
+        sg->EnableNoteCrossSection(view.m_nSelectedNoteID, note.clipped ? 0 : 1, &err);
+    } else if (view.DocumentHolds(view.m_pSelectedObject)) {
+        FKalvexGraphicObject* object = view.m_pSelectedObject;
+        object->m_bClipByCrossSection = object->m_bClipByCrossSection == 1 ? 0 : 1;
+    } else {
+        return;
+    }
+    view.RedrawDocumentViews();
+}
+
+void OnNoteFont(InteractionView& view) {
+    ISceneGraph* sg = view.SceneGraph();
+    NoteData note;
+    const int id = view.m_nSelectedNoteID;
+    if (!ReadNoteData(sg, id, &note))
+        return;
+    const std::optional<NoteStyle> style =
+        GetViewHost().AskNoteFont(NoteStyle{note.font, note.color});
+    if (!style)
+        return;
+    LONG err = 0;
+    sg->SetNoteTextColor(id, static_cast<ULONG>(style->color), &err);
+    sg->SetNoteFont(id, style->font, &err);
+    view.RedrawDocumentViews();
+}
+
+} // namespace
+
+void AddNoteCommands(CommandTarget& target, InteractionView& view, InteractionController& control) {
+    InteractionView* v = &view;
+    InteractionController* c = &control;
+    target.OnCommand(ID_MARKUP_VISIBLE, [v] { OnMarkupsVisible(*v); });
+    target.OnUpdate(ID_MARKUP_VISIBLE, [v](CmdUI& ui) { OnUpdateMarkupsVisible(*v, ui); });
+    target.OnCommand(ID_MARKUP_DELETE_ALL, [v] { OnDeleteAllNotes(*v); });
+    target.OnUpdate(ID_MARKUP_DELETE_ALL, [v](CmdUI& ui) { OnUpdateDeleteAllNotes(*v, ui); });
+    for (const InsertCommand& command : kInsertCommands) {
+        target.OnCommand(command.id, [v, &command] { OnInsertNote(command, *v); });
+        target.OnUpdate(command.id,
+                        [v, &command](CmdUI& ui) { OnUpdateInsertNote(command, *v, ui); });
+    }
+    using Move = InteractionController::NoteMove;
+    const std::pair<int, Move> moves[] = {
+        {ID_NOTE_MOVE_ARROW_FREEHAND, Move::arrowFreehand},
+        {ID_NOTE_MOVE_ARROW, Move::arrowFreehand},
+        {ID_NOTE_MOVE_ARROW_TO_VERTEX, Move::arrowToVertex},
+        {ID_NOTE_MOVE_ARROW_TO_EDGE, Move::arrowToEdge},
+        {ID_NOTE_MOVE, Move::label},
+    };
+    for (const auto& [id, move] : moves)
+        target.OnCommand(id, [v, c, move] { c->StartNoteMove(move, v->m_nSelectedNoteID); });
+    target.OnCommand(ID_NOTE_CROSS_SECTION, [v] { OnToggleCrossSectionClipping(*v); });
+    target.OnCommand(ID_NOTE_EDIT, [v] { EditNote(*v, v->m_nSelectedNoteID); });
+    target.OnCommand(ID_NOTE_FONT, [v] { OnNoteFont(*v); });
+}
+
+void EditNote(InteractionView& view, int noteID) {
+    ISceneGraph* sg = view.SceneGraph();
+    NoteData note;
+    if (!ReadNoteData(sg, noteID, &note))
+        return;
+    const std::optional<NoteEntry> entry =
+        GetViewHost().EditNoteEntry(NoteEntry{note.title, note.text, note.url});
+    if (!entry)
+        return;
+    LONG err = 0;
+    kx::BstrHolder title(kx::BstrFromCp1252(entry->title));
+    kx::BstrHolder text(kx::BstrFromCp1252(entry->text));
+    kx::BstrHolder link(kx::BstrFromCp1252(entry->hyperlink));
+    kx::BstrHolder user(kx::BstrFromCp1252(g_strUserName));
+    sg->SetNoteMessage(noteID, title.get(), &err);
+    sg->SetNoteText(noteID, text.get(), &err);
+    sg->SetNoteURL(noteID, link.get(), &err);
+    sg->SetNoteUsername(noteID, user.get(), &err);
+    sg->SetNoteLastModifiedToNow(noteID, &err);
+    view.RedrawDocumentViews();
+    UpdateNoteInModelExplorer(noteID, entry->title);
+}
+
+void NoteDoubleClick(InteractionView& view, int x, int y) {
+    if (view.m_nViewType == kViewCrossSection && g_bCrossSection == 0)
+        return;
+    const bool empty = SceneEmpty(view);
+    view.m_bRotating = view.m_bPanning = view.m_bZooming = 0;
+    if (empty || view.m_dViewportWidth < 1 || view.m_dViewportHeight < 1)
+        return;
+    int noteID = 0, zone = 0;
+    if (!view.Picks().PickNoteZone(x, y, &noteID, &zone))
+        return;
+    NoteData note;
+    if (!ReadNoteData(view.SceneGraph(), noteID, &note))
+        return;
+    if (zone == kNoteZoneUrl)
+        OpenNoteHyperLink(note.url);
+    else
+        EditNote(view, noteID);
+}

@@ -1,0 +1,90 @@
+// The moves of a note's arrow point or label as pending clicks of the pane's controller: Move
+// Arrow Freehand and Move Note place the point where the next press lands, at its old distance
+// from the eye (in an axis view Move Note keeps the label's depth and Move Arrow Freehand puts
+// the arrow in the plane through the origin); To Vertex and To Edge wait for a press on a vertex
+// or an edge.
+#include "viewer/view/interaction/InteractionController.h"
+
+#include "viewer/core/Geometry.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/view/jobs/NoteData.h"
+#include "viewer/view/pane/ViewHost.h"
+
+void InteractionController::StartNoteMove(NoteMove move, int noteID) {
+    NoteData note;
+    if (!ReadNoteData(m_view.SceneGraph(), noteID, &note))
+        return;
+    WaitingClick job;
+    job.kind = Wait::noteMove;
+    job.move = move;
+    job.note = noteID;
+    job.mode = g_nInteractionMode;
+    const float* from = move == NoteMove::label ? note.label : note.arrow;
+    std::copy(from, from + 3, job.first);
+    float eye[3];
+    m_view.GetEyePoint(&eye[0], &eye[1], &eye[2]);
+    job.distance = PointDistance(job.first, eye);
+    m_wait = job;
+    switch (move) {
+    case NoteMove::arrowFreehand:
+        Prompt("New arrow position");
+        break;
+    case NoteMove::label:
+        Prompt("New note position");
+        break;
+    case NoteMove::arrowToVertex: {
+        // The picture shows the vertices, as a vertex pick draws it, until the move ends: the
+        // hover marker is drawn over that picture.
+        m_wait.picking = g_bPickingActive;
+        const int mode = g_nInteractionMode;
+        g_nInteractionMode = MODE_NOTE_TO_VERTEX;
+        g_bPickingActive = 1;
+        m_view.RedrawNow();
+        g_nInteractionMode = mode;
+        Prompt("Pick vertex");
+        break;
+    }
+    case NoteMove::arrowToEdge:
+        Prompt("Pick edge");
+        break;
+    }
+    m_view.TakeKeyboardFocus();
+}
+
+bool InteractionController::FinishNoteMove(int x, int y) {
+    const WaitingClick job = m_wait;
+    float p[3];
+    bool placed = false;
+    switch (job.move) {
+    case NoteMove::arrowFreehand:
+        placed = ClickPoint(x, y, job.distance, nullptr, p);
+        break;
+    case NoteMove::label:
+        placed = ClickPoint(x, y, job.distance, job.first, p);
+        break;
+    case NoteMove::arrowToVertex:
+        placed = PickVertexAt(x, y, p) != 0;
+        break;
+    case NoteMove::arrowToEdge:
+        placed = HasArea() && m_view.Picks().PickEdgePoint(x, y, &p[0], &p[1], &p[2]) != 0;
+        break;
+    }
+    if (!placed)
+        return false;
+    m_wait = WaitingClick{};
+    if (job.move == NoteMove::arrowToVertex)
+        g_bPickingActive = job.picking;
+    m_view.m_bVertexMarkerShown = 0;
+    m_view.DrawPickMarker(p[0], p[1], p[2]);
+    if (ISceneGraph* sg = m_view.SceneGraph()) {
+        LONG err = 0;
+        if (job.move == NoteMove::label)
+            sg->SetNoteTextPosition(job.note, p, &err);
+        else
+            sg->SetNoteArrowPosition(job.note, p, &err);
+    }
+    RedrawEveryView();
+    Prompt("");
+    m_view.m_bDragged = 0;
+    return true;
+}

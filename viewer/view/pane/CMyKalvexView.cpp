@@ -1,0 +1,573 @@
+// The model view as a window: construction, context, painting, the active-pane frame, the
+// selection highlight, printing and the camera commands that repaint at once.
+#include "viewer/view/pane/CMyKalvexView.h"
+
+#include "viewer/core/CameraMath.h"
+#include "viewer/core/CommandIds.h"
+#include "viewer/core/CameraRotation.h"
+#include "viewer/core/Geometry.h"
+#include "viewer/core/GlMatrix.h"
+#include "viewer/core/GridLayout.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/FKalvexDimension.h"
+#include "viewer/document/SceneQueries.h"
+#include "platform/ui/MessageBox.h"
+#include "viewer/view/jobs/CrossSectionCommands.h"
+#include "viewer/view/jobs/DimensionCommands.h"
+#include "viewer/view/pane/FirstFrameClock.h"
+#include "viewer/view/feedback/GlyphLists.h"
+#include "viewer/view/jobs/MeasureCommands.h"
+#include "viewer/view/jobs/NoteCommands.h"
+#include "viewer/view/picking/SelectionCommands.h"
+#include "viewer/view/output/OffscreenRenderer.h"
+#include "viewer/view/commands/StoredViewCommands.h"
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QPainter>
+#include <QSurfaceFormat>
+#include <QTimer>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+std::vector<CMyKalvexView*>& Views() {
+    static std::vector<CMyKalvexView*> views;
+    return views;
+}
+
+CMyKalvexView*& ActiveView() {
+    static CMyKalvexView* active = nullptr;
+    return active;
+}
+
+std::function<void()>& BeforeDrawHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+const char kGridTooFineText[] = "Warning. Grid has been switched off because the grid\nstep it "
+                                "was too small for the current view settings.";
+const char kLowColorText[] =
+    "Your display is set for 256 colors.\n\nYou need to set it to 32768 (32K) colors,\nHi-Color or "
+    "True Color to run Kalvex.\n\nYou can change the number of colors by:\n    1. Open the "
+    "Windows 'Control Panel'\n    2. Select: 'Display' item\n    3. Select: 'Settings' Tab (top "
+    "menu)\n    4. In 'Color Palette' select: 32768,\n        Hi-Color or True Color\n    5. "
+    "Restart Kalvex\n";
+const char kNoContextText[] = "Error! Cannot create the OpenGL context of the view.";
+
+} // namespace
+
+const char kPaintErrorText[] =
+    "Unexpected error updating the display.\nIt is likely the case that the graphic database is "
+    "corrupted.\nPlease exit Kalvex and try again.";
+
+// Compatibility profile (immediate mode), depth and stencil.
+static QSurfaceFormat PaneFormat() {
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setDepthBufferSize(24);
+    format.setStencilBufferSize(8);
+    return format;
+}
+
+bool CMyKalvexView::CanMakeContext() {
+    static int known = -1;
+    if (known == -1) {
+        QOffscreenSurface surface;
+        surface.setFormat(PaneFormat());
+        surface.create();
+        QOpenGLContext probe;
+        probe.setFormat(PaneFormat());
+        bool ok = surface.isValid() && probe.create() && probe.makeCurrent(&surface);
+        if (ok) {
+            ok = glGetString(GL_VERSION) != nullptr;
+            probe.doneCurrent();
+        }
+        known = ok ? 1 : 0;
+        if (!ok)
+            kx::MessageBox(kNoContextText, "Kalvex", kx::MB_OK | kx::MB_ICONERROR);
+    }
+    return known == 1;
+}
+
+void CMyKalvexView::setVisible(bool visible) {
+    QOpenGLWidget::setVisible(visible && CanMakeContext());
+}
+
+CMyKalvexView::CMyKalvexView(CMyKalvexDoc* document, QWidget* parent)
+    : QOpenGLWidget(parent), m_pDocument(document) {
+    setFormat(PaneFormat());
+    setCursor(Qt::CrossCursor);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    // The framebuffer keeps its picture between paints: a frame painted at once stays there.
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
+    WatchFirstFrame(this);
+
+    NormalizeVector(&m_dUp[0], &m_dUp[1], &m_dUp[2]);
+    OrthonormalizeUp();
+    SavePreviousView();
+    m_bHasPreviousView = 0;
+    g_bXSectFrom2Points = 0;
+    // A new pane starts from the camera of the view drawn last.
+    TakeSharedCamera();
+    // The view-type commands reach the pane that is active when they route.
+    OnCommand(ID_VIEW_PERSPECTIVE, [this] { OnViewPerspective(); });
+    OnCommand(ID_VIEW_TOP, [this] { OnViewTop(); });
+    OnCommand(ID_VIEW_FRONT, [this] { OnViewFront(); });
+    OnCommand(ID_VIEW_RIGHT, [this] { OnViewRight(); });
+    OnCommand(ID_VIEW_BOTTOM, [this] { OnViewBottom(); });
+    OnCommand(ID_VIEW_LEFT, [this] { OnViewLeft(); });
+    OnCommand(ID_VIEW_BACK, [this] { OnViewBack(); });
+    RegisterDisplayCommands();
+    RegisterPictureCommands();
+    RegisterPrintCommands();
+    BindNavigationCommands();
+    AddMeasureCommands(*this, *this);
+    AddNoteCommands(*this, *this, m_interaction);
+    AddDimensionCommands(*this, *this, m_interaction);
+    AddSelectionCommands(*this, *this);
+    AddCrossSectionCommands(*this, *this);
+    AddStoredViewCommands(*this, *this);
+    Views().push_back(this);
+    if (!ActiveView())
+        ActiveView() = this;
+}
+
+CMyKalvexView::~CMyKalvexView() {
+    auto& views = Views();
+    views.erase(std::remove(views.begin(), views.end(), this), views.end());
+    if (ActiveView() == this)
+        ActiveView() = views.empty() ? nullptr : views.front();
+}
+
+bool CMyKalvexView::IsActivePane() const {
+    return ActiveView() == this;
+}
+
+void CMyKalvexView::SetActiveView(CMyKalvexView* view) {
+    CMyKalvexView* previous = ActiveView();
+    ActiveView() = view;
+    if (view)
+        view->OnActivateView(true, view, previous != view ? previous : nullptr);
+}
+
+CMyKalvexView* CMyKalvexView::GetActiveView() {
+    return ActiveView();
+}
+
+const std::vector<CMyKalvexView*>& CMyKalvexView::AllViews() {
+    return Views();
+}
+
+void CMyKalvexView::SetBeforeDrawHook(std::function<void()> hook) {
+    BeforeDrawHook() = std::move(hook);
+}
+
+void CMyKalvexView::ReportLater(const char* text, unsigned type) {
+    // Shown after the current paint: no dialog runs inside a paint.
+    const std::string message = text;
+    QTimer::singleShot(0, [message, type] { kx::MessageBox(message, "Kalvex", type); });
+}
+
+void CMyKalvexView::initializeGL() {
+    QOpenGLContext* ctx = context();
+    if (!ctx || !ctx->isValid() || !glGetString(GL_VERSION)) {
+        if (!m_bContextReported)
+            ReportLater(kNoContextText, kx::MB_OK | kx::MB_ICONERROR);
+        m_bContextReported = true;
+        return;
+    }
+    const QSurfaceFormat f = ctx->format();
+    const int colorBits = f.redBufferSize() + f.greenBufferSize() + f.blueBufferSize();
+    if (colorBits > 0 && colorBits <= 8) {
+        if (!m_bLowColorWarned)
+            kx::MessageBox(kLowColorText, "Kalvex", kx::MB_OK | kx::MB_ICONERROR);
+        m_bLowColorWarned = 1;
+        // The program cannot run on such a display: a failure, not a success.
+        std::exit(1);
+    }
+    glClearColor(g_BackgroundColor[0], g_BackgroundColor[1], g_BackgroundColor[2], 1);
+    MakeGlyphLists(GlyphFont());
+    m_bContextReady = true;
+}
+
+void CMyKalvexView::resizeGL(int w, int h) {
+    m_bFramePainted = false;
+    m_keptPicture.Forget();
+    const double ratio = devicePixelRatioF();
+    m_dViewportWidth = static_cast<int>(w * ratio);
+    m_dViewportHeight = static_cast<int>(h * ratio);
+    glViewport(0, 0, static_cast<int>(m_dViewportWidth), static_cast<int>(m_dViewportHeight));
+}
+
+void CMyKalvexView::paintEvent(QPaintEvent* event) {
+    if (m_bInPaint)
+        return;
+    m_bInPaint = true;
+    if (!m_bFramePainted) {
+        try {
+            PrepareFrame();
+        } catch (...) {
+            ReportLater(kPaintErrorText, kx::MB_OK | kx::MB_ICONWARNING);
+        }
+    }
+    QOpenGLWidget::paintEvent(event);
+    m_bInPaint = false;
+    if (!m_bContextReady && !m_bContextReported && (!context() || !context()->isValid())) {
+        m_bContextReported = true;
+        ReportLater(kNoContextText, kx::MB_OK | kx::MB_ICONERROR);
+    }
+}
+
+void CMyKalvexView::PrepareFrame() {
+    if (ISceneGraph* sg = SceneGraph()) {
+        LONG empty = 0;
+        sg->IsEmpty(&empty);
+        if (empty == 1 && m_nViewType == kViewCrossSection)
+            m_nViewType = kViewPerspective;
+    }
+    if (BeforeDrawHook())
+        BeforeDrawHook()();
+    if (GridTooFine(m_nViewType, g_bGridVisible, g_nUnitOfMeasure, m_dDistance, g_fGridStep)) {
+        // Off for this session only: the setting is not written.
+        g_bGridVisible = !g_bGridVisible;
+        ReportLater(kGridTooFineText, kx::MB_OK | kx::MB_ICONWARNING);
+    }
+}
+
+void CMyKalvexView::paintGL() {
+    if (!m_bContextReady)
+        return;
+    if (m_bFramePainted) {
+        m_bFramePainted = false; // the frame painted at once is still in the framebuffer
+        return;
+    }
+    try {
+        PaintScreen();
+    } catch (...) {
+        g_bRenderingOffscreen = 0;
+        g_nOffscreenWidth = 0;
+        g_nOffscreenHeight = 0;
+        ReportLater(kPaintErrorText, kx::MB_OK | kx::MB_ICONWARNING);
+    }
+}
+
+ProjectionState CMyKalvexView::LabelProjection() {
+    TakeAllSharedCamera();
+    SetProjection(1, 1);
+    return CurrentGlProjection();
+}
+
+void CMyKalvexView::PaintScreen() {
+    // One flush when the frame, its labels and overlays are all drawn.
+    struct FlushAtEnd {
+        ~FlushAtEnd() { glFlush(); }
+    } flush;
+    const int dragging = m_bRotating == 1 || m_bPanning == 1 || m_bZooming == 1;
+    const std::vector<double> key = KeptPicture::KeyOf(*this, dragging);
+    const int width = static_cast<int>(m_dViewportWidth);
+    const int height = static_cast<int>(m_dViewportHeight);
+    if (m_keptPicture.Holds(key)) {
+        // Only a node's highlight tests depth against the picture.
+        const auto& items = m_overlays.Items();
+        const bool depth = std::any_of(items.begin(), items.end(), [](const OverlayItem& i) {
+            return i.kind == OverlayItem::kNodeHighlight;
+        });
+        m_keptPicture.Restore(context(), defaultFramebufferObject(), depth);
+    } else {
+        PaintPicture();
+        // A drag replaces its picture at every step: nothing is drawn over it meanwhile.
+        if (dragging)
+            m_keptPicture.Forget();
+        else
+            m_keptPicture.Keep(context(), defaultFramebufferObject(), width, height, key);
+    }
+    PaintOverPicture();
+}
+
+void CMyKalvexView::PaintPicture() {
+    // The frame, its labels and the feedback over it share one reading of the scene's box.
+    const FrameScope frame(*this);
+    m_pictureBox = FrameBox();
+    // The frame starts from the state the viewer expects whatever the label painter left.
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glViewport(0, 0, static_cast<int>(m_dViewportWidth), static_cast<int>(m_dViewportHeight));
+    glClearColor(g_BackgroundColor[0], g_BackgroundColor[1], g_BackgroundColor[2], 1);
+    DrawSceneUnflushed(0, 0);
+    NotePicturePainted(!m_pictureBox.empty);
+    const bool dragging = m_bRotating == 1 || m_bPanning == 1 || m_bZooming == 1;
+    if ((dragging && !g_bDynamicShading) || !HasLabels())
+        return;
+    const ProjectionState projection = LabelProjection();
+    const int height = static_cast<int>(m_dViewportHeight);
+    QPainter painter(this);
+    const double ratio = devicePixelRatioF();
+    painter.scale(1 / ratio, 1 / ratio); // every label rule is in device pixels
+    DrawNotesOverlay(&painter, projection, height);
+    DrawDimensionsOverlay(&painter, projection, height);
+    painter.end();
+    // The label painter's shader must not stay bound for the next fixed-function drawing.
+    context()->functions()->glUseProgram(0);
+}
+
+ProjectionState CMyKalvexView::OverlayProjection() const {
+    ProjectionState state{};
+    ViewCamera camera = *this;
+    camera.m_bPickPass = 0;
+    const ProjectionSetup setup = PictureProjection(camera, m_pictureBox);
+    GlIdentity(state.modelView);
+    std::copy(setup.matrix, setup.matrix + 16, state.projection);
+    state.viewport[2] = static_cast<int>(m_dViewportWidth);
+    state.viewport[3] = static_cast<int>(m_dViewportHeight);
+    return state;
+}
+
+void CMyKalvexView::PaintOverPicture() {
+    DrawActiveFrameGL();
+    const auto& items = m_overlays.Items();
+    const bool glItems =
+        std::any_of(items.begin(), items.end(), [](const OverlayItem& i) { return i.IsGl(); });
+    const bool flatItems =
+        std::any_of(items.begin(), items.end(), [](const OverlayItem& i) { return !i.IsGl(); });
+    if (glItems) {
+        const ProjectionState projection = OverlayProjection();
+        glViewport(0, 0, static_cast<int>(m_dViewportWidth), static_cast<int>(m_dViewportHeight));
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixd(projection.modelView);
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixd(projection.projection);
+        glDisable(GL_CLIP_PLANE0);
+        m_overlays.DrawGl(SceneGraph());
+    }
+    if (flatItems) {
+        QPainter painter(this);
+        const double ratio = devicePixelRatioF();
+        painter.scale(1 / ratio, 1 / ratio);
+        m_overlays.Draw2D(painter);
+        painter.end();
+        context()->functions()->glUseProgram(0);
+    }
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+}
+
+bool CMyKalvexView::HasLabels() const {
+    if (m_pDocument && m_pDocument->m_graphObjList.HasDimensions())
+        return true;
+    ISceneGraph* sg = SceneGraph();
+    LONG id = 0, err = 0;
+    return sg && sg->GetFirstNoteID(&id, &err) == S_OK && err == 1;
+}
+
+void CMyKalvexView::DrawNotesOverlay(QPainter* painter, const ProjectionState& projection,
+                                     int windowHeight) {
+    if (m_nViewType == kViewCrossSection && g_bCrossSection == 0)
+        return;
+    if (g_bMarkupsVisible == 1)
+        DrawNoteLabels(painter, m_pDocument, projection, windowHeight, m_nViewType);
+}
+
+void CMyKalvexView::DrawDimensionsOverlay(QPainter* painter, const ProjectionState& projection,
+                                          int windowHeight) {
+    if (m_nViewType == kViewCrossSection && g_bCrossSection == 0)
+        return;
+    if (g_bDimensionsVisible != 1 || !m_pDocument)
+        return;
+    LabelDC dc;
+    dc.painter = painter;
+    dc.clientBottom = windowHeight;
+    dc.projection = projection;
+    m_pDocument->m_graphObjList.DrawLabels(&dc, m_dDistance, m_nViewType);
+}
+
+void CMyKalvexView::PaintNow() {
+    // A paint asked for during a paint is the paint under way: it already shows the change.
+    if (m_bInPaint || !isVisible())
+        return;
+    if (!isValid() || !m_bContextReady) {
+        update();
+        return;
+    }
+    // The frame goes into the pane's framebuffer at once; the window shows it when it next
+    // composes (update), which keeps the frame rather than drawing it again.
+    m_bInPaint = true;
+    try {
+        PrepareFrame();
+    } catch (...) {
+        ReportLater(kPaintErrorText, kx::MB_OK | kx::MB_ICONWARNING);
+    }
+    makeCurrent();
+    m_bFramePainted = false;
+    paintGL();
+    doneCurrent();
+    m_bFramePainted = true;
+    m_bInPaint = false;
+    update();
+}
+
+void CMyKalvexView::OnDraw() {
+    m_keptPicture.Forget();
+    m_overlays.Clear();
+    ForgetHoverDrawings();
+    RestorePickFeedback();
+    PaintNow();
+}
+
+void CMyKalvexView::ShowOverlays() {
+    PaintNow();
+}
+
+void CMyKalvexView::PaintActiveFrame() {
+    PaintNow();
+}
+
+void CMyKalvexView::OnActivateView(bool activate, CMyKalvexView* activated,
+                                   CMyKalvexView* deactivated) {
+    if (!activate)
+        return;
+    if (activated)
+        activated->PaintActiveFrame();
+    if (deactivated)
+        deactivated->PaintActiveFrame();
+}
+
+void CMyKalvexView::DrawSelectionHighlight() {
+    if (HasEmptyScene())
+        return;
+    OverlayItem highlight;
+    highlight.kind = OverlayItem::kNodeHighlight;
+    const auto& items = m_overlays.Items();
+    if (std::find(items.begin(), items.end(), highlight) == items.end())
+        m_overlays.Add(highlight);
+    ShowOverlays();
+}
+
+QImage CMyKalvexView::RenderOffscreen(int width, int height, const float clearColor[3],
+                                      bool forExport) {
+    OffscreenScope offscreen(width, height,
+                             forExport ? g_bRenderingForExport : g_bRenderingOffscreen);
+    ProjectionState projection{};
+    QString error;
+    QImage picture = OffscreenRenderer::Instance().Render(
+        context(), width, height,
+        [&] {
+            const FrameScope frame(*this);
+            glViewport(0, 0, width, height);
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            glClearColor(clearColor[0], clearColor[1], clearColor[2], 1);
+            DrawScene(1, 0);
+            projection = LabelProjection();
+        },
+        [&](QImage& image) {
+            QPainter painter(&image);
+            DrawNotesOverlay(&painter, projection, height);
+            DrawDimensionsOverlay(&painter, projection, height);
+        },
+        &error);
+    if (picture.isNull())
+        kx::MessageBox(error.toStdString(), "Kalvex", kx::MB_OK | kx::MB_ICONERROR);
+    return picture;
+}
+
+void CMyKalvexView::SetViewType(int type) {
+    m_nViewType = type;
+    OnDraw();
+}
+
+void CMyKalvexView::SwitchViewType(int type) {
+    SavePreviousView();
+    SetViewType(type);
+}
+
+void CMyKalvexView::OnViewPerspective() {
+    SwitchViewType(kViewPerspective);
+}
+
+void CMyKalvexView::OnViewTop() {
+    SwitchViewType(kViewTop);
+}
+
+void CMyKalvexView::OnViewFront() {
+    SwitchViewType(kViewFront);
+}
+
+void CMyKalvexView::OnViewRight() {
+    SwitchViewType(kViewRight);
+}
+
+void CMyKalvexView::OnViewBottom() {
+    SwitchViewType(kViewBottom);
+}
+
+void CMyKalvexView::OnViewLeft() {
+    SwitchViewType(kViewLeft);
+}
+
+void CMyKalvexView::OnViewBack() {
+    SwitchViewType(kViewBack);
+}
+
+int CMyKalvexView::ScreenToWorldPerspective(int x, int y, double* ox, double* oy, double* oz) {
+    return ::ScreenToWorldPerspective(*this, ReadSceneBox(), x, y, ox, oy, oz);
+}
+
+int CMyKalvexView::ScreenToWorldIso(int x, int y, double* ox, double* oy, double* oz) {
+    return ::ScreenToWorldIso(*this, ReadSceneBox(), x, y, ox, oy, oz);
+}
+
+int CMyKalvexView::ScreenToWorldCrossSection(int x, int y, double* ox, double* oy, double* oz) {
+    return ::ScreenToWorldCrossSection(*this, ReadSceneBox(), x, y, ox, oy, oz);
+}
+
+void CMyKalvexView::RotateAboutUp(double degrees) {
+    ::RotateAboutUp(*this, degrees);
+}
+
+void CMyKalvexView::RotateAboutViewHorizontal(double degrees) {
+    ::RotateAboutViewHorizontal(*this, degrees);
+}
+
+void CMyKalvexView::OrthonormalizeUp() {
+    ::OrthonormalizeUp(*this);
+}
+
+void RedrawAllViews() {
+    // A copy: a paint may make or close no view, but the list must not move under the loop.
+    const std::vector<CMyKalvexView*> views = Views();
+    for (CMyKalvexView* view : views)
+        view->OnDraw();
+}
+
+void ApplyCrossSectionPlane(double normal[3], double point[3]) {
+    for (int i = 0; i < 3; ++i) {
+        g_dXSectNormal[i] = normal[i];
+        g_dXSectPoint[i] = point[i];
+    }
+    g_dXSectSlider = 0;
+    NormalizeVector(&g_dXSectNormal[0], &g_dXSectNormal[1], &g_dXSectNormal[2]);
+    CMyKalvexView* view = CMyKalvexView::GetActiveView();
+    ISceneGraph* sg = view ? view->SceneGraph() : nullptr;
+    if (SceneIsEmpty(sg))
+        return;
+    float p[3], n[3];
+    for (int i = 0; i < 3; ++i) {
+        p[i] = static_cast<float>(g_dXSectPoint[i]);
+        n[i] = static_cast<float>(g_dXSectNormal[i]);
+    }
+    LONG err = 0;
+    sg->SetCrossSectionPlane(0, p, n, &err);
+    sg->EnableCrossSection(0, g_bCrossSection, &err);
+    RedrawAllViews();
+}

@@ -1,0 +1,318 @@
+// The model view: one OpenGL pane of the main window with its own context, camera and view type.
+// It paints at once when told (OnDraw), keeps the pick feedback of the step in progress in its
+// overlay list until the next "redraw now", draws the note and dimension labels over each frame
+// and prints through the off-screen renderer.
+#pragma once
+
+#include "viewer/core/CommandTarget.h"
+#include "viewer/core/NavigationSteps.h"
+#include "viewer/document/FKalvexGraphicObject.h"
+#include "viewer/document/FKalvexSavedView.h"
+#include "viewer/view/interaction/InteractionController.h"
+#include "viewer/view/pane/InteractionView.h"
+#include "viewer/view/pane/KeptPicture.h"
+#include "viewer/view/feedback/OverlayList.h"
+
+#include <QBrush>
+#include <QOpenGLWidget>
+#include <QPen>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CMyKalvexDoc;
+class QFont;
+class QPainter;
+class QPrinter;
+struct ProjectionState;
+
+class CMyKalvexView : public QOpenGLWidget, public InteractionView, public CommandTarget {
+public:
+    explicit CMyKalvexView(CMyKalvexDoc* document, QWidget* parent = nullptr);
+    ~CMyKalvexView() override;
+
+    CMyKalvexDoc* GetDocument() const override { return m_pDocument; }
+    bool IsActivePane() const override;
+
+    // The main frame's active view; the first view made is active until the frame says otherwise.
+    static void SetActiveView(CMyKalvexView* view);
+    static CMyKalvexView* GetActiveView();
+    // Every view, in the order they were made.
+    static const std::vector<CMyKalvexView*>& AllViews();
+    // Run before every frame of every view (outside the paint): the document's pending zoom fit.
+    static void SetBeforeDrawHook(std::function<void()> hook);
+
+    // Redraw now: the overlay list is emptied, RestorePickFeedback adds what the current step
+    // needs, and the pane paints at once, the model included (a new kept picture).
+    void OnDraw();
+    // Printing (PrintCommands.cpp). The print path: the frame off screen at twice the pane's
+    // size on white, fitted to the page. A PDF printed to a file is written beside the file and
+    // renamed over it once whole, so a failed print leaves no part of a file.
+    void OnDraw(QPrinter* printer);
+    // One page; unless previewing, the print dialog, and false when the user cancels it.
+    bool OnPreparePrinting(QPrinter* printer, bool preview);
+    void OnBeginPrinting(QPrinter*) {}
+    void OnEndPrinting(QPrinter*) {}
+    // File > Print: the dialog, then the page on the printer the host keeps.
+    void OnFilePrint();
+    // File > Print Preview: the page as printed, in the host's preview until it is closed.
+    void OnFilePrintPreview();
+    // Print, the preview and the picture exports are greyed while the scene is empty.
+    void OnUpdatePictureCommand(CmdUI& ui);
+    void OnActivateView(bool activate, CMyKalvexView* activated, CMyKalvexView* deactivated);
+    // The active-pane frame shown at once over the kept picture (the overlay list stays).
+    void PaintActiveFrame();
+    // The selected nodes' highlight over the picture until the next redraw.
+    void DrawSelectionHighlight();
+    // Re-adds the feedback of the interaction step in progress (the lines and markers of the
+    // points picked so far) and shows its prompt again; called by every redraw now.
+    virtual void RestorePickFeedback();
+    OverlayList& Overlays() { return m_overlays; }
+    // The overlay list shown at once over the kept picture, without a redraw of the feedback;
+    // the model is drawn only when the picture is stale (the camera, the size or a view setting
+    // changed since it was taken).
+    void ShowOverlays();
+
+    // The label passes over the picture: `projection` is the picture's (LabelProjection), the
+    // window `windowHeight` device pixels high.
+    void DrawNotesOverlay(QPainter* painter, const ProjectionState& projection, int windowHeight);
+    void DrawDimensionsOverlay(QPainter* painter, const ProjectionState& projection,
+                               int windowHeight);
+    // The camera of the last published frame and its picture projection, read back from the
+    // current context (the labels are placed with it).
+    ProjectionState LabelProjection();
+    // The picture's projection, computed from this pane's own camera and the box of the kept
+    // picture (the scene has not changed since: a change redraws).
+    ProjectionState OverlayProjection() const;
+
+    // Camera.
+    // The fit of an opening: remembered, so that a new window size can fit again while the
+    // camera has not moved since.
+    void MarkOpeningFit();
+    bool ShowsOpeningFit() const;
+    // Whether the pane's size is no longer the one its opening fit was made for.
+    bool ResizedSinceOpeningFit() const;
+    void SetViewType(int type);
+    void OnViewPerspective();
+    void OnViewTop();
+    void OnViewFront();
+    void OnViewRight();
+    void OnViewBottom();
+    void OnViewLeft();
+    void OnViewBack();
+    int ScreenToWorldPerspective(int x, int y, double* ox, double* oy, double* oz);
+    int ScreenToWorldIso(int x, int y, double* ox, double* oy, double* oz);
+    int ScreenToWorldCrossSection(int x, int y, double* ox, double* oy, double* oz);
+    // Picking (window points in device pixels, y from the top; see core/PickGeometry.h). A pane
+    // without a client area picks nothing.
+    void GetPickRay(int x, int y, double* eyeX, double* eyeY, double* eyeZ, double* dirX,
+                    double* dirY, double* dirZ);
+    void GetPickTransform(int x, int y, double* matrix, float* width, float* height, float* xScreen,
+                          float* yScreen);
+    // The scene's box a pick's matrix is made with: the kept picture's while it is current.
+    SceneBox PickBox() const;
+    // 1 and the vertex under the cursor: an annotation object's first, else the scene's nearest
+    // to the eye unless a surface hides it; else 0.
+    int PickVertex(int x, int y, float* ox, float* oy, float* oz);
+    // The vertex under the cursor as PickVertex finds it (the annotation objects clipped by the
+    // section or not): 0 none, 1 a visible vertex, 2 one that a surface hides.
+    int FindVertex(int x, int y, bool clipObjects, float* out);
+    // The annotation objects' vertex alone.
+    int PickObjectVertex(int x, int y, float* ox, float* oy, float* oz);
+    // 1 and the point on the scene's edge under the cursor, else 0.
+    int PickEdgePoint(int x, int y, float* ox, float* oy, float* oz);
+    // The pick feedback, shown at once over the kept picture until the next redraw now.
+    void DrawPickMarker(float x, float y, float z) override;
+    void DrawPickLine(float x1, float y1, float z1, float x2, float y2, float z2) override;
+    void DrawPickPolyline(int count, double* xs, double* ys, double* zs) override;
+    // Model points to window pixels: a new array of count (x, y) pairs the caller deletes[].
+    int* ProjectPointsToWindow(int count, double* xs, double* ys, double* zs);
+    void ProjectPointToWindow(double x, double y, double z, int* out);
+
+    // Display settings: the grid, axis and dynamic-shading switches, the grid step and the
+    // background colour (DisplayCommands.cpp).
+    void OnToggleGrid();
+    void OnToggleAxis();
+    void OnToggleDynamicShading();
+    void OnSetGridStep();
+    void OnSetBackgroundColor();
+    void OnUpdateDisplayGrid(CmdUI& ui);
+    void OnUpdateToggleGridButton(CmdUI& ui);
+    void OnUpdateToggleAxis(CmdUI& ui);
+    void OnUpdateDynamicShading(CmdUI& ui);
+    void OnUpdateDynamicShadingButton(CmdUI& ui);
+
+    // The picture of the pane out of the program (PictureExport.cpp): BMP and JPEG files drawn
+    // again off screen on the user's background, and the clipboard from the screen.
+    void OnExportBmp();
+    void OnExportJpeg();
+    void OnEditCopy();
+
+    // Navigation: the camera toolbar's and the arrow keys' steps (each keeps the previous view
+    // and redraws this pane), Zoom Fit of every pane or of this one, the entries of Zoom Window
+    // and Re-Center (the press that completes them is the mouse handling's), Previous View, the
+    // Iso and Cross-Section view commands, the spin step, and their update handlers.
+    void OnRotateAboutUpRight();
+    void OnRotateAboutUpLeft();
+    void OnRotateAboutPlaneUp();
+    void OnRotateAboutPlaneDown();
+    void OnPanXPlus();
+    void OnPanXMinus();
+    void OnPanYPlus();
+    void OnPanYMinus();
+    void OnZoomIn();
+    void OnZoomOut();
+    void OnZoomFit();
+    void OnZoomFitThisView();
+    void OnZoomWindow();
+    void OnReCenter();
+    void OnPreviousView();
+    void OnViewIso();
+    void OnViewCrossSection();
+    void OnUpdateZoomFit(CmdUI& ui);
+    void OnUpdateZoomWindow(CmdUI& ui);
+    void OnUpdateReCenter(CmdUI& ui);
+    void OnUpdatePreviousView(CmdUI& ui);
+    // One step of spinning: replays part of the last rotate-drag step (nothing while a drag runs).
+    void SpinStep();
+    // A navigation key with Shift and Ctrl as held; Esc ends a running measurement or
+    // dimensioning.
+    void OnKeyDown(NavigationKey key, bool shift, bool ctrl);
+    // One zoom step per wheel message: out for a positive delta (turned away from the user), in
+    // for a negative one; a message without a vertical turn does nothing.
+    bool OnMouseWheel(int delta);
+    // The middle-button pan: from the press to the release the mouse's moves pan the camera
+    // (the interaction's drag handling, as a Shift drag does).
+    void OnMButtonDown(WindowPoint point);
+    void OnMButtonUp(WindowPoint point);
+
+    void RotateAboutUp(double degrees);
+    void RotateAboutViewHorizontal(double degrees);
+    void OrthonormalizeUp();
+
+    // Whether the pane has a working OpenGL context (false after a failed creation: it paints
+    // nothing).
+    bool HasContext() const { return m_bContextReady; }
+    // Whether this process can make the panes' OpenGL contexts at all; the first call that finds
+    // it cannot says so once. A pane that cannot have a context stays hidden rather than take
+    // its window down with it.
+    static bool CanMakeContext();
+    void setVisible(bool visible) override;
+    // The picture of the pane as it shows now (device pixels).
+    QImage GrabPicture() { return grabFramebuffer(); }
+
+    int m_bLowColorWarned = 0;
+    int m_bAutomaticUpdateCheck = 0;
+    QPen m_penMarkerThick{QColor(255, 255, 0), 3};
+    QPen m_penMarker{QColor(255, 255, 0), 1};
+    QBrush m_brushActiveFrame{QColor(255, 0, 0)};
+    QBrush m_brushInactiveFrame{QColor(255, 255, 255)};
+
+    // The mouse handling of this pane (the widget's events go to it).
+    InteractionController& Interaction() { return m_interaction; }
+
+    // InteractionView.
+    ViewPicks& Picks() override;
+    void DrawRadiusCircle(const float first[3], const float centre[3], const float second[3],
+                          const float normal[3]) override;
+    void SetRubberBand(const WindowPoint* from, const WindowPoint* to) override;
+    void HighlightNode(int nodeID) override;
+    void RedrawNow() override { OnDraw(); }
+    void ShowHoverItems(const std::vector<OverlayItem>& items, bool show) override;
+    std::vector<InteractionView*> DocumentViews() override;
+    WindowPoint ToGlobal(WindowPoint point) override;
+    void TakeKeyboardFocus() override { setFocus(); }
+    void UpdatePopupCommand(CmdUI& ui) override;
+    void RunPopupCommand(int id) override;
+
+protected:
+    void initializeGL() override;
+    void resizeGL(int w, int h) override;
+    void paintGL() override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    // OnDraw's common start, before the paint: an empty scene leaves the cross-section view, the
+    // pending zoom fit, the grid-too-fine rule.
+    void PrepareFrame();
+    void RegisterDisplayCommands();
+    void RegisterPictureCommands();
+    void RegisterPrintCommands();
+    // One file export: the dialog, the off-screen picture, the encoding and the file.
+    struct PictureExport;
+    void ExportPicture(const PictureExport& kind);
+    // Whether the scene graph is missing or holds nothing.
+    bool HasEmptyScene() const;
+    void PaintScreen();
+    // The scene, the grid, the triads and the labels: what the kept picture holds.
+    void PaintPicture();
+    // The active-pane frame and the overlay items over the picture.
+    void PaintOverPicture();
+    // Whether a note or a dimension may want a label (the painter is made only then).
+    bool HasLabels() const;
+    void PaintNow();
+    // The frame and its labels off screen at width x height on `clearColor`; a null picture
+    // after telling the user why. A picture export draws the annotations in their screen
+    // colours (g_bRenderingForExport); a print or an embedded picture in black for paper
+    // (g_bRenderingOffscreen).
+    QImage RenderOffscreen(int width, int height, const float clearColor[3],
+                           bool forExport = false);
+    void ReportLater(const char* text, unsigned type);
+    // A view-type command: the camera kept as the previous view, then the new type shown.
+    void SwitchViewType(int type);
+    // The navigation commands and update handlers in the pane's command table.
+    void BindNavigationCommands();
+    // A camera step: the previous view kept, the step, this pane redrawn.
+    void CameraStep(void (*step)(ViewCamera&));
+    void PanCommand(PanDirection direction);
+    // The middle button's press and release: true when the event was one.
+    bool MiddleButtonEvent(QMouseEvent* event, WindowPoint point);
+    bool m_bMiddlePan = false;
+    // The feedback items of the picking drawings, added without a paint (a cross-section view
+    // while the section is off gets none).
+    void AddPickMarker(const float p[3]);
+    void AddPickLine(const float p[3], const float q[3]);
+    // The annotation pass of a vertex pick: the first object whose vertex lies in the 7 x 7 pick
+    // window, with or without the section's clip plane.
+    int PickAnnotationVertex(int x, int y, bool clipBySection, float* ox, float* oy, float* oz);
+
+    CMyKalvexDoc* m_pDocument;
+    OverlayList m_overlays;
+    KeptPicture m_keptPicture;
+    InteractionController m_interaction{*this};
+    std::unique_ptr<ViewPicks> m_picks;
+    std::vector<double> m_openingFit;    // the camera of the opening's fit; empty: none
+    double m_openingFitSize[2] = {0, 0}; // the viewport (pixels) that fit was made for
+    SceneBox m_pictureBox;               // the scene's box when the kept picture was drawn
+    bool m_bContextReady = false;
+    bool m_bContextReported = false;
+    bool m_bInPaint = false;
+    bool m_bFramePainted = false; // painted at once, not yet composed
+};
+
+// The warning of a picture that could not be drawn (on the screen, off screen or printed).
+extern const char kPaintErrorText[];
+
+// Repaints every view at once.
+void RedrawAllViews();
+// The navigation key of a Qt key code.
+NavigationKey NavigationKeyOf(int qtKey);
+// Installs a new cross-section plane: stored, normalised, sent to the scene graph unless it is
+// empty, and every view repainted.
+void ApplyCrossSectionPlane(double normal[3], double point[3]);
+
+// The note labels, usable with any painter and projection.
+// `measure` gives the text size of a label in pixels (external leading included); empty: the
+// font's own metrics.
+using NoteTextMeasure =
+    std::function<void(const QFont& font, const QString& text, int* width, int* height)>;
+void SetNoteTextMeasure(NoteTextMeasure measure);
+void DrawNoteLabels(QPainter* painter, CMyKalvexDoc* document, const ProjectionState& projection,
+                    int windowHeight, int viewType);

@@ -1,0 +1,400 @@
+// A pane's projections and frame.
+#include "viewer/view/pane/PaneDrawing.h"
+
+#include "viewer/core/GlMatrix.h"
+#include "viewer/core/GridLayout.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/SceneQueries.h"
+#include "viewer/view/feedback/LabelText.h"
+
+#include <GL/gl.h>
+
+#include <cstring>
+
+void DrawGlText(const char* text) {
+    glListBase(kGlyphListBase);
+    glCallLists(static_cast<GLsizei>(std::strlen(text)), GL_UNSIGNED_BYTE, text);
+}
+
+ISceneGraph* PaneDrawing::SceneGraph() const {
+    CMyKalvexDoc* doc = GetDocument();
+    return doc ? doc->GetSceneGraph() : nullptr;
+}
+
+SceneBox PaneDrawing::ReadSceneBox() const {
+    SceneBox box;
+    ISceneGraph* sg = SceneGraph();
+    if (SceneIsEmpty(sg))
+        return box;
+    LONG err = 0;
+    if (sg->GetBoundBox(0, box.minPoint, box.maxPoint, &err) == S_OK && err == 1)
+        box.empty = false;
+    return box;
+}
+
+PaneDrawing::FrameScope::FrameScope(PaneDrawing& pane) : m_pane(pane) {
+    if (m_pane.m_nFrameDepth++ != 0)
+        return;
+    const bool dragging =
+        m_pane.m_bRotating == 1 || m_pane.m_bPanning == 1 || m_pane.m_bZooming == 1;
+    if (!dragging || !m_pane.m_bDragBoxRead)
+        m_pane.m_frameBox = m_pane.ReadSceneBox();
+    m_pane.m_bDragBoxRead = dragging;
+}
+
+PaneDrawing::FrameScope::~FrameScope() {
+    --m_pane.m_nFrameDepth;
+}
+
+void PaneDrawing::ApplyProjection(int viewType, const double target[3], double az, double el,
+                                  double dist, int full, int noClear) {
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    // Only the picture's projections read the scene's box (the corner's are fixed).
+    SceneBox box;
+    if (full == 1)
+        box = m_nFrameDepth > 0 ? m_frameBox : ReadSceneBox();
+    const ProjectionSetup s =
+        ComputeProjection(*this, viewType, target, az, el, dist, full, box, viewport);
+    if (!s.valid)
+        return;
+    if (s.smoothShade)
+        glShadeModel(GL_SMOOTH);
+    if (full == 1 && noClear == 0)
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    if (m_bPickPass == 1)
+        glPushMatrix();
+    glLoadMatrixd(s.matrix);
+    GlIdentity(m_loaded.modelView);
+    std::memcpy(m_loaded.projection, s.matrix, sizeof m_loaded.projection);
+    std::memcpy(m_loaded.viewport, viewport, sizeof m_loaded.viewport);
+    if (s.twoSided)
+        glLightModelf(GL_LIGHT_MODEL_TWO_SIDE, 0.5f);
+    if (s.light) {
+        const GLfloat diffuse[4] = {1, 1, 1, 1};
+        glLightfv(GL_LIGHT0, GL_POSITION, s.lightPosition);
+        glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    }
+    if (s.frontFaceCcw)
+        glFrontFace(GL_CCW);
+}
+
+void PaneDrawing::SetProjection(int full, int noClear) {
+    ApplyProjection(m_nViewType, m_dTarget, m_dAzimuth, m_dElevation, m_dDistance, full, noClear);
+}
+
+void PaneDrawing::SetPerspectiveProjection(double tx, double ty, double tz, double az, double el,
+                                           double dist, int full, int noClear) {
+    const double t[3] = {tx, ty, tz};
+    ApplyProjection(kViewPerspective, t, az, el, dist, full, noClear);
+}
+
+void PaneDrawing::SetIsoProjection(double tx, double ty, double tz, double az, double el,
+                                   double dist, int full, int noClear) {
+    const double t[3] = {tx, ty, tz};
+    ApplyProjection(kViewIso, t, az, el, dist, full, noClear);
+}
+
+void PaneDrawing::SetCrossSectionProjection(double tx, double ty, double tz, double az, double el,
+                                            double dist, int full, int noClear) {
+    const double t[3] = {tx, ty, tz};
+    ApplyProjection(kViewCrossSection, t, az, el, dist, full, noClear);
+}
+
+void PaneDrawing::SetTopProjection(double h, double v, double dist, int full, int noClear) {
+    const double t[3] = {h, v, 0};
+    ApplyProjection(kViewTop, t, 0, 0, dist, full, noClear);
+}
+
+void PaneDrawing::SetBottomProjection(double h, double v, double dist, int full, int noClear) {
+    const double t[3] = {h, v, 0};
+    ApplyProjection(kViewBottom, t, 0, 0, dist, full, noClear);
+}
+
+void PaneDrawing::SetFrontProjection(double h, double v, double dist, int full, int noClear) {
+    const double t[3] = {h, 0, v};
+    ApplyProjection(kViewFront, t, 0, 0, dist, full, noClear);
+}
+
+void PaneDrawing::SetBackProjection(double h, double v, double dist, int full, int noClear) {
+    const double t[3] = {h, 0, v};
+    ApplyProjection(kViewBack, t, 0, 0, dist, full, noClear);
+}
+
+void PaneDrawing::SetRightProjection(double h, double v, double dist, int full, int noClear) {
+    const double t[3] = {0, h, v};
+    ApplyProjection(kViewRight, t, 0, 0, dist, full, noClear);
+}
+
+void PaneDrawing::SetLeftProjection(double h, double v, double dist, int full, int noClear) {
+    const double t[3] = {0, h, v};
+    ApplyProjection(kViewLeft, t, 0, 0, dist, full, noClear);
+}
+
+void PaneDrawing::GetEyePoint(float* x, float* y, float* z) const {
+    double eye[3];
+    EyePoint(*this, eye);
+    *x = static_cast<float>(eye[0]);
+    *y = static_cast<float>(eye[1]);
+    *z = static_cast<float>(eye[2]);
+}
+
+void PaneDrawing::PublishCamera() const {
+    SharedCamera& c = g_SharedCamera;
+    std::memcpy(c.target, m_dTarget, sizeof c.target);
+    c.azimuth = m_dAzimuth;
+    c.elevation = m_dElevation;
+    c.distance = m_dDistance;
+    std::memcpy(c.up, m_dUp, sizeof c.up);
+    c.viewportWidth = m_dViewportWidth;
+    c.viewportHeight = m_dViewportHeight;
+    c.viewType = m_nViewType;
+}
+
+void PaneDrawing::TakeAllSharedCamera() {
+    TakeSharedCamera();
+    m_dViewportWidth = g_SharedCamera.viewportWidth;
+    m_dViewportHeight = g_SharedCamera.viewportHeight;
+    m_nViewType = g_SharedCamera.viewType;
+}
+
+void PaneDrawing::TakeSharedCamera() {
+    const SharedCamera& c = g_SharedCamera;
+    std::memcpy(m_dTarget, c.target, sizeof m_dTarget);
+    m_dAzimuth = c.azimuth;
+    m_dElevation = c.elevation;
+    m_dDistance = c.distance;
+    std::memcpy(m_dUp, c.up, sizeof m_dUp);
+}
+
+// The grid painter of each axis view and the target's coordinates it takes.
+struct GridPainter {
+    int type;
+    void (*paint)(double, double, double, double, double, double, LabelBatch*);
+    int h, v;
+};
+
+static constexpr GridPainter kGridPainters[] = {
+    {kViewTop, DrawGridTop, 0, 1},     {kViewBottom, DrawGridBottom, 0, 1},
+    {kViewFront, DrawGridFront, 0, 2}, {kViewBack, DrawGridBack, 0, 2},
+    {kViewRight, DrawGridRight, 1, 2}, {kViewLeft, DrawGridLeft, 1, 2},
+};
+
+void PaneDrawing::DrawGrid() {
+    for (const GridPainter& g : kGridPainters) {
+        if (g.type != m_nViewType)
+            continue;
+        glDisable(GL_DEPTH_TEST);
+        LabelBatch labels(CurrentGlyphAtlas());
+        labels.SetProjection(m_loaded);
+        g.paint(m_dTarget[g.h], m_dTarget[g.v], m_dDistance, m_dViewportWidth, m_dViewportHeight,
+                m_dViewportWidth / m_dViewportHeight, &labels);
+        labels.Draw(m_loaded.viewport);
+        glEnable(GL_DEPTH_TEST);
+    }
+}
+
+void PaneDrawing::DrawScene(int offscreen, int takeShared) {
+    DrawSceneUnflushed(offscreen, takeShared);
+    glFlush();
+}
+
+void PaneDrawing::DrawSceneUnflushed(int offscreen, int takeShared) {
+    const FrameScope frame(*this);
+    if (takeShared)
+        TakeAllSharedCamera();
+    else
+        PublishCamera();
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_LINE_STIPPLE);
+    glEnable(GL_DITHER);
+    if (m_nViewType >= 0 && m_nViewType <= 8) {
+        SetProjection(1, 0);
+        DrawGrid();
+        // The depth test is on: the letters may follow all three arrows.
+        LabelBatch letters(CurrentGlyphAtlas());
+        letters.SetProjection(m_loaded);
+        DrawAxisTriad(static_cast<float>(0.03 * m_dDistance), 0, &letters);
+        letters.Draw(m_loaded.viewport);
+    }
+    if (m_bPanning == 1 || m_bRotating == 1 || m_bZooming == 1)
+        DrawFastPass();
+    else
+        DrawFullPass(offscreen);
+    if (!offscreen)
+        DrawCorner();
+}
+
+void PaneDrawing::SendCamera(ISceneGraph* sg) {
+    double eye[3];
+    if (!SceneGraphEye(*this, eye))
+        return;
+    float camPoint[3], targetPoint[3];
+    for (int i = 0; i < 3; ++i) {
+        camPoint[i] = static_cast<float>(eye[i]);
+        targetPoint[i] = static_cast<float>(m_dTarget[i]);
+    }
+    LONG err = 0;
+    sg->SetCamera(camPoint, targetPoint, &err);
+    sg->SetViewingType(0, m_nViewType == kViewPerspective ? 0 : 1, &err);
+    sg->SetZoomFactor(SceneGraphZoomFactor(*this), &err);
+}
+
+// The shifted section plane point and the normal as float.
+static void SectionPlane(float point[3], float normal[3]) {
+    double p[3];
+    ShiftedCrossSectionPoint(p);
+    for (int i = 0; i < 3; ++i) {
+        point[i] = static_cast<float>(p[i]);
+        normal[i] = static_cast<float>(g_dXSectNormal[i]);
+    }
+}
+
+void PaneDrawing::DrawFullPass(int offscreen) {
+    CMyKalvexDoc* doc = GetDocument();
+    DrawViewerObjectsFull(doc, m_dDistance);
+    ISceneGraph* sg = SceneGraph();
+    if (sg) {
+        LONG err = 0;
+        SendCamera(sg);
+        if (offscreen) {
+            // The picture's own clear colour (white paper for a print, the user's background for
+            // an export): the scene graph fills hidden lines with it.
+            GLfloat clear[4] = {1, 1, 1, 1};
+            glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+            sg->SetBackgroundColor(0, clear[0], clear[1], clear[2], &err);
+        } else
+            sg->SetBackgroundColor(0, g_BackgroundColor[0], g_BackgroundColor[1],
+                                   g_BackgroundColor[2], &err);
+        sg->SetOptionsShadeMode(
+            0, g_bPickingActive == 1 && g_bVerticesVisibleOnPicking == 1 ? 2 : 0, &err);
+        if (m_nViewType == kViewCrossSection) {
+            sg->Draw(0, 2, &err);
+        } else if (g_bCrossSection == 1 && g_bTransparentXSection == 1) {
+            float point[3], normal[3];
+            SectionPlane(point, normal);
+            sg->SwitchCrossSectionPlane(0, 0, &err);
+            sg->Draw(0, 0, &err);
+            sg->DrawClipPlane(0, point, normal, &err);
+        } else if (g_bCrossSection == 1) {
+            sg->SwitchCrossSectionPlane(0, 1, &err);
+            sg->Draw(0, 0, &err);
+        } else {
+            sg->Draw(0, 0, &err);
+        }
+    }
+    glDisable(GL_DEPTH_TEST);
+    if (doc)
+        doc->m_graphObjList.DrawDimensions(m_dDistance);
+}
+
+void PaneDrawing::DrawFastPass() {
+    CMyKalvexDoc* doc = GetDocument();
+    DrawViewerObjectsFast(doc, m_dDistance);
+    ISceneGraph* sg = SceneGraph();
+    if (sg) {
+        LONG err = 0;
+        SendCamera(sg);
+        sg->SetBackgroundColor(0, g_BackgroundColor[0], g_BackgroundColor[1], g_BackgroundColor[2],
+                               &err);
+        if (m_nViewType == kViewCrossSection) {
+            sg->Draw(0, 2, &err);
+        } else if (!g_bDynamicShading) {
+            sg->Draw(0, 1, &err);
+        } else {
+            sg->Draw(0, 0, &err);
+            if (g_bCrossSection && g_bTransparentXSection == 1) {
+                float point[3], normal[3];
+                SectionPlane(point, normal);
+                sg->DrawClipPlane(0, point, normal, &err);
+            }
+        }
+    }
+    glDisable(GL_DEPTH_TEST);
+    if (doc)
+        doc->m_graphObjList.DrawDimensions(m_dDistance);
+}
+
+// The corner of each view type: the projection's target and distance, the shift of the axis
+// views' triad, its size and the label.
+struct CornerStyle {
+    int type;
+    bool axisView;
+    double shift[3];
+    float size;
+    const char* label;
+};
+
+static constexpr CornerStyle kCorners[] = {
+    {kViewPerspective, false, {0, 0, 0}, 0.08f, "Persp"},
+    {kViewIso, false, {0, 0, 0}, 0.1f, "Iso"},
+    {kViewTop, true, {-10, -10, 0}, 5, "Top"},
+    {kViewBottom, true, {-10, -10, 0}, 5, "Bottom"},
+    {kViewFront, true, {-10, 0, -10}, 5, "Front"},
+    {kViewBack, true, {-10, 0, -10}, 5, "Back"},
+    {kViewRight, true, {0, -10, -10}, 5, "Right"},
+    {kViewLeft, true, {0, -10, -10}, 5, "Left"},
+    {kViewCrossSection, false, {0, 0, 0}, 0.1f, "XSection"},
+};
+
+void PaneDrawing::DrawCorner() {
+    const CornerStyle* corner = nullptr;
+    for (const CornerStyle& c : kCorners)
+        if (c.type == m_nViewType)
+            corner = &c;
+    if (!corner)
+        return;
+    glViewport(0, 0, 60, 60);
+    if (corner->axisView) {
+        ApplyProjection(m_nViewType, m_dTarget, m_dAzimuth, m_dElevation, 30, 0, 0);
+        glTranslated(corner->shift[0], corner->shift[1], corner->shift[2]);
+    } else {
+        const double origin[3] = {0, 0, 0};
+        ApplyProjection(m_nViewType, origin, m_dAzimuth, m_dElevation, 1, 0, 0);
+    }
+    glDisable(GL_DEPTH_TEST);
+    DrawAxisTriad(corner->size, 1);
+    const int width = static_cast<int>(m_dViewportWidth);
+    const int height = static_cast<int>(m_dViewportHeight);
+    glViewport(0, 0, width, height);
+    glLoadIdentity();
+    glOrtho(0, width, 0, height, -1, 1);
+    ProjectionState window{};
+    GlIdentity(window.modelView);
+    GlIdentity(window.projection);
+    GlOrtho(window.projection, 0, width, 0, height, -1, 1);
+    window.viewport[2] = width;
+    window.viewport[3] = height;
+    const float olive[3] = {0.6f, 0.6f, 0.2f}, yellow[3] = {1, 1, 0};
+    const float* color = LightBackground() ? olive : yellow;
+    LabelBatch label(CurrentGlyphAtlas());
+    label.SetProjection(window);
+    const double at[3] = {3.5, height - 13.5, 0};
+    label.Add(at, color, corner->label);
+    label.Draw(window.viewport);
+    glEnable(GL_DEPTH_TEST);
+}
+
+void PaneDrawing::DrawActiveFrameGL() {
+    const int width = static_cast<int>(m_dViewportWidth);
+    const int height = static_cast<int>(m_dViewportHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glViewport(0, 0, width, height);
+    glOrtho(0, width, 0, height, -1, 1);
+    if (IsActivePane())
+        glColor3f(1, 0, 0);
+    else
+        glColor3f(1, 1, 1);
+    glDisable(GL_DEPTH_TEST);
+    glBegin(GL_LINE_STRIP);
+    glVertex2d(0.5, 0.5);
+    glVertex2d(width - 0.5, 0.5);
+    glVertex2d(width - 0.5, height - 0.5);
+    glVertex2d(0.5, height - 0.5);
+    glVertex2d(0.5, 0.5);
+    glEnd();
+}

@@ -1,0 +1,211 @@
+// The hover feedback of the measuring and dimensioning jobs: the vertex marker that shows where a
+// click would pick, the straight edge and the arc under the cursor, and the reports of a click
+// on a hovered edge. Each drawing is a set of window-pixel overlay items that stands for an XOR
+// drawing: shown once, taken away once; a full redraw wipes them all (ForgetHoverDrawings).
+#include "viewer/view/pane/InteractionView.h"
+
+#include "viewer/core/Geometry.h"
+#include "viewer/core/Measurement.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/view/pane/ViewHost.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+const QColor kHoverColor(255, 255, 0);
+
+OverlayItem Line2D(WindowPoint a, WindowPoint b, float width) {
+    OverlayItem line;
+    line.kind = OverlayItem::kLine2D;
+    line.pixels = {QPoint(a.x, a.y), QPoint(b.x, b.y)};
+    line.width = width;
+    line.color = kHoverColor;
+    return line;
+}
+
+// The cross of two diagonals 8 pixels long and the circle of radius 4.
+std::vector<OverlayItem> MarkerItems(WindowPoint p) {
+    OverlayItem circle;
+    circle.kind = OverlayItem::kCircle2D;
+    circle.pixels = {QPoint(p.x, p.y)};
+    circle.radius = 4;
+    circle.color = kHoverColor;
+    return {Line2D({p.x - 8, p.y - 8}, {p.x + 8, p.y + 8}, 1),
+            Line2D({p.x + 8, p.y - 8}, {p.x - 8, p.y + 8}, 1), circle};
+}
+
+// The arc's screen polyline and the cross on its centre, 3 pixels each way.
+std::vector<OverlayItem> ArcItems(const std::vector<WindowPoint>& polyline, WindowPoint c) {
+    OverlayItem strip;
+    strip.kind = OverlayItem::kPolyline2D;
+    for (const WindowPoint& p : polyline)
+        strip.pixels.push_back(QPoint(p.x, p.y));
+    strip.width = 3;
+    strip.color = kHoverColor;
+    return {strip, Line2D({c.x - 3, c.y}, {c.x + 3, c.y}, 3),
+            Line2D({c.x, c.y - 3}, {c.x, c.y + 3}, 3)};
+}
+
+bool Moved(WindowPoint a, WindowPoint b) {
+    return std::abs(a.x - b.x) >= 1 || std::abs(a.y - b.y) >= 1;
+}
+
+WindowPoint Project(ViewPicks& picks, const float p[3]) {
+    int pixel[2] = {0, 0};
+    picks.ProjectToWindow(p, pixel);
+    return WindowPoint{pixel[0], pixel[1]};
+}
+
+void Copy(const float* from, float* to) {
+    to[0] = from[0], to[1] = from[1], to[2] = from[2];
+}
+
+} // namespace
+
+void InteractionView::ForgetHoverDrawings() {
+    m_bVertexMarkerShown = 0;
+    m_bEdgeHighlightHidden = 1;
+    m_bEdgeHighlightShown = 0;
+    m_bArcHighlightHidden = 1;
+    m_bArcHighlightShown = 0;
+    m_arcScreenPolyline.clear();
+}
+
+void InteractionView::TrackStraightEdge(int x, int y) {
+    ViewPicks& picks = Picks();
+    if (picks.IsSceneEmpty())
+        return;
+    float start[3], end[3];
+    if (!picks.PickSegment(x, y, start, end)) {
+        if (m_bEdgeHighlightHidden == 0) {
+            ShowHoverItems({Line2D(m_ptEdgeScreen[0], m_ptEdgeScreen[1], 3)}, false);
+            m_bEdgeHighlightHidden = 1;
+            m_bEdgeHighlightShown = 0;
+        }
+        m_fHoverEdgeLength = -1;
+        return;
+    }
+    const WindowPoint a = Project(picks, start), b = Project(picks, end);
+    const bool moved = Moved(a, m_ptEdgeScreen[0]) || Moved(b, m_ptEdgeScreen[1]);
+    if (moved && m_bEdgeHighlightHidden == 0) {
+        ShowHoverItems({Line2D(m_ptEdgeScreen[0], m_ptEdgeScreen[1], 3)}, false);
+        m_bEdgeHighlightHidden = 1;
+        m_bEdgeHighlightShown = 0;
+    } else if (m_bEdgeHighlightShown == 0) {
+        ShowHoverItems({Line2D(a, b, 3)}, true);
+        m_bEdgeHighlightHidden = 0;
+        m_bEdgeHighlightShown = 1;
+    }
+    m_ptEdgeScreen[0] = a;
+    m_ptEdgeScreen[1] = b;
+    m_fHoverEdgeLength = PointDistance(start, end);
+    Copy(start, g_PickedPoint1);
+    Copy(end, g_PickedPoint2);
+}
+
+void InteractionView::TrackArcEdge(int x, int y) {
+    ViewPicks& picks = Picks();
+    if (picks.IsSceneEmpty())
+        return;
+    float centre[3];
+    std::vector<float> points;
+    // An arc needs two points at least: fewer is no arc.
+    if (!picks.PickArc(x, y, centre, &points) || points.size() < 6) {
+        if (m_bArcHighlightHidden == 0) {
+            ShowHoverItems(ArcItems(m_arcScreenPolyline, m_ptArcScreenCentre), false);
+            m_bArcHighlightHidden = 1;
+            m_bArcHighlightShown = 0;
+        }
+        m_arcScreenPolyline.clear();
+        m_fHoverArcRadius = -1;
+        return;
+    }
+    const int count = static_cast<int>(points.size() / 3);
+    m_fHoverArcRadius = PointDistance(centre, points.data());
+    Copy(centre, m_HoverArcCenter);
+    m_pHoverArcX = std::make_unique<double[]>(count);
+    m_pHoverArcY = std::make_unique<double[]>(count);
+    m_pHoverArcZ = std::make_unique<double[]>(count);
+    m_nHoverArcPoints = count;
+    std::vector<WindowPoint> screen(count);
+    for (int i = 0; i < count; ++i) {
+        m_pHoverArcX[i] = points[3 * i];
+        m_pHoverArcY[i] = points[3 * i + 1];
+        m_pHoverArcZ[i] = points[3 * i + 2];
+        screen[i] = Project(picks, &points[3 * i]);
+    }
+    Copy(points.data(), g_PickedPoint1);
+    Copy(&points[3 * (count - 1)], g_PickedPoint2);
+    Copy(centre, g_PickedPoint3);
+    Copy(&points[3 * (count / 3)], g_PickedPoint4);
+    const WindowPoint c = Project(picks, centre);
+    const bool moved = Moved(screen.front(), m_ptArcScreenFirst) ||
+                       Moved(screen.back(), m_ptArcScreenLast) || Moved(c, m_ptArcScreenCentre);
+    if (moved && m_bArcHighlightHidden == 0) {
+        ShowHoverItems(ArcItems(m_arcScreenPolyline, m_ptArcScreenCentre), false);
+        m_bArcHighlightHidden = 1;
+        m_bArcHighlightShown = 0;
+        m_arcScreenPolyline.clear();
+    } else if (m_bArcHighlightShown == 0) {
+        ShowHoverItems(ArcItems(screen, c), true);
+        m_bArcHighlightHidden = 0;
+        m_bArcHighlightShown = 1;
+        m_arcScreenPolyline = screen;
+    }
+    m_ptArcScreenFirst = screen.front();
+    m_ptArcScreenLast = screen.back();
+    m_ptArcScreenCentre = c;
+}
+
+void InteractionView::TrackVertexMarker(int x, int y) {
+    ViewPicks& picks = Picks();
+    if (picks.IsSceneEmpty())
+        return;
+    float vertex[3];
+    const int found = picks.HoverVertex(x, y, vertex);
+    if (found == 2)
+        return; // hidden behind a surface: the marker stays as it is
+    if (found == 0) {
+        if (m_bVertexMarkerShown)
+            ShowHoverItems(MarkerItems(m_ptVertexMarker), false);
+        m_bVertexMarkerShown = 0;
+        m_ptVertexMarker = WindowPoint{x, y};
+        return;
+    }
+    const WindowPoint p = Project(picks, vertex);
+    if (!Moved(p, m_ptVertexMarker) && m_bVertexMarkerShown)
+        return;
+    if (m_bVertexMarkerShown)
+        ShowHoverItems(MarkerItems(m_ptVertexMarker), false);
+    ShowHoverItems(MarkerItems(p), true);
+    m_ptVertexMarker = p;
+    m_bVertexMarkerShown = 1;
+}
+
+void InteractionView::ReportStraightEdgeClick() {
+    for (InteractionView* view : DocumentViews()) {
+        view->DrawPickLine(g_PickedPoint1[0], g_PickedPoint1[1], g_PickedPoint1[2],
+                           g_PickedPoint2[0], g_PickedPoint2[1], g_PickedPoint2[2]);
+        view->DrawPickMarker(g_PickedPoint1[0], g_PickedPoint1[1], g_PickedPoint1[2]);
+        view->DrawPickMarker(g_PickedPoint2[0], g_PickedPoint2[1], g_PickedPoint2[2]);
+    }
+    GetViewHost().SetMeasurementText(StraightEdgeText(m_fHoverEdgeLength));
+    GetViewHost().ShowPrompt("Pick straight edge");
+    m_bEdgeHighlightHidden = 1;
+    m_bEdgeHighlightShown = 0;
+}
+
+void InteractionView::ReportArcEdgeClick() {
+    for (InteractionView* view : DocumentViews()) {
+        view->DrawPickPolyline(m_nHoverArcPoints, m_pHoverArcX.get(), m_pHoverArcY.get(),
+                               m_pHoverArcZ.get());
+        for (const float* p : {g_PickedPoint1, g_PickedPoint2, g_PickedPoint3})
+            view->DrawPickMarker(p[0], p[1], p[2]);
+    }
+    GetViewHost().SetMeasurementText(ArcEdgeText(m_fHoverArcRadius, m_HoverArcCenter));
+    GetViewHost().ShowPrompt("Pick arc/circle edge");
+    m_bArcHighlightHidden = 1;
+    m_bArcHighlightShown = 0;
+}

@@ -1,0 +1,159 @@
+// The commands on a pane's chosen note, part instance or annotation object.
+#include "viewer/view/picking/SelectionCommands.h"
+
+#include "viewer/core/ColorBytes.h"
+#include "viewer/core/CommandTarget.h"
+#include "viewer/core/Geometry.h"
+#include "viewer/core/ViewerState.h"
+#include "viewer/document/ActiveViewGlue.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/FKalvexDimension.h"
+#include "viewer/view/pane/InteractionView.h"
+#include "viewer/view/jobs/NoteData.h"
+#include "viewer/view/commands/PopupMenus.h"
+#include "viewer/view/pane/ViewHost.h"
+
+namespace {
+
+constexpr int kSelectionPartInstance = 0;
+constexpr int kSelectionNote = 1;
+constexpr double kMillimetresPerInch = 25.4;
+
+// The chosen annotation object while the pane's document still holds it, else null.
+FKalvexGraphicObject* HeldObject(InteractionView& view) {
+    return view.DocumentHolds(view.m_pSelectedObject) ? view.m_pSelectedObject : nullptr;
+}
+
+void MarkModified(InteractionView& view) {
+    if (CMyKalvexDoc* doc = view.GetDocument())
+        doc->SetModifiedFlag();
+}
+
+// A dialog shows values cut toward zero to thousandths.
+float ShownValue(double value) {
+    RoundToThousandths(&value);
+    return static_cast<float>(value);
+}
+
+void OnFocus(InteractionView& view) {
+    double target[3];
+    if (view.m_nSelectionKind == kSelectionNote) {
+        NoteData note;
+        if (!ReadNoteData(view.SceneGraph(), view.m_nSelectedNoteID, &note))
+            return;
+        for (int i = 0; i < 3; ++i)
+            target[i] = note.arrow[i];
+    } else if (view.m_nSelectionKind == kSelectionPartInstance) {
+        view.ZoomFit(view.m_nSelectedNodeID);
+        return;
+    } else {
+        const FKalvexGraphicObject* object = HeldObject(view);
+        if (!object)
+            return;
+        const FKalvexBoundBox box = object->GetBoundBox();
+        target[0] = box.m_dXMin + (box.m_dXMax - box.m_dXMin) / 2;
+        target[1] = box.m_dYMin + (box.m_dYMax - box.m_dYMin) / 2;
+        target[2] = box.m_dZMin + (box.m_dZMax - box.m_dZMin) / 2;
+    }
+    // The zoom window is dropped; distance, azimuth and elevation stay.
+    view.m_bScreenZoom = 0;
+    view.m_fScreenZoom = 1.0f;
+    for (int i = 0; i < 3; ++i)
+        view.m_dTarget[i] = target[i];
+    view.RedrawNow();
+}
+
+void DeleteNote(InteractionView& view) {
+    const int id = view.m_nSelectedNoteID;
+    LONG err = 0;
+    if (ISceneGraph* sg = view.SceneGraph())
+        sg->DeleteNote(id, &err);
+    RemoveNoteFromModelExplorer(id);
+    if (err == 1) {
+        view.ForgetSelectedNote(id);
+        MarkModified(view);
+    }
+}
+
+void DeleteDimension(InteractionView& view) {
+    auto* dimension = dynamic_cast<FKalvexDimension*>(HeldObject(view));
+    if (!dimension)
+        return;
+    RemoveDimensionFromModelExplorer(dimension->m_nNumber);
+    // No pane may keep the pointer: Remove deletes the dimension.
+    view.ForgetSelectedObject(dimension);
+    view.GetDocument()->m_graphObjList.Remove(dimension);
+    MarkModified(view);
+}
+
+void OnObjectDelete(InteractionView& view) {
+    if (view.m_nSelectionKind == kSelectionNote)
+        DeleteNote(view);
+    else
+        DeleteDimension(view);
+    view.RedrawDocumentViews();
+}
+
+void OnObjectColor(InteractionView& view) {
+    FKalvexGraphicObject* object = HeldObject(view);
+    if (!object)
+        return;
+    const std::optional<ColorBytes> chosen = GetViewHost().AskColor(ToColorBytes(object->m_fColor));
+    if (!chosen)
+        return;
+    FromColorBytes(*chosen, object->m_fColor);
+    MarkModified(view);
+    view.RedrawDocumentViews();
+}
+
+void OnObjectScale(InteractionView& view) {
+    FKalvexGraphicObject* object = HeldObject(view);
+    if (!object)
+        return;
+    if (const std::optional<float> factor =
+            GetViewHost().AskScaleFactor(ShownValue(object->m_fScale))) {
+        object->m_fScale = *factor;
+        object->ComputeGeometry();
+        MarkModified(view);
+    }
+    view.RedrawDocumentViews();
+}
+
+void OnObjectTranslation(InteractionView& view) {
+    FKalvexGraphicObject* object = HeldObject(view);
+    if (!object)
+        return;
+    const bool inches = g_nUnitOfMeasure == 1;
+    TranslationEntry shown;
+    for (int i = 0; i < 3; ++i) {
+        double value = object->m_fTranslation[i];
+        if (inches)
+            value /= kMillimetresPerInch;
+        shown.value[i] = ShownValue(value);
+    }
+    if (const std::optional<TranslationEntry> typed = GetViewHost().AskTranslation(shown)) {
+        for (int i = 0; i < 3; ++i) {
+            double value = typed->value[i];
+            if (inches)
+                value *= kMillimetresPerInch;
+            object->m_fTranslation[i] = static_cast<float>(value);
+            object->ComputeGeometry();
+        }
+        MarkModified(view);
+    }
+    view.RedrawDocumentViews();
+}
+
+} // namespace
+
+void AddSelectionCommands(CommandTarget& target, InteractionView& view) {
+    InteractionView* v = &view;
+    target.OnCommand(ID_SELECTION_FOCUS, [v] { OnFocus(*v); });
+    for (int id : kObjectDeleteIds)
+        target.OnCommand(id, [v] { OnObjectDelete(*v); });
+    for (int id : kObjectColorIds)
+        target.OnCommand(id, [v] { OnObjectColor(*v); });
+    for (int id : kObjectScaleIds)
+        target.OnCommand(id, [v] { OnObjectScale(*v); });
+    target.OnCommand(ID_OBJECT_TRANSLATION, [v] { OnObjectTranslation(*v); });
+}
