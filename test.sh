@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets everything up on a fresh Debian 12 machine, builds and runs every test: the normal build,
+# Sets everything up on a fresh Debian 12 machine, builds and runs every test: the layout of the
+# sources against .clang-format, the normal build,
 # then the library tests again built with AddressSanitizer and UndefinedBehaviorSanitizer, then a
 # short run of every fuzz target. Every stage runs even when an earlier one failed; the failures
 # are listed at the end and make the exit status non-zero.
@@ -35,6 +36,7 @@ sanitizer_tests() {
     ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" -L library
 }
 
+stage "format" "$root/scripts/check-format.sh"
 stage "build" normal_build && \
   stage "tests" ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 stage "sanitizer build" sanitizer_build && stage "sanitizer tests" sanitizer_tests

@@ -6,7 +6,7 @@
 
 #include "viewer/document/QmxFile.h"
 #include "platform/archive/Archive.h"
-#include "scenegraph/bench/SoupShapes.h"
+#include "testsupport/SoupShapes.h"
 
 #include <algorithm>
 #include <chrono>

@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libopengl-dev libgl-dev libglu1-mesa-dev
   libegl-dev libegl-mesa0 libgl1-mesa-dri
-  clang libclang-rt-14-dev
+  clang clang-format libclang-rt-14-dev
   python3 python3-ezdxf
   qt6-base-dev libgsf-1-dev python3-olefile fonts-liberation2 libfreetype-dev locales
   libstorm-dev libjpeg-dev

@@ -10,7 +10,7 @@
 // (target: within 2 times), and the Load itself; beside them what the renderer alone takes for a
 // first frame after opening: the floor's array of the same triangles drawn first instead. Exit
 // code 1 when a target is missed.
-#include "scenegraph/bench/SoupShapes.h"
+#include "testsupport/SoupShapes.h"
 #include "platform/archive/Archive.h"
 #include "platform/archive/ArchiveStream.h"
 #include "scenegraph/server/SceneGraph.h"

@@ -4,7 +4,7 @@
 // about 10 thousand, 100 thousand and 1 million triangles. The cost should grow linearly:
 // the 1-million build within 12 times the 100-thousand one. Each figure is the best of nine
 // builds of the same soup, the sizes taking turns.
-#include "scenegraph/bench/SoupShapes.h"
+#include "testsupport/SoupShapes.h"
 #include "scenegraph/elements/ZelTriMesh.h"
 
 #include <array>

@@ -4,7 +4,7 @@
 // time of PickPoint, PickEdge, PickPartInstance, PickSegment and PickArc with the section off
 // and on. Target: at 1 million triangles every pick within 4 times its time at 10 thousand.
 // Exits 1 when a pick misses it.
-#include "scenegraph/bench/SoupShapes.h"
+#include "testsupport/SoupShapes.h"
 #include "scenegraph/server/SceneGraph.h"
 
 #include "platform/com/ComRuntime.h"

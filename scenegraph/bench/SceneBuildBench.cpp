@@ -4,7 +4,7 @@
 // Targets: the many-part build within 1.2 times the one-mesh build at both sizes, and linear
 // growth (the 1-million scene within 12 times the 100-thousand one). Each figure is the best of
 // several builds, the two kinds taking turns; deleting the scene is not timed.
-#include "scenegraph/bench/SoupShapes.h"
+#include "testsupport/SoupShapes.h"
 #include "scenegraph/server/SceneGraph.h"
 
 #include <algorithm>

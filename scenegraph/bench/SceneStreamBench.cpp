@@ -8,7 +8,7 @@
 // triangles (target: the larger within 12 times the smaller), and the result against every triangle
 // tried at every slice (bit for bit, at 100 thousand). Each time is the best of a few runs, a step
 // and the one it is compared with taken in turns.
-#include "scenegraph/bench/SoupShapes.h"
+#include "testsupport/SoupShapes.h"
 #include "scenegraph/elements/ZelBasicElement.h"
 #include "scenegraph/nodes/ZelGeometryBlock.h"
 #include "scenegraph/nodes/ZelPart.h"

@@ -75,8 +75,8 @@ if(KX_TESTS)
       KX_TEST_DIR="${CMAKE_BINARY_DIR}/tests" KX_CAD_FIXTURES="${KX_CAD_FIXTURES}"
       KX_TEST_TRANSLATOR="${CMAKE_BINARY_DIR}/tests/translators/libkxtest_translator.so")
   endforeach()
-  gtest_discover_tests(app_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS library
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LP_NUM_THREADS=0")
+  kx_discover_tests(app_tests LABELS library
+    ENVIRONMENT QT_QPA_PLATFORM=offscreen LP_NUM_THREADS=0)
 
   if(KX_XVFB)
     add_test(NAME app_window_tests COMMAND ${CMAKE_CURRENT_LIST_DIR}/../view/tests/xvfb.sh run
@@ -90,7 +90,7 @@ if(KX_TESTS)
   add_test(NAME app_without_display COMMAND sh -c
     "out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \"$0\" 2>&1); rc=$?; echo \"$out\"; [ $rc -ne 0 ] && echo \"$out\" | grep -q 'kalvex: no display'"
     $<TARGET_FILE:kalvex>)
-  set_tests_properties(app_without_display PROPERTIES LABELS layout)
+  kx_label_tests(LABELS layout TESTS app_without_display)
 
   # The launcher entry and the document type, checked by the desktop's own validators.
   find_program(KX_DESKTOP_VALIDATE desktop-file-validate)
@@ -98,12 +98,12 @@ if(KX_TESTS)
   if(KX_DESKTOP_VALIDATE)
     add_test(NAME app_desktop_file_valid COMMAND ${KX_DESKTOP_VALIDATE}
       ${CMAKE_CURRENT_LIST_DIR}/desktop/kalvex.desktop)
-    set_tests_properties(app_desktop_file_valid PROPERTIES LABELS layout)
+    kx_label_tests(LABELS layout TESTS app_desktop_file_valid)
   endif()
   if(KX_XMLLINT)
     add_test(NAME app_mime_type_valid COMMAND ${CMAKE_CURRENT_LIST_DIR}/tests/check-mime.sh
       ${KX_XMLLINT} ${CMAKE_CURRENT_LIST_DIR}/desktop/kalvex-qmx.xml)
-    set_tests_properties(app_mime_type_valid PROPERTIES LABELS layout)
+    kx_label_tests(LABELS layout TESTS app_mime_type_valid)
   endif()
 endif()
 

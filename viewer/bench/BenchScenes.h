@@ -2,7 +2,7 @@
 // 2,000-part model, each with a few notes), a timer in seconds and the median of a series.
 #pragma once
 
-#include "scenegraph/bench/SoupShapes.h"
+#include "testsupport/SoupShapes.h"
 #include "viewer/core/ProgramFolder.h"
 #include "viewer/document/CMyKalvexDocBinding.h"
 #include "interfaces/ISceneGraph.h"

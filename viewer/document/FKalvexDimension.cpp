@@ -1,6 +1,7 @@
 // The dimension base: construction, record, label text rule, label box, clip test, box rule
 // and the drawing conventions the kinds share.
 #include "viewer/document/FKalvexDimension.h"
+#include "viewer/core/Cp1252Text.h"
 
 #include "viewer/core/Geometry.h"
 #include "viewer/core/NumberText.h"
@@ -124,7 +125,7 @@ static void MeasureText(LabelDC* dc, const std::string& text, int* width, int* h
         return;
     }
     const QFontMetrics metrics(LabelFont());
-    const QString s = QString::fromStdString(kx::Cp1252ToUtf8(text));
+    const QString s = FromCp1252(text);
     *width = metrics.horizontalAdvance(s);
     *height = metrics.height() + metrics.leading();
 }
@@ -172,7 +173,7 @@ void FKalvexDimension::DrawLabel(LabelDC* dc, int viewType) {
     painter.setPen(QColor(0, 0, 0));
     painter.drawText(QRect(l + 4, t + 2, r - l, b - t),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
-                     QString::fromStdString(kx::Cp1252ToUtf8(text)));
+                     FromCp1252(text));
     painter.setPen(oldPen);
     painter.setFont(oldFont);
 }

@@ -31,7 +31,7 @@ if(KX_TESTS)
     set_target_properties(${t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_compile_definitions(${t} PRIVATE KX_BIN_DIR="${KX_BIN_DIR}")
   endforeach()
-  gtest_discover_tests(embedding_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS library)
+  kx_discover_tests(embedding_tests LABELS library)
 
   if(KX_XVFB)
     add_test(NAME embedding_window_tests COMMAND ${CMAKE_CURRENT_LIST_DIR}/../view/tests/xvfb.sh

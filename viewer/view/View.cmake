@@ -22,10 +22,17 @@ if(KX_TESTS)
   # EGL pbuffer. Window tests: the panes under an Xvfb server that CTest starts for them.
   file(GLOB KX_VIEW_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tests/*Tests.cpp)
   list(FILTER KX_VIEW_TESTS EXCLUDE REGEX "WindowTests\\.cpp$")
+  # Those that draw (...GlTests.cpp) on an EGL pbuffer, in a program of their own for their label.
+  set(KX_VIEW_GL_TESTS ${KX_VIEW_TESTS})
+  list(FILTER KX_VIEW_GL_TESTS INCLUDE REGEX "GlTests\\.cpp$")
+  list(FILTER KX_VIEW_TESTS EXCLUDE REGEX "GlTests\\.cpp$")
   file(GLOB KX_VIEW_WINDOW_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tests/*WindowTests.cpp)
 
   add_executable(view_tests ${KX_VIEW_TESTS})
-  target_link_libraries(view_tests PRIVATE kxviewerview kxviewer kxtestgl kxtestsupport
+  target_link_libraries(view_tests PRIVATE kxviewerview kxviewer kxtestsupport
+    GTest::gtest GTest::gtest_main)
+  add_executable(view_gl_tests ${KX_VIEW_GL_TESTS})
+  target_link_libraries(view_gl_tests PRIVATE kxviewerview kxviewer kxtestgl kxtestsupport
     GTest::gtest GTest::gtest_main)
 
   add_executable(view_window_tests ${KX_VIEW_WINDOW_TESTS})
@@ -34,12 +41,13 @@ if(KX_TESTS)
     GTest::gtest)
   add_dependencies(view_window_tests nodara kalvex-regsvr)
 
-  foreach(t view_tests view_window_tests)
+  foreach(t view_tests view_gl_tests view_window_tests)
     set_target_properties(${t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_compile_definitions(${t} PRIVATE KX_BIN_DIR="${KX_BIN_DIR}")
   endforeach()
-  gtest_discover_tests(view_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS library
-    ENVIRONMENT "LP_NUM_THREADS=0;MESA_SHADER_CACHE_DISABLE=true")
+  kx_discover_tests(view_tests LABELS library)
+  kx_discover_tests(view_gl_tests LABELS library gl
+    ENVIRONMENT LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true)
 
   # One X server for the window tests on a display of its own, started and stopped by CTest.
   find_program(KX_XVFB Xvfb)

@@ -1,6 +1,6 @@
 // A mesh drawn into a real OpenGL context: what each shade mode shows, the transparent pass,
 // the section plane, the highlight, the vertex markers, and the state left behind.
-#include "scenegraph/bench/SoupShapes.h"
+#include "testsupport/SoupShapes.h"
 #include "scenegraph/tests/unit/DrawTestSupport.h"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Volume and surface area: the part's column integration, its cache and precision, the node
 // sums, and shapes that put the integration on its edges.
-#include "scenegraph/bench/SoupShapes.h"
+#include "testsupport/SoupShapes.h"
 #include "scenegraph/tests/unit/SceneTestSupport.h"
 
 #include <gtest/gtest.h>

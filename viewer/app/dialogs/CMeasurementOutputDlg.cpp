@@ -1,4 +1,5 @@
 #include "viewer/app/dialogs/CMeasurementOutputDlg.h"
+#include "viewer/core/Cp1252Text.h"
 
 #include "viewer/view/pane/CMyKalvexView.h"
 #include "viewer/view/jobs/MeasureCommands.h"
@@ -11,13 +12,6 @@
 namespace {
 
 constexpr size_t kMostCharacters = 250;
-
-QString FromCp1252(const std::string& text) {
-    QString out;
-    for (unsigned char c : text)
-        out.append(QChar(c));
-    return out;
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // The Note dialog: its controls, the strings in and out, the hyperlink buttons.
 #include "viewer/app/dialogs/CNoteDlg.h"
+#include "viewer/core/Cp1252Text.h"
 
 #include "platform/text/Encoding.h"
 #include "viewer/view/jobs/NoteHyperLink.h"
@@ -87,7 +88,7 @@ void CNoteDlg::done(int result) {
 void CNoteDlg::OnOpenHyperLink() {
     UpdateData(true);
     if (!m_strHyperLink.isEmpty())
-        OpenNoteHyperLink(kx::Utf8ToCp1252(m_strHyperLink.toStdString()));
+        OpenNoteHyperLink(ToCp1252(m_strHyperLink));
 }
 
 void CNoteDlg::OnBrowseHyperLink() {

@@ -1,5 +1,6 @@
 // The Options dialog and its command.
 #include "viewer/app/dialogs/COptionsDlg.h"
+#include "viewer/core/Cp1252Text.h"
 
 #include "viewer/core/Settings.h"
 #include "viewer/core/ViewerState.h"
@@ -130,7 +131,7 @@ COptionsDlg::COptionsDlg(const OptionsValues& values, QWidget* parent)
     m_userName->setObjectName("UserName");
     m_userName->setMaxLength(kMaxUserNameLength);
     // A longer name stored in the registry would otherwise never pass OK.
-    m_userName->setText(QString::fromStdString(kx::Cp1252ToUtf8(values.userName))
+    m_userName->setText(FromCp1252(values.userName)
                             .left(kMaxUserNameLength));
     auto* colour = new QPushButton("Set Background Color");
     colour->setObjectName("BackgroundColor");
@@ -248,7 +249,7 @@ OptionsValues COptionsDlg::Values() const {
     v.numberOfDigits = m_digits->currentIndex() + 1;
     v.volumePrecision = m_nVolumePrecision;
     v.frequencyUpdates = m_nFrequencyUpdates;
-    v.userName = kx::Utf8ToCp1252(m_userName->text().toStdString());
+    v.userName = ToCp1252(m_userName->text());
     return v;
 }
 

@@ -1,4 +1,5 @@
 #include "viewer/app/dialogs/StoredViewDialogs.h"
+#include "viewer/core/Cp1252Text.h"
 
 #include "viewer/app/explorer/ExplorerContext.h"
 
@@ -34,7 +35,7 @@ CAddStoredViewDlg::CAddStoredViewDlg(QWidget* parent) : QDialog(parent) {
 }
 
 void CAddStoredViewDlg::accept() {
-    m_strName = TreeTextCp1252(m_edit->text());
+    m_strName = ToCp1252(m_edit->text());
     QDialog::accept();
 }
 
@@ -68,7 +69,7 @@ void CDeleteViewDlg::accept() {
         reject();
         return;
     }
-    m_strSelected = TreeTextCp1252(selected.front()->text());
+    m_strSelected = ToCp1252(selected.front()->text());
     QDialog::accept();
 }
 
@@ -83,7 +84,7 @@ CSaveViewDlg::CSaveViewDlg(QWidget* parent) : CDeleteViewDlg("Save View", parent
 }
 
 void CSaveViewDlg::accept() {
-    m_strName = TreeTextCp1252(m_edit->text());
+    m_strName = ToCp1252(m_edit->text());
     QDialog::accept();
 }
 

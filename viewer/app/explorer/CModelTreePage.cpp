@@ -1,4 +1,5 @@
 #include "viewer/app/explorer/CModelTreePage.h"
+#include "viewer/core/Cp1252Text.h"
 
 #include "viewer/app/dialogs/CSetTransparencyDlg.h"
 #include "viewer/app/explorer/ExplorerContext.h"

@@ -1,4 +1,5 @@
 #include "viewer/app/explorer/CViewsTreePage.h"
+#include "viewer/core/Cp1252Text.h"
 
 #include "viewer/app/explorer/ExplorerContext.h"
 #include "viewer/app/explorer/ExplorerImages.h"
@@ -23,7 +24,7 @@ QTreeWidgetItem* NewRow(const QString& label, int image) {
     return row;
 }
 
-std::string Name(const QTreeWidgetItem* row) { return TreeTextCp1252(row->text(0)); }
+std::string Name(const QTreeWidgetItem* row) { return ToCp1252(row->text(0)); }
 
 } // namespace
 
@@ -150,7 +151,7 @@ void CViewsTreePage::OnRemove() {
 bool CViewsTreePage::OnTreeEndLabelEdit(QTreeWidgetItem* row, const QString& text) {
     if (!row || row->parent() != m_hUserRoot || text.isEmpty())
         return false;
-    GetStoredViewOps().Rename(Name(row), TreeTextCp1252(text));
+    GetStoredViewOps().Rename(Name(row), ToCp1252(text));
     return true;
 }
 

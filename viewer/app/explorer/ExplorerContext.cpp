@@ -25,10 +25,3 @@ QString TreeText(BSTR text) {
     return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
 }
 
-std::string TreeTextCp1252(const QString& text) {
-    return kx::Utf8ToCp1252(text.toStdString());
-}
-
-QString FromCp1252(const std::string& text) {
-    return QString::fromStdString(kx::Cp1252ToUtf8(text));
-}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "interfaces/ISceneGraph.h"
+#include "viewer/core/Cp1252Text.h"
 
 #include <QString>
 
@@ -18,5 +19,3 @@ void RedrawViews();
 
 // A node's or note's text from the scene graph for the tree, and back.
 QString TreeText(BSTR text);
-std::string TreeTextCp1252(const QString& text);
-QString FromCp1252(const std::string& text);

@@ -1,5 +1,6 @@
 // The main frame's side of the view host.
 #include "viewer/app/frame/FrameViewHost.h"
+#include "viewer/core/Cp1252Text.h"
 
 #include "viewer/app/frame/AppPrompts.h"
 #include "viewer/app/frame/CMainFrame.h"
@@ -30,14 +31,6 @@
 
 namespace {
 
-// The notes keep Windows-1252: what it lacks becomes '?', as the scene graph's strings do.
-std::string Cp1252(const QString& text) {
-    return kx::Utf8ToCp1252(text.toStdString());
-}
-
-QString FromCp1252(const std::string& text) {
-    return QString::fromStdString(kx::Cp1252ToUtf8(text));
-}
 
 } // namespace
 
@@ -83,8 +76,8 @@ std::optional<NoteEntry> FrameViewHost::EditNoteEntry(const NoteEntry& initial) 
     dialog.m_strHyperLink = FromCp1252(initial.hyperlink);
     if (dialog.DoModal() != QDialog::Accepted)
         return std::nullopt;
-    return NoteEntry{Cp1252(dialog.m_strTitle), Cp1252(dialog.m_strText),
-                     Cp1252(dialog.m_strHyperLink)};
+    return NoteEntry{ToCp1252(dialog.m_strTitle), ToCp1252(dialog.m_strText),
+                     ToCp1252(dialog.m_strHyperLink)};
 }
 
 std::optional<NoteStyle> FrameViewHost::AskNoteFont(const NoteStyle& initial) {

@@ -1,5 +1,6 @@
 // The note font record and Qt fonts.
 #include "viewer/view/jobs/NoteFont.h"
+#include "viewer/core/Cp1252Text.h"
 
 #include "platform/text/Encoding.h"
 
@@ -19,7 +20,7 @@ constexpr int kFaceNameLength = sizeof(tagZELLOGFONT::lfFaceName) - 1;
 
 QString FaceName(const tagZELLOGFONT& lf) {
     const std::string face(lf.lfFaceName, strnlen(lf.lfFaceName, sizeof lf.lfFaceName));
-    return QString::fromStdString(kx::Cp1252ToUtf8(face));
+    return FromCp1252(face);
 }
 
 // The pixel size whose cell (ascent + descent) is `cell` pixels high in this face.
@@ -35,7 +36,7 @@ int PixelSizeOfCell(const QString& face, int cell) {
 }
 
 void SetFaceName(tagZELLOGFONT* lf, const QString& family) {
-    std::string face = kx::Utf8ToCp1252(family.toStdString());
+    std::string face = ToCp1252(family);
     face.resize(std::min<size_t>(face.size(), kFaceNameLength));
     std::memset(lf->lfFaceName, 0, sizeof lf->lfFaceName);
     std::memcpy(lf->lfFaceName, face.data(), face.size());

@@ -1,5 +1,6 @@
 // The note hyperlinks: which texts may be opened, and the opening.
 #include "viewer/view/jobs/NoteHyperLink.h"
+#include "viewer/core/Cp1252Text.h"
 
 #include "platform/text/Encoding.h"
 #include "platform/ui/MessageBox.h"
@@ -8,7 +9,7 @@
 #include <QUrl>
 
 std::string NoteLinkUrl(const std::string& link) {
-    const QString text = QString::fromStdString(kx::Cp1252ToUtf8(link)).trimmed();
+    const QString text = FromCp1252(link).trimmed();
     if (text.isEmpty())
         return {};
     if (text.startsWith('/'))

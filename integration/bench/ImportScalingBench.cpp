@@ -8,7 +8,7 @@
 #include "viewer/document/CMyKalvexDoc.h"
 #include "interfaces/ISceneGraph.h"
 #include "translators/drafton/ImportDriver.h"
-#include "translators/drafton/bench/RunProgram.h"
+#include "integration/bench/RunProgram.h"
 
 #include <algorithm>
 #include <chrono>

@@ -20,8 +20,8 @@
 #include "platform/com/ComRuntime.h"
 #include "scenegraph/nodes/ImplodeEncoder.h"
 #include "translators/drafton/ImportDriver.h"
-#include "translators/drafton/bench/GeneratedDrawing.h"
-#include "translators/drafton/bench/RunProgram.h"
+#include "integration/bench/GeneratedDrawing.h"
+#include "integration/bench/RunProgram.h"
 
 #include <QString>
 

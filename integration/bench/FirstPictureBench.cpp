@@ -8,8 +8,8 @@
 // ratio of the bests. Target: Kalvex at most 0.8 times f3d; exit code 1 when missed, 2 when a
 // program cannot run. Needs an X display and f3d: scripts/first-picture-bench.sh installs f3d
 // (for this benchmark only) and starts Xvfb.
-#include "translators/drafton/bench/GeneratedDrawing.h"
-#include "translators/drafton/bench/RunProgram.h"
+#include "integration/bench/GeneratedDrawing.h"
+#include "integration/bench/RunProgram.h"
 
 #include <algorithm>
 #include <chrono>

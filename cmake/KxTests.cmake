@@ -1,0 +1,49 @@
+# Test registration shared by every module. A test that carries neither the gl nor the window
+# label runs with the no-GL guard preloaded (testsupport/NoGlGuard.c): making an OpenGL context
+# there fails the test, so `ctest -LE "gl|window"` draws nothing. The sanitizer build runs
+# without it, as its runtime must come first among the loaded libraries.
+set(KX_NO_GL_GUARD ${CMAKE_BINARY_DIR}/tests/libkxnoglguard.so)
+
+# The environment a test of these labels runs with, added to `out` (a list).
+function(kx_test_environment out labels)
+  set(environment ${${out}})
+  if(NOT KX_SANITIZE AND NOT "gl" IN_LIST labels AND NOT "window" IN_LIST labels)
+    list(APPEND environment "LD_PRELOAD=${KX_NO_GL_GUARD}")
+  endif()
+  set(${out} ${environment} PARENT_SCOPE)
+endfunction()
+
+# gtest_discover_tests with the house's timeout, labels and environment:
+# kx_discover_tests(TARGET LABELS label... [ENVIRONMENT var=value...]). The properties are set by
+# a file CTest includes after the discovered tests are defined, since discovery passes a list
+# value on as separate words.
+function(kx_discover_tests target)
+  cmake_parse_arguments(ARG "" "" "LABELS;ENVIRONMENT" ${ARGN})
+  set(environment ${ARG_ENVIRONMENT})
+  kx_test_environment(environment "${ARG_LABELS}")
+  if(NOT KX_SANITIZE)
+    add_dependencies(${target} kxnoglguard)
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
+  set(properties "LABELS [==[${ARG_LABELS}]==]")
+  if(environment)
+    string(APPEND properties " ENVIRONMENT [==[${environment}]==]")
+  endif()
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
+  file(WRITE ${file} "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES ${properties})\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
+
+# set_tests_properties for tests added with add_test: their labels, and the guard unless the
+# labels say they draw. kx_label_tests(LABELS label... TESTS name...)
+function(kx_label_tests)
+  cmake_parse_arguments(ARG "" "" "LABELS;TESTS" ${ARGN})
+  set(environment)
+  kx_test_environment(environment "${ARG_LABELS}")
+  if(environment)
+    set_tests_properties(${ARG_TESTS} PROPERTIES LABELS "${ARG_LABELS}"
+      ENVIRONMENT "${environment}")
+  else()
+    set_tests_properties(${ARG_TESTS} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+endfunction()
