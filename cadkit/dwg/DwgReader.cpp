@@ -71,7 +71,9 @@ ReadResult DwgReader::readBuffer(std::string_view data, Database& db) {
     }
 }
 
-DwgParser::DwgParser(std::string_view data, Database& db) : data_(data), db_(db), file_(data) {}
+DwgParser::DwgParser(std::string_view data, Database& db) : data_(data), db_(db), file_(data) {
+    data_ = file_.objectData();
+}
 
 void DwgParser::run() {
     db_.version = file_.versionName();
@@ -143,10 +145,12 @@ bool DwgParser::open(std::uint64_t handle, DwgObject& o, DwgBitReader& r, DwgBit
     r = DwgBitReader(bytesOf(data_), data_.size(), version);
     r.seek(std::size_t{entry->address} * 8);
     std::size_t size = r.MS();
+    // R2010 on: the size in bits of the handle references, which end the object.
+    const std::size_t handleBits = version >= DwgVersion::R2010 ? r.MC() : 0;
     const std::size_t start = r.position();
     if (size + 2 > r.remaining() / 8) {
         throw DwgError("the object of handle " + std::to_string(handle) +
-                       " runs past the end of the file");
+                       " runs past the end of the objects");
     }
     const std::size_t end = start + size * 8;
     const std::uint8_t* record = bytesOf(data_) + entry->address;
@@ -160,15 +164,21 @@ bool DwgParser::open(std::uint64_t handle, DwgObject& o, DwgBitReader& r, DwgBit
     r.setEnd(end);
     o = DwgObject{};
     o.end = end;
-    o.type = static_cast<std::uint16_t>(r.BS());
-    auto handlesAt = [&](std::uint32_t bits) {
+    o.type = version >= DwgVersion::R2010 ? r.OT() : static_cast<std::uint16_t>(r.BS());
+    auto handlesAt = [&](std::size_t bits) {
         if (bits > size * 8) {
             throw DwgError("the object of handle " + std::to_string(handle) +
                            " places its references past its end");
         }
         o.handleStart = start + bits;
     };
-    if (version == DwgVersion::R2000) {
+    if (version >= DwgVersion::R2010) {
+        if (handleBits > size * 8) {
+            throw DwgError("the object of handle " + std::to_string(handle) +
+                           " has more references than bits");
+        }
+        handlesAt(size * 8 - handleBits);
+    } else if (version >= DwgVersion::R2000) {
         handlesAt(r.RL());
     }
     o.handle = r.H().value;
@@ -187,35 +197,76 @@ bool DwgParser::open(std::uint64_t handle, DwgObject& o, DwgBitReader& r, DwgBit
                o.type == kDwgLwPolyline || o.type == 78 || o.type == kDwgProxyEntity ||
                (cls && cls->isEntity) || (inList && o.type >= kDwgFirstClass && !cls);
     if (o.entity && r.B()) {
-        std::uint32_t graphics = r.RL();
+        const std::uint64_t graphics = version >= DwgVersion::R2010 ? r.BLL() : r.RL();
         if (graphics > r.remaining() / 8) {
             throw DwgError("the graphics of the object of handle " + std::to_string(handle) +
                            " run past its end");
         }
-        r.seek(r.position() + std::size_t{graphics} * 8);
+        r.seek(r.position() + static_cast<std::size_t>(graphics) * 8);
     }
-    if (version != DwgVersion::R2000) {
+    if (version < DwgVersion::R2000) {
         handlesAt(r.RL());
     }
+    // From R2007 on the texts lie between the data and the references.
+    r.locateStrings(o.handleStart);
+    const bool r2004 = version >= DwgVersion::R2004;
     if (o.entity) {
         o.entMode = r.BB();
         o.reactors = static_cast<std::uint32_t>(r.BL());
-        if (version != DwgVersion::R2000) {
+        if (r2004) {
+            o.noXDictionary = r.B();
+        }
+        if (version >= DwgVersion::R2013) {
+            r.B(); // binary data follow the object
+        }
+        if (version < DwgVersion::R2000) {
             o.byLayerLinetype = r.B();
         }
-        o.noLinks = r.B();
-        o.color = r.CMC();
+        o.noLinks = r2004 || r.B();
+        if (r2004) {
+            // The colour index with flags: 0x8000 a colour value follows, 0x4000 a colour
+            // book reference among the links, 0x2000 a transparency follows.
+            const unsigned flags = static_cast<std::uint16_t>(r.BS());
+            o.color = static_cast<int>(flags & 0x1FF);
+            if (flags & 0x8000) {
+                const auto rgb = static_cast<std::uint32_t>(r.BL());
+                if ((rgb >> 24) == 0xC3) {
+                    o.color = static_cast<int>(rgb & 0xFF);
+                }
+            }
+            o.colorBook = (flags & 0x4000) != 0;
+            if (flags & 0x2000) {
+                r.BL();
+            }
+        } else {
+            o.color = r.CMC();
+        }
         r.BD(); // linetype scale
-        if (version == DwgVersion::R2000) {
+        if (version >= DwgVersion::R2000) {
             o.linetypeFlags = r.BB();
             o.plotStyleFlags = r.BB();
         }
+        if (version >= DwgVersion::R2007) {
+            o.materialFlags = r.BB();
+            r.RC(); // shadow flags
+        }
+        if (version >= DwgVersion::R2010) {
+            for (int i = 0; i < 3; ++i) {
+                o.visualStyles += r.B() ? 1 : 0;
+            }
+        }
         o.invisible = (r.BS() & 1) != 0;
-        if (version == DwgVersion::R2000) {
+        if (version >= DwgVersion::R2000) {
             r.RC(); // lineweight
         }
     } else {
         o.reactors = static_cast<std::uint32_t>(r.BL());
+        if (r2004) {
+            o.noXDictionary = r.B();
+        }
+        if (version >= DwgVersion::R2013) {
+            r.B(); // binary data follow the object
+        }
     }
     h = DwgBitReader(bytesOf(data_), data_.size(), version);
     h.setEnd(end);
@@ -236,11 +287,14 @@ int DwgParser::typeAt(const DwgMapEntry& entry) {
     DwgBitReader r(bytesOf(data_), data_.size(), file_.version());
     r.seek(std::size_t{entry.address} * 8);
     std::size_t size = r.MS();
+    if (file_.version() >= DwgVersion::R2010) {
+        r.MC();
+    }
     if (size * 8 > r.remaining()) {
         return -1;
     }
     r.setEnd(r.position() + size * 8);
-    return static_cast<std::uint16_t>(r.BS());
+    return file_.version() >= DwgVersion::R2010 ? r.OT() : static_cast<std::uint16_t>(r.BS());
 }
 
 void DwgParser::skipObjectLinks(DwgBitReader& h, const DwgObject& o) {
@@ -248,7 +302,9 @@ void DwgParser::skipObjectLinks(DwgBitReader& h, const DwgObject& o) {
     for (std::uint32_t i = 0; i < o.reactors; ++i) {
         h.H();
     }
-    h.H(); // extension dictionary
+    if (!o.noXDictionary) {
+        h.H();
+    }
 }
 
 DwgEntityLinks DwgParser::entityLinks(DwgBitReader& h, const DwgObject& o) {
@@ -259,9 +315,11 @@ DwgEntityLinks DwgParser::entityLinks(DwgBitReader& h, const DwgObject& o) {
     for (std::uint32_t i = 0; i < o.reactors; ++i) {
         h.H();
     }
-    h.H(); // extension dictionary
+    if (!o.noXDictionary) {
+        h.H();
+    }
     // R13 and R14 give the layer (and linetype) before the entity links, R2000 after them.
-    const bool r2000 = file_.version() == DwgVersion::R2000;
+    const bool r2000 = file_.version() >= DwgVersion::R2000;
     if (!r2000) {
         links.layer = ref(h, o);
         if (!o.byLayerLinetype) {
@@ -272,6 +330,9 @@ DwgEntityLinks DwgParser::entityLinks(DwgBitReader& h, const DwgObject& o) {
         links.prev = ref(h, o);
         links.next = ref(h, o);
         links.linked = true;
+    }
+    if (o.colorBook) {
+        h.H();
     }
     if (r2000) {
         links.layer = ref(h, o);
@@ -302,7 +363,7 @@ void DwgParser::readLayers() {
     DwgBitReader r(nullptr, 0, file_.version());
     DwgBitReader h = r;
     std::vector<std::uint64_t> entries = tableEntries(layerControl_, "layer", o, h);
-    const bool r2000 = file_.version() == DwgVersion::R2000;
+    const bool r2000 = file_.version() >= DwgVersion::R2000;
     for (std::uint64_t handle : entries) {
         DwgObject layer;
         if (!open(handle, layer, r, h) || layer.type != kDwgLayer) {
@@ -403,12 +464,13 @@ void DwgParser::readBlocks() {
         int block;
         std::uint64_t first;
         std::uint64_t last;
+        std::vector<std::uint64_t> owned; // R2004 on
     };
     std::vector<List> lists;
     int anonymous = 0;
     int layouts = 0;
     const std::uint64_t paperSpace = entries.back();
-    const bool r2000 = file_.version() == DwgVersion::R2000;
+    const bool r2000 = file_.version() >= DwgVersion::R2000;
     for (std::uint64_t handle : entries) {
         DwgObject b;
         if (!open(handle, b, r, h) || b.type != kDwgBlockHeader || blocks_.count(handle)) {
@@ -424,6 +486,10 @@ void DwgParser::readBlocks() {
         bool overlaid = r.B();
         if (r2000) {
             r.B(); // loaded xref
+        }
+        std::int64_t owned = 0;
+        if (r2004() && !xref && !overlaid) {
+            owned = r.BL();
         }
         Point3 base = r.threeBD();
         if (name.empty()) {
@@ -443,10 +509,12 @@ void DwgParser::readBlocks() {
         skipObjectLinks(h, b);
         h.H(); // a null reference
         h.H(); // the BLOCK entity
-        if (!xref && !overlaid) {
+        if (r2004()) {
+            lists.push_back({index, 0, 0, ownedRefs(h, b, owned)});
+        } else if (!xref && !overlaid) {
             std::uint64_t first = ref(h, b);
             std::uint64_t last = ref(h, b);
-            lists.push_back({index, first, last});
+            lists.push_back({index, first, last, {}});
         }
     }
     // Every block is known by its handle before any INSERT or DIMENSION names one. Room for
@@ -455,7 +523,11 @@ void DwgParser::readBlocks() {
     db_.blockRecords()[Database::kModelSpace].entities.reserve(
         std::min<std::size_t>(file_.objects().size(), std::size_t{1} << 20));
     for (const List& l : lists) {
-        readEntityList(l.block, l.first, l.last);
+        if (r2004()) {
+            readEntityList(l.block, l.owned);
+        } else {
+            readEntityList(l.block, l.first, l.last);
+        }
     }
 }
 
@@ -475,6 +547,32 @@ std::uint64_t DwgParser::nextInChain(const DwgObject& o, const DwgEntityLinks& l
         throw DwgError("an entity list runs in a loop at handle " + std::to_string(next));
     }
     return next;
+}
+
+std::vector<std::uint64_t> DwgParser::ownedRefs(DwgBitReader& h, const DwgObject& o,
+                                                std::int64_t count) {
+    if (count < 0 || static_cast<std::uint64_t>(count) > h.remaining() / 8) {
+        throw DwgError("the object of handle " + std::to_string(o.handle) +
+                       " owns more objects than it lists");
+    }
+    std::vector<std::uint64_t> handles(static_cast<std::size_t>(count));
+    for (auto& handle : handles) {
+        handle = ref(h, o);
+    }
+    return handles;
+}
+
+void DwgParser::readEntityList(int block, const std::vector<std::uint64_t>& handles) {
+    DwgBitReader r(nullptr, 0, file_.version());
+    DwgBitReader h = r;
+    for (std::uint64_t handle : handles) {
+        DwgObject o;
+        if (!open(handle, o, r, h, true) || !o.entity) {
+            continue;
+        }
+        DwgEntityLinks links = entityLinks(h, o);
+        readEntity(block, o, r, h, links);
+    }
 }
 
 void DwgParser::readEntityList(int block, std::uint64_t first, std::uint64_t last) {
