@@ -717,6 +717,9 @@ void DwgParser::readMText(Entity& e, DwgBitReader& r) {
     e.p[1] = r.threeBD(); // x direction
     x.secondPointGiven = true;
     x.boxWidth = r.BD();
+    if (r.atLeast(DwgVersion::R2007)) {
+        r.BD(); // box height
+    }
     x.textHeight = r.BD();
     x.hAlign = r.BS(); // attachment point
     r.BS();            // drawing direction

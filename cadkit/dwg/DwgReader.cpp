@@ -27,6 +27,16 @@ constexpr const char* kCodePages[] = {
     "ANSI_1361", "ANSI_1200", "ANSI_1258",
 };
 
+// The flags every table record has after its name: the 64-flag, the xref index (up to R2004)
+// and whether it depends on an xref.
+void skipTableEntryFlags(DwgBitReader& r) {
+    r.B();
+    if (!r.atLeast(DwgVersion::R2007)) {
+        r.BS();
+    }
+    r.B();
+}
+
 const std::uint8_t* bytesOf(std::string_view data) {
     return reinterpret_cast<const std::uint8_t*>(data.data());
 }
@@ -224,11 +234,11 @@ bool DwgParser::open(std::uint64_t handle, DwgObject& o, DwgBitReader& r, DwgBit
         }
         o.noLinks = r2004 || r.B();
         if (r2004) {
-            // The colour index with flags: 0x8000 a colour value follows, 0x4000 a colour
-            // book reference among the links, 0x2000 a transparency follows.
+            // The colour index with flags: 0x8000 a colour value follows, unless 0x4000 says
+            // a colour book's entry among the links gives it; 0x2000 a transparency follows.
             const unsigned flags = static_cast<std::uint16_t>(r.BS());
             o.color = static_cast<int>(flags & 0x1FF);
-            if (flags & 0x8000) {
+            if ((flags & 0xC000) == 0x8000) {
                 const auto rgb = static_cast<std::uint32_t>(r.BL());
                 if ((rgb >> 24) == 0xC3) {
                     o.color = static_cast<int>(rgb & 0xFF);
@@ -370,9 +380,7 @@ void DwgParser::readLayers() {
             continue;
         }
         std::string name = text(r.T());
-        r.B();  // 64-flag
-        r.BS(); // xref index
-        r.B();  // xref dependent
+        skipTableEntryFlags(r);
         bool frozen = false;
         bool on = true;
         if (r2000) {
@@ -415,9 +423,7 @@ void DwgParser::readTextStyles() {
             }
             TextStyle s;
             s.name = text(r.T());
-            r.B();  // 64-flag
-            r.BS(); // xref index
-            r.B();  // xref dependent
+            skipTableEntryFlags(r);
             r.B();  // vertical
             r.B();  // shape file
             r.BD(); // fixed height
@@ -477,9 +483,7 @@ void DwgParser::readBlocks() {
             continue;
         }
         std::string name = text(r.T());
-        r.B();  // 64-flag
-        r.BS(); // xref index
-        r.B();  // xref dependent
+        skipTableEntryFlags(r);
         r.B();  // anonymous
         r.B();  // has attribute definitions
         bool xref = r.B();
@@ -570,8 +574,13 @@ void DwgParser::readEntityList(int block, const std::vector<std::uint64_t>& hand
         if (!open(handle, o, r, h, true) || !o.entity) {
             continue;
         }
-        DwgEntityLinks links = entityLinks(h, o);
-        readEntity(block, o, r, h, links);
+        try {
+            DwgEntityLinks links = entityLinks(h, o);
+            readEntity(block, o, r, h, links);
+        } catch (const DwgError& e) {
+            throw DwgError("the " + typeName(o) + " of handle " + std::to_string(handle) + ": " +
+                           e.what());
+        }
     }
 }
 
