@@ -247,6 +247,7 @@ void DwgBitReader::locateStrings(std::size_t dataEnd) {
         return;
     }
     unicode_ = true;
+    hasStrings_ = false;
     stringPos_ = stringEnd_ = 0;
     if (dataEnd < 1 || dataEnd > size_) {
         throw DwgError("a record's string stream lies outside it");
@@ -275,6 +276,7 @@ void DwgBitReader::locateStrings(std::size_t dataEnd) {
     }
     stringPos_ = at - size;
     stringEnd_ = at;
+    hasStrings_ = true;
 }
 
 std::string DwgBitReader::TU() {
@@ -319,7 +321,7 @@ std::string DwgBitReader::TU() {
 
 std::string DwgBitReader::T() {
     if (unicode_) {
-        if (stringPos_ == stringEnd_) {
+        if (!hasStrings_) {
             return {};
         }
         // Read in the string stream's window, then come back to the data.

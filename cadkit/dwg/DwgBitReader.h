@@ -126,6 +126,7 @@ private:
     std::size_t stringPos_ = 0;
     std::size_t stringEnd_ = 0;
     bool unicode_ = false;
+    bool hasStrings_ = false;
 };
 
 } // namespace cadkit

@@ -249,7 +249,7 @@ void readSpline(Entity& e, DwgBitReader& r) {
     EntityExtra& x = e.ensureExtra();
     int scenario = r.BS();
     if (r.atLeast(DwgVersion::R2013)) {
-        // The kind follows from the flags: fit data kept or not.
+        // The kind follows from the flags: fit data kept or control points.
         const std::int32_t flags = r.BL();
         r.BL(); // knot parameterisation
         scenario = (flags & 1) ? 2 : 1;
@@ -536,7 +536,12 @@ void DwgParser::readPolyline(Entity& e, const DwgObject& o, DwgBitReader& r, Dwg
 
 void DwgParser::readAcisData(Entity& e, DwgBitReader& r) {
     if (r.B()) {
-        return; // no model data
+        // From R2013 on the model data lie, in binary form, in the file's data storage
+        // section rather than in the entity.
+        if (file_.version() >= DwgVersion::R2013) {
+            e.ensureExtra().satBinary = true;
+        }
+        return;
     }
     r.B();
     int format = r.BS();

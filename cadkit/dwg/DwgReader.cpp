@@ -63,21 +63,36 @@ ReadResult DwgReader::readFile(const std::string& path, Database& db) {
     if (!in.read(data.get(), size)) {
         return {false, "cannot read " + path};
     }
-    return readBuffer({data.get(), static_cast<std::size_t>(size)}, db);
+    ReadResult r = readBuffer({data.get(), static_cast<std::size_t>(size)}, db);
+    if (!r.ok) {
+        r.error = "cannot read " + path + ": " + r.error;
+    }
+    return r;
 }
 
 ReadResult DwgReader::readBuffer(std::string_view data, Database& db) {
     db.reset();
+    // A failure in a release this reader takes names the release, so a damaged R2018 file
+    // is told apart from an unread one.
+    auto failure = [&](const std::string& reason) -> ReadResult {
+        db.reset();
+        const std::string version = DwgFile::versionText(data);
+        try {
+            const DwgVersion release = DwgFile::releaseOf(version);
+            return {false, std::string("DWG ") + DwgFile::releaseName(release) + " (" + version +
+                               ") drawing: " + reason};
+        } catch (const DwgError&) {
+            return {false, reason};
+        }
+    };
     try {
         DwgParser parser(data, db);
         parser.run();
         return {true, {}};
     } catch (const DwgError& e) {
-        db.reset();
-        return {false, e.what()};
+        return failure(e.what());
     } catch (const std::bad_alloc&) {
-        db.reset();
-        return {false, "not enough memory to hold the drawing"};
+        return failure("not enough memory to hold the drawing");
     }
 }
 
