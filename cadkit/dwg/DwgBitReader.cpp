@@ -279,6 +279,13 @@ void DwgBitReader::locateStrings(std::size_t dataEnd) {
     hasStrings_ = true;
 }
 
+void DwgBitReader::skipBytes(std::size_t count) {
+    if (count > remaining() / 8) {
+        pastEnd();
+    }
+    pos_ += count * 8;
+}
+
 std::string DwgBitReader::TU() {
     const auto length = static_cast<std::uint16_t>(BS());
     if (length > remaining() / 16) {
@@ -384,13 +391,17 @@ void DwgBitReader::bytes(std::size_t count, std::string& out) {
         pastEnd();
     }
     out.resize(count);
-    if ((pos_ & 7) == 0) {
-        std::memcpy(out.data(), data_ + (pos_ >> 3), count);
-        pos_ += count * 8;
+    const std::size_t byte = pos_ >> 3;
+    const unsigned shift = static_cast<unsigned>(pos_ & 7);
+    pos_ += count * 8;
+    if (shift == 0) {
+        std::memcpy(out.data(), data_ + byte, count);
         return;
     }
+    // Each byte straddles two: the last one read holds the window's last bit, so it lies
+    // inside the buffer.
     for (std::size_t i = 0; i < count; ++i) {
-        out[i] = static_cast<char>(RC());
+        out[i] = static_cast<char>((data_[byte + i] << shift) | (data_[byte + i + 1] >> (8 - shift)));
     }
 }
 

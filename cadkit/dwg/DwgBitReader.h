@@ -90,6 +90,8 @@ public:
     int CMC();
     // Raw bytes into out (bit-aligned in the stream).
     void bytes(std::size_t count, std::string& out);
+    // Passes over count raw bytes.
+    void skipBytes(std::size_t count);
 
 private:
     // count (1 to 32) bits, the first one read the most significant.

@@ -311,8 +311,12 @@ void DwgFile::readObjectMapPages(std::string_view map, std::size_t addressLimit,
 }
 
 void DwgFile::readPagedSections() {
-    DwgSections sections = version_ == DwgVersion::R2007 ? readDwg2007Sections(data_)
-                                                         : readDwg2004Sections(data_);
+    // Only the sections the drawing is read from are decompressed.
+    DwgSections sections =
+        version_ == DwgVersion::R2007
+            ? readDwg2007Sections(data_)
+            : readDwg2004Sections(data_,
+                                  {"AcDb:Header", "AcDb:Classes", "AcDb:Handles", "AcDb:AcDbObjects"});
     codePage_ = sections.codePage;
     maintenance_ = sections.maintenanceRelease;
     readHeaderVariables(pagedSection(sections, "AcDb:Header", kHeaderStart));

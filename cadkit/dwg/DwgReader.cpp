@@ -150,10 +150,16 @@ void DwgParser::readSummaryRecord() {
         if (size < 0 || static_cast<std::size_t>(size) > r.remaining() / 8) {
             throw DwgError("an extended record's data run past its end");
         }
+        // Only the record that opens with the cookie is copied whole.
+        if (static_cast<std::size_t>(size) < kCookieAt + kCookie.size()) {
+            continue;
+        }
         std::string data;
-        r.bytes(static_cast<std::size_t>(size), data);
-        if (data.size() >= kCookieAt + kCookie.size() &&
-            data.compare(kCookieAt, kCookie.size(), kCookie) == 0) {
+        const std::size_t at = r.position();
+        r.bytes(kCookieAt + kCookie.size(), data);
+        if (data.compare(kCookieAt, kCookie.size(), kCookie) == 0) {
+            r.seek(at);
+            r.bytes(static_cast<std::size_t>(size), data);
             db_.summaryRecord = data.substr(kCookieAt);
             return;
         }
@@ -211,11 +217,10 @@ bool DwgParser::open(std::uint64_t handle, DwgObject& o, DwgBitReader& r, DwgBit
         throw DwgError("the object map sends handle " + std::to_string(handle) +
                        " to the object of handle " + std::to_string(o.handle));
     }
-    std::string skipped;
     for (auto eed = static_cast<std::uint16_t>(r.BS()); eed != 0;
          eed = static_cast<std::uint16_t>(r.BS())) {
         r.H();
-        r.bytes(eed, skipped);
+        r.skipBytes(eed);
     }
     const DwgClass* cls = o.type >= kDwgFirstClass ? file_.classFor(o.type) : nullptr;
     o.entity = (o.type >= kDwgText && o.type <= 47 && o.type != 42) || o.type == 74 ||

@@ -2,6 +2,7 @@
 // section map, the data pages and their decompression.
 #include "cadkit/dwg/DwgSectionPages.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -33,6 +34,25 @@ std::uint32_t le32(const std::uint8_t* p) {
 
 std::uint64_t le64(const std::uint8_t* p) {
     return le32(p) | (static_cast<std::uint64_t>(le32(p + 4)) << 32);
+}
+
+// The checksum of a data page's compressed bytes: two running sums modulo 0xFFF1, reduced
+// every 0x15B0 bytes.
+std::uint32_t pageChecksum(std::uint32_t seed, std::string_view data) {
+    std::uint32_t low = seed & 0xFFFF;
+    std::uint32_t high = seed >> 16;
+    const auto* p = reinterpret_cast<const std::uint8_t*>(data.data());
+    for (std::size_t left = data.size(); left > 0;) {
+        const std::size_t chunk = std::min<std::size_t>(left, 0x15B0);
+        for (std::size_t i = 0; i < chunk; ++i) {
+            low += *p++;
+            high += low;
+        }
+        low %= 0xFFF1;
+        high %= 0xFFF1;
+        left -= chunk;
+    }
+    return (high << 16) | low;
 }
 
 // The reader of a compressed page: every byte taken is checked against the input's end.
@@ -79,9 +99,10 @@ std::size_t literalLength(std::uint8_t first, PageInput& in) {
 
 } // namespace
 
-std::string decompressDwgPage(std::string_view input, std::size_t outSize) {
-    std::string out(outSize, '\0');
-    auto* dst = reinterpret_cast<std::uint8_t*>(out.data());
+namespace {
+
+// Decompresses input into dst, which has room for outSize bytes; gives the bytes written.
+std::size_t decompressInto(std::string_view input, std::uint8_t* dst, std::size_t outSize) {
     std::size_t at = 0;
     PageInput in(input);
     auto literal = [&](std::size_t n) {
@@ -92,7 +113,7 @@ std::string decompressDwgPage(std::string_view input, std::size_t outSize) {
         at += n;
     };
     if (in.atEnd()) {
-        return out;
+        return 0;
     }
     std::uint8_t op = in.next();
     if ((op & 0xF0) == 0) {
@@ -133,9 +154,14 @@ std::string decompressDwgPage(std::string_view input, std::size_t outSize) {
         if (length > outSize - at) {
             throw DwgError("a compressed page gives more bytes than its page holds");
         }
-        // Byte by byte: a copy may overlap the bytes it makes.
-        for (std::size_t i = 0; i < length; ++i, ++at) {
-            dst[at] = dst[at - offset];
+        if (offset >= length) {
+            std::memcpy(dst + at, dst + at - offset, length);
+            at += length;
+        } else {
+            // Byte by byte: the copy overlaps the bytes it makes.
+            for (std::size_t i = 0; i < length; ++i, ++at) {
+                dst[at] = dst[at - offset];
+            }
         }
         if (literals == 0) {
             if (in.atEnd()) {
@@ -151,6 +177,14 @@ std::string decompressDwgPage(std::string_view input, std::size_t outSize) {
             op = in.next();
         }
     }
+    return at;
+}
+
+} // namespace
+
+std::string decompressDwgPage(std::string_view input, std::size_t outSize) {
+    std::string out(outSize, '\0');
+    decompressInto(input, reinterpret_cast<std::uint8_t*>(out.data()), outSize);
     return out;
 }
 
@@ -164,8 +198,8 @@ struct Page {
 
 class Container {
 public:
-    explicit Container(std::string_view file)
-        : file_(file), bytes_(reinterpret_cast<const std::uint8_t*>(file.data())) {}
+    Container(std::string_view file, std::initializer_list<std::string_view> only)
+        : file_(file), bytes_(reinterpret_cast<const std::uint8_t*>(file.data())), only_(only) {}
 
     DwgSections read();
 
@@ -181,6 +215,7 @@ private:
     const std::uint8_t* bytes_;
     std::uint8_t header_[kEncryptedHeaderBytes] = {};
     std::vector<Page> pages_;
+    std::initializer_list<std::string_view> only_;
 };
 
 void Container::readHeader() {
@@ -284,6 +319,10 @@ void Container::readSections(DwgSections& out) {
         if (pageCount > (map.size() - at) / kSectionPageEntryBytes) {
             throw DwgError("the section " + name + " lists more pages than the map holds");
         }
+        if (only_.size() && std::find(only_.begin(), only_.end(), name) == only_.end()) {
+            at += std::size_t{pageCount} * kSectionPageEntryBytes;
+            continue;
+        }
         if (pageCount == 0) {
             // Writers list some sections with a size and no pages: they hold nothing.
             out.byName[std::move(name)];
@@ -295,7 +334,8 @@ void Container::readSections(DwgSections& out) {
         if (encrypted == 1) {
             throw DwgError("the section " + name + " is encrypted");
         }
-        std::string data(static_cast<std::size_t>(size), '\0');
+        // Room for a last page that decompresses past the section's size; trimmed after.
+        std::string data(static_cast<std::size_t>(size) + maxPage, '\0');
         for (std::uint32_t k = 0; k < pageCount; ++k, at += kSectionPageEntryBytes) {
             const std::uint8_t* pe = m + at;
             const Page& p = page(static_cast<std::int32_t>(le32(pe)), name.c_str());
@@ -322,14 +362,17 @@ void Container::readSections(DwgSections& out) {
             const std::size_t room = static_cast<std::size_t>(
                 std::min<std::uint64_t>(size - start, maxPage));
             std::string_view in = file_.substr(p.address + kDataPageHeader, compressed);
+            if (pageChecksum(0, in) != head[7]) {
+                throw DwgError("a page of the section " + name + " fails its checksum");
+            }
             if (compression == 2) {
-                // The last page may decompress to more than the section keeps.
-                std::string bytes = decompressDwgPage(in, maxPage);
-                std::memcpy(data.data() + start, bytes.data(), room);
+                decompressInto(in, reinterpret_cast<std::uint8_t*>(data.data()) + start,
+                               maxPage);
             } else {
                 std::memcpy(data.data() + start, in.data(), std::min(in.size(), room));
             }
         }
+        data.resize(static_cast<std::size_t>(size));
         out.byName[std::move(name)] = std::move(data);
     }
 }
@@ -347,8 +390,9 @@ DwgSections Container::read() {
 
 } // namespace
 
-DwgSections readDwg2004Sections(std::string_view file) {
-    return Container(file).read();
+DwgSections readDwg2004Sections(std::string_view file,
+                                std::initializer_list<std::string_view> only) {
+    return Container(file, only).read();
 }
 
 } // namespace cadkit

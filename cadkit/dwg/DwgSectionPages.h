@@ -19,8 +19,9 @@
 // size and its start offset in the section (8 bytes).
 //
 // A data page opens with 8 RL XOR-ed with 0x4164536B ^ its file address: the type
-// 0x4163043B, the section id, the compressed size, the page size, the start offset, two
-// checksums and an unused RL; its compressed bytes follow.
+// 0x4163043B, the section id, the compressed size, the page size, the start offset, a
+// header checksum, an unused RL and the checksum of the compressed bytes (two sums modulo
+// 0xFFF1, reduced every 0x15B0 bytes); the compressed bytes follow.
 #pragma once
 
 #include "cadkit/dwg/DwgSections.h"

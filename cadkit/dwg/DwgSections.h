@@ -12,6 +12,7 @@
 #include "cadkit/dwg/DwgBitReader.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -32,8 +33,10 @@ struct DwgSections {
     }
 };
 
-// The container of AC1018, AC1024, AC1027 and AC1032. Throws DwgError.
-DwgSections readDwg2004Sections(std::string_view file);
+// The container of AC1018, AC1024, AC1027 and AC1032; with names given, only those sections
+// are decompressed (the others are left out). Throws DwgError.
+DwgSections readDwg2004Sections(std::string_view file,
+                                std::initializer_list<std::string_view> only = {});
 // The container of AC1021. Throws DwgError.
 DwgSections readDwg2007Sections(std::string_view file);
 

@@ -197,8 +197,8 @@ std::string flip(std::string d, std::size_t at, std::uint8_t mask) {
 
 TEST(DwgSectionPages, DamagedFilesFailNamingTheRelease) {
     const std::string dir = test::fixtureDir() + "/dwg/";
-    // In this file the page map lies at 0xF180, the section map at 0xEDC0 and the first data
-    // page at 0x100.
+    // In this file the page map lies at 0xF180, the section map at 0xEDC0 and the first page
+    // of the objects at 0x77E0 (its compressed bytes from 0x7800).
     const std::string r2004 = readAll(dir + "AC1018_libredwg_2004-Line.dwg");
     const std::string r2018 = readAll(dir + "AC1032_libredwg_2018-Line.dwg");
     ASSERT_EQ(r2004.size(), 0xF2A6u);
@@ -221,8 +221,10 @@ TEST(DwgSectionPages, DamagedFilesFailNamingTheRelease) {
          "page map runs past the end of the file"},
         {"section map page type", flip(r2004, 0xEDC0, 0x01), "DWG R2004 (AC1018) drawing: ",
          "section map does not start with its page type"},
-        {"data page header", flip(r2004, 0x100, 0x01), "DWG R2004 (AC1018) drawing: ",
-         "has a damaged header"},
+        {"data page header", flip(r2004, 0x77E0, 0x01), "DWG R2004 (AC1018) drawing: ",
+         "a page of the section AcDb:AcDbObjects has a damaged header"},
+        {"compressed objects", flip(r2004, 0x8000, 0x55), "DWG R2004 (AC1018) drawing: ",
+         "a page of the section AcDb:AcDbObjects fails its checksum"},
         {"cut in the middle", r2018.substr(0, r2018.size() / 2), "DWG R2018 (AC1032) drawing: ",
          "past the end of the file"},
         {"a later release", "AC1040" + r2004.substr(6), "", "AC1040 (later than R2018) is not read"},
