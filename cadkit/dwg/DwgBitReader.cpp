@@ -242,10 +242,7 @@ int DwgBitReader::OT() {
     }
 }
 
-void DwgBitReader::locateStrings(std::size_t dataEnd) {
-    if (version_ < DwgVersion::R2007) {
-        return;
-    }
+void DwgBitReader::findStrings(std::size_t dataEnd) {
     unicode_ = true;
     hasStrings_ = false;
     stringPos_ = stringEnd_ = 0;

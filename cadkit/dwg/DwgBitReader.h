@@ -56,7 +56,11 @@ public:
     bool atLeast(DwgVersion v) const { return version_ >= v; }
     // R2007 and later: finds the string stream of the data that ends at bit dataEnd and
     // makes T() read from it; data without one gives empty texts.
-    void locateStrings(std::size_t dataEnd);
+    void locateStrings(std::size_t dataEnd) {
+        if (version_ >= DwgVersion::R2007) {
+            findStrings(dataEnd);
+        }
+    }
 
     bool B() { return bits(1) != 0; }
     unsigned BB() { return bits(2); }
@@ -118,6 +122,7 @@ private:
         return static_cast<unsigned>(window & ((std::uint64_t{1} << count) - 1));
     }
     [[noreturn]] void pastEnd() const;
+    void findStrings(std::size_t dataEnd);
 
     const std::uint8_t* data_;
     std::size_t size_; // bits in the buffer
