@@ -1,6 +1,6 @@
 // The DWG reader on hand-made bit streams and on damaged copies of a real drawing: each bit
 // type decodes as the format defines it, and every kind of damage fails with its message and
-// leaves the default drawing; versions other than R13, R14 and R2000 are refused by name.
+// leaves the default drawing; versions before R13 are refused by name.
 #include "cadkit/tests/CadTestSupport.h"
 
 #include "cadkit/dwg/DwgBitReader.h"
