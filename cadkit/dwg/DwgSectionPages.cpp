@@ -104,6 +104,7 @@ namespace {
 // Decompresses input into dst, which has room for outSize bytes; gives the bytes written.
 std::size_t decompressInto(std::string_view input, std::uint8_t* dst, std::size_t outSize) {
     std::size_t at = 0;
+    std::size_t written = 0; // how far the eight-byte copies may have written
     PageInput in(input);
     auto literal = [&](std::size_t n) {
         if (n > outSize - at) {
@@ -154,7 +155,18 @@ std::size_t decompressInto(std::string_view input, std::uint8_t* dst, std::size_
         if (length > outSize - at) {
             throw DwgError("a compressed page gives more bytes than its page holds");
         }
-        if (offset >= length) {
+        if (offset >= 8 && outSize - at >= length + 8) {
+            // Eight bytes at a time, each read from bytes already made; the last step may
+            // write up to seven bytes past the copy, inside the page: later bytes overwrite
+            // them, and what is left past the page's end is cleared below.
+            for (std::size_t i = 0; i < length; i += 8) {
+                std::uint64_t word;
+                std::memcpy(&word, dst + at + i - offset, 8);
+                std::memcpy(dst + at + i, &word, 8);
+            }
+            at += length;
+            written = std::max(written, at + 8);
+        } else if (offset >= length) {
             std::memcpy(dst + at, dst + at - offset, length);
             at += length;
         } else {
@@ -176,6 +188,9 @@ std::size_t decompressInto(std::string_view input, std::uint8_t* dst, std::size_
             literal(literals);
             op = in.next();
         }
+    }
+    if (written > at) {
+        std::memset(dst + at, 0, written - at);
     }
     return at;
 }

@@ -51,6 +51,11 @@ TEST(DwgPageDecompressor, DecodesEachOpcodeForm) {
         {"a medium copy with literals after it",
          bytes({0x01, 'w', 'x', 'y', 'z', 0x31, 0x0E, 0x00, 'A', 'B', 0x11}), 25,
          "wxyzwxyzwxyzwxyzwxyzwxyAB"},
+        // 0xBC 0x03: copy (0xB - 1) bytes from 16 back, eight at a time; the page's end
+        // after it leaves zeros, not what the last step wrote past the copy.
+        {"a far copy before the page's end",
+         bytes({0x0D}) + "abcdefghijklmnop" + bytes({0xBC, 0x03, 0x11}), 40,
+         "abcdefghijklmnop" "abcdefghij" + std::string(14, '\0')},
         // 0x20 0x01 0x04 0x00: copy 1 + 0x21 bytes from 2 back.
         {"a long copy", bytes({0x00, 0x01}) + std::string(19, 'q') + bytes({0x20, 0x01, 0x04, 0x00, 0x11}),
          19 + 34, std::string(53, 'q')},
