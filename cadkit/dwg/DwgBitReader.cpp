@@ -222,7 +222,129 @@ DwgHandleRef DwgBitReader::H() {
     return ref;
 }
 
+std::uint64_t DwgBitReader::BLL() {
+    const unsigned count = bits(3);
+    std::uint64_t value = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        value |= std::uint64_t{RC()} << (8 * i);
+    }
+    return value;
+}
+
+int DwgBitReader::OT() {
+    switch (BB()) {
+    case 0:
+        return RC();
+    case 1:
+        return RC() + 0x1F0;
+    default:
+        return RS();
+    }
+}
+
+void DwgBitReader::findStrings(std::size_t dataEnd) {
+    unicode_ = true;
+    hasStrings_ = false;
+    stringPos_ = stringEnd_ = 0;
+    if (dataEnd < 1 || dataEnd > size_) {
+        throw DwgError("a record's string stream lies outside it");
+    }
+    DwgBitReader r(data_, size_ / 8, version_);
+    r.seek(dataEnd - 1);
+    if (!r.B()) {
+        return;
+    }
+    if (dataEnd < 1 + 16) {
+        throw DwgError("a record's string stream lies outside it");
+    }
+    std::size_t at = dataEnd - 1 - 16;
+    r.seek(at);
+    std::size_t size = r.RS();
+    if (size & 0x8000) {
+        if (at < 16) {
+            throw DwgError("a record's string stream lies outside it");
+        }
+        at -= 16;
+        r.seek(at);
+        size = (size & 0x7FFF) | (std::size_t{r.RS()} << 15);
+    }
+    if (size > at) {
+        throw DwgError("a record's string stream lies outside it");
+    }
+    stringPos_ = at - size;
+    stringEnd_ = at;
+    hasStrings_ = true;
+}
+
+void DwgBitReader::skipBytes(std::size_t count) {
+    if (count > remaining() / 8) {
+        pastEnd();
+    }
+    pos_ += count * 8;
+}
+
+std::string DwgBitReader::TU() {
+    const auto length = static_cast<std::uint16_t>(BS());
+    if (length > remaining() / 16) {
+        pastEnd();
+    }
+    std::string text;
+    text.reserve(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        unsigned c = RS();
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < length) {
+            const unsigned low = RS();
+            ++i;
+            c = 0x10000 + ((c - 0xD800) << 10) + (low & 0x3FF);
+        }
+        if (c == 0) {
+            // A text stored with its terminating zero keeps only what comes before it.
+            for (++i; i < length; ++i) {
+                RS();
+            }
+            break;
+        }
+        if (c < 0x80) {
+            text.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            text.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            text.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            text.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            text.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return text;
+}
+
 std::string DwgBitReader::T() {
+    if (unicode_) {
+        if (!hasStrings_) {
+            return {};
+        }
+        // Read in the string stream's window, then come back to the data.
+        const std::size_t pos = pos_;
+        const std::size_t end = end_;
+        pos_ = stringPos_;
+        end_ = stringEnd_;
+        try {
+            std::string text = TU();
+            stringPos_ = pos_;
+            pos_ = pos;
+            end_ = end;
+            return text;
+        } catch (...) {
+            pos_ = pos;
+            end_ = end;
+            throw;
+        }
+    }
     auto length = static_cast<std::uint16_t>(BS());
     std::string text;
     bytes(length, text);
@@ -235,7 +357,30 @@ std::string DwgBitReader::T() {
 }
 
 int DwgBitReader::CMC() {
-    return BS();
+    int index = BS();
+    if (version_ < DwgVersion::R2004) {
+        return index;
+    }
+    // R2004 on: the index, then the colour itself with its method in the top byte, then
+    // flags telling whether a colour name and a colour book name follow.
+    const auto rgb = static_cast<std::uint32_t>(BL());
+    const unsigned flags = RC();
+    if (flags & 1) {
+        T();
+    }
+    if (flags & 2) {
+        T();
+    }
+    switch (rgb >> 24) {
+    case 0xC0:
+        return 256;
+    case 0xC1:
+        return 0;
+    case 0xC3:
+        return static_cast<int>(rgb & 0xFF);
+    default:
+        return index;
+    }
 }
 
 void DwgBitReader::bytes(std::size_t count, std::string& out) {
@@ -243,13 +388,17 @@ void DwgBitReader::bytes(std::size_t count, std::string& out) {
         pastEnd();
     }
     out.resize(count);
-    if ((pos_ & 7) == 0) {
-        std::memcpy(out.data(), data_ + (pos_ >> 3), count);
-        pos_ += count * 8;
+    const std::size_t byte = pos_ >> 3;
+    const unsigned shift = static_cast<unsigned>(pos_ & 7);
+    pos_ += count * 8;
+    if (shift == 0) {
+        std::memcpy(out.data(), data_ + byte, count);
         return;
     }
+    // Each byte straddles two: the last one read holds the window's last bit, so it lies
+    // inside the buffer.
     for (std::size_t i = 0; i < count; ++i) {
-        out[i] = static_cast<char>(RC());
+        out[i] = static_cast<char>((data_[byte + i] << shift) | (data_[byte + i + 1] >> (8 - shift)));
     }
 }
 

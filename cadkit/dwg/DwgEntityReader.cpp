@@ -99,12 +99,18 @@ EntityKind kindOf(int type) {
 }
 
 // R2000 puts an entity's own linetype and plot style after its layer, before the references
-// of its kind.
+// of its kind; R2007 its material between them, R2010 its visual styles after them.
 void skipOwnLinetypeAndPlotStyle(const DwgObject& o, DwgBitReader& h) {
     if (o.linetypeFlags == 3) {
         h.H();
     }
+    if (o.materialFlags == 3) {
+        h.H();
+    }
     if (o.plotStyleFlags == 3) {
+        h.H();
+    }
+    for (unsigned i = 0; i < o.visualStyles; ++i) {
         h.H();
     }
 }
@@ -203,6 +209,10 @@ void readLwPolyline(Entity& e, DwgBitReader& r, bool r2000) {
     }
     std::size_t points = checkedCount(r.BL(), r, 2 * 2, "points");
     std::size_t bulges = (flags & 16) ? checkedCount(r.BL(), r, 2, "bulges") : 0;
+    // R2010 on: vertex identifiers, which nothing here uses.
+    std::size_t ids = (r.atLeast(DwgVersion::R2010) && (flags & 1024))
+                          ? checkedCount(r.BL(), r, 2, "vertex identifiers")
+                          : 0;
     std::size_t widths = (flags & 32) ? checkedCount(r.BL(), r, 2 * 2, "widths") : 0;
     e.flags = (flags & 512) ? kPolylineClosed : 0;
     e.vertices.resize(points);
@@ -222,6 +232,9 @@ void readLwPolyline(Entity& e, DwgBitReader& r, bool r2000) {
             e.vertices[i].bulge = bulge;
         }
     }
+    for (std::size_t i = 0; i < ids; ++i) {
+        r.BL();
+    }
     for (std::size_t i = 0; i < widths; ++i) {
         const double start = r.BD();
         const double end = r.BD();
@@ -235,6 +248,12 @@ void readLwPolyline(Entity& e, DwgBitReader& r, bool r2000) {
 void readSpline(Entity& e, DwgBitReader& r) {
     EntityExtra& x = e.ensureExtra();
     int scenario = r.BS();
+    if (r.atLeast(DwgVersion::R2013)) {
+        // The kind follows from the flags: fit data kept or control points.
+        const std::int32_t flags = r.BL();
+        r.BL(); // knot parameterisation
+        scenario = (flags & 1) ? 2 : 1;
+    }
     x.degree = r.BS();
     std::size_t knots = 0;
     std::size_t controls = 0;
@@ -347,7 +366,7 @@ void DwgParser::readCommon(Entity& e, const DwgObject& o, const DwgEntityLinks& 
 }
 
 void DwgParser::readEntityData(Entity& e, const DwgObject& o, DwgBitReader& r, DwgBitReader& h) {
-    const bool r2000 = file_.version() == DwgVersion::R2000;
+    const bool r2000 = file_.version() >= DwgVersion::R2000;
     // The caller read the common references up to the layer.
     if (r2000) {
         skipOwnLinetypeAndPlotStyle(o, h);
@@ -453,6 +472,7 @@ void DwgParser::readInsert(Entity& e, const DwgObject& o, DwgBitReader& r, DwgBi
     x.rotation = r.BD() * kDegrees;
     e.extrusion = r.threeBD();
     bool attribs = r.B();
+    const std::int64_t owned = attribs && r2004() ? r.BL() : 0;
     if (o.type == kDwgMinsert) {
         x.columns = r.BS();
         x.rows = r.BS();
@@ -460,7 +480,9 @@ void DwgParser::readInsert(Entity& e, const DwgObject& o, DwgBitReader& r, DwgBi
         x.rowSpacing = r.BD();
     }
     linkBlock(e, ref(h, o));
-    if (attribs) {
+    if (attribs && r2004()) {
+        readOwnedSequence(e, o, h, owned);
+    } else if (attribs) {
         std::uint64_t first = ref(h, o);
         std::uint64_t last = ref(h, o);
         std::uint64_t seqend = ref(h, o);
@@ -495,9 +517,17 @@ void DwgParser::readPolyline(Entity& e, const DwgObject& o, DwgBitReader& r, Dwg
         r.BS(); // curve type
         e.meshM = static_cast<std::uint16_t>(r.BS());
         e.meshN = static_cast<std::uint16_t>(r.BS());
+        if (r2004()) {
+            r.BS(); // surface densities
+            r.BS();
+        }
         break;
     }
     // Its vertices and SEQEND.
+    if (r2004()) {
+        readOwnedSequence(e, o, h, r.BL());
+        return;
+    }
     std::uint64_t first = ref(h, o);
     std::uint64_t last = ref(h, o);
     std::uint64_t seqend = ref(h, o);
@@ -506,7 +536,12 @@ void DwgParser::readPolyline(Entity& e, const DwgObject& o, DwgBitReader& r, Dwg
 
 void DwgParser::readAcisData(Entity& e, DwgBitReader& r) {
     if (r.B()) {
-        return; // no model data
+        // From R2013 on the model data lie, in binary form, in the file's data storage
+        // section rather than in the entity.
+        if (file_.version() >= DwgVersion::R2013) {
+            e.ensureExtra().satBinary = true;
+        }
+        return;
     }
     r.B();
     int format = r.BS();
@@ -542,6 +577,19 @@ void DwgParser::readAcisData(Entity& e, DwgBitReader& r) {
     }
 }
 
+bool DwgParser::readSequenceRecord(Entity& owner, const DwgObject& o, DwgBitReader& r,
+                                   DwgBitReader& h, const DwgEntityLinks& links) {
+    const bool polyline = owner.kind == EntityKind::Polyline;
+    if (polyline && o.type >= kDwgVertex2d && o.type <= kDwgVertexPfaceFace) {
+        readVertex(owner, o, r);
+    } else if (!polyline && o.type == kDwgAttrib) {
+        readAttrib(owner, o, r, h, links);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void DwgParser::readSequence(Entity& owner, std::uint64_t first, std::uint64_t last,
                              std::uint64_t seqend) {
     const bool polyline = owner.kind == EntityKind::Polyline;
@@ -555,17 +603,37 @@ void DwgParser::readSequence(Entity& owner, std::uint64_t first, std::uint64_t l
             break;
         }
         DwgEntityLinks links = entityLinks(h, o);
-        if (polyline && o.type >= kDwgVertex2d && o.type <= kDwgVertexPfaceFace) {
-            readVertex(owner, o, r);
-        } else if (!polyline && o.type == kDwgAttrib) {
-            readAttrib(owner, o, r, h, links);
-        } else {
-            break;
-        }
-        if (handle == last) {
+        if (!readSequenceRecord(owner, o, r, h, links) || handle == last) {
             break;
         }
         handle = nextInChain(o, links, seen);
+    }
+    if (typeOf(seqend) == kDwgSeqend && (polyline || owner.attribRecords > 0)) {
+        owner.seqEnd = true;
+    }
+}
+
+void DwgParser::readOwnedSequence(Entity& e, const DwgObject& o, DwgBitReader& h,
+                                  std::int64_t owned) {
+    std::vector<std::uint64_t> handles = ownedRefs(h, o, owned);
+    std::uint64_t seqend = ref(h, o);
+    readSequence(e, handles, seqend);
+}
+
+void DwgParser::readSequence(Entity& owner, const std::vector<std::uint64_t>& handles,
+                             std::uint64_t seqend) {
+    const bool polyline = owner.kind == EntityKind::Polyline;
+    DwgBitReader r(nullptr, 0, file_.version());
+    DwgBitReader h = r;
+    for (std::uint64_t handle : handles) {
+        DwgObject o;
+        if (!open(handle, o, r, h) || !o.entity) {
+            break;
+        }
+        DwgEntityLinks links = entityLinks(h, o);
+        if (!readSequenceRecord(owner, o, r, h, links)) {
+            break;
+        }
     }
     if (typeOf(seqend) == kDwgSeqend && (polyline || owner.attribRecords > 0)) {
         owner.seqEnd = true;
@@ -623,8 +691,19 @@ void DwgParser::readAttrib(Entity& owner, const DwgObject& o, DwgBitReader& r, D
     a.kind = EntityKind::Text;
     a.typeIndex = db_.typeIndexFor("ATTRIB");
     readCommon(a, o, links);
-    const bool r2000 = file_.version() == DwgVersion::R2000;
+    const bool r2000 = file_.version() >= DwgVersion::R2000;
     readText(a, r, r2000);
+    if (file_.version() >= DwgVersion::R2010) {
+        r.RC(); // its own version
+    }
+    if (file_.version() >= DwgVersion::R2018 && r.RC() > 1) {
+        // A multi-line attribute carries an MTEXT's data next, which is not read.
+        if (r2000) {
+            skipOwnLinetypeAndPlotStyle(o, h);
+        }
+        readStyleRef(a, o, h);
+        return;
+    }
     r.T();  // tag
     r.BS(); // field length
     if (r.RC() & 1) {
@@ -643,6 +722,9 @@ void DwgParser::readMText(Entity& e, DwgBitReader& r) {
     e.p[1] = r.threeBD(); // x direction
     x.secondPointGiven = true;
     x.boxWidth = r.BD();
+    if (r.atLeast(DwgVersion::R2007)) {
+        r.BD(); // box height
+    }
     x.textHeight = r.BD();
     x.hAlign = r.BS(); // attachment point
     r.BS();            // drawing direction

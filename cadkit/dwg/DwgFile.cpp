@@ -1,6 +1,8 @@
 // The DWG container: file header, locators, header variables, classes and the object map.
 #include "cadkit/dwg/DwgFile.h"
 
+#include "cadkit/dwg/DwgSections.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -20,6 +22,7 @@ constexpr std::size_t kLocatorBytes = 9;
 constexpr std::size_t kMaxMapPage = 2040;
 constexpr std::uint16_t kSectionSeed = 0xC0C1;
 constexpr int kEntityClassId = 0x1F2;
+constexpr int kFirstClassNumber = 500;
 
 // Tables for the CRC eight bytes at a time: table[0] is the byte-wise table, table[k] the
 // effect of a byte that k more bytes follow.
@@ -97,8 +100,43 @@ std::string DwgFile::versionText(std::string_view data) {
     return std::string(data.substr(0, 6));
 }
 
+DwgVersion DwgFile::releaseOf(const std::string& name) {
+    static constexpr struct {
+        const char* name;
+        DwgVersion version;
+    } kReleases[] = {
+        {"AC1012", DwgVersion::R13},   {"AC1014", DwgVersion::R14},
+        {"AC1015", DwgVersion::R2000}, {"AC1018", DwgVersion::R2004},
+        {"AC1021", DwgVersion::R2007}, {"AC1024", DwgVersion::R2010},
+        {"AC1027", DwgVersion::R2013}, {"AC1032", DwgVersion::R2018},
+    };
+    for (const auto& r : kReleases) {
+        if (name == r.name) {
+            return r.version;
+        }
+    }
+    const char* release = name < "AC1012" ? "R12 or earlier" : "later than R2018";
+    throw DwgError("DWG version " + name + " (" + release +
+                   ") is not read: only R13 to R2018 (AC1012 to AC1032) are");
+}
+
+const char* DwgFile::releaseName(DwgVersion version) {
+    static constexpr const char* kNames[] = {"R13",   "R14",   "R2000", "R2004",
+                                             "R2007", "R2010", "R2013", "R2018"};
+    return kNames[static_cast<int>(version)];
+}
+
 DwgFile::DwgFile(std::string_view data)
-    : data_(data), bytes_(reinterpret_cast<const std::uint8_t*>(data.data())) {
+    : data_(data), bytes_(reinterpret_cast<const std::uint8_t*>(data.data())), objectData_(data) {
+    versionName_ = versionText(data_);
+    if (versionName_.empty()) {
+        throw DwgError("not a DWG file");
+    }
+    version_ = releaseOf(versionName_);
+    if (version_ >= DwgVersion::R2004) {
+        readPagedSections();
+        return;
+    }
     readFileHeader();
     auto locator = [&](int number) -> const Locator& {
         for (const Locator& l : locators_) {
@@ -115,21 +153,6 @@ DwgFile::DwgFile(std::string_view data)
 }
 
 void DwgFile::readFileHeader() {
-    versionName_ = versionText(data_);
-    if (versionName_.empty()) {
-        throw DwgError("not a DWG file");
-    }
-    if (versionName_ == "AC1012") {
-        version_ = DwgVersion::R13;
-    } else if (versionName_ == "AC1014") {
-        version_ = DwgVersion::R14;
-    } else if (versionName_ == "AC1015") {
-        version_ = DwgVersion::R2000;
-    } else {
-        const char* release = versionName_ < "AC1012" ? "R12 or earlier" : "R2004 or later";
-        throw DwgError("DWG version " + versionName_ + " (" + release +
-                       ") is not read: only R13, R14 and R2000 (AC1012, AC1014, AC1015) are");
-    }
     if (data_.size() < kLocatorsAt) {
         throw DwgError("the file header is cut short");
     }
@@ -188,13 +211,13 @@ void DwgFile::readHeaderVariables(const Locator& at) {
     }
     r.BL();
     r.BL();
-    if (version_ != DwgVersion::R2000) {
+    if (version_ < DwgVersion::R2000) {
         r.BS();
     }
     r.H(); // the current viewport
     r.B(); // DIMASO
     r.B(); // DIMSHO
-    if (version_ != DwgVersion::R2000) {
+    if (version_ < DwgVersion::R2000) {
         r.B(); // DIMSAV
     }
     r.B(); // PLINEGEN
@@ -217,7 +240,7 @@ void DwgFile::readClasses(const Locator& at) {
         c.dxfName = r.T();
         r.B(); // was a zombie
         c.isEntity = r.BS() == kEntityClassId;
-        if (c.number < 500) {
+        if (c.number < kFirstClassNumber) {
             throw DwgError("a class has the number " + std::to_string(c.number));
         }
         classes_.push_back(std::move(c));
@@ -235,12 +258,17 @@ const DwgClass* DwgFile::classFor(int type) const {
 
 void DwgFile::readObjectMap(std::string_view data, std::size_t offset, std::size_t size,
                             std::vector<DwgMapEntry>& entries) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
     if (offset > data.size() || size > data.size() - offset) {
         throw DwgError("the object map lies past the end of the file");
     }
-    std::size_t at = offset;
-    const std::size_t end = offset + size;
+    readObjectMapPages(data.substr(offset, size), data.size(), entries);
+}
+
+void DwgFile::readObjectMapPages(std::string_view map, std::size_t addressLimit,
+                                 std::vector<DwgMapEntry>& entries) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(map.data());
+    std::size_t at = 0;
+    const std::size_t end = map.size();
     while (true) {
         if (end - at < 2) {
             throw DwgError("the object map ends without its last page");
@@ -264,8 +292,8 @@ void DwgFile::readObjectMap(std::string_view data, std::size_t offset, std::size
         while (r.remaining() > 0) {
             handle += r.MC();
             address += r.signedMC();
-            if (address < 0 || static_cast<std::uint64_t>(address) >= data.size()) {
-                throw DwgError("the object map points past the end of the file");
+            if (address < 0 || static_cast<std::uint64_t>(address) >= addressLimit) {
+                throw DwgError("the object map points past the end of the objects");
             }
             entries.push_back({handle, static_cast<std::uint32_t>(address)});
         }
@@ -280,6 +308,111 @@ void DwgFile::readObjectMap(std::string_view data, std::size_t offset, std::size
                                   return a.handle == b.handle;
                               }),
                   entries.end());
+}
+
+void DwgFile::readPagedSections() {
+    // Only the sections the drawing is read from are decompressed.
+    DwgSections sections =
+        version_ == DwgVersion::R2007
+            ? readDwg2007Sections(data_)
+            : readDwg2004Sections(data_,
+                                  {"AcDb:Header", "AcDb:Classes", "AcDb:Handles", "AcDb:AcDbObjects"});
+    codePage_ = sections.codePage;
+    maintenance_ = sections.maintenanceRelease;
+    readHeaderVariables(pagedSection(sections, "AcDb:Header", kHeaderStart));
+    readClasses(pagedSection(sections, "AcDb:Classes", kClassesStart));
+    std::string* objects = sections.byName.count("AcDb:AcDbObjects")
+                               ? &sections.byName.find("AcDb:AcDbObjects")->second
+                               : nullptr;
+    const std::string* map = sections.find("AcDb:Handles");
+    if (!objects || !map) {
+        throw DwgError(std::string("the file has no ") + (objects ? "object map" : "objects") +
+                       " section");
+    }
+    ownObjects_ = std::move(*objects);
+    objectData_ = ownObjects_;
+    readObjectMapPages(*map, ownObjects_.size(), objects_);
+}
+
+std::string_view DwgFile::pagedSection(const DwgSections& sections, const char* name,
+                                       const std::uint8_t* sentinel) const {
+    const std::string* s = sections.find(name);
+    if (!s) {
+        throw DwgError(std::string("the file has no ") + name + " section");
+    }
+    // Sentinel, size (and a second size word from R2010 on), the data, its CRC.
+    const bool sizeHigh = version_ >= DwgVersion::R2013 ||
+                          (version_ == DwgVersion::R2010 && maintenance_ > 3);
+    const std::size_t dataAt = 16 + 4 + (sizeHigh ? 4 : 0);
+    if (s->size() < dataAt + 2 || std::memcmp(s->data(), sentinel, 16) != 0) {
+        throw DwgError(std::string("the ") + name + " section has no start sentinel");
+    }
+    const std::uint32_t size = le32(reinterpret_cast<const std::uint8_t*>(s->data()) + 16);
+    if (size > s->size() - dataAt) {
+        throw DwgError(std::string("the ") + name + " section's size runs past its end");
+    }
+    // The CRC is left unchecked: its seed differs among writers of these releases.
+    return std::string_view(*s).substr(dataAt, size);
+}
+
+void DwgFile::readHeaderVariables(std::string_view section) {
+    DwgBitReader r(reinterpret_cast<const std::uint8_t*>(section.data()), section.size(), version_);
+    if (version_ >= DwgVersion::R2007) {
+        const std::size_t bits = r.RL();
+        if (bits > r.end()) {
+            throw DwgError("the header section's size in bits runs past its end");
+        }
+        r.locateStrings(bits);
+        if (version_ >= DwgVersion::R2013) {
+            r.BLL(); // the releases required to read it
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        r.BD();
+    }
+    for (int i = 0; i < 4; ++i) {
+        r.T();
+    }
+    r.BL();
+    r.BL();
+    r.B(); // DIMASO
+    r.B(); // DIMSHO
+    r.B(); // PLINEGEN
+    r.B(); // ORTHOMODE
+    r.B(); // REGENMODE
+    fillMode_ = r.B();
+}
+
+void DwgFile::readClasses(std::string_view section) {
+    DwgBitReader r(reinterpret_cast<const std::uint8_t*>(section.data()), section.size(), version_);
+    if (version_ >= DwgVersion::R2007) {
+        const std::size_t bits = r.RL();
+        if (bits > r.end()) {
+            throw DwgError("the classes section's size in bits runs past its end");
+        }
+        r.locateStrings(bits);
+    }
+    const int last = static_cast<std::uint16_t>(r.BS());
+    r.RC();
+    r.RC();
+    r.B();
+    for (int n = kFirstClassNumber; n <= last; ++n) {
+        DwgClass c;
+        c.number = static_cast<std::uint16_t>(r.BS());
+        r.BS(); // proxy flags
+        r.T();  // application name
+        r.T();  // C++ class name
+        c.dxfName = r.T();
+        r.B(); // was a zombie
+        c.isEntity = r.BS() == kEntityClassId;
+        for (int i = 0; i < 5; ++i) {
+            r.BL(); // instance count, release, maintenance release and two unused
+        }
+        if (c.number < kFirstClassNumber) {
+            throw DwgError("a class has the number " + std::to_string(c.number));
+        }
+        classes_.push_back(std::move(c));
+    }
 }
 
 const DwgMapEntry* DwgFile::find(std::uint64_t handle) const {

@@ -1,4 +1,4 @@
-// The container of a DWG file (R13, R14, R2000): the file header with its section locators,
+// The container of a DWG file (R13 to R2018): the file header with its section locators,
 // the header variables the database keeps, the classes section and the object map, each
 // checked against its sentinel, its stated size and its CRC before anything is taken from it.
 //
@@ -14,9 +14,16 @@
 // The object map: pages of at most 2040 bytes, each a big-endian size (RS, the size bytes
 // included), pairs of (handle step MC, signed address step MC) starting from handle 0 and
 // address 0, and a big-endian CRC (RS, seed 0xC0C1) of the page; a page of size 2 ends it.
+//
+// R2004 and later keep the same three parts as named sections of a paged container
+// (DwgSections.h): "AcDb:Header" and "AcDb:Classes" framed as above (R2010 and later with a
+// second RL of size after the first; R2007 and later with an RL of the data's size in bits
+// first in the data, the texts in a string stream at the data's end), "AcDb:Handles" the
+// object map, whose addresses count from the start of "AcDb:AcDbObjects".
 #pragma once
 
 #include "cadkit/dwg/DwgBitReader.h"
+#include "cadkit/dwg/DwgSections.h"
 
 #include <cstdint>
 #include <string>
@@ -50,6 +57,18 @@ public:
     // address is checked to lie inside the data. Throws DwgError.
     static void readObjectMap(std::string_view data, std::size_t offset, std::size_t size,
                               std::vector<DwgMapEntry>& entries);
+    // The object map as the bytes map, each address checked to be below addressLimit.
+    static void readObjectMapPages(std::string_view map, std::size_t addressLimit,
+                                   std::vector<DwgMapEntry>& entries);
+    // The release of a version text ("AC1024" is R2010); throws DwgError naming the release
+    // of a version this reader does not take.
+    static DwgVersion releaseOf(const std::string& versionName);
+    // The release's name as users know it ("R2010").
+    static const char* releaseName(DwgVersion version);
+
+    // The bytes the object map's addresses count in: the whole file up to R2000, the objects
+    // section from R2004 on.
+    std::string_view objectData() const { return objectData_; }
 
     DwgVersion version() const { return version_; }
     const std::string& versionName() const { return versionName_; }
@@ -74,9 +93,19 @@ private:
                                    const char* what) const;
     void readHeaderVariables(const Locator& at);
     void readClasses(const Locator& at);
+    // R2004 on: the sections of the paged container.
+    void readPagedSections();
+    // The bit data of a framed section of the paged container, and where it starts.
+    std::string_view pagedSection(const DwgSections& sections, const char* name,
+                                  const std::uint8_t* sentinel) const;
+    void readHeaderVariables(std::string_view section);
+    void readClasses(std::string_view section);
 
     std::string_view data_;
     const std::uint8_t* bytes_;
+    std::string_view objectData_;
+    std::string ownObjects_; // the objects section, R2004 on
+    int maintenance_ = 0;
     DwgVersion version_ = DwgVersion::R2000;
     std::string versionName_;
     int codePage_ = 0;

@@ -49,6 +49,21 @@ void readEdge(HatchEdge& edge, DwgBitReader& r) {
 
 void DwgParser::readHatch(Entity& e, DwgBitReader& r) {
     Hatch& hatch = e.ensureExtra().hatch;
+    if (r.atLeast(DwgVersion::R2004)) {
+        // The gradient fill comes first; the drawing keeps none of it.
+        r.BL(); // is a gradient
+        r.BL();
+        r.BD(); // angle
+        r.BD(); // shift
+        r.BL(); // single colour
+        r.BD(); // tint
+        const std::size_t colors = checkedCount(r.BL(), r, 2 + 2 + 32 + 8, "gradient colours");
+        for (std::size_t i = 0; i < colors; ++i) {
+            r.BD();
+            r.CMC();
+        }
+        r.T(); // gradient name
+    }
     e.elevation = r.BD();
     e.extrusion = r.threeBD();
     hatch.patternName = text(r.T());

@@ -88,6 +88,10 @@ struct DwgObject {
     bool invisible = false;
     unsigned linetypeFlags = 0; // R2000
     unsigned plotStyleFlags = 0;
+    bool noXDictionary = false;  // R2004 on: the extension dictionary reference is left out
+    bool colorBook = false;      // R2004 on: a colour book reference precedes the layer
+    unsigned materialFlags = 0;  // R2007 on
+    unsigned visualStyles = 0;   // R2010 on: how many visual style references end the links
 };
 
 // The handles every entity starts its references with.
@@ -135,6 +139,11 @@ private:
     void readSummaryRecord();
     // The entities of a block, first to last through the entity links.
     void readEntityList(int block, std::uint64_t first, std::uint64_t last);
+    // R2004 on: the entities of a block as its record lists them.
+    void readEntityList(int block, const std::vector<std::uint64_t>& handles);
+    // R2004 on: count owned references, checked against the references left.
+    std::vector<std::uint64_t> ownedRefs(DwgBitReader& h, const DwgObject& o, std::int64_t count);
+    bool r2004() const { return file_.version() >= DwgVersion::R2004; }
     // The next handle of an entity chain; 0 at its end. Catches a chain that loops.
     std::uint64_t nextInChain(const DwgObject& o, const DwgEntityLinks& links,
                               std::unordered_set<std::uint64_t>& seen);
@@ -151,6 +160,14 @@ private:
     void linkBlock(Entity& e, std::uint64_t blockHeader);
     // VERTEX or ATTRIB records of a polyline or an insert, and its SEQEND.
     void readSequence(Entity& owner, std::uint64_t first, std::uint64_t last, std::uint64_t seqend);
+    // R2004 on: the records listed by handle.
+    void readSequence(Entity& owner, const std::vector<std::uint64_t>& handles,
+                      std::uint64_t seqend);
+    // One VERTEX or ATTRIB record of a sequence; false when it is neither.
+    bool readSequenceRecord(Entity& owner, const DwgObject& o, DwgBitReader& r, DwgBitReader& h,
+                            const DwgEntityLinks& links);
+    // The references a polyline's or insert's sequence is given by, and its SEQEND.
+    void readOwnedSequence(Entity& e, const DwgObject& o, DwgBitReader& h, std::int64_t owned);
     void readVertex(Entity& owner, const DwgObject& o, DwgBitReader& r);
     // A solid's model data as SAT text.
     void readAcisData(Entity& e, DwgBitReader& r);
@@ -167,7 +184,10 @@ private:
     void readCommon(Entity& e, const DwgObject& o, const DwgEntityLinks& links);
     std::string typeName(const DwgObject& o) const;
     int layerOf(std::uint64_t handle) const;
-    std::string text(std::string_view raw) const { return decoder_.decode(raw); }
+    // R2007 on texts are read as UTF-8 already.
+    std::string text(std::string_view raw) const {
+        return file_.version() >= DwgVersion::R2007 ? std::string(raw) : decoder_.decode(raw);
+    }
 
     std::string_view data_;
     Database& db_;

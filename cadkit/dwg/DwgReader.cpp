@@ -27,6 +27,16 @@ constexpr const char* kCodePages[] = {
     "ANSI_1361", "ANSI_1200", "ANSI_1258",
 };
 
+// The flags every table record has after its name: the 64-flag, the xref index (up to R2004)
+// and whether it depends on an xref.
+void skipTableEntryFlags(DwgBitReader& r) {
+    r.B();
+    if (!r.atLeast(DwgVersion::R2007)) {
+        r.BS();
+    }
+    r.B();
+}
+
 const std::uint8_t* bytesOf(std::string_view data) {
     return reinterpret_cast<const std::uint8_t*>(data.data());
 }
@@ -53,25 +63,42 @@ ReadResult DwgReader::readFile(const std::string& path, Database& db) {
     if (!in.read(data.get(), size)) {
         return {false, "cannot read " + path};
     }
-    return readBuffer({data.get(), static_cast<std::size_t>(size)}, db);
+    ReadResult r = readBuffer({data.get(), static_cast<std::size_t>(size)}, db);
+    if (!r.ok) {
+        r.error = "cannot read " + path + ": " + r.error;
+    }
+    return r;
 }
 
 ReadResult DwgReader::readBuffer(std::string_view data, Database& db) {
     db.reset();
+    // A failure in a release this reader takes names the release, so a damaged R2018 file
+    // is told apart from an unread one.
+    auto failure = [&](const std::string& reason) -> ReadResult {
+        db.reset();
+        const std::string version = DwgFile::versionText(data);
+        try {
+            const DwgVersion release = DwgFile::releaseOf(version);
+            return {false, std::string("DWG ") + DwgFile::releaseName(release) + " (" + version +
+                               ") drawing: " + reason};
+        } catch (const DwgError&) {
+            return {false, reason};
+        }
+    };
     try {
         DwgParser parser(data, db);
         parser.run();
         return {true, {}};
     } catch (const DwgError& e) {
-        db.reset();
-        return {false, e.what()};
+        return failure(e.what());
     } catch (const std::bad_alloc&) {
-        db.reset();
-        return {false, "not enough memory to hold the drawing"};
+        return failure("not enough memory to hold the drawing");
     }
 }
 
-DwgParser::DwgParser(std::string_view data, Database& db) : data_(data), db_(db), file_(data) {}
+DwgParser::DwgParser(std::string_view data, Database& db) : data_(data), db_(db), file_(data) {
+    data_ = file_.objectData();
+}
 
 void DwgParser::run() {
     db_.version = file_.versionName();
@@ -123,10 +150,16 @@ void DwgParser::readSummaryRecord() {
         if (size < 0 || static_cast<std::size_t>(size) > r.remaining() / 8) {
             throw DwgError("an extended record's data run past its end");
         }
+        // Only the record that opens with the cookie is copied whole.
+        if (static_cast<std::size_t>(size) < kCookieAt + kCookie.size()) {
+            continue;
+        }
         std::string data;
-        r.bytes(static_cast<std::size_t>(size), data);
-        if (data.size() >= kCookieAt + kCookie.size() &&
-            data.compare(kCookieAt, kCookie.size(), kCookie) == 0) {
+        const std::size_t at = r.position();
+        r.bytes(kCookieAt + kCookie.size(), data);
+        if (data.compare(kCookieAt, kCookie.size(), kCookie) == 0) {
+            r.seek(at);
+            r.bytes(static_cast<std::size_t>(size), data);
             db_.summaryRecord = data.substr(kCookieAt);
             return;
         }
@@ -143,10 +176,12 @@ bool DwgParser::open(std::uint64_t handle, DwgObject& o, DwgBitReader& r, DwgBit
     r = DwgBitReader(bytesOf(data_), data_.size(), version);
     r.seek(std::size_t{entry->address} * 8);
     std::size_t size = r.MS();
+    // R2010 on: the size in bits of the handle references, which end the object.
+    const std::size_t handleBits = version >= DwgVersion::R2010 ? r.MC() : 0;
     const std::size_t start = r.position();
     if (size + 2 > r.remaining() / 8) {
         throw DwgError("the object of handle " + std::to_string(handle) +
-                       " runs past the end of the file");
+                       " runs past the end of the objects");
     }
     const std::size_t end = start + size * 8;
     const std::uint8_t* record = bytesOf(data_) + entry->address;
@@ -160,15 +195,21 @@ bool DwgParser::open(std::uint64_t handle, DwgObject& o, DwgBitReader& r, DwgBit
     r.setEnd(end);
     o = DwgObject{};
     o.end = end;
-    o.type = static_cast<std::uint16_t>(r.BS());
-    auto handlesAt = [&](std::uint32_t bits) {
+    o.type = version >= DwgVersion::R2010 ? r.OT() : static_cast<std::uint16_t>(r.BS());
+    auto handlesAt = [&](std::size_t bits) {
         if (bits > size * 8) {
             throw DwgError("the object of handle " + std::to_string(handle) +
                            " places its references past its end");
         }
         o.handleStart = start + bits;
     };
-    if (version == DwgVersion::R2000) {
+    if (version >= DwgVersion::R2010) {
+        if (handleBits > size * 8) {
+            throw DwgError("the object of handle " + std::to_string(handle) +
+                           " has more references than bits");
+        }
+        handlesAt(size * 8 - handleBits);
+    } else if (version >= DwgVersion::R2000) {
         handlesAt(r.RL());
     }
     o.handle = r.H().value;
@@ -176,46 +217,86 @@ bool DwgParser::open(std::uint64_t handle, DwgObject& o, DwgBitReader& r, DwgBit
         throw DwgError("the object map sends handle " + std::to_string(handle) +
                        " to the object of handle " + std::to_string(o.handle));
     }
-    std::string skipped;
     for (auto eed = static_cast<std::uint16_t>(r.BS()); eed != 0;
          eed = static_cast<std::uint16_t>(r.BS())) {
         r.H();
-        r.bytes(eed, skipped);
+        r.skipBytes(eed);
     }
     const DwgClass* cls = o.type >= kDwgFirstClass ? file_.classFor(o.type) : nullptr;
     o.entity = (o.type >= kDwgText && o.type <= 47 && o.type != 42) || o.type == 74 ||
                o.type == kDwgLwPolyline || o.type == 78 || o.type == kDwgProxyEntity ||
                (cls && cls->isEntity) || (inList && o.type >= kDwgFirstClass && !cls);
     if (o.entity && r.B()) {
-        std::uint32_t graphics = r.RL();
+        const std::uint64_t graphics = version >= DwgVersion::R2010 ? r.BLL() : r.RL();
         if (graphics > r.remaining() / 8) {
             throw DwgError("the graphics of the object of handle " + std::to_string(handle) +
                            " run past its end");
         }
-        r.seek(r.position() + std::size_t{graphics} * 8);
+        r.seek(r.position() + static_cast<std::size_t>(graphics) * 8);
     }
-    if (version != DwgVersion::R2000) {
+    if (version < DwgVersion::R2000) {
         handlesAt(r.RL());
     }
+    // From R2007 on the texts lie between the data and the references.
+    r.locateStrings(o.handleStart);
+    const bool r2004 = version >= DwgVersion::R2004;
     if (o.entity) {
         o.entMode = r.BB();
         o.reactors = static_cast<std::uint32_t>(r.BL());
-        if (version != DwgVersion::R2000) {
+        if (r2004) {
+            o.noXDictionary = r.B();
+        }
+        if (version >= DwgVersion::R2013) {
+            r.B(); // binary data follow the object
+        }
+        if (version < DwgVersion::R2000) {
             o.byLayerLinetype = r.B();
         }
-        o.noLinks = r.B();
-        o.color = r.CMC();
+        o.noLinks = r2004 || r.B();
+        if (r2004) {
+            // The colour index with flags: 0x8000 a colour value follows, unless 0x4000 says
+            // a colour book's entry among the links gives it; 0x2000 a transparency follows.
+            const unsigned flags = static_cast<std::uint16_t>(r.BS());
+            o.color = static_cast<int>(flags & 0x1FF);
+            if ((flags & 0xC000) == 0x8000) {
+                const auto rgb = static_cast<std::uint32_t>(r.BL());
+                if ((rgb >> 24) == 0xC3) {
+                    o.color = static_cast<int>(rgb & 0xFF);
+                }
+            }
+            o.colorBook = (flags & 0x4000) != 0;
+            if (flags & 0x2000) {
+                r.BL();
+            }
+        } else {
+            o.color = r.CMC();
+        }
         r.BD(); // linetype scale
-        if (version == DwgVersion::R2000) {
+        if (version >= DwgVersion::R2000) {
             o.linetypeFlags = r.BB();
             o.plotStyleFlags = r.BB();
         }
+        if (version >= DwgVersion::R2007) {
+            o.materialFlags = r.BB();
+            r.RC(); // shadow flags
+        }
+        if (version >= DwgVersion::R2010) {
+            for (int i = 0; i < 3; ++i) {
+                o.visualStyles += r.B() ? 1 : 0;
+            }
+        }
         o.invisible = (r.BS() & 1) != 0;
-        if (version == DwgVersion::R2000) {
+        if (version >= DwgVersion::R2000) {
             r.RC(); // lineweight
         }
     } else {
         o.reactors = static_cast<std::uint32_t>(r.BL());
+        if (r2004) {
+            o.noXDictionary = r.B();
+        }
+        if (version >= DwgVersion::R2013) {
+            r.B(); // binary data follow the object
+        }
     }
     h = DwgBitReader(bytesOf(data_), data_.size(), version);
     h.setEnd(end);
@@ -236,11 +317,14 @@ int DwgParser::typeAt(const DwgMapEntry& entry) {
     DwgBitReader r(bytesOf(data_), data_.size(), file_.version());
     r.seek(std::size_t{entry.address} * 8);
     std::size_t size = r.MS();
+    if (file_.version() >= DwgVersion::R2010) {
+        r.MC();
+    }
     if (size * 8 > r.remaining()) {
         return -1;
     }
     r.setEnd(r.position() + size * 8);
-    return static_cast<std::uint16_t>(r.BS());
+    return file_.version() >= DwgVersion::R2010 ? r.OT() : static_cast<std::uint16_t>(r.BS());
 }
 
 void DwgParser::skipObjectLinks(DwgBitReader& h, const DwgObject& o) {
@@ -248,7 +332,9 @@ void DwgParser::skipObjectLinks(DwgBitReader& h, const DwgObject& o) {
     for (std::uint32_t i = 0; i < o.reactors; ++i) {
         h.H();
     }
-    h.H(); // extension dictionary
+    if (!o.noXDictionary) {
+        h.H();
+    }
 }
 
 DwgEntityLinks DwgParser::entityLinks(DwgBitReader& h, const DwgObject& o) {
@@ -259,9 +345,11 @@ DwgEntityLinks DwgParser::entityLinks(DwgBitReader& h, const DwgObject& o) {
     for (std::uint32_t i = 0; i < o.reactors; ++i) {
         h.H();
     }
-    h.H(); // extension dictionary
+    if (!o.noXDictionary) {
+        h.H();
+    }
     // R13 and R14 give the layer (and linetype) before the entity links, R2000 after them.
-    const bool r2000 = file_.version() == DwgVersion::R2000;
+    const bool r2000 = file_.version() >= DwgVersion::R2000;
     if (!r2000) {
         links.layer = ref(h, o);
         if (!o.byLayerLinetype) {
@@ -272,6 +360,9 @@ DwgEntityLinks DwgParser::entityLinks(DwgBitReader& h, const DwgObject& o) {
         links.prev = ref(h, o);
         links.next = ref(h, o);
         links.linked = true;
+    }
+    if (o.colorBook) {
+        h.H();
     }
     if (r2000) {
         links.layer = ref(h, o);
@@ -302,16 +393,14 @@ void DwgParser::readLayers() {
     DwgBitReader r(nullptr, 0, file_.version());
     DwgBitReader h = r;
     std::vector<std::uint64_t> entries = tableEntries(layerControl_, "layer", o, h);
-    const bool r2000 = file_.version() == DwgVersion::R2000;
+    const bool r2000 = file_.version() >= DwgVersion::R2000;
     for (std::uint64_t handle : entries) {
         DwgObject layer;
         if (!open(handle, layer, r, h) || layer.type != kDwgLayer) {
             continue;
         }
         std::string name = text(r.T());
-        r.B();  // 64-flag
-        r.BS(); // xref index
-        r.B();  // xref dependent
+        skipTableEntryFlags(r);
         bool frozen = false;
         bool on = true;
         if (r2000) {
@@ -354,9 +443,7 @@ void DwgParser::readTextStyles() {
             }
             TextStyle s;
             s.name = text(r.T());
-            r.B();  // 64-flag
-            r.BS(); // xref index
-            r.B();  // xref dependent
+            skipTableEntryFlags(r);
             r.B();  // vertical
             r.B();  // shape file
             r.BD(); // fixed height
@@ -403,27 +490,30 @@ void DwgParser::readBlocks() {
         int block;
         std::uint64_t first;
         std::uint64_t last;
+        std::vector<std::uint64_t> owned; // R2004 on
     };
     std::vector<List> lists;
     int anonymous = 0;
     int layouts = 0;
     const std::uint64_t paperSpace = entries.back();
-    const bool r2000 = file_.version() == DwgVersion::R2000;
+    const bool r2000 = file_.version() >= DwgVersion::R2000;
     for (std::uint64_t handle : entries) {
         DwgObject b;
         if (!open(handle, b, r, h) || b.type != kDwgBlockHeader || blocks_.count(handle)) {
             continue;
         }
         std::string name = text(r.T());
-        r.B();  // 64-flag
-        r.BS(); // xref index
-        r.B();  // xref dependent
+        skipTableEntryFlags(r);
         r.B();  // anonymous
         r.B();  // has attribute definitions
         bool xref = r.B();
         bool overlaid = r.B();
         if (r2000) {
             r.B(); // loaded xref
+        }
+        std::int64_t owned = 0;
+        if (r2004() && !xref && !overlaid) {
+            owned = r.BL();
         }
         Point3 base = r.threeBD();
         if (name.empty()) {
@@ -443,10 +533,12 @@ void DwgParser::readBlocks() {
         skipObjectLinks(h, b);
         h.H(); // a null reference
         h.H(); // the BLOCK entity
-        if (!xref && !overlaid) {
+        if (r2004()) {
+            lists.push_back({index, 0, 0, ownedRefs(h, b, owned)});
+        } else if (!xref && !overlaid) {
             std::uint64_t first = ref(h, b);
             std::uint64_t last = ref(h, b);
-            lists.push_back({index, first, last});
+            lists.push_back({index, first, last, {}});
         }
     }
     // Every block is known by its handle before any INSERT or DIMENSION names one. Room for
@@ -455,7 +547,11 @@ void DwgParser::readBlocks() {
     db_.blockRecords()[Database::kModelSpace].entities.reserve(
         std::min<std::size_t>(file_.objects().size(), std::size_t{1} << 20));
     for (const List& l : lists) {
-        readEntityList(l.block, l.first, l.last);
+        if (r2004()) {
+            readEntityList(l.block, l.owned);
+        } else {
+            readEntityList(l.block, l.first, l.last);
+        }
     }
 }
 
@@ -475,6 +571,37 @@ std::uint64_t DwgParser::nextInChain(const DwgObject& o, const DwgEntityLinks& l
         throw DwgError("an entity list runs in a loop at handle " + std::to_string(next));
     }
     return next;
+}
+
+std::vector<std::uint64_t> DwgParser::ownedRefs(DwgBitReader& h, const DwgObject& o,
+                                                std::int64_t count) {
+    if (count < 0 || static_cast<std::uint64_t>(count) > h.remaining() / 8) {
+        throw DwgError("the object of handle " + std::to_string(o.handle) +
+                       " owns more objects than it lists");
+    }
+    std::vector<std::uint64_t> handles(static_cast<std::size_t>(count));
+    for (auto& handle : handles) {
+        handle = ref(h, o);
+    }
+    return handles;
+}
+
+void DwgParser::readEntityList(int block, const std::vector<std::uint64_t>& handles) {
+    DwgBitReader r(nullptr, 0, file_.version());
+    DwgBitReader h = r;
+    for (std::uint64_t handle : handles) {
+        DwgObject o;
+        if (!open(handle, o, r, h, true) || !o.entity) {
+            continue;
+        }
+        try {
+            DwgEntityLinks links = entityLinks(h, o);
+            readEntity(block, o, r, h, links);
+        } catch (const DwgError& e) {
+            throw DwgError("the " + typeName(o) + " of handle " + std::to_string(handle) + ": " +
+                           e.what());
+        }
+    }
 }
 
 void DwgParser::readEntityList(int block, std::uint64_t first, std::uint64_t last) {

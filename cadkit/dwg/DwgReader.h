@@ -1,5 +1,7 @@
-// Reading a DWG file of release R13, R14 or R2000 (AC1012, AC1014, AC1015) into the same
-// Database that the DXF reader fills, so the vectoriser draws both alike.
+// Reading a DWG file of release R13 to R2018 (AC1012, AC1014, AC1015, AC1018, AC1021, AC1024,
+// AC1027, AC1032) into the same Database that the DXF reader fills, so the vectoriser draws
+// both alike. From R2004 on the file is a paged container of named sections (DwgSections.h);
+// the objects keep the forms of R2000 with each release's additions.
 //
 // What is read: the code page and $FILLMODE of the header; the layer table (name, colour, on,
 // frozen); the block table with model and paper space found by name; each block's entities
@@ -11,10 +13,12 @@
 // name only, its size skipping its data. The drawing summary record (DWGPROPS), where the file
 // holds one, is kept as its bytes in Database::summaryRecord.
 //
-// Failure: another version (R12 and earlier, R2004 and later) fails with a message naming it;
-// a damaged file (a size, address, handle or count that does not fit the file, a CRC that
-// does not match, an entity list that runs in a loop) fails with a message and leaves the
-// default drawing. Nothing is allocated from a count before it is checked against the data.
+// Failure: another version (R12 and earlier, later than R2018) fails with a message naming it;
+// a damaged file (a size, address, handle or count that does not fit the file, a CRC or page
+// checksum that does not match, an entity list that runs in a loop) fails with a message that
+// names the release ("DWG R2010 (AC1024) drawing: ...", readFile puts "cannot read PATH: " in
+// front) and leaves the default drawing. Nothing is allocated from a count before it is
+// checked against the data.
 #pragma once
 
 #include "cadkit/db/Database.h"

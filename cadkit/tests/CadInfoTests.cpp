@@ -60,9 +60,8 @@ TEST(CadInfo, ReportsADwgLikeADxf) {
         EXPECT_NE(out.find(line), std::string::npos) << line << "in:\n" << out;
     }
     out = run(dir + "/dwg/AC1018_libredwg_2004-Line.dwg", status);
-    EXPECT_EQ(status, 1);
-    EXPECT_NE(out.find("DWG version AC1018 (R2004 or later) is not read"), std::string::npos)
-        << out;
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(out.find("  *MODEL_SPACE: 1 entities (LINE 1)\n"), std::string::npos) << out;
 }
 
 TEST(CadInfo, FailsOnWhatItCannotRead) {

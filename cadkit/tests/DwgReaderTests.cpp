@@ -1,6 +1,6 @@
 // The DWG reader on hand-made bit streams and on damaged copies of a real drawing: each bit
 // type decodes as the format defines it, and every kind of damage fails with its message and
-// leaves the default drawing; versions other than R13, R14 and R2000 are refused by name.
+// leaves the default drawing; versions before R13 are refused by name.
 #include "cadkit/tests/CadTestSupport.h"
 
 #include "cadkit/dwg/DwgBitReader.h"
@@ -280,11 +280,6 @@ TEST(DwgReader, OtherVersionsAreRefusedByName) {
     const std::map<std::string, std::string> cases = {
         {"AC1006_libredwg_r10-entities", "AC1006 (R12 or earlier)"},
         {"AC1009_libredwg_r11-entities-3d", "AC1009 (R12 or earlier)"},
-        {"AC1018_libredwg_2004-Line", "AC1018 (R2004 or later)"},
-        {"AC1021_libredwg_2007-Line", "AC1021 (R2004 or later)"},
-        {"AC1024_libredwg_2010-Line", "AC1024 (R2004 or later)"},
-        {"AC1027_libredwg_2013-Line", "AC1027 (R2004 or later)"},
-        {"AC1032_libredwg_2018-Line", "AC1032 (R2004 or later)"},
     };
     for (const auto& [file, message] : cases) {
         SCOPED_TRACE(file);
@@ -313,6 +308,10 @@ TEST(DwgReader, FilesWithoutTwinOpenWithAtLeastTheIndependentCounts) {
         {"AC1014_acadsharp_sample", acadSharp}, // the same drawing saved as R14
         {"AC1014_ixmilia_R14", {{"LINE", 1}}},
         {"AC1014_libredwg_r14-v", {{"LINE", 16}, {"TEXT", 1}}},
+        {"AC1018_libredwg_2004-Line", {{"LINE", 1}}},
+        {"AC1024_libredwg_2010-Line", {{"LINE", 1}}},
+        {"AC1027_libredwg_2013-Line", {{"LINE", 1}}},
+        {"AC1032_libredwg_2018-Line", {{"LINE", 1}}},
     };
     for (const auto& [file, least] : cases) {
         SCOPED_TRACE(file);
