@@ -1,0 +1,40 @@
+// The named sections of a DWG file of release R2004 and later, as the paged containers give
+// them: each section's pages decompressed and joined in order, keyed by the section's name
+// ("AcDb:Header", "AcDb:Classes", "AcDb:Handles", "AcDb:AcDbObjects", "AcDb:SummaryInfo", ...).
+//
+// Two containers fill it: the one of AC1018, AC1024, AC1027 and AC1032 (DwgSectionPages.cpp)
+// and the one of AC1021 (Dwg2007Pages.cpp). Both take the whole file's bytes and throw DwgError
+// with a reason in lower case and without the file's name or release ("the section map's page
+// 7 lies past the end of the file"); the reader puts the file and release in front. Neither
+// reads outside the file nor allocates from a size before checking it against what remains.
+#pragma once
+
+#include "cadkit/dwg/DwgBitReader.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace cadkit {
+
+struct DwgSections {
+    std::string versionName;      // the first six bytes: "AC1018", "AC1021", ...
+    int maintenanceRelease = 0;   // byte 11 of the file header
+    int codePage = 0;             // the file header's code page (RS at 19)
+    // Decompressed bytes by section name; a section the file lacks is absent.
+    std::map<std::string, std::string, std::less<>> byName;
+
+    // The bytes of a named section, or null when the file has none.
+    const std::string* find(std::string_view name) const {
+        auto it = byName.find(name);
+        return it == byName.end() ? nullptr : &it->second;
+    }
+};
+
+// The container of AC1018, AC1024, AC1027 and AC1032. Throws DwgError.
+DwgSections readDwg2004Sections(std::string_view file);
+// The container of AC1021. Throws DwgError.
+DwgSections readDwg2007Sections(std::string_view file);
+
+} // namespace cadkit
