@@ -269,7 +269,13 @@ DwgSections readDwg2007Sections(std::string_view file) {
     std::uint64_t total = 0;
     std::set<std::int64_t> used;
     for (const Dwg2007Section& s : sections) {
-        for (const Dwg2007SectionPage& p : s.pages) {
+        for (std::size_t i = 0; i < s.pages.size(); ++i) {
+            const Dwg2007SectionPage& p = s.pages[i];
+            if (p.uncompressedSize > kMaxPageBytes) {
+                throw DwgError("section " + s.name + "'s page " + std::to_string(i + 1) +
+                               " states " + num(p.uncompressedSize) +
+                               " bytes, more than a page can hold");
+            }
             if (!used.insert(p.id).second) {
                 throw DwgError("the sections map uses page " + std::to_string(p.id) + " twice");
             }

@@ -18,10 +18,12 @@ struct Field {
     std::array<std::uint8_t, 512> exp{}; // alpha^i, twice over so sums of logs need no modulo
     std::array<int, 256> log{};
     std::size_t parity = 0;
+    std::size_t maxCorrect = 0; // damaged bytes a word may have and still be mended
     // The generator's coefficients, x^0 first; the x^parity one is 1.
     std::array<std::uint8_t, kMaxParity + 1> generator{};
 
-    Field(unsigned polynomial, std::size_t parityBytes) : parity(parityBytes) {
+    Field(unsigned polynomial, std::size_t parityBytes, std::size_t correctable)
+        : parity(parityBytes), maxCorrect(correctable) {
         unsigned x = 1;
         for (int i = 0; i < 255; ++i) {
             exp[i] = static_cast<std::uint8_t>(x);
@@ -55,8 +57,10 @@ struct Field {
 };
 
 const Field& field(Dwg2007Code code) {
-    static const Field system(0x169, 16);
-    static const Field data(0x11D, 4);
+    // Four parity bytes could mend two damaged bytes, but then half of all words with three
+    // would be "mended" into wrong data; mending one keeps every damage up to three seen.
+    static const Field system(0x169, 16, 8);
+    static const Field data(0x11D, 4, 1);
     return code == Dwg2007Code::System ? system : data;
 }
 
@@ -108,7 +112,7 @@ bool correct(const Field& f, std::uint8_t* word, const std::uint8_t* s) {
             ++shift;
         }
     }
-    if (length == 0 || 2 * length > n) {
+    if (length == 0 || length > f.maxCorrect) {
         return false;
     }
     // The evaluator: S(x) c(x) mod x^n, with S(x) = S_1 + S_2 x + ...

@@ -9,8 +9,8 @@
 //  - Data: 251 data and 4 parity bytes over GF(256) with the field polynomial 0x11D; the data
 //    pages of sections whose encoding is 4 use it.
 //
-// Reading checks each word's parity and corrects what the code can correct (up to 8 damaged
-// bytes a word for System, 2 for Data); a word beyond that is refused.
+// Reading checks each word's parity and mends up to 8 damaged bytes a word for System and 1 for
+// Data (which keeps every damage of up to 3 bytes seen); a word beyond that is refused.
 #pragma once
 
 #include <cstddef>
