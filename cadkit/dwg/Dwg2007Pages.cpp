@@ -136,7 +136,8 @@ std::string readDwg2007SystemPage(std::string_view file, std::uint64_t at, std::
         throw DwgError(name + " states " + num(std::max(compressed, uncompressed)) +
                        " bytes, more than a page can hold");
     }
-    if (correction == 0 || correction > file.size()) {
+    // Bounded by the file before multiplying, so the product cannot wrap.
+    if (correction == 0 || correction > file.size() / roundUp8(compressed)) {
         throw DwgError(name + " has a correction factor of " + num(correction));
     }
     const std::uint64_t words = wordsFor(roundUp8(compressed) * correction, Dwg2007Code::System);
@@ -162,7 +163,10 @@ std::map<std::int64_t, Dwg2007Page> readDwg2007PagesMap(std::string_view file,
     for (std::size_t at = 0; at + 16 <= map.size(); at += 16) {
         const std::uint64_t size = le64(map.data() + at);
         const auto id = static_cast<std::int64_t>(le64(map.data() + at + 8));
-        if (size == 0 || offset > file.size() || size > file.size() - offset) {
+        if (size == 0) {
+            throw DwgError("the pages map's page " + std::to_string(id) + " has no bytes");
+        }
+        if (offset > file.size() || size > file.size() - offset) {
             throw DwgError("the pages map's page " + std::to_string(id) +
                            " lies past the end of the file");
         }
