@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <set>
 
 namespace cadkit {
@@ -71,6 +72,26 @@ std::string unpack(std::string_view data, std::uint64_t compressed, std::uint64_
         throw DwgError(std::string(what) + " holds fewer bytes than it states");
     }
     return std::string(data.substr(0, uncompressed));
+}
+
+// A system page the file keeps twice (the pages map and the sections map): the copy at copyAt,
+// when there is one, serves when the first cannot be read.
+std::string systemPageOrCopy(std::string_view file, std::uint64_t at, std::optional<std::uint64_t> copyAt,
+                             std::uint64_t compressed, std::uint64_t uncompressed,
+                             std::uint64_t correction, const std::string& what) {
+    try {
+        return readDwg2007SystemPage(file, at, compressed, uncompressed, correction, what);
+    } catch (const DwgError& first) {
+        if (!copyAt || *copyAt == at) {
+            throw;
+        }
+        try {
+            return readDwg2007SystemPage(file, *copyAt, compressed, uncompressed, correction,
+                                         what + "'s copy");
+        } catch (const DwgError& second) {
+            throw DwgError(std::string(first.what()) + "; " + second.what());
+        }
+    }
 }
 
 } // namespace
@@ -155,8 +176,12 @@ std::map<std::int64_t, Dwg2007Page> readDwg2007PagesMap(std::string_view file,
         header.pagesMapOffset > file.size() - kDwg2007PagesStart) {
         throw DwgError("the pages map lies past the end of the file");
     }
-    const std::string map = readDwg2007SystemPage(
-        file, kDwg2007PagesStart + header.pagesMapOffset, header.pagesMapSizeCompressed,
+    std::optional<std::uint64_t> copyAt;
+    if (header.pagesMap2Offset <= file.size() - kDwg2007PagesStart) {
+        copyAt = kDwg2007PagesStart + header.pagesMap2Offset;
+    }
+    const std::string map = systemPageOrCopy(
+        file, kDwg2007PagesStart + header.pagesMapOffset, copyAt, header.pagesMapSizeCompressed,
         header.pagesMapSizeUncompressed, header.pagesMapCorrection, "the pages map");
     std::map<std::int64_t, Dwg2007Page> pages;
     std::uint64_t offset = kDwg2007PagesStart;
@@ -262,8 +287,13 @@ DwgSections readDwg2007Sections(std::string_view file) {
         throw DwgError("the sections map's page " + num(header.sectionsMapId) +
                        " is not in the pages map");
     }
-    const std::string map = readDwg2007SystemPage(
-        file, mapPage->second.offset, header.sectionsMapSizeCompressed,
+    std::optional<std::uint64_t> copyAt;
+    const auto copyPage = pages.find(static_cast<std::int64_t>(header.sectionsMap2Id));
+    if (copyPage != pages.end()) {
+        copyAt = copyPage->second.offset;
+    }
+    const std::string map = systemPageOrCopy(
+        file, mapPage->second.offset, copyAt, header.sectionsMapSizeCompressed,
         header.sectionsMapSizeUncompressed, header.sectionsMapCorrection, "the sections map");
     const std::vector<Dwg2007Section> sections = parseDwg2007SectionsMap(map);
 

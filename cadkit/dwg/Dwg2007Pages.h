@@ -11,7 +11,9 @@
 //    the data, which decompresses to the 0x110 bytes of Dwg2007FileHeader (34 64-bit fields).
 //  - 0x480: the pages. The pages map lists (size, id) pairs; page i begins where page i-1 ends,
 //    the first at 0x480. Ids below 0 are free space.
-//  - System pages (the pages map at pagesMapOffset, the sections map in page sectionsMapId):
+//  - System pages (the pages map at pagesMapOffset, the sections map in page sectionsMapId,
+//    each kept a second time: at pagesMap2Offset, in page sectionsMap2Id; the copy serves when
+//    the first cannot be read):
 //    ((compressed size + 7) rounded down to 8) * correction factor bytes of data, in as many
 //    System words as they need, compressed when the compressed size is below the other size.
 //  - The sections map: per section eight 64-bit fields (data size, largest page size,

@@ -269,6 +269,20 @@ void flip(std::string& f, std::size_t at) {
     f[at] = static_cast<char>(f[at] ^ 0xA5);
 }
 
+// Twelve bytes of the first of `words` interleaved words at `at`: more than any word mends.
+void spoil(std::string& f, std::size_t at, std::size_t words) {
+    for (std::size_t k = 0; k < 12; ++k) {
+        flip(f, at + words * k);
+    }
+}
+
+// Where the sections map, or its copy, lies in the file.
+std::size_t systemPageOffset(const std::string& file, bool copy) {
+    const Dwg2007FileHeader h = readDwg2007FileHeader(file);
+    const auto pages = readDwg2007PagesMap(file, h);
+    return pages.at(static_cast<std::int64_t>(copy ? h.sectionsMap2Id : h.sectionsMapId)).offset;
+}
+
 // Where the single page of AcDb:Header lies in the file.
 std::size_t headerPageOffset(const std::string& file) {
     const Dwg2007FileHeader h = readDwg2007FileHeader(file);
@@ -307,7 +321,8 @@ TEST_P(Dwg2007Damaged, FailsWithItsReasonOrReadsAsBefore) {
 }
 
 // The file header's words are interleaved by three from 0x80: 0x80 + 3k is word 1's byte k.
-// The pages map is the first page, at 0x480, in four words here.
+// The pages map is the first page, at 0x480, in four words here, and its copy the second; the
+// sections map is in sixteen words.
 INSTANTIATE_TEST_SUITE_P(
     LineDrawing, Dwg2007Damaged,
     testing::Values(
@@ -335,13 +350,26 @@ INSTANTIATE_TEST_SUITE_P(
                    }
                },
                "the file header is damaged beyond repair in its block 2 of 3"},
-        Damage{"PagesMapBytes",
+        Damage{"PagesMapDamagedItsCopyServes", [](std::string& f) { spoil(f, 0x480, 4); },
+               nullptr},
+        Damage{"PagesMapAndItsCopyDamaged",
                [](std::string& f) {
-                   for (std::size_t k = 0; k < 12; ++k) {
-                       flip(f, 0x480 + 4 * k);
-                   }
+                   spoil(f, 0x480, 4);
+                   spoil(f, 0x480 + 0x400, 4);
                },
-               "the pages map is damaged beyond repair in its block 1 of 4"},
+               "the pages map is damaged beyond repair in its block 1 of 4; the pages map's "
+               "copy is damaged beyond repair in its block 1 of 4"},
+        Damage{"SectionsMapDamagedItsCopyServes",
+               [](std::string& f) { spoil(f, systemPageOffset(f, false), 16); }, nullptr},
+        Damage{"SectionsMapAndItsCopyDamaged",
+               [](std::string& f) {
+                   const std::size_t first = systemPageOffset(f, false);
+                   const std::size_t copy = systemPageOffset(f, true);
+                   spoil(f, first, 16);
+                   spoil(f, copy, 16);
+               },
+               "the sections map is damaged beyond repair in its block 1 of 16; the sections "
+               "map's copy is damaged beyond repair in its block 1 of 16"},
         Damage{"OneByteOfADataPage", [](std::string& f) { flip(f, headerPageOffset(f) + 7); },
                nullptr},
         Damage{"TwoBytesOfADataWord",
