@@ -19,6 +19,7 @@ constexpr std::size_t kFileHeaderAt = 0x80;
 constexpr std::size_t kFileHeaderBytes = 0x3D8;
 constexpr std::size_t kFileHeaderWords = 3;
 constexpr std::size_t kFileHeaderDataAt = 0x20; // after its CRCs, key and lengths
+constexpr std::size_t kFileHeaderCopyBytes = 0x400; // the copy's stretch at the file's end
 constexpr std::size_t kFileHeaderFields = 34;
 constexpr std::size_t kFileHeaderSize = kFileHeaderFields * 8; // 0x110 decompressed
 constexpr std::size_t kSectionFields = 8;
@@ -94,18 +95,11 @@ std::string systemPageOrCopy(std::string_view file, std::uint64_t at, std::optio
     }
 }
 
-} // namespace
-
-Dwg2007FileHeader readDwg2007FileHeader(std::string_view file) {
-    if (file.size() < 6 || file.substr(0, 6) != "AC1021") {
-        throw DwgError("the file does not begin with AC1021");
-    }
-    if (file.size() < kFileHeaderAt + kFileHeaderBytes) {
-        throw DwgError("the file header is cut short");
-    }
+// The file header's fields from its block of words at `at` (inside the file).
+Dwg2007FileHeader decodeFileHeader(std::string_view file, std::size_t at, const std::string& what) {
     const std::string block =
-        dwg2007Deinterleave(reinterpret_cast<const std::uint8_t*>(file.data()) + kFileHeaderAt,
-                            kFileHeaderWords, Dwg2007Code::System, "the file header");
+        dwg2007Deinterleave(reinterpret_cast<const std::uint8_t*>(file.data()) + at,
+                            kFileHeaderWords, Dwg2007Code::System, what);
     std::int32_t length = 0;
     std::memcpy(&length, block.data() + 0x18, 4);
     const std::size_t room = block.size() - kFileHeaderDataAt;
@@ -114,16 +108,16 @@ Dwg2007FileHeader readDwg2007FileHeader(std::string_view file) {
     if (length < 0) {
         const std::uint64_t stored = -static_cast<std::int64_t>(length);
         if (stored > room || stored < kFileHeaderSize) {
-            throw DwgError("the file header states " + num(stored) + " stored bytes");
+            throw DwgError(what + " states " + num(stored) + " stored bytes");
         }
         fields.assign(data.substr(0, kFileHeaderSize));
     } else {
         if (length == 0 || static_cast<std::size_t>(length) > room) {
-            throw DwgError("the file header states " + num(static_cast<std::uint64_t>(length)) +
+            throw DwgError(what + " states " + num(static_cast<std::uint64_t>(length)) +
                            " compressed bytes");
         }
         fields = dwg2007Decompress(data.substr(0, static_cast<std::size_t>(length)),
-                                   kFileHeaderSize, "the file header");
+                                   kFileHeaderSize, what);
     }
     Dwg2007FileHeader h;
     std::uint64_t* const order[kFileHeaderFields] = {
@@ -138,6 +132,32 @@ Dwg2007FileHeader readDwg2007FileHeader(std::string_view file) {
         &h.crcSeedEncoded, &h.randomSeed, &h.headerCrc};
     for (std::size_t i = 0; i < kFileHeaderFields; ++i) {
         *order[i] = le64(fields.data() + i * 8);
+    }
+    return h;
+}
+
+} // namespace
+
+Dwg2007FileHeader readDwg2007FileHeader(std::string_view file) {
+    if (file.size() < 6 || file.substr(0, 6) != "AC1021") {
+        throw DwgError("the file does not begin with AC1021");
+    }
+    if (file.size() < kFileHeaderAt + kFileHeaderBytes) {
+        throw DwgError("the file header is cut short");
+    }
+    Dwg2007FileHeader h;
+    try {
+        h = decodeFileHeader(file, kFileHeaderAt, "the file header");
+    } catch (const DwgError& first) {
+        // Writers keep a copy of the header's block in the file's last bytes.
+        if (file.size() < kDwg2007PagesStart + kFileHeaderCopyBytes) {
+            throw;
+        }
+        try {
+            h = decodeFileHeader(file, file.size() - kFileHeaderCopyBytes, "the file header's copy");
+        } catch (const DwgError& second) {
+            throw DwgError(std::string(first.what()) + "; " + second.what());
+        }
     }
     if (h.fileSize > file.size()) {
         throw DwgError("the file is cut short: it holds " + num(file.size()) + " of its " +

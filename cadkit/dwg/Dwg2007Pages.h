@@ -9,6 +9,7 @@
 //    64-bit CRC, a 64-bit key, a 64-bit CRC of the compressed data, a 32-bit signed length of
 //    that data (negative: stored uncompressed, that many bytes), a 32-bit second length, then
 //    the data, which decompresses to the 0x110 bytes of Dwg2007FileHeader (34 64-bit fields).
+//    The file's last 0x400 bytes begin with a copy of the block, read when the first fails.
 //  - 0x480: the pages. The pages map lists (size, id) pairs; page i begins where page i-1 ends,
 //    the first at 0x480. Ids below 0 are free space.
 //  - System pages (the pages map at pagesMapOffset, the sections map in page sectionsMapId,

@@ -320,7 +320,8 @@ TEST_P(Dwg2007Damaged, FailsWithItsReasonOrReadsAsBefore) {
     }
 }
 
-// The file header's words are interleaved by three from 0x80: 0x80 + 3k is word 1's byte k.
+// The file header's words are interleaved by three from 0x80 (0x80 + 3k is word 1's byte k),
+// its copy's likewise from 0x400 bytes before the end.
 // The pages map is the first page, at 0x480, in four words here, and its copy the second; the
 // sections map is in sixteen words.
 INSTANTIATE_TEST_SUITE_P(
@@ -336,20 +337,24 @@ INSTANTIATE_TEST_SUITE_P(
                "the file is cut short: it holds 74879 of its 74880 bytes"},
         Damage{"VersionTextChanged", [](std::string& f) { f[5] = '8'; },
                "the file does not begin with AC1021"},
-        Damage{"EightBytesOfOneHeaderWord",
+        // With the copy spoilt, only mending the first block can read it.
+        Damage{"EightBytesOfOneHeaderWordMended",
                [](std::string& f) {
                    for (std::size_t k = 0; k < 8; ++k) {
                        flip(f, 0x80 + 3 * (10 * k));
                    }
+                   spoil(f, f.size() - 0x400, 3);
                },
                nullptr},
-        Damage{"NineBytesOfOneHeaderWord",
+        Damage{"HeaderDamagedItsCopyServes", [](std::string& f) { spoil(f, 0x80 + 1, 3); },
+               nullptr},
+        Damage{"HeaderAndItsCopyDamaged",
                [](std::string& f) {
-                   for (std::size_t k = 0; k < 9; ++k) {
-                       flip(f, 0x80 + 3 * (10 * k) + 1);
-                   }
+                   spoil(f, 0x80 + 1, 3);
+                   spoil(f, f.size() - 0x400 + 1, 3);
                },
-               "the file header is damaged beyond repair in its block 2 of 3"},
+               "the file header is damaged beyond repair in its block 2 of 3; the file "
+               "header's copy is damaged beyond repair in its block 2 of 3"},
         Damage{"PagesMapDamagedItsCopyServes", [](std::string& f) { spoil(f, 0x480, 4); },
                nullptr},
         Damage{"PagesMapAndItsCopyDamaged",
