@@ -40,6 +40,7 @@ LiteralOrders makeLiteralOrders() {
         auto four = [&](int at) { ahead(at, 4); };
         auto eight = [&](int at) { ahead(at, 8); };
         auto sixteen = [&](int at) { eight(at + 8), eight(at); };
+        // clang-format off
         switch (n) {
         case 1: one(0); break;
         case 2: two(0); break;
@@ -74,6 +75,7 @@ LiteralOrders makeLiteralOrders() {
         case 31: one(30), four(26), eight(18), eight(10), eight(2), two(0); break;
         default: break;
         }
+        // clang-format on
     }
     return orders;
 }
@@ -81,8 +83,8 @@ LiteralOrders makeLiteralOrders() {
 class Decompressor {
 public:
     Decompressor(std::string_view src, std::size_t size, std::string_view what)
-        : src_(reinterpret_cast<const std::uint8_t*>(src.data())), end_(src.size()),
-          size_(size), what_(what) {
+        : src_(reinterpret_cast<const std::uint8_t*>(src.data())), end_(src.size()), size_(size),
+          what_(what) {
         // Grows with what the stream gives; a stated size alone reserves little.
         out_.reserve(std::min(size, end_ * 8 + 64));
     }

@@ -18,7 +18,7 @@ namespace {
 constexpr std::size_t kFileHeaderAt = 0x80;
 constexpr std::size_t kFileHeaderBytes = 0x3D8;
 constexpr std::size_t kFileHeaderWords = 3;
-constexpr std::size_t kFileHeaderDataAt = 0x20; // after its CRCs, key and lengths
+constexpr std::size_t kFileHeaderDataAt = 0x20;     // after its CRCs, key and lengths
 constexpr std::size_t kFileHeaderCopyBytes = 0x400; // the copy's stretch at the file's end
 constexpr std::size_t kFileHeaderFields = 34;
 constexpr std::size_t kFileHeaderSize = kFileHeaderFields * 8; // 0x110 decompressed
@@ -53,8 +53,8 @@ std::uint64_t roundUp8(std::uint64_t v) {
 std::string nameFromUtf16(std::string_view bytes) {
     std::string name;
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const unsigned unit = static_cast<unsigned char>(bytes[i]) |
-                              (static_cast<unsigned char>(bytes[i + 1]) << 8);
+        const unsigned unit =
+            static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
         if (unit == 0) {
             break;
         }
@@ -77,9 +77,10 @@ std::string unpack(std::string_view data, std::uint64_t compressed, std::uint64_
 
 // A system page the file keeps twice (the pages map and the sections map): the copy at copyAt,
 // when there is one, serves when the first cannot be read.
-std::string systemPageOrCopy(std::string_view file, std::uint64_t at, std::optional<std::uint64_t> copyAt,
-                             std::uint64_t compressed, std::uint64_t uncompressed,
-                             std::uint64_t correction, const std::string& what) {
+std::string systemPageOrCopy(std::string_view file, std::uint64_t at,
+                             std::optional<std::uint64_t> copyAt, std::uint64_t compressed,
+                             std::uint64_t uncompressed, std::uint64_t correction,
+                             const std::string& what) {
     try {
         return readDwg2007SystemPage(file, at, compressed, uncompressed, correction, what);
     } catch (const DwgError& first) {
@@ -120,16 +121,40 @@ Dwg2007FileHeader decodeFileHeader(std::string_view file, std::size_t at, const 
                                    kFileHeaderSize, what);
     }
     Dwg2007FileHeader h;
-    std::uint64_t* const order[kFileHeaderFields] = {
-        &h.headerSize, &h.fileSize, &h.pagesMapCrcCompressed, &h.pagesMapCorrection,
-        &h.pagesMapCrcSeed, &h.pagesMap2Offset, &h.pagesMap2Id, &h.pagesMapOffset,
-        &h.pagesMapId, &h.header2Offset, &h.pagesMapSizeCompressed, &h.pagesMapSizeUncompressed,
-        &h.pagesAmount, &h.pagesMaxId, &h.unknown20, &h.unknown40, &h.pagesMapCrcUncompressed,
-        &h.unknownF800, &h.unknown4, &h.unknown1, &h.sectionsAmount,
-        &h.sectionsMapCrcUncompressed, &h.sectionsMapSizeCompressed, &h.sectionsMap2Id,
-        &h.sectionsMapId, &h.sectionsMapSizeUncompressed, &h.sectionsMapCrcCompressed,
-        &h.sectionsMapCorrection, &h.sectionsMapCrcSeed, &h.streamVersion, &h.crcSeed,
-        &h.crcSeedEncoded, &h.randomSeed, &h.headerCrc};
+    std::uint64_t* const order[kFileHeaderFields] = {&h.headerSize,
+                                                     &h.fileSize,
+                                                     &h.pagesMapCrcCompressed,
+                                                     &h.pagesMapCorrection,
+                                                     &h.pagesMapCrcSeed,
+                                                     &h.pagesMap2Offset,
+                                                     &h.pagesMap2Id,
+                                                     &h.pagesMapOffset,
+                                                     &h.pagesMapId,
+                                                     &h.header2Offset,
+                                                     &h.pagesMapSizeCompressed,
+                                                     &h.pagesMapSizeUncompressed,
+                                                     &h.pagesAmount,
+                                                     &h.pagesMaxId,
+                                                     &h.unknown20,
+                                                     &h.unknown40,
+                                                     &h.pagesMapCrcUncompressed,
+                                                     &h.unknownF800,
+                                                     &h.unknown4,
+                                                     &h.unknown1,
+                                                     &h.sectionsAmount,
+                                                     &h.sectionsMapCrcUncompressed,
+                                                     &h.sectionsMapSizeCompressed,
+                                                     &h.sectionsMap2Id,
+                                                     &h.sectionsMapId,
+                                                     &h.sectionsMapSizeUncompressed,
+                                                     &h.sectionsMapCrcCompressed,
+                                                     &h.sectionsMapCorrection,
+                                                     &h.sectionsMapCrcSeed,
+                                                     &h.streamVersion,
+                                                     &h.crcSeed,
+                                                     &h.crcSeedEncoded,
+                                                     &h.randomSeed,
+                                                     &h.headerCrc};
     for (std::size_t i = 0; i < kFileHeaderFields; ++i) {
         *order[i] = le64(fields.data() + i * 8);
     }
@@ -154,7 +179,8 @@ Dwg2007FileHeader readDwg2007FileHeader(std::string_view file) {
             throw;
         }
         try {
-            h = decodeFileHeader(file, file.size() - kFileHeaderCopyBytes, "the file header's copy");
+            h = decodeFileHeader(file, file.size() - kFileHeaderCopyBytes,
+                                 "the file header's copy");
         } catch (const DwgError& second) {
             throw DwgError(std::string(first.what()) + "; " + second.what());
         }
@@ -298,8 +324,8 @@ DwgSections readDwg2007Sections(std::string_view file) {
     DwgSections result;
     result.versionName = std::string(file.substr(0, 6));
     result.maintenanceRelease = static_cast<unsigned char>(file[11]);
-    result.codePage = static_cast<unsigned char>(file[0x13]) |
-                      (static_cast<unsigned char>(file[0x14]) << 8);
+    result.codePage =
+        static_cast<unsigned char>(file[0x13]) | (static_cast<unsigned char>(file[0x14]) << 8);
 
     const auto pages = readDwg2007PagesMap(file, header);
     const auto mapPage = pages.find(static_cast<std::int64_t>(header.sectionsMapId));

@@ -93,8 +93,7 @@ void builtContainer(const std::uint8_t* data, std::size_t size) {
     const std::string_view raw(reinterpret_cast<const char*>(data), size);
     const std::string_view pagesMap = raw.substr(at, pagesMapBytes);
     at += pagesMapBytes;
-    const std::size_t sectionsMapBytes =
-        std::min<std::size_t>(data[1] | (data[2] << 8), size - at);
+    const std::size_t sectionsMapBytes = std::min<std::size_t>(data[1] | (data[2] << 8), size - at);
     const std::string_view sectionsMap = raw.substr(at, sectionsMapBytes);
     at += sectionsMapBytes;
     if (pagesMap.empty() || sectionsMap.empty()) {
@@ -105,7 +104,7 @@ void builtContainer(const std::uint8_t* data, std::size_t size) {
     for (std::size_t i = 0; i < 34; ++i) {
         std::uint64_t v = 0;
         switch (i) {
-        case 3: // pages map correction
+        case 3:  // pages map correction
         case 27: // sections map correction
             v = 1;
             break;
@@ -135,7 +134,8 @@ void builtContainer(const std::uint8_t* data, std::size_t size) {
     file.resize(0x80, '\0');
     file += encodeWords(block, Dwg2007Code::System, 3);
     file.resize(kDwg2007PagesStart, '\0');
-    file += encodeWords(pagesMap, Dwg2007Code::System, wordsFor(pagesMap.size(), Dwg2007Code::System));
+    file +=
+        encodeWords(pagesMap, Dwg2007Code::System, wordsFor(pagesMap.size(), Dwg2007Code::System));
     file += encodeWords(sectionsMap, Dwg2007Code::System,
                         wordsFor(sectionsMap.size(), Dwg2007Code::System));
     file += raw.substr(at);
