@@ -165,7 +165,7 @@ Dwg2007FileHeader decodeFileHeader(std::string_view file, std::size_t at, const 
 
 Dwg2007FileHeader readDwg2007FileHeader(std::string_view file) {
     if (file.size() < 6 || file.substr(0, 6) != "AC1021") {
-        throw DwgError("the file does not begin with AC1021");
+        throw DwgError("the file's version text is not this container's");
     }
     if (file.size() < kFileHeaderAt + kFileHeaderBytes) {
         throw DwgError("the file header is cut short");

@@ -336,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"CutOneByteShort", [](std::string& f) { f.pop_back(); },
                "the file is cut short: it holds 74879 of its 74880 bytes"},
         Damage{"VersionTextChanged", [](std::string& f) { f[5] = '8'; },
-               "the file does not begin with AC1021"},
+               "the file's version text is not this container's"},
         // With the copy spoilt, only mending the first block can read it.
         Damage{"EightBytesOfOneHeaderWordMended",
                [](std::string& f) {
