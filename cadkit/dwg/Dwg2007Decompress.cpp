@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace cadkit {
 
@@ -226,10 +227,16 @@ private:
         if (count > size_ - out_.size()) {
             fail("gives more than " + std::to_string(size_) + " bytes");
         }
-        // Byte by byte: a copy may overlap what it writes.
-        std::size_t from = out_.size() - distance;
-        for (std::size_t i = 0; i < count; ++i) {
-            out_.push_back(out_[from + i]);
+        const std::size_t at = out_.size();
+        out_.resize(at + count);
+        char* p = out_.data();
+        if (distance >= count) {
+            std::memcpy(p + at, p + at - distance, count);
+        } else {
+            // Byte by byte: the copy overlaps what it writes, repeating its last bytes.
+            for (std::size_t i = 0; i < count; ++i) {
+                p[at + i] = p[at - distance + i];
+            }
         }
     }
 

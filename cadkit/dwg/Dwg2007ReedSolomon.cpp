@@ -22,6 +22,8 @@ struct Field {
     std::size_t maxCorrect = 0; // damaged bytes a word may have and still be mended
     // The generator's coefficients, x^0 first; the x^parity one is 1.
     std::uint8_t generator[kMaxParity + 1] = {};
+    // timesRoot[r - 1][v] is v * alpha^r: one look-up a byte for each syndrome.
+    std::uint8_t timesRoot[kMaxParity][256] = {};
 
     Field(unsigned polynomial, std::size_t parityBytes, std::size_t correctable)
         : parity(parityBytes), maxCorrect(correctable) {
@@ -45,6 +47,11 @@ struct Field {
             }
             generator[0] = mul(generator[0], exp[r]);
         }
+        for (std::size_t r = 1; r <= parity; ++r) {
+            for (unsigned v = 0; v < 256; ++v) {
+                timesRoot[r - 1][v] = mul(static_cast<std::uint8_t>(v), exp[r]);
+            }
+        }
     }
 
     std::uint8_t mul(std::uint8_t a, std::uint8_t b) const {
@@ -67,18 +74,20 @@ const Field& field(Dwg2007Code code) {
 
 // Syndromes S_1 .. S_parity of a word into s; true when all vanish.
 bool syndromes(const Field& f, const std::uint8_t* word, std::uint8_t* s) {
-    bool clean = true;
-    const std::uint8_t* exp = f.exp;
-    const int* log = f.log;
-    for (std::size_t r = 1; r <= f.parity; ++r) {
-        // Horner's rule from the top byte; v * alpha^r in the log domain.
-        const int step = static_cast<int>(r);
-        std::uint8_t v = 0;
-        for (std::size_t k = kDwg2007WordBytes; k-- > 0;) {
-            v = static_cast<std::uint8_t>((v == 0 ? 0 : exp[log[v] + step]) ^ word[k]);
+    // Horner's rule from the top byte, every syndrome in the same pass so their chains of
+    // look-ups run side by side.
+    std::uint8_t v[kMaxParity] = {};
+    const std::size_t n = f.parity;
+    for (std::size_t k = kDwg2007WordBytes; k-- > 0;) {
+        const std::uint8_t b = word[k];
+        for (std::size_t r = 0; r < n; ++r) {
+            v[r] = f.timesRoot[r][v[r]] ^ b;
         }
-        s[r - 1] = v;
-        clean = clean && v == 0;
+    }
+    bool clean = true;
+    for (std::size_t r = 0; r < n; ++r) {
+        s[r] = v[r];
+        clean = clean && v[r] == 0;
     }
     return clean;
 }
