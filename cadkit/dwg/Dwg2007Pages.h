@@ -15,8 +15,11 @@
 //  - System pages (the pages map at pagesMapOffset, the sections map in page sectionsMapId,
 //    each kept a second time: at pagesMap2Offset, in page sectionsMap2Id; the copy serves when
 //    the first cannot be read):
-//    ((compressed size + 7) rounded down to 8) * correction factor bytes of data, in as many
-//    System words as they need, compressed when the compressed size is below the other size.
+//    the compressed size rounded up to a multiple of 8, times the correction factor, is the
+//    data the page's System words hold (the compressed bytes first); the page is compressed
+//    when its compressed size is below its uncompressed size.
+//  - Data pages of encoding 4: the compressed size rounded up to a multiple of 8 is the data
+//    their Data words hold.
 //  - The sections map: per section eight 64-bit fields (data size, largest page size,
 //    encryption, hash, name length in bytes, unknown, encoding, page count), its UTF-16 name,
 //    then per page seven 64-bit fields (offset in the section, size, page id, uncompressed size,
