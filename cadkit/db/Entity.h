@@ -50,8 +50,8 @@ enum class EntityKind : std::uint8_t {
     MText,      // MTEXT: extra->text at p[0] (world), x direction p[1] when given
     Hatch,      // HATCH: extra->hatch in its OCS at the elevation
     Wipeout,    // WIPEOUT: as IMAGE
-    Leader,     // LEADER: vertices (world), arrowhead at the first when flags bit 1 (71 = 1);
-                // extra->arrowSize
+    Leader,     // LEADER: vertices (world), arrowhead at the first when flags bit 1 (71 = 1),
+                // as long as extra->textHeight (40) when it is given
     MLine,      // MLINE: vertices (world) with extra->miters and extra->elementOffsets;
                 // flags bit 2 closed
     Mesh,       // MESH: vertices (world), extra->meshFaces
@@ -149,8 +149,8 @@ struct EntityExtra {
     std::vector<Point3> clip;
     int clipType = 0;
 
-    // LEADER and MULTILEADER: each leader line from its arrowhead on (world); the arrowhead's
-    // length along the line (0: no arrowhead).
+    // MULTILEADER: each leader line from its arrowhead on (world), its landing last; the
+    // arrowhead's length along the line.
     std::vector<std::vector<Point3>> leaderLines;
     double arrowSize = 0.0;
     bool blockContent = false;     // MULTILEADER: its content is a block, not a text

@@ -210,7 +210,10 @@ private:
     void drawSolid(const Entity& e, const Transform& xf); // REGION, 3DSOLID and BODY
     void drawHatch(const Entity& e, const Transform& xf); // VectorizerHatch.cpp
     // Annotations and frames (VectorizerAnnotations.cpp).
-    void drawLeaderLines(const EntityExtra& x, bool arrows, const Transform& xf);
+    void drawLeader(const Entity& e, const Transform& xf);
+    // Each line from its arrowhead on; arrowSize 0: a fifth of the first segment.
+    void drawLeaderLines(const std::vector<std::vector<Point3>>& lines, double arrowSize,
+                         bool arrows, const Transform& xf);
     void drawMLeader(const Entity& e, int layer, int color, const Context& ctx);
     void drawMLine(const Entity& e, const Transform& xf);
     void drawMesh(const Entity& e, const Transform& xf);

@@ -29,8 +29,18 @@ void Vectorizer::noteUndrawn(const Entity& e) {
     ++omissions_.undrawnKinds[type];
 }
 
-void Vectorizer::drawLeaderLines(const EntityExtra& x, bool arrows, const Transform& xf) {
-    for (const std::vector<Point3>& line : x.leaderLines) {
+void Vectorizer::drawLeader(const Entity& e, const Transform& xf) {
+    std::vector<std::vector<Point3>> lines(1);
+    for (const Vertex& v : e.vertices) {
+        lines[0].push_back(v.p);
+    }
+    const double arrow = e.extra ? e.extra->textHeight : 0.0;
+    drawLeaderLines(lines, arrow, (e.flags & 1) != 0, xf);
+}
+
+void Vectorizer::drawLeaderLines(const std::vector<std::vector<Point3>>& lines, double arrowSize,
+                                 bool arrows, const Transform& xf) {
+    for (const std::vector<Point3>& line : lines) {
         points_ = line;
         emitPolyline(points_, false, xf);
         if (!arrows || line.size() < 2) {
@@ -42,7 +52,7 @@ void Vectorizer::drawLeaderLines(const EntityExtra& x, bool arrows, const Transf
         if (!(run > 0.0)) {
             continue;
         }
-        const double size = x.arrowSize > 0.0 ? std::min(x.arrowSize, run) : run / 5.0;
+        const double size = arrowSize > 0.0 ? std::min(arrowSize, run) : run / 5.0;
         const Point3 d = along * (1.0 / run);
         // Across the line within the plane the leader lies in (world z when it is flat).
         Point3 side = cross(kWorldZ, d);
@@ -62,7 +72,7 @@ void Vectorizer::drawMLeader(const Entity& e, int layer, int color, const Contex
     }
     const EntityExtra& x = *e.extra;
     points_.clear();
-    drawLeaderLines(x, true, ctx.xf);
+    drawLeaderLines(x.leaderLines, x.arrowSize, true, ctx.xf);
     if (x.blockContent) {
         if (x.block < 0) {
             return;

@@ -71,7 +71,7 @@ void Vectorizer::drawPrimitive(const Entity& e, const Transform& xf) {
         drawHatch(e, xf);
         return;
     case EntityKind::Leader:
-        drawLeaderLines(*e.extra, (e.flags & 1) != 0, xf);
+        drawLeader(e, xf);
         return;
     case EntityKind::MLine:
         drawMLine(e, xf);
