@@ -428,5 +428,28 @@ TEST(VectorizerAnnotations, FixtureMultileaderAndTable) {
     EXPECT_GE(table->extra->block, 0);
 }
 
+// The meshes of a real drawing draw the level-0 faces python3-ezdxf finds in them (136), and
+// its two kinds without a drawing are named.
+TEST(VectorizerAnnotations, FixtureMeshesAndUndrawnKinds) {
+    Database db;
+    ASSERT_TRUE(
+        DxfReader::readFile(test::fixtureDir() + "/dxf/AC1032_acadsharp_sample_ascii.dxf", db).ok);
+    std::size_t faces = 0;
+    for (const Entity& e : db.blockRecords()[Database::kModelSpace].entities) {
+        if (e.kind != EntityKind::Mesh) {
+            continue;
+        }
+        const std::vector<std::int32_t>& list = e.extra->meshFaces;
+        for (std::size_t at = 0; at < list.size(); at += static_cast<std::size_t>(list[at]) + 1) {
+            ++faces;
+        }
+    }
+    EXPECT_EQ(faces, 136u);
+    Vectorizer::Omissions left;
+    drawModelSpace(db, &left);
+    const std::map<std::string, int> want = {{"PDFUNDERLAY", 1}, {"SHAPE", 1}};
+    EXPECT_EQ(left.undrawnKinds, want);
+}
+
 } // namespace
 } // namespace cadkit
