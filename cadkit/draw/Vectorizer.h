@@ -59,9 +59,9 @@
 //   per triangle of their faces, with a unit normal per corner, pointing outward, and the edge
 //   curves of the faces that could not be meshed. The density follows the facet resolution: N
 //   segments on a full circle, N as for circles. A solid whose model data cannot be read
-//   (binary data of newer files, damaged text, sizes beyond the mesher) draws nothing and is
-//   counted in omissions(). Each solid is tessellated once per
-//   vectoriser, mode and resolution, however often it is drawn.
+//   (binary data a DWG file or a damaged ACDSDATA section leaves out, damaged data, sizes
+//   beyond the mesher) draws nothing and is counted in omissions(). Each solid is tessellated
+//   once per vectoriser, mode and resolution, however often it is drawn.
 // - TEXT and MTEXT: the outlines of their glyphs (Liberation Sans, Serif or Mono through
 //   FreeType, as their text style's font names it: cadkit/text/GlyphOutlines.h) as closed
 //   polylines, at their height (a capital's), width factor, oblique angle, rotation and

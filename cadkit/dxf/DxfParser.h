@@ -1,6 +1,7 @@
 // The DXF reader's working state: the tag stream with one tag of look-ahead, the text decoder,
 // the database being filled. Sections, tables and blocks are read in DxfReader.cpp, entities
-// in DxfEntityReader.cpp.
+// in DxfEntityReader.cpp (the annotation kinds in DxfAnnotationReader.cpp), the ACDSDATA
+// section in DxfAcdsReader.cpp.
 #pragma once
 
 #include "cadkit/db/Database.h"
