@@ -1,11 +1,10 @@
 // The default drawing, name look-ups and the canonical layout block names.
 #include "cadkit/db/Database.h"
 
-#include <iterator>
-
 #include "platform/text/AsciiCase.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace cadkit {
 
@@ -71,8 +70,8 @@ int Database::findTextStyle(std::string_view name) const {
 }
 
 int Database::addTextStyle(TextStyle style) {
-    auto [it, added] = textStyleIndex_.try_emplace(kx::AsciiUpper(style.name),
-                                                   static_cast<int>(textStyles_.size()));
+    auto [it, added] =
+        textStyleIndex_.try_emplace(kx::AsciiUpper(style.name), static_cast<int>(textStyles_.size()));
     if (added) {
         textStyles_.push_back(std::move(style));
     } else {
