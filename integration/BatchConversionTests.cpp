@@ -197,7 +197,8 @@ TEST_F(BatchConversionTest, EachArgumentIsOneWordWhateverBytesItHolds) {
 
 TEST_F(BatchConversionTest, TwoDrawingsOfOneRunWithOneOutputAreAConflict) {
     CopyFixture("AC1009_libredwg_example_r12.dxf", work_ / "A.dxf");
-    fs::copy_file(fs::path(KX_CAD_FIXTURES) / "dwg" / "AC1014_libredwg_example_r14.dwg",
+    // A DWG whose every entity the kit draws: no message of its own comes between the lines.
+    fs::copy_file(fs::path(KX_CAD_FIXTURES) / "dwg" / "AC1015_libredwg_sample_2000.dwg",
                   work_ / "A.DWG");
     const std::string w = work_.string();
     testing::internal::CaptureStderr();

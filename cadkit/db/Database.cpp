@@ -4,6 +4,7 @@
 #include "platform/text/AsciiCase.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace cadkit {
 
@@ -43,6 +44,8 @@ void Database::reset() {
     projectName.clear();
     codePage.clear();
     fillMode = true;
+    insUnits = -1;
+    measurement = -1;
     summaryRecord.clear();
     objectCount_ = 0;
     facetRes_ = kDefaultFacetRes;
@@ -127,6 +130,47 @@ std::uint16_t Database::typeIndexFor(std::string_view typeName) {
     typeNames_.emplace_back(typeName);
     typeIndex_.emplace(std::string(typeName), index);
     return index;
+}
+
+double Database::declaredUnitInMm() const {
+    // Millimetres per unit of $INSUNITS 0 to 20; 0 for unitless and for the astronomical
+    // ones, where a scene in millimetres would only lose its precision.
+    static constexpr double kInsUnitsInMm[] = {
+        0.0,       // unitless
+        25.4,      // inches
+        304.8,     // feet
+        1609344.0, // miles
+        1.0,       // millimetres
+        10.0,      // centimetres
+        1000.0,    // metres
+        1.0e6,     // kilometres
+        25.4e-6,   // microinches
+        0.0254,    // mils
+        914.4,     // yards
+        1.0e-7,    // angstroms
+        1.0e-6,    // nanometres
+        1.0e-3,    // microns
+        100.0,     // decimetres
+        1.0e4,     // decametres
+        1.0e5,     // hectometres
+        0.0,       // gigametres
+        0.0,       // astronomical units
+        0.0,       // light years
+        0.0,       // parsecs
+    };
+    if (insUnits > 0 && insUnits < static_cast<int>(std::size(kInsUnitsInMm))) {
+        return kInsUnitsInMm[insUnits];
+    }
+    if (insUnits > 0) {
+        return 0.0;
+    }
+    if (measurement == 0) {
+        return 25.4;
+    }
+    if (measurement == 1) {
+        return 1.0;
+    }
+    return 0.0;
 }
 
 void Database::setFacetRes(double value) {

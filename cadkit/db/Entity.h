@@ -39,15 +39,27 @@ enum class EntityKind : std::uint8_t {
     Spline,     // control points in vertices, knots, weights, degree; fit points; world
     Dimension,  // draws its block (blockName) untransformed
     Insert,     // blockName at p[0] (OCS) with scale, rotation and the MINSERT grid
-    XLine,      // draws nothing
-    Ray,        // draws nothing
+    XLine,      // through p[0] along p[1] both ways, world coordinates
+    Ray,        // from p[0] along p[1], world coordinates
     Viewport,   // draws nothing
-    Image,      // draws nothing
+    Image,      // IMAGE: its frame; p[0] its lower-left corner, p[1] and p[2] one pixel's
+                // u and v vectors, p[3] its size in pixels (world); extra->clip its clip
     Ole,        // draws nothing
     AcisSolid,  // REGION, 3DSOLID, BODY: the solid model in extra->satText (world coordinates)
     Text,       // TEXT: extra->text at p[0] (OCS), or at the alignment point p[1] when aligned
     MText,      // MTEXT: extra->text at p[0] (world), x direction p[1] when given
     Hatch,      // HATCH: extra->hatch in its OCS at the elevation
+    Wipeout,    // WIPEOUT: as IMAGE
+    Leader,     // LEADER: vertices (world), arrowhead at the first when flags bit 1 (71 = 1),
+                // as long as extra->textHeight (40) when it is given
+    MLine,      // MLINE: vertices (world) with extra->miters and extra->elementOffsets;
+                // flags bit 2 closed
+    Mesh,       // MESH: vertices (world), extra->meshFaces
+    Tolerance,  // TOLERANCE: extra->text at p[0] along p[1] (world)
+    MLeader,    // MULTILEADER: extra->leaderLines, arrowSize, its MTEXT content in the text
+                // fields (at p[0] along p[1], world) or its block content (blockName, p[2]
+                // its position, scale, rotation)
+    Table,      // ACAD_TABLE: its anonymous block (blockName) at p[0] along p[1], world
 };
 
 // POLYLINE flags (group 70).
@@ -99,11 +111,13 @@ struct EntityExtra {
     std::vector<Point3> fitPoints;
 
     // REGION, 3DSOLID, BODY: the solid model as SAT text, already freed of the drawing file's
-    // character obfuscation (cadkit/sat/AcisText.h). Empty with satBinary set when the file
-    // keeps the model as binary data elsewhere (newer files), which is not read.
+    // character obfuscation (cadkit/sat/AcisText.h), or as binary ACIS (SAB) bytes, which
+    // SatReader::read reads alike. satBinary is set when the file keeps the model as binary
+    // data (newer files); satText is empty then when that data was not found.
     std::string satText;
     bool satBinary = false;
-    int satBody = -1; // the body of satText this entity is (read from a SAT file); -1: all
+    std::uint64_t handle = 0; // the entity's handle (group 5), which binary data is found by
+    int satBody = -1;         // the body of satText this entity is (read from a SAT file); -1: all
 
     // TEXT and MTEXT: the text as the file has it (UTF-8, its codes still in it), its height,
     // width factor (41; MTEXT: none), oblique angle (51, degrees), rotation above; TEXT's
@@ -128,6 +142,29 @@ struct EntityExtra {
 
     // HATCH.
     Hatch hatch;
+
+    // IMAGE and WIPEOUT: the clip boundary (14) in pixel coordinates, the pixel (0, 0) centred
+    // on (0, 0) and v counted down the image; two corners of a rectangle (clipType 1) or a
+    // polygon's corners (clipType 2). None: the whole image.
+    std::vector<Point3> clip;
+    int clipType = 0;
+
+    // MULTILEADER: each leader line from its arrowhead on (world), its landing last; the
+    // arrowhead's length along the line.
+    std::vector<std::vector<Point3>> leaderLines;
+    double arrowSize = 0.0;
+    bool blockContent = false;     // MULTILEADER: its content is a block, not a text
+    std::uint64_t blockHandle = 0; // MULTILEADER: its block's record by handle, until resolved
+
+    // MLINE: per vertex the miter direction (13) and, for each of the style's elements, its
+    // offset along the miter (the first 41 of the element): vertex-major, elementCount each.
+    std::vector<Point3> miters;
+    std::vector<double> elementOffsets;
+    int elementCount = 0;
+
+    // MESH: its level-0 faces, each as its corner count followed by that many vertex indices
+    // (0-based into the entity's vertices), as the file lists them (group 90 after 93).
+    std::vector<std::int32_t> meshFaces;
 };
 
 struct Entity {

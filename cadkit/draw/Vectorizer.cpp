@@ -3,6 +3,7 @@
 #include "cadkit/draw/Vectorizer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numbers>
 
 namespace cadkit {
@@ -88,8 +89,14 @@ void Vectorizer::drawEntity(const Entity& e, const Context& ctx) {
         return;
     }
     int color = resolveColor(e.color, layer, ctx.blockColor);
-    if (e.kind == EntityKind::Insert || e.kind == EntityKind::Dimension) {
+    if (e.kind == EntityKind::Insert || e.kind == EntityKind::Dimension ||
+        e.kind == EntityKind::Table) {
         drawInsert(e, layer, color, ctx);
+        return;
+    }
+    if (e.kind == EntityKind::MLeader) {
+        entityColor_ = color;
+        drawMLeader(e, layer, color, ctx);
         return;
     }
     entityColor_ = color;
@@ -130,8 +137,11 @@ void Vectorizer::drawInsert(const Entity& e, int layer, int color, const Context
         return;
     }
     const Point3 base = db_.blockRecords()[block].base;
+    // A table turns to its direction; an insert by its rotation.
+    const double turn =
+        e.kind == EntityKind::Table ? std::atan2(e.p[1].y, e.p[1].x) : x.rotation * kDegree;
     const Transform head = ctx.xf * ocsToWorld(e.extrusion) * Transform::translation(e.p[0]) *
-                           Transform::rotationZ(x.rotation * kDegree);
+                           Transform::rotationZ(turn);
     const Transform tail = Transform::scaling(x.scale[0], x.scale[1], x.scale[2]) *
                            Transform::translation(Point3{} - base);
     const int rows = gridCount(x.rows);

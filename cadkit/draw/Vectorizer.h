@@ -59,9 +59,9 @@
 //   per triangle of their faces, with a unit normal per corner, pointing outward, and the edge
 //   curves of the faces that could not be meshed. The density follows the facet resolution: N
 //   segments on a full circle, N as for circles. A solid whose model data cannot be read
-//   (binary data of newer files, damaged text, sizes beyond the mesher) draws nothing and is
-//   counted in omissions(). Each solid is tessellated once per
-//   vectoriser, mode and resolution, however often it is drawn.
+//   (binary data a DWG file or a damaged ACDSDATA section leaves out, damaged data, sizes
+//   beyond the mesher) draws nothing and is counted in omissions(). Each solid is tessellated
+//   once per vectoriser, mode and resolution, however often it is drawn.
 // - TEXT and MTEXT: the outlines of their glyphs (Liberation Sans, Serif or Mono through
 //   FreeType, as their text style's font names it: cadkit/text/GlyphOutlines.h) as closed
 //   polylines, at their height (a capital's), width factor, oblique angle, rotation and
@@ -79,8 +79,27 @@
 //   2-point polylines, its pattern lines cut to the loops (a dot as two equal points). A
 //   pattern that would give more than kMaxHatchPieces pieces draws its loops as closed
 //   polylines instead and is counted in omissions().
-// - POINT, XLINE, RAY, VIEWPORT, IMAGE, OLE frames and attribute definitions draw nothing;
-//   a polyline of fewer than two points is not reported.
+// - LEADER: an open polyline through its vertices, with a filled 3-corner arrowhead at the
+//   first when it has one (71 = 1), as long as its text height (40), else a fifth of the
+//   first segment, and a third as wide. MULTILEADER: each leader line so (arrowhead as long
+//   as the leader's arrowhead size), its landing from the last point, then its MTEXT content
+//   as MTEXT (at its location, attachment and direction) or its block content as an INSERT.
+//   ACAD_TABLE: its anonymous block (its cells' lines and texts) as an INSERT at its
+//   insertion point, turned to its direction. ARC_DIMENSION: as DIMENSION.
+// - MLINE: one open polyline per element of its style, through each vertex moved along the
+//   vertex's miter by the element's offset (closed when flag 2 is set).
+// - MESH: one unfilled face per level-0 face, over the vertices it names (faces naming a
+//   vertex out of range, or of fewer than three corners, are left out).
+// - IMAGE and WIPEOUT: their frame as a closed polyline, the clip boundary when there is one,
+//   else the image's rectangle.
+// - XLINE and RAY: one open polyline, the line cut to the drawing's extents (the box of the
+//   points model space's lines, curves, polylines, faces, inserts and texts are placed by);
+//   nothing when it misses them.
+// - TOLERANCE: its text as MTEXT at its insertion point along its direction, at the default
+//   dimension text height of the drawing's measurement (2.5 metric, 0.18 imperial).
+// - POINT, VIEWPORT and attribute definitions draw nothing; every other kind the kit does not
+//   draw is counted by type name in omissions(). A polyline of fewer than two points is not
+//   reported.
 #pragma once
 
 #include "cadkit/db/Database.h"
@@ -91,6 +110,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <set>
 #include <string>
 #include <tuple>
@@ -128,20 +149,25 @@ public:
 
     // What the draw calls since the vectoriser was made left out, for the caller to report.
     struct Omissions {
-        int unreadableSolids = 0;  // solids, each counted once, whose model data was not read
-        std::string solidNote;     // why the first of them was not
-        int tooDeepInserts = 0;    // inserts not drawn for lying deeper than kMaxInsertDepth
-        std::string tooDeepBlock;  // the block the first of them inserts
-        std::string tooDeepPath;   // the blocks it lay in, outermost first, joined by " > "
-        int truncatedDraws = 0;    // draw calls that stopped at the expansion budget
-        int denseHatches = 0;      // pattern hatches drawn by their boundary, too dense to draw
+        int unreadableSolids = 0;      // solids, each counted once, whose model data was not read
+        std::string solidNote;         // why the first of them was not
+        int tooDeepInserts = 0;        // inserts not drawn for lying deeper than kMaxInsertDepth
+        std::string tooDeepBlock;      // the block the first of them inserts
+        std::string tooDeepPath;       // the blocks it lay in, outermost first, joined by " > "
+        int truncatedDraws = 0;        // draw calls that stopped at the expansion budget
+        int denseHatches = 0;          // pattern hatches drawn by their boundary, too dense to draw
         std::string denseHatchPattern; // the pattern name of the first of them
+        // Entities of kinds the kit does not draw (every type it has no drawing for but
+        // ATTDEF, VIEWPORT and POINT, which draw nothing by design), by type name, each
+        // entity counted once.
+        std::map<std::string, int> undrawnKinds;
     };
     const Omissions& omissions() const { return omissions_; }
     // Forgets them, before the same blocks are drawn again.
     void clearOmissions() {
         omissions_ = Omissions{};
         unreadableSolids_.clear();
+        undrawn_.clear();
     }
 
 private:
@@ -183,12 +209,25 @@ private:
     void drawSpline(const Entity& e, const Transform& xf);
     void drawSolid(const Entity& e, const Transform& xf); // REGION, 3DSOLID and BODY
     void drawHatch(const Entity& e, const Transform& xf); // VectorizerHatch.cpp
+    // Annotations and frames (VectorizerAnnotations.cpp).
+    void drawLeader(const Entity& e, const Transform& xf);
+    // Each line from its arrowhead on; arrowSize 0: a fifth of the first segment.
+    void drawLeaderLines(const std::vector<std::vector<Point3>>& lines, double arrowSize,
+                         bool arrows, const Transform& xf);
+    void drawMLeader(const Entity& e, int layer, int color, const Context& ctx);
+    void drawMLine(const Entity& e, const Transform& xf);
+    void drawMesh(const Entity& e, const Transform& xf);
+    void drawImageFrame(const Entity& e, const Transform& xf);
+    void drawInfiniteLine(const Entity& e, const Transform& xf); // XLINE, RAY
+    void drawTolerance(const Entity& e, const Transform& xf);
+    void noteUndrawn(const Entity& e);
+    // The box XLINE and RAY are cut to: the points of model space's entities; found once.
+    const std::pair<Point3, Point3>& drawingExtents();
     // TEXT and MTEXT (VectorizerText.cpp); one line of glyphs from offset, in text units.
     void drawText(const Entity& e, const Transform& xf);
     void drawMText(const Entity& e, const Transform& xf);
-    void drawTextLine(GlyphOutlines& font, const std::u32string& line,
-                      const Transform& toOutput, double height, double widthFactor,
-                      double oblique, Point3 offset);
+    void drawTextLine(GlyphOutlines& font, const std::u32string& line, const Transform& toOutput,
+                      double height, double widthFactor, double oblique, Point3 offset);
     // The font of the text's style (cadkit/text/GlyphOutlines.h), Liberation Sans without one.
     GlyphOutlines& fontOf(const EntityExtra& x) const;
     int resolveColor(int color, int layer, int blockColor) const;
@@ -217,7 +256,9 @@ private:
     using SolidKey = std::tuple<const Entity*, bool, int>;
     std::map<SolidKey, std::shared_ptr<const SolidMesh>> solids_;
     std::set<const Entity*> unreadableSolids_;
+    std::set<const Entity*> undrawn_;
     Omissions omissions_;
+    std::optional<std::pair<Point3, Point3>> extents_;
 };
 
 } // namespace cadkit

@@ -70,8 +70,32 @@ void Vectorizer::drawPrimitive(const Entity& e, const Transform& xf) {
     case EntityKind::Hatch:
         drawHatch(e, xf);
         return;
+    case EntityKind::Leader:
+        drawLeader(e, xf);
+        return;
+    case EntityKind::MLine:
+        drawMLine(e, xf);
+        return;
+    case EntityKind::Mesh:
+        drawMesh(e, xf);
+        return;
+    case EntityKind::Image:
+    case EntityKind::Wipeout:
+        drawImageFrame(e, xf);
+        return;
+    case EntityKind::XLine:
+    case EntityKind::Ray:
+        drawInfiniteLine(e, xf);
+        return;
+    case EntityKind::Tolerance:
+        drawTolerance(e, xf);
+        return;
+    case EntityKind::Point:
+    case EntityKind::Viewport:
+        return;
     default:
-        return; // POINT, XLINE, RAY, VIEWPORT, IMAGE, OLE frames and every other kind
+        noteUndrawn(e);
+        return;
     }
 }
 

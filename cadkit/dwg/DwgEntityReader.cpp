@@ -385,6 +385,12 @@ void DwgParser::readEntityData(Entity& e, const DwgObject& o, DwgBitReader& r, D
     case kDwgEllipse:
         readEllipse(e, r);
         return;
+    case 40: // RAY
+    case 41: // XLINE
+        // Its point and direction, as DXF's 10 and 11.
+        e.p[0] = r.threeBD();
+        e.p[1] = r.threeBD();
+        return;
     case kDwgSolid:
     case kDwgTrace:
         readSolidOrTrace(e, r);

@@ -16,19 +16,40 @@ struct KindName {
 };
 
 constexpr KindName kKinds[] = {
-    {"LINE", EntityKind::Line},         {"POINT", EntityKind::Point},
-    {"CIRCLE", EntityKind::Circle},     {"ARC", EntityKind::Arc},
-    {"ELLIPSE", EntityKind::Ellipse},   {"LWPOLYLINE", EntityKind::LwPolyline},
-    {"POLYLINE", EntityKind::Polyline}, {"3DFACE", EntityKind::Face3d},
-    {"SOLID", EntityKind::Solid},       {"TRACE", EntityKind::Trace},
-    {"SPLINE", EntityKind::Spline},     {"DIMENSION", EntityKind::Dimension},
-    {"INSERT", EntityKind::Insert},     {"XLINE", EntityKind::XLine},
-    {"RAY", EntityKind::Ray},           {"VIEWPORT", EntityKind::Viewport},
-    {"IMAGE", EntityKind::Image},       {"OLE2FRAME", EntityKind::Ole},
-    {"OLEFRAME", EntityKind::Ole},      {"3DSOLID", EntityKind::AcisSolid},
-    {"REGION", EntityKind::AcisSolid},  {"BODY", EntityKind::AcisSolid},
-    {"TEXT", EntityKind::Text},         {"MTEXT", EntityKind::MText},
+    {"LINE", EntityKind::Line},
+    {"POINT", EntityKind::Point},
+    {"CIRCLE", EntityKind::Circle},
+    {"ARC", EntityKind::Arc},
+    {"ELLIPSE", EntityKind::Ellipse},
+    {"LWPOLYLINE", EntityKind::LwPolyline},
+    {"POLYLINE", EntityKind::Polyline},
+    {"3DFACE", EntityKind::Face3d},
+    {"SOLID", EntityKind::Solid},
+    {"TRACE", EntityKind::Trace},
+    {"SPLINE", EntityKind::Spline},
+    {"DIMENSION", EntityKind::Dimension},
+    {"INSERT", EntityKind::Insert},
+    {"XLINE", EntityKind::XLine},
+    {"RAY", EntityKind::Ray},
+    {"VIEWPORT", EntityKind::Viewport},
+    {"IMAGE", EntityKind::Image},
+    {"OLE2FRAME", EntityKind::Ole},
+    {"OLEFRAME", EntityKind::Ole},
+    {"3DSOLID", EntityKind::AcisSolid},
+    {"REGION", EntityKind::AcisSolid},
+    {"BODY", EntityKind::AcisSolid},
+    {"TEXT", EntityKind::Text},
+    {"MTEXT", EntityKind::MText},
     {"HATCH", EntityKind::Hatch},
+    {"WIPEOUT", EntityKind::Wipeout},
+    {"LEADER", EntityKind::Leader},
+    {"MLINE", EntityKind::MLine},
+    {"MESH", EntityKind::Mesh},
+    {"TOLERANCE", EntityKind::Tolerance},
+    {"MULTILEADER", EntityKind::MLeader},
+    {"MLEADER", EntityKind::MLeader},
+    {"ACAD_TABLE", EntityKind::Table},
+    {"ARC_DIMENSION", EntityKind::Dimension},
 };
 
 EntityKind kindOf(std::string_view type) {
@@ -87,6 +108,12 @@ void DxfParser::readEntity(int block, bool entitiesSection) {
     db_.countObject();
     if (e.kind == EntityKind::Hatch) {
         readHatchGroups(e);
+    } else if (e.kind == EntityKind::MLine) {
+        readMLineGroups(e);
+    } else if (e.kind == EntityKind::Mesh) {
+        readMeshGroups(e);
+    } else if (e.kind == EntityKind::MLeader) {
+        readMLeaderGroups(e);
     } else {
         readEntityGroups(e, type);
     }
@@ -191,6 +218,9 @@ void DxfParser::readEntityGroups(Entity& e, std::string_view type) {
             continue;
         }
 
+        if (readAnnotationGroup(e, code)) {
+            continue;
+        }
         switch (kind) {
         case EntityKind::LwPolyline:
             if (code == 10) {
@@ -310,6 +340,8 @@ void DxfParser::readEntityGroups(Entity& e, std::string_view type) {
                 satLines += tokens_.isBinary() ? std::string(raw) : undoDxfCaretEscapes(raw);
             } else if (code == 2) {
                 e.ensureExtra().satBinary = true;
+            } else if (code == 5) {
+                e.ensureExtra().handle = parseHandle(tokens_.text(tag_));
             }
             continue;
         case EntityKind::Text:

@@ -150,6 +150,8 @@ void DxfParser::run() {
             readTables();
         } else if (section == "BLOCKS") {
             readBlocks();
+        } else if (section == "ACDSDATA") {
+            readAcdsData();
         } else if (section == "ENTITIES") {
             // Room for the entities the rest of the file can hold at a rough 96 bytes each
             // (capped): reserved, not touched, so a large drawing is not moved as it grows.
@@ -177,6 +179,7 @@ void DxfParser::run() {
         }
     }
     resolveInserts();
+    attachAcisData();
 }
 
 void DxfParser::skipSection(std::string_view section) {
@@ -231,6 +234,12 @@ void DxfParser::readHeader() {
             rawProjectName = tokens_.text(tag_);
         } else if (variable == "$FILLMODE" && tag_.code == 70) {
             db_.fillMode = tokens_.integer(tag_) != 0;
+        } else if (variable == "$INSUNITS" && tag_.code == 70) {
+            db_.insUnits =
+                static_cast<int>(std::clamp<std::int64_t>(tokens_.integer(tag_), -1, 1000));
+        } else if (variable == "$MEASUREMENT" && tag_.code == 70) {
+            db_.measurement =
+                static_cast<int>(std::clamp<std::int64_t>(tokens_.integer(tag_), -1, 1000));
         }
     }
     db_.projectName = decoder_.decode(rawProjectName);
@@ -258,13 +267,19 @@ void DxfParser::readTables() {
             readTextStyle();
         } else if (record == "BLOCK_RECORD") {
             std::string blockName;
+            std::uint64_t handle = 0;
             while (nextInRecord()) {
                 if (tag_.code == 2) {
                     blockName = decoder_.decode(name());
+                } else if (tag_.code == 5) {
+                    handle = parseHandle(tokens_.text(tag_));
                 }
             }
             if (!blockName.empty()) {
                 db_.blockFor(blockName);
+                if (handle != 0) {
+                    blockRecordNames_[handle] = blockName;
+                }
             }
         } else {
             skipRecord();
@@ -404,8 +419,16 @@ void DxfParser::readBlocks() {
 void DxfParser::resolveInserts() {
     for (BlockRecord& record : db_.blockRecords()) {
         for (Entity& e : record.entities) {
-            if ((e.kind == EntityKind::Insert || e.kind == EntityKind::Dimension) && e.extra &&
-                !e.extra->blockName.empty()) {
+            if (e.kind == EntityKind::MLeader && e.extra && e.extra->blockContent &&
+                e.extra->blockName.empty()) {
+                const auto found = blockRecordNames_.find(e.extra->blockHandle);
+                if (found != blockRecordNames_.end()) {
+                    e.extra->blockName = found->second;
+                }
+            }
+            if ((e.kind == EntityKind::Insert || e.kind == EntityKind::Dimension ||
+                 e.kind == EntityKind::Table || e.kind == EntityKind::MLeader) &&
+                e.extra && !e.extra->blockName.empty()) {
                 e.extra->block = db_.findBlock(e.extra->blockName);
             }
         }

@@ -135,10 +135,10 @@ Point3 SatParser::point() {
 
 bool SatParser::sense() {
     const Token& t = take();
-    if (t.text == "forward" || t.text == "0") {
+    if (t.text == "forward" || t.text == "0" || t.text == "false") {
         return false;
     }
-    if (t.text == "reversed" || t.text == "1") {
+    if (t.text == "reversed" || t.text == "1" || t.text == "true") {
         return true;
     }
     fail("\"" + std::string(t.text) + "\" where forward or reversed belongs");
@@ -149,9 +149,9 @@ bool SatParser::nextIs(std::string_view word) const {
 }
 
 void SatParser::skipIntervalEnd() {
-    if (nextIs("I")) {
+    if (nextIs("I") || nextIs("false")) {
         ++at_;
-    } else if (nextIs("F")) {
+    } else if (nextIs("F") || nextIs("true")) {
         ++at_;
         real();
     }

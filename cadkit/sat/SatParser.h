@@ -53,7 +53,7 @@ public:
     // to R2018 embed.
     static constexpr long kLastVersion = 3400;
     static constexpr long kFirstAsmVersion = 20800;
-    static constexpr long kLastAsmVersion = 21800;
+    static constexpr long kLastAsmVersion = 22300;
     static bool isKnownVersion(long version);
     // The largest size of any value a record gives: beyond it the mesher's arithmetic (cubes of
     // lengths among it) no longer stays finite, and it stops answering from about 1e160.
@@ -107,6 +107,7 @@ private:
     double real();
     long integer();
     Point3 point();
+    // The words of a two-valued field, or "true"/"false" as the text of binary data has them.
     bool sense(); // true when reversed
     bool nextIs(std::string_view word) const;
     // One end of an interval: "I" (unbounded) or "F value"; old versions write neither.

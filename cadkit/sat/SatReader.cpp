@@ -2,6 +2,7 @@
 // result; and the transforms' application.
 #include "cadkit/sat/SatReader.h"
 
+#include "cadkit/sat/SabReader.h"
 #include "cadkit/sat/SatParser.h"
 
 #include <new>
@@ -30,15 +31,14 @@ Point3 SatTransform::applyToDirection(const Point3& d) const {
 }
 
 bool SatReader::isBinary(std::string_view data) {
-    return data.substr(0, 15) == "ACIS BinaryFile" || data.substr(0, 14) == "ASM BinaryFile";
+    return SabReader::isSab(data);
 }
 
 ReadResult SatReader::read(std::string_view text, SatModel& model) {
     model = SatModel{};
     ReadResult result;
     if (isBinary(text)) {
-        result.error = "binary ACIS data (SAB) is not read";
-        return result;
+        return SabReader::read(text, model);
     }
     try {
         SatParser(text, model).run();

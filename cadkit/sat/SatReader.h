@@ -14,8 +14,9 @@
 // exactly that many records came (drawings embed the text so, without the terminator; with the
 // terminator the count is not checked); a
 // record cut short, a number that is not one, a string running past the end all fail. Binary
-// data (SAB) is refused with its own message. Attributes, history and records of kinds the
-// tessellator does not use are skipped; curves and surfaces of other kinds are kept as Other.
+// data (SAB) is read through the text SabReader makes of it. Attributes, history and records of
+// kinds the tessellator does not use are skipped; curves and surfaces of other kinds are kept as
+// Other.
 #pragma once
 
 #include "cadkit/io/ReadResult.h"
@@ -28,8 +29,9 @@ namespace cadkit {
 
 class SatReader {
 public:
+    // SAT text, or SAB bytes (SabReader), into model.
     static ReadResult read(std::string_view text, SatModel& model);
-    // True when the data is binary ACIS (SAB), which this reader does not read.
+    // True when the data is binary ACIS (SAB).
     static bool isBinary(std::string_view data);
 };
 

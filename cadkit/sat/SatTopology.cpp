@@ -64,7 +64,7 @@ void SatParser::readRecord(const Record& r) {
         skipPointer(); // subshell
         f.surface = pointerTo(Base::Surface);
         f.reversed = sense();
-        if (nextIs("double") || nextIs("1")) {
+        if (nextIs("double") || nextIs("1") || nextIs("true")) {
             f.doubleSided = true;
         }
         break;

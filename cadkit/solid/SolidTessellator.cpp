@@ -788,8 +788,9 @@ bool tessellateEntitySolid(const Entity& entity, int segmentsPerCircle, bool wir
                            SolidMesh& mesh) {
     mesh = SolidMesh{};
     if (!entity.extra || entity.extra->satText.empty()) {
-        mesh.note = entity.extra && entity.extra->satBinary ? "binary ACIS data (SAB) is not read"
-                                                            : "no ACIS data";
+        mesh.note = entity.extra && entity.extra->satBinary
+                        ? "the binary ACIS data (SAB) is not in the drawing"
+                        : "no ACIS data";
         return false;
     }
     SatModel model;

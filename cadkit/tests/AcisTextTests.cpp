@@ -1,9 +1,10 @@
 // Solids in DXF files: their model data decoded to SAT text, ASCII and binary DXF alike, the
-// decoding helpers the DWG reader shares, and binary model data of newer files noted, not read.
+// decoding helpers the DWG reader shares, and binary model data of newer files found.
 #include "cadkit/tests/CadTestSupport.h"
 
 #include "cadkit/dxf/DxfReader.h"
 #include "cadkit/sat/AcisText.h"
+#include "cadkit/sat/SabReader.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +102,7 @@ TEST(AcisText, AsciiAndBinaryDxfGiveTheSameText) {
     }
 }
 
-TEST(AcisText, BinaryModelDataIsNotedNotRead) {
+TEST(AcisText, BinaryModelDataIsFoundByTheSolidsHandle) {
     const std::string dir = test::fixtureDir();
     Database db;
     ASSERT_TRUE(DxfReader::readFile(dir + "/dxf/AC1032_ezdxf_sphere_sab.dxf", db).ok);
@@ -109,7 +110,9 @@ TEST(AcisText, BinaryModelDataIsNotedNotRead) {
     ASSERT_EQ(solids.size(), 1u);
     ASSERT_TRUE(solids[0]->extra);
     EXPECT_TRUE(solids[0]->extra->satBinary);
-    EXPECT_TRUE(solids[0]->extra->satText.empty());
+    EXPECT_EQ(solids[0]->extra->handle, 0x9Cu);
+    EXPECT_EQ(solids[0]->extra->satText.size(), 567u);
+    EXPECT_TRUE(SabReader::isSab(solids[0]->extra->satText));
 }
 
 } // namespace

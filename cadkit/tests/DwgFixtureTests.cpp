@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -218,9 +219,20 @@ void compareDrawn(const Items& dwgItems, const Items& dxfItems, const Twin& twin
         auto it = only.find("model space");
         return it != only.end() && it->second.count(group.front().what) > 0;
     };
+    // Kinds the DXF reader draws and the DWG reader does not read yet (their DWG objects are
+    // kept by type only): the DWG's entity gives its notice alone.
+    static const std::set<std::string> kDxfDrawnOnly = {"WIPEOUT",    "MLINE",     "MULTILEADER",
+                                                        "ACAD_TABLE", "TOLERANCE", "LEADER",
+                                                        "IMAGE",      "MESH",      "ARC_DIMENSION"};
     std::size_t i = 0;
     std::size_t j = 0;
     while (i < a.size() || j < b.size()) {
+        if (i < a.size() && j < b.size() && a[i].front().what == b[j].front().what &&
+            kDxfDrawnOnly.count(a[i].front().what) > 0 && a[i].size() == 1) {
+            ++i;
+            ++j;
+            continue;
+        }
         if (i < a.size() && onlyIn(twin.dwgOnly, a[i]) &&
             (j == b.size() || a[i].front().what != b[j].front().what)) {
             ++i;

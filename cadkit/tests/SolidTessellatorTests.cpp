@@ -311,9 +311,11 @@ TEST(SolidTessellator, SolidsInsideTheDrawingFixtures) {
     Database sab;
     ASSERT_TRUE(DxfReader::readFile(dir + "/dxf/AC1032_ezdxf_sphere_sab.dxf", sab).ok);
     SolidMesh mesh;
-    EXPECT_FALSE(tessellateEntitySolid(sab.blockRecords()[Database::kModelSpace].entities[0], 48,
-                                       false, mesh));
-    EXPECT_EQ(mesh.note, "binary ACIS data (SAB) is not read");
+    ASSERT_TRUE(tessellateEntitySolid(sab.blockRecords()[Database::kModelSpace].entities[0], 48,
+                                      false, mesh))
+        << mesh.note;
+    EXPECT_EQ(mesh.facesMeshed, 1); // the sphere
+    EXPECT_EQ(mesh.facesAsEdges, 0);
 }
 
 // The box as a 3DSOLID in block "B", inserted with the given x scale.

@@ -92,6 +92,19 @@ void ReportOmissions(const cadkit::Vectorizer::Omissions& left) {
             " lines) and shown by the boundary (the first: pattern " + left.denseHatchPattern + ")";
         ReaderMessage(text.c_str());
     }
+    if (!left.undrawnKinds.empty()) {
+        int count = 0;
+        std::string kinds;
+        for (const auto& [type, n] : left.undrawnKinds) {
+            count += n;
+            kinds += (kinds.empty() ? "" : ", ") + type + " " + std::to_string(n);
+        }
+        const std::string text = std::to_string(count) +
+                                 (count == 1 ? " entity of a kind that cannot be drawn is"
+                                             : " entities of kinds that cannot be drawn are") +
+                                 " left out (" + kinds + ")";
+        ReaderMessage(text.c_str());
+    }
     if (left.truncatedDraws > 0) {
         const std::string text = "The drawing expands to more than " +
                                  std::to_string(cadkit::Vectorizer::kMaxBlockExpansions) +
@@ -265,6 +278,12 @@ bool IsFlatDrawing(const ZExtents& extents) {
     return std::fabs(static_cast<double>(extents.maxZ - extents.minZ)) < kFlatLimit;
 }
 
+float DrawingUnitFactor(const cadkit::Database& db, int unitMeasure) {
+    const double declared = db.declaredUnitInMm();
+    return declared > 0.0 ? static_cast<float>(declared)
+                          : SceneVectorTaker::UnitFactor(unitMeasure);
+}
+
 HRESULT ImportDrawing(const std::string& path, const ImportSettings& settings, ZExtents& extents,
                       ISceneGraph* sceneGraph, ImportProgress* progress, LONG* rootNode) {
     const std::optional<DrawingKind> kind = DrawingKindOf(path);
@@ -285,7 +304,8 @@ HRESULT ImportDrawing(const std::string& path, const ImportSettings& settings, Z
         return E_FAIL;
     SetFacetResolution(settings.precision, *db);
 
-    SceneVectorTaker taker(sceneGraph, settings.unitMeasure, &extents, progress);
+    SceneVectorTaker taker(sceneGraph, DrawingUnitFactor(*db, settings.unitMeasure), &extents,
+                           progress);
     int layerCount = 0;
     for (const cadkit::Layer& layer : db->layers()) {
         if (!layer.on)

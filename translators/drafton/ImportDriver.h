@@ -6,6 +6,7 @@
 // them, and the database is let go as soon as the scene shows that no second pass can follow.
 #pragma once
 
+#include "cadkit/db/Database.h"
 #include "interfaces/ISceneGraph.h"
 #include "translators/drafton/ImportProgress.h"
 #include "translators/drafton/SceneVectorTaker.h"
@@ -34,6 +35,11 @@ struct ImportSettings {
 
 // The flat-drawing rule: Z extents spread by less than 0.8 drawing units.
 bool IsFlatDrawing(const ZExtents& extents);
+
+// Millimetres per drawing unit: the unit the drawing declares ($INSUNITS, or $MEASUREMENT when
+// that is unitless), which knows what its numbers mean; the translator's unit setting only
+// for a drawing that declares none.
+float DrawingUnitFactor(const cadkit::Database& db, int unitMeasure);
 
 // S_OK with *rootNode the top assembly built below the scene-graph root (the second one when a
 // flat drawing was drawn again); E_FAIL, with nothing added, when the kind is unknown or the

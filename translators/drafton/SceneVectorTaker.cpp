@@ -111,7 +111,11 @@ void AddTriangleCallback(const cadkit::Point3 corners[3], int /*triangleNumber*/
 
 SceneVectorTaker::SceneVectorTaker(ISceneGraph* sceneGraph, int unit, ZExtents* extents,
                                    ImportProgress* progress)
-    : m_sceneGraph(sceneGraph), m_extents(extents), m_progress(progress), m_unit(unit) {
+    : SceneVectorTaker(sceneGraph, UnitFactor(unit), extents, progress) {}
+
+SceneVectorTaker::SceneVectorTaker(ISceneGraph* sceneGraph, float unitFactor, ZExtents* extents,
+                                   ImportProgress* progress)
+    : m_sceneGraph(sceneGraph), m_extents(extents), m_progress(progress), m_unitFactor(unitFactor) {
     m_sceneGraph->AddRef();
 }
 
@@ -140,7 +144,7 @@ float SceneVectorTaker::UnitFactor(int unit) {
 }
 
 void SceneVectorTaker::Scale(float p[3]) const {
-    const float factor = UnitFactor(m_unit);
+    const float factor = m_unitFactor;
     if (factor == 1.0f)
         return;
     for (int k = 0; k < 3; ++k)
@@ -357,7 +361,7 @@ void SceneVectorTaker::face(const cadkit::FaceRecord& record) {
         indexList[0] = static_cast<int>(n);
         for (size_t i = 0; i < n; ++i)
             indexList[i + 1] = static_cast<int>(i);
-        TriangleTarget target{m_sceneGraph.get(), m_currentPart, UnitFactor(m_unit)};
+        TriangleTarget target{m_sceneGraph.get(), m_currentPart, m_unitFactor};
         cadkit::triangulateFace(pts, n, indexList.data(), indexList.size(), cadkit::Point3{0, 0, 1},
                                 AddTriangleCallback, &target);
     }

@@ -38,6 +38,9 @@ public:
     // Unit codes: 0 mm, 1 inch, 2 cm, 3 m, 4 ft; any other leaves points unscaled.
     SceneVectorTaker(ISceneGraph* sceneGraph, int unit, ZExtents* extents,
                      ImportProgress* progress);
+    // Points scaled by millimetres per drawing unit: the unit the drawing declares.
+    SceneVectorTaker(ISceneGraph* sceneGraph, float unitFactor, ZExtents* extents,
+                     ImportProgress* progress);
     ~SceneVectorTaker() override;
     SceneVectorTaker(const SceneVectorTaker&) = delete;
     SceneVectorTaker& operator=(const SceneVectorTaker&) = delete;
@@ -78,7 +81,7 @@ private:
     kx::ComHolder<ISceneGraph> m_sceneGraph; // a reference of its own
     ZExtents* m_extents;
     ImportProgress* m_progress;
-    int m_unit;
+    float m_unitFactor; // millimetres per drawing unit
     std::vector<LayerEntry> m_layers;
     std::string m_propertyText;
     LONG m_blockAssembly = -1;

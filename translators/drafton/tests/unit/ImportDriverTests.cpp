@@ -141,15 +141,21 @@ TEST_F(ImportDriverTest, EveryFixtureFollowsTheKitsPrimitiveCounts) {
             for (size_t b = 0; b < db.blockRecords().size(); ++b)
                 if (db.blockRecords()[b].name.find("MODEL_SPACE") != std::string::npos)
                     vectorizer.draw(static_cast<int>(b), {5});
-            // The solids the kit cannot read (binary model data) are said, and nothing else.
+            // The solids the kit cannot read and the entities of kinds it cannot draw are said,
+            // in that order, and nothing else.
             const int unreadable = vectorizer.omissions().unreadableSolids;
-            if (unreadable == 0) {
-                EXPECT_TRUE(messages_.empty());
-            } else {
-                ASSERT_EQ(messages_.size(), 1u);
-                EXPECT_EQ(messages_[0].rfind(std::to_string(unreadable) + " solid", 0), 0u)
-                    << messages_[0];
-            }
+            int undrawn = 0;
+            for (const auto& [type, n] : vectorizer.omissions().undrawnKinds)
+                undrawn += n;
+            std::vector<std::string> starts;
+            if (unreadable > 0)
+                starts.push_back(std::to_string(unreadable) + " solid");
+            if (undrawn > 0)
+                starts.push_back(std::to_string(undrawn) +
+                                 (undrawn == 1 ? " entity" : " entities"));
+            ASSERT_EQ(messages_.size(), starts.size());
+            for (size_t m = 0; m < starts.size(); ++m)
+                EXPECT_EQ(messages_[m].rfind(starts[m], 0), 0u) << messages_[m];
             EXPECT_EQ(LiveOfKind(Kind::part).size(), counter.layers.size());
             EXPECT_EQ(LiveOfKind(Kind::instance).size(), counter.layers.size());
             EXPECT_EQ(sg_.TriangleCount(), counter.triangles);
@@ -177,7 +183,9 @@ TEST_F(ImportDriverTest, EveryFixtureFollowsTheKitsPrimitiveCounts) {
 
 // What the kit leaves out is said once after the import, which still succeeds: a solid whose
 // model data cannot be read, inserts nested beyond the kit's depth with the blocks they lie in,
-// a MINSERT of more copies than the kit expands, and a hatch pattern too dense to draw.
+// a MINSERT of more copies than the kit expands, entities of kinds the kit cannot draw (by
+// kind; an attribute definition draws nothing by design and is not among them), and a hatch
+// pattern too dense to draw.
 TEST_F(ImportDriverTest, WhatTheKitLeavesOutIsSaid) {
     std::string nested = "0\nSECTION\n2\nBLOCKS\n";
     for (int level = 0; level < 40; ++level)
@@ -206,6 +214,12 @@ TEST_F(ImportDriverTest, WhatTheKitLeavesOutIsSaid) {
          "of block B32, lies in *MODEL_SPACE > B0 > B1 > B2 > B3"},
         {"huge MINSERT", minsert, "The drawing expands to more than 1000000 block copies",
          "left out"},
+        {"kinds that cannot be drawn",
+         SmallDxf("0\nSHAPE\n8\nWalls\n10\n0\n20\n0\n30\n0\n2\nBOX\n"
+                  "0\nSHAPE\n8\nWalls\n10\n1\n20\n0\n30\n0\n2\nBOX\n"
+                  "0\nPDFUNDERLAY\n8\n0\n10\n0\n20\n0\n30\n0\n"
+                  "0\nATTDEF\n8\n0\n10\n0\n20\n0\n30\n0\n1\nx\n2\nTAG\n"),
+         "3 entities of kinds that cannot be drawn are left out", "(PDFUNDERLAY 1, SHAPE 2)"},
         {"hatch lines 1e-6 apart over a square of 1000",
          SmallDxf("0\nHATCH\n8\nWalls\n2\nFINE\n70\n0\n91\n1\n92\n3\n72\n0\n73\n1\n"
                   "93\n4\n10\n0\n20\n0\n10\n1000\n20\n0\n10\n1000\n20\n1000\n10\n0\n"
@@ -220,6 +234,44 @@ TEST_F(ImportDriverTest, WhatTheKitLeavesOutIsSaid) {
         ASSERT_EQ(messages_.size(), 1u);
         EXPECT_EQ(messages_[0].rfind(c.message, 0), 0u) << messages_[0];
         EXPECT_NE(messages_[0].find(c.detail), std::string::npos) << messages_[0];
+    }
+}
+
+// A line 0.084 drawing units long measures in the scene what the drawing's own unit makes it;
+// the translator's unit setting (1 inch, 3 metre) counts only where the drawing declares none.
+TEST_F(ImportDriverTest, TheDrawingsOwnUnitWinsOverTheSetting) {
+    struct Case {
+        const char* name;
+        std::string header; // HEADER variables
+        int unitMeasure;
+        double millimetres;
+    } cases[] = {
+        {"metres", "9\n$INSUNITS\n70\n6\n", 1, 84.0},
+        {"metres, metric", "9\n$MEASUREMENT\n70\n1\n9\n$INSUNITS\n70\n6\n", 0, 84.0},
+        {"inches", "9\n$INSUNITS\n70\n1\n", 3, 2.1336},
+        {"feet", "9\n$INSUNITS\n70\n2\n", 0, 25.6032},
+        {"unitless, metric", "9\n$INSUNITS\n70\n0\n9\n$MEASUREMENT\n70\n1\n", 1, 0.084},
+        {"unitless, imperial", "9\n$INSUNITS\n70\n0\n9\n$MEASUREMENT\n70\n0\n", 3, 2.1336},
+        {"no unit, setting metres", "", 3, 84.0},
+        {"no unit, setting millimetres", "", 0, 0.084},
+        {"unitless only, setting inches", "9\n$INSUNITS\n70\n0\n", 1, 2.1336},
+        {"unknown unit, setting metres", "9\n$INSUNITS\n70\n99\n", 3, 84.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string drawing = "0\nSECTION\n2\nHEADER\n" + c.header +
+                                    "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n"
+                                    "10\n0\n20\n0\n30\n0\n11\n0.084\n21\n0\n31\n0\n"
+                                    "0\nENDSEC\n0\nEOF\n";
+        ImportSettings settings;
+        settings.unitMeasure = c.unitMeasure;
+        ASSERT_EQ(Import(Write("unit.dxf", drawing), settings), S_OK);
+        float longest = 0;
+        for (const auto& [id, node] : sg_.nodes)
+            for (const auto& element : node.elements)
+                for (const auto& p : element.points)
+                    longest = std::max(longest, p[0]);
+        EXPECT_NEAR(longest, c.millimetres, 1e-4 * c.millimetres);
     }
 }
 
