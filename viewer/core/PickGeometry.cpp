@@ -2,7 +2,7 @@
 #include "viewer/core/PickGeometry.h"
 
 #include "viewer/core/Geometry.h"
-#include "viewer/core/InteractionMode.h"
+#include "viewer/core/PickingJobs.h"
 #include "viewer/core/ViewerState.h"
 
 #include <algorithm>
@@ -219,43 +219,17 @@ bool VertexStands(const float eye[3], const float vertex[3], bool surfaceHit, co
 }
 
 PickFeedback PickFeedbackOfMode(int mode) {
-    using Lines = std::vector<std::pair<int, int>>;
-    const Lines none, p1p2{{1, 2}}, both{{1, 2}, {2, 3}};
-    switch (mode) {
-    case MODE_DIST2V_SECOND:
-    case MODE_ANGLE_SECOND:
-    case MODE_DIMDIST_SECOND:
-    case MODE_DIMANGLE_SECOND:
-    case MODE_DIMX_SECOND:
-    case MODE_DIMY_SECOND:
-    case MODE_DIMZ_SECOND:
-    case MODE_XSECT_3V_SECOND:
-        return {none, {1}, "Pick second vertex"};
-    case MODE_RADIUS_SECOND:
-    case MODE_DIMRADIUS_SECOND:
-        return {none, {1}, "Pick second vertex on the arc"};
-    case MODE_ANGLE_THIRD:
-    case MODE_DIMANGLE_THIRD:
-        return {p1p2, {1, 2}, "Pick third vertex"};
-    case MODE_XSECT_3V_THIRD:
-        return {none, {2, 1}, "Pick third vertex"};
-    case MODE_RADIUS_THIRD:
-        return {none, {1, 2}, "Pick third vertex on the arc"};
-    case MODE_DIMRADIUS_THIRD:
-        return {p1p2, {1, 2}, "Pick third vertex on the arc"};
-    case MODE_DIMDIST_LABEL:
-        return {p1p2, {1, 2}, "Position label"};
-    case MODE_DIMX_LABEL:
-    case MODE_DIMY_LABEL:
-    case MODE_DIMZ_LABEL:
-        return {p1p2, {2, 1}, "Position label"};
-    case MODE_DIMVERTEX_LABEL:
-        return {none, {1}, "Position label"};
-    case MODE_DIMANGLE_LABEL:
-        return {both, {1, 2, 3}, "Position label"};
-    case MODE_DIMRADIUS_LABEL:
-        return {both, {3, 1, 2}, "Position label"};
-    default:
+    // A job shows nothing again before its first pick.
+    const PickingStep* step = StepOfMode(mode);
+    if (!step || step == FirstStepOfMode(mode))
         return {};
-    }
+    PickFeedback feedback;
+    for (const StepLine& line : step->shownLines)
+        if (line.from != 0)
+            feedback.lines.emplace_back(line.from, line.to);
+    for (int marker : step->shownMarkers)
+        if (marker != 0)
+            feedback.markers.push_back(marker);
+    feedback.prompt = step->prompt;
+    return feedback;
 }

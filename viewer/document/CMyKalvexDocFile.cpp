@@ -1,6 +1,7 @@
 // The document's files: new, open (native and translator branches), save, naming, and the
 // VRML export.
 #include "viewer/core/Settings.h"
+#include "viewer/core/PickingJobs.h"
 #include "viewer/core/ViewerState.h"
 #include "viewer/document/ActiveViewGlue.h"
 #include "viewer/document/CMyKalvexDoc.h"
@@ -56,7 +57,7 @@ bool CMyKalvexDoc::OnNewDocument() {
     DeleteAllSavedViews();
     ResetViewsInExplorer();
     ResetModelExplorer();
-    g_nInteractionMode = MODE_NONE;
+    EnterStep(MODE_NONE);
     SetPathName(std::string());
     m_bModified = false;
     return true;

@@ -4,6 +4,7 @@
 #include "viewer/document/FKalvexDimension.h"
 #include "viewer/document/FKalvexGraphObjList.h"
 
+#include "viewer/core/PickingJobs.h"
 #include "viewer/core/ViewerState.h"
 
 #include <GL/gl.h>
@@ -30,21 +31,16 @@ static void SetObjectClipPlane(const FKalvexGraphicObject* object) {
         glDisable(GL_CLIP_PLANE0);
 }
 
-// The interaction modes whose picking shows the objects' vertices.
-static bool ModeShowsVertexMarkers(int mode) {
-    return (mode >= 20 && mode <= 49) || (mode >= 80 && mode <= 90) || (mode >= 1 && mode <= 17);
-}
-
 void DrawObjectVertexMarkers(FKalvexGraphicObject* object) {
     if (g_bPickingActive != 1 || g_bVerticesVisibleOnPicking != 1)
         return;
-    if (ModeShowsVertexMarkers(g_nInteractionMode) || g_nInteractionMode == 5 ||
+    if (IsPickingMode(g_nInteractionMode) || g_nInteractionMode == MODE_NOTE_TO_VERTEX ||
         g_bXSectFrom2Points != 0) {
         object->DrawVertexMarkers();
         if (object->m_bClipByCrossSection == 1 && g_bCrossSection == 1)
             object->DrawXSectionVertexMarkers();
     } else {
-        g_bPickingActive = 0;
+        EnterStep(g_nInteractionMode, Picking::off);
     }
 }
 

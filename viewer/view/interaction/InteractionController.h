@@ -14,6 +14,7 @@
 // a dimension's label).
 #pragma once
 
+#include "viewer/core/PickingJobs.h"
 #include "viewer/view/pane/InteractionView.h"
 #include "viewer/view/commands/PopupMenus.h"
 
@@ -104,10 +105,20 @@ private:
     void CrossSectionSecond(int x, int y);
     void FinishZoomWindow();
     void RestoreInterruptedMode();
+    // The step a Zoom Window or Re-Center interrupted, with picking on again for a picking job.
+    void EnterInterruptedStep();
 
     // Release.
     void RunReleaseStep(int x, int y);
-    void VertexStep(int mode, const float p[3]);
+    // What a click does in the step, as the step's table row says.
+    void RunStepPick(const PickingStep& step, int x, int y);
+    void KeepVertex(const PickingStep& step, const float p[3]);
+    void EnterNextStep(const PickingStep& step);
+    // The job's first step again, with picking on, after a measurement's result.
+    void RestartJob(const PickingStep& step);
+    // An angle or arc dimension's three points: the label step, or a refusal and the first step.
+    void CheckDimensionPoints(const PickingStep& step);
+    void CrossSectionThroughThreeVertices();
     void CrossSectionThroughVertex(int x, int y);
     void ArcEdgeDimensionClick(int x, int y);
     void StraightEdgeDimensionClick(int x, int y);

@@ -64,12 +64,12 @@ void InteractionController::OnMouseMove(int x, int y) {
         m_wait.bandEnd = WindowPoint{x, y};
         m_view.SetRubberBand(&m_wait.bandStart, &m_wait.bandEnd);
     }
-    m_view.m_bMouseMoveToggle = m_view.m_bMouseMoveToggle ? 0 : 1;
-    if (m_view.m_bMouseMoveToggle == 0)
+    m_view.m_drag.moveToggle = m_view.m_drag.moveToggle ? 0 : 1;
+    if (m_view.m_drag.moveToggle == 0)
         return;
-    m_view.m_bDragged = 1;
-    const int dx = x - m_view.m_ptDragStart.x;
-    const int dy = y - m_view.m_ptDragStart.y;
+    m_view.m_drag.dragged = 1;
+    const int dx = x - m_view.m_drag.start.x;
+    const int dy = y - m_view.m_drag.start.y;
     if (NoJobRuns()) {
         if (FindAxisPlane(m_view.m_nViewType))
             ShowAxisCoordinates(x, y);
@@ -99,25 +99,25 @@ void InteractionController::OnMouseMove(int x, int y) {
 }
 
 void InteractionController::RotateStep(int x, int y) {
-    const int ddx = x - m_view.m_ptDragLast.x;
-    const int ddy = y - m_view.m_ptDragLast.y;
+    const int ddx = x - m_view.m_drag.last.x;
+    const int ddy = y - m_view.m_drag.last.y;
     RotateAboutUp(m_view, ddx / kPixelsPerDegree);
     OrthonormalizeUp(m_view);
     RotateAboutViewHorizontal(m_view, ddy / kPixelsPerDegree);
     OrthonormalizeUp(m_view);
-    m_view.m_dSpinStepAboutUp = ddx;
-    m_view.m_dSpinStepAboutPlane = ddy;
-    m_view.m_ptDragLast = WindowPoint{x, y};
+    m_view.m_drag.spinStepAboutUp = ddx;
+    m_view.m_drag.spinStepAboutPlane = ddy;
+    m_view.m_drag.last = WindowPoint{x, y};
 }
 
 void InteractionController::ZoomStep(int dy) {
-    const double d0 = m_view.m_DragStartCamera.distance;
+    const double d0 = m_view.m_drag.startCamera.distance;
     // Dragging down brings the eye closer.
     m_view.m_dDistance = std::max(d0 - dy * d0 * 0.0015, kMinimumDistance);
 }
 
 void InteractionController::PanStep(int dx, int dy) {
-    const double* t0 = m_view.m_DragStartCamera.target;
+    const double* t0 = m_view.m_drag.startCamera.target;
     double* target = m_view.m_dTarget;
     const int type = m_view.m_nViewType;
     if (type == kViewPerspective || type == kViewIso || type == kViewCrossSection) {

@@ -21,7 +21,6 @@
 
 namespace {
 
-const char kPositionNote[] = "Position note";
 const char kNoDistanceInPerspective[] = "Impossible to measure distance in perspective and iso view!";
 // A zoom window needs a rectangle at least this many pixels wide or high; a click alone would
 // zoom into nothing.
@@ -30,11 +29,11 @@ constexpr int kMinimumZoomBand = 3;
 } // namespace
 
 void InteractionController::OnLButtonDown(int x, int y, bool ctrl, bool shift) {
-    m_view.m_bDragged = 0;
+    m_view.m_drag.dragged = 0;
     m_bReleaseEndsMove = false;
     if (m_view.m_nViewType == kViewCrossSection && g_bCrossSection == 0)
         return;
-    m_view.StoreCamera(m_view.m_ButtonDownView);
+    m_view.StoreCamera(m_view.m_drag.buttonDownView);
     DropStaleWait();
     if (m_wait.kind != Wait::none && m_wait.kind != Wait::zoomBand && CompleteWaitingClick(x, y))
         return;
@@ -45,7 +44,7 @@ void InteractionController::OnLButtonDown(int x, int y, bool ctrl, bool shift) {
         StartDrag(x, y, ctrl, shift);
     if (g_bMeasureStraightEdge == 1 && m_view.m_fHoverEdgeLength >= 0)
         m_view.ReportStraightEdgeClick();
-    if (g_bMeasureArcEdge == 1 && m_view.m_fHoverArcRadius >= 0)
+    if (g_bMeasureArcEdge == 1 && m_view.m_hoverArc.radius >= 0)
         m_view.ReportArcEdgeClick();
     switch (mode) {
     case MODE_NOTE_TO_EDGE:
@@ -97,7 +96,7 @@ void InteractionController::StartDrag(int x, int y, bool ctrl, bool shift) {
     }
     if (name && HasViewHost())
         GetViewHost().SetDragName(name);
-    DragCamera& start = m_view.m_DragStartCamera;
+    DragCamera& start = m_view.m_drag.startCamera;
     start.azimuth = m_view.m_dAzimuth;
     start.elevation = m_view.m_dElevation;
     start.distance = m_view.m_dDistance;
@@ -105,7 +104,7 @@ void InteractionController::StartDrag(int x, int y, bool ctrl, bool shift) {
         start.target[i] = m_view.m_dTarget[i];
         start.up[i] = m_view.m_dUp[i];
     }
-    m_view.m_ptDragStart = m_view.m_ptDragLast = WindowPoint{x, y};
+    m_view.m_drag.start = m_view.m_drag.last = WindowPoint{x, y};
 }
 
 bool InteractionController::CompleteWaitingClick(int x, int y) {
@@ -170,13 +169,13 @@ bool InteractionController::CancelWaitingClick() {
         break;
     case Wait::crossSectionPoint:
         g_bXSectFrom2Points = 0;
-        g_bPickingActive = 0;
+        EnterStep(g_nInteractionMode, Picking::off);
         break;
     case Wait::noteMove:
         Prompt("");
         if (m_wait.move == NoteMove::arrowToVertex) {
             // The vertices and the hover marker shown for the pick go with a redraw.
-            g_bPickingActive = m_wait.picking;
+            EnterStep(g_nInteractionMode, m_wait.picking ? Picking::on : Picking::off);
             m_wait = WaitingClick{};
             m_view.m_bVertexMarkerShown = 0;
             m_view.RedrawNow();
@@ -185,13 +184,13 @@ bool InteractionController::CancelWaitingClick() {
     case Wait::dimensionMove:
         Prompt("");
         break;
-    default:
-        if (m_wait.mode == MODE_NOTE_TO_VERTEX) {
-            g_bPickingActive = 0;
+    default: {
+        const bool toVertex = m_wait.mode == MODE_NOTE_TO_VERTEX;
+        if (toVertex)
             m_view.m_bVertexMarkerShown = 0;
-        }
-        g_nInteractionMode = MODE_NONE;
+        EnterStep(MODE_NONE, toVertex ? Picking::off : Picking::keep);
         break;
+    }
     }
     m_wait = WaitingClick{};
     return true;
@@ -223,7 +222,7 @@ bool InteractionController::NoteToVertexFirst(int x, int y) {
     if (!PickVertexAt(x, y, a))
         return false;
     m_view.m_bVertexMarkerShown = 0;
-    g_bPickingActive = 0;
+    EnterStep(g_nInteractionMode, Picking::off);
     WaitForNoteLabel(MODE_NOTE_TO_VERTEX, a, -1);
     return true;
 }
@@ -243,7 +242,7 @@ void InteractionController::WaitForNoteLabel(int mode, const float arrow[3], flo
         distance = PointDistance(arrow, eye);
     }
     m_wait.distance = distance;
-    Prompt(kPositionNote);
+    Prompt(kPromptPositionNote);
 }
 
 void InteractionController::FinishNote(int x, int y) {
@@ -269,18 +268,17 @@ void InteractionController::FinishNote(int x, int y) {
             AddNoteToModelExplorer(id);
         }
     }
-    if (job.mode == MODE_NOTE_TO_VERTEX) {
-        g_bPickingActive = 0;
+    const bool toVertex = job.mode == MODE_NOTE_TO_VERTEX;
+    if (toVertex)
         m_view.m_bVertexMarkerShown = 0;
-    }
-    g_nInteractionMode = MODE_NONE;
+    EnterStep(MODE_NONE, toVertex ? Picking::off : Picking::keep);
     Prompt("");
 }
 
 void InteractionController::TwoPointsFirst(int x, int y) {
     if (!FindAxisPlane(m_view.m_nViewType)) {
         kx::MessageBox(kNoDistanceInPerspective, "Kalvex", kx::MB_OK);
-        g_nInteractionMode = MODE_NONE;
+        EnterStep(MODE_NONE);
         Prompt("");
         return;
     }
@@ -292,7 +290,7 @@ void InteractionController::TwoPointsFirst(int x, int y) {
     for (int i = 0; i < 3; ++i)
         m_wait.first[i] = static_cast<float>(p[i]);
     m_view.DrawPickMarker(m_wait.first[0], m_wait.first[1], m_wait.first[2]);
-    Prompt("Second point");
+    Prompt(kPromptSecondPoint);
 }
 
 void InteractionController::TwoPointsSecond(int x, int y) {
@@ -313,7 +311,7 @@ void InteractionController::TwoPointsSecond(int x, int y) {
     else
         text = FormatC(WithDigits(" Distance = %.1f mm").c_str(), d);
     GetViewHost().SetMeasurementText(text);
-    Prompt("First point");
+    Prompt(kPromptFirstPoint);
 }
 
 bool InteractionController::ReCenter(int x, int y) {
@@ -321,16 +319,14 @@ bool InteractionController::ReCenter(int x, int y) {
     if (!PickVertexAt(x, y, v))
         return false;
     m_view.m_bVertexMarkerShown = 0;
-    g_bPickingActive = 0;
+    EnterStep(g_nInteractionMode, Picking::off);
     m_view.DrawPickMarker(v[0], v[1], v[2]);
     for (int i = 0; i < 3; ++i)
         m_view.m_dTarget[i] = v[i];
     m_view.m_dDistance = m_view.m_dDistance / m_view.m_fScreenZoom;
     m_view.m_bScreenZoom = 0;
     m_view.m_fScreenZoom = 1.0f;
-    g_nInteractionMode = g_nSavedInteractionMode;
-    if (IsPickingMode(g_nInteractionMode) || g_bXSectFrom2Points != 0)
-        g_bPickingActive = 1;
+    EnterInterruptedStep();
     m_view.m_bRotating = m_view.m_bZooming = m_view.m_bPanning = 0;
     RedrawEveryView();
     return true;
@@ -403,7 +399,7 @@ void InteractionController::CrossSectionSecond(int x, int y) {
     }
     m_view.DrawPickLine(q[0], q[1], q[2], p[0], p[1], p[2]);
     g_bXSectFrom2Points = 0;
-    g_bPickingActive = 0;
+    EnterStep(g_nInteractionMode, Picking::off);
     SwitchOnCrossSection();
     ApplyCrossSectionPlane(n, m);
 }
@@ -453,9 +449,12 @@ void InteractionController::FinishZoomWindow() {
 }
 
 void InteractionController::RestoreInterruptedMode() {
-    g_nInteractionMode = g_nSavedInteractionMode;
+    EnterInterruptedStep();
     Prompt("");
     GetViewHost().ShowMeasurementOutput(IsMeasuringMode() ? 1 : 0);
-    if (IsPickingMode(g_nInteractionMode) || g_bXSectFrom2Points != 0)
-        g_bPickingActive = 1;
+}
+
+void InteractionController::EnterInterruptedStep() {
+    const int mode = g_nSavedInteractionMode;
+    EnterStep(mode, IsPickingMode(mode) || g_bXSectFrom2Points != 0 ? Picking::on : Picking::keep);
 }

@@ -1,11 +1,13 @@
 // The left button coming up: the end of a drag or of the zoom window's band, else the step of
-// the interaction mode: the vertex picks that advance a job, the edge dimensions' two clicks and
-// the cross-section through three vertices or one vertex; and the helpers the steps share.
+// the picking job in progress, walked through its table (core/PickingJobs.h): the vertex picks
+// that advance a job, the edge dimensions' two clicks and the cuts through three vertices or one
+// vertex; and the helpers the steps share.
 #include "viewer/view/interaction/InteractionController.h"
 
 #include "viewer/core/CameraRotation.h"
 #include "viewer/core/Geometry.h"
 #include "viewer/core/PickGeometry.h"
+#include "viewer/core/PickingJobs.h"
 #include "viewer/core/ViewerState.h"
 #include "viewer/document/ActiveViewGlue.h"
 #include "viewer/document/CMyKalvexDoc.h"
@@ -20,27 +22,11 @@
 
 namespace {
 
-const char kPickSecondVertex[] = "Pick second vertex";
-const char kPickThirdVertex[] = "Pick third vertex";
-const char kPositionLabel[] = "Position label";
 const char kNoPlane[] = "Error! The 3 points do not define a plane.";
 
-bool IsVertexStepMode(int mode) {
-    switch (mode) {
-    case 1: case 2: case 3: case 8: case 9: case 10: case 12: case 13: case 14: case 18:
-    case 20: case 21: case 22: case 24: case 25: case 27: case 28: case 29: case 30:
-    case 32: case 33: case 34: case 35: case 38: case 39: case 40: case 42: case 43: case 44:
-    case 46: case 47: case 48:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool IsLabelMode(int mode) {
-    return mode == MODE_DIMDIST_LABEL || mode == MODE_DIMX_LABEL || mode == MODE_DIMY_LABEL ||
-           mode == MODE_DIMZ_LABEL || mode == MODE_DIMVERTEX_LABEL ||
-           mode == MODE_DIMANGLE_LABEL || mode == MODE_DIMRADIUS_LABEL;
+float* PickedPoint(int number) {
+    float* points[] = {g_PickedPoint1, g_PickedPoint2, g_PickedPoint3};
+    return points[number - 1];
 }
 
 void Copy(const float from[3], float to[3]) {
@@ -64,220 +50,159 @@ void InteractionController::OnLButtonUp(int x, int y) {
         FinishZoomWindow();
     } else if (m_wait.kind != Wait::none) {
         // The first click's button-up: the job waits on for its second press.
-    } else if (m_view.m_bDragged == 1) {
+    } else if (m_view.m_drag.dragged == 1) {
         // A release after a processed move ends a drag and is never a pick.
-        m_view.m_bDragged = 0;
-        m_view.m_PreviousView.CopyFrom(m_view.m_ButtonDownView);
+        m_view.m_drag.dragged = 0;
+        m_view.m_PreviousView.CopyFrom(m_view.m_drag.buttonDownView);
         m_view.m_bHasPreviousView = 1;
         m_view.RedrawNow();
     } else {
         RunReleaseStep(x, y);
     }
-    m_view.m_bDragged = 0;
+    m_view.m_drag.dragged = 0;
 }
 
 void InteractionController::RunReleaseStep(int x, int y) {
-    const int mode = g_nInteractionMode;
-    if (IsVertexStepMode(mode)) {
-        if (mode == MODE_SCENE_EXTENT) {
-            g_nInteractionMode = MODE_SCENE_EXTENT;
-        } else if (IsLabelMode(mode)) {
-            CreateDimension(mode, x, y);
-        } else {
-            float p[3];
-            if (PickVertexAt(x, y, p))
-                VertexStep(mode, p);
-        }
-    } else if (g_bDimensionArcEdge == 1 && m_view.m_fHoverArcRadius >= 0) {
+    const PickingStep* step = StepOfMode(g_nInteractionMode);
+    const StepPick pick = step ? step->pick : StepPick::onPress;
+    // The cuts' steps come after the edge dimensions' clicks; every other job's before them.
+    const bool cut = IsCrossSectionPickingMode(g_nInteractionMode);
+    if (pick != StepPick::onPress && !cut) {
+        RunStepPick(*step, x, y);
+    } else if (g_bDimensionArcEdge == 1 && m_view.m_hoverArc.radius >= 0) {
         ArcEdgeDimensionClick(x, y);
     } else if (g_bDimensionStraightEdge == 1 && m_view.m_fHoverEdgeLength >= 0) {
         StraightEdgeDimensionClick(x, y);
-    } else if (mode == MODE_XSECT_3V_FIRST || mode == MODE_XSECT_3V_SECOND ||
-               mode == MODE_XSECT_3V_THIRD) {
-        float p[3];
-        if (PickVertexAt(x, y, p))
-            VertexStep(mode, p);
-    } else if (mode == MODE_XSECT_YZ || mode == MODE_XSECT_XZ || mode == MODE_XSECT_XY) {
-        CrossSectionThroughVertex(x, y);
+    } else if (pick != StepPick::onPress) {
+        RunStepPick(*step, x, y);
     }
 }
 
-void InteractionController::VertexStep(int mode, const float p[3]) {
-    // Mode 21 refuses a second point on the first before it draws anything.
-    if (mode == MODE_DIMDIST_SECOND) {
-        m_view.m_bVertexMarkerShown = 0;
+void InteractionController::RunStepPick(const PickingStep& step, int x, int y) {
+    switch (step.pick) {
+    case StepPick::keepVertex: {
+        float p[3];
+        if (PickVertexAt(x, y, p))
+            KeepVertex(step, p);
+        break;
+    }
+    case StepPick::placeLabel:
+        CreateDimension(step.mode, x, y);
+        break;
+    case StepPick::cutThroughVertex:
+        CrossSectionThroughVertex(x, y);
+        break;
+    case StepPick::none:
+    case StepPick::onPress:
+        break;
+    }
+}
+
+void InteractionController::EnterNextStep(const PickingStep& step) {
+    const PickingStep& next = *NextStep(step.mode);
+    EnterStep(next.mode, next.picking);
+    Prompt(next.prompt);
+}
+
+void InteractionController::RestartJob(const PickingStep& step) {
+    EnterStep(FirstStepOfMode(step.mode)->mode, Picking::on);
+    Prompt(RestartPromptOfMode(step.mode));
+}
+
+void InteractionController::KeepVertex(const PickingStep& step, const float p[3]) {
+    m_view.m_bVertexMarkerShown = 0;
+    if (step.refusesFirstPoint) {
         bool same = true;
         for (int i = 0; i < 3; ++i)
             same = same && std::fabs(p[i] - g_PickedPoint1[i]) < 0.00001f;
         if (same)
             return; // picking stays on: the step still waits for a vertex
-        Copy(p, g_PickedPoint2);
-        g_bPickingActive = 0;
-        MarkerEverywhere(g_PickedPoint2);
-        LineEverywhere(g_PickedPoint1, g_PickedPoint2);
-        Prompt(kPositionLabel);
-        g_nInteractionMode = MODE_DIMDIST_LABEL;
-        return;
     }
-    m_view.m_bVertexMarkerShown = 0;
-    switch (mode) {
-    case MODE_DIST2V_FIRST:
-    case MODE_DIMDIST_FIRST:
-    case MODE_DIMX_FIRST:
-    case MODE_DIMY_FIRST:
-    case MODE_DIMZ_FIRST:
-        Copy(p, g_PickedPoint1);
-        MarkerEverywhere(g_PickedPoint1);
-        g_nInteractionMode = mode + 1;
-        Prompt(kPickSecondVertex);
+    const float* kept = p;
+    if (step.point != 0) {
+        Copy(p, PickedPoint(step.point));
+        kept = PickedPoint(step.point);
+    }
+    MarkerEverywhere(kept);
+    for (const StepLine& line : step.pickLines)
+        if (line.from != 0)
+            LineEverywhere(PickedPoint(line.from), PickedPoint(line.to));
+    switch (step.then) {
+    case AfterPick::nextStep:
+        EnterNextStep(step);
         break;
-    case MODE_DIST2V_SECOND:
-        Copy(p, g_PickedPoint2);
-        MarkerEverywhere(g_PickedPoint2);
-        LineEverywhere(g_PickedPoint1, g_PickedPoint2);
+    case AfterPick::distance:
         DistanceResult();
-        g_bPickingActive = 1;
-        g_nInteractionMode = MODE_DIST2V_FIRST;
-        Prompt("Pick first vertex");
+        RestartJob(step);
         break;
-    case MODE_VERTEX_COORD:
-        MarkerEverywhere(p);
+    case AfterPick::coordinate:
         CoordinateResult(p);
-        g_bPickingActive = 1;
-        g_nInteractionMode = MODE_VERTEX_COORD;
-        Prompt("Pick vertex");
+        RestartJob(step);
         break;
-    case MODE_ANGLE_FIRST:
-    case MODE_DIMANGLE_FIRST:
-        Copy(p, g_PickedPoint1);
-        MarkerEverywhere(g_PickedPoint1);
-        g_nInteractionMode = mode == MODE_ANGLE_FIRST ? MODE_ANGLE_SECOND : MODE_DIMANGLE_SECOND;
-        Prompt(kPickSecondVertex);
-        break;
-    case MODE_ANGLE_SECOND:
-    case MODE_DIMANGLE_SECOND:
-        Copy(p, g_PickedPoint2);
-        MarkerEverywhere(g_PickedPoint2);
-        LineEverywhere(g_PickedPoint1, g_PickedPoint2);
-        g_nInteractionMode = mode == MODE_ANGLE_SECOND ? MODE_ANGLE_THIRD : MODE_DIMANGLE_THIRD;
-        Prompt(kPickThirdVertex);
-        break;
-    case MODE_ANGLE_THIRD:
-        Copy(p, g_PickedPoint3);
-        MarkerEverywhere(g_PickedPoint3);
-        LineEverywhere(g_PickedPoint2, g_PickedPoint3);
+    case AfterPick::angle:
         AngleResult();
         break;
-    case MODE_RADIUS_FIRST:
-    case MODE_DIMRADIUS_FIRST:
-        Copy(p, g_PickedPoint1);
-        MarkerEverywhere(g_PickedPoint1);
-        g_nInteractionMode = mode + 1;
-        Prompt("Pick second vertex on the arc");
-        break;
-    case MODE_RADIUS_SECOND:
-    case MODE_DIMRADIUS_SECOND:
-        Copy(p, g_PickedPoint2);
-        MarkerEverywhere(g_PickedPoint2);
-        if (mode == MODE_DIMRADIUS_SECOND)
-            LineEverywhere(g_PickedPoint1, g_PickedPoint2);
-        g_nInteractionMode = mode + 1;
-        Prompt("Pick third vertex on the arc");
-        break;
-    case MODE_RADIUS_THIRD:
-        Copy(p, g_PickedPoint3);
-        MarkerEverywhere(g_PickedPoint3);
+    case AfterPick::radius:
         RadiusResult();
         break;
-    case MODE_DIMX_SECOND:
-    case MODE_DIMY_SECOND:
-    case MODE_DIMZ_SECOND:
-        Copy(p, g_PickedPoint2);
-        MarkerEverywhere(g_PickedPoint2);
-        LineEverywhere(g_PickedPoint1, g_PickedPoint2);
-        g_bPickingActive = 0;
-        g_nInteractionMode = mode + 1;
-        Prompt(kPositionLabel);
+    case AfterPick::dimensionAngle:
+    case AfterPick::dimensionArc:
+        CheckDimensionPoints(step);
         break;
-    case MODE_DIMVERTEX_PICK:
-        Copy(p, g_PickedPoint1);
-        MarkerEverywhere(g_PickedPoint1);
-        g_bPickingActive = 0;
-        g_nInteractionMode = MODE_DIMVERTEX_LABEL;
-        Prompt(kPositionLabel);
-        break;
-    case MODE_DIMANGLE_THIRD:
-    case MODE_DIMRADIUS_THIRD: {
-        Copy(p, g_PickedPoint3);
-        MarkerEverywhere(g_PickedPoint3);
-        LineEverywhere(g_PickedPoint1, g_PickedPoint2);
-        LineEverywhere(g_PickedPoint2, g_PickedPoint3);
-        g_bPickingActive = 0;
-        Prompt(kPositionLabel);
-        const bool angle = mode == MODE_DIMANGLE_THIRD;
-        if (ThreePointsCoincide(g_PickedPoint1, g_PickedPoint2, g_PickedPoint3) ||
-            (!angle && OnOneLine(g_PickedPoint1, g_PickedPoint2, g_PickedPoint3))) {
-            kx::MessageBox(angle ? kAngleTooClose : kRadiusTooClose, "Kalvex", kx::MB_OK);
-            g_nInteractionMode = angle ? MODE_DIMANGLE_FIRST : MODE_DIMRADIUS_FIRST;
-            Prompt("");
-            // The job starts again at a vertex step, which shows its hover marker.
-            g_bPickingActive = 1;
-        } else {
-            g_nInteractionMode = angle ? MODE_DIMANGLE_LABEL : MODE_DIMRADIUS_LABEL;
-        }
+    case AfterPick::crossSectionPlane:
+        CrossSectionThroughThreeVertices();
         break;
     }
-    case MODE_XSECT_3V_FIRST:
-        Copy(p, g_PickedPoint1);
-        MarkerEverywhere(g_PickedPoint1);
-        g_nInteractionMode = MODE_XSECT_3V_SECOND;
-        Prompt(kPickSecondVertex);
-        break;
-    case MODE_XSECT_3V_SECOND:
-        Copy(p, g_PickedPoint2);
-        MarkerEverywhere(g_PickedPoint2);
-        g_nInteractionMode = MODE_XSECT_3V_THIRD;
-        Prompt(kPickThirdVertex);
-        break;
-    case MODE_XSECT_3V_THIRD: {
-        Copy(p, g_PickedPoint3);
-        MarkerEverywhere(g_PickedPoint3);
-        double g[3], a[3], c[3], n[3];
-        for (int i = 0; i < 3; ++i) {
-            g[i] = (static_cast<double>(g_PickedPoint1[i]) + g_PickedPoint2[i] +
-                    g_PickedPoint3[i]) / 3;
-            a[i] = static_cast<double>(g_PickedPoint1[i]) - g_PickedPoint2[i];
-            c[i] = static_cast<double>(g_PickedPoint3[i]) - g_PickedPoint2[i];
-        }
-        CrossProduct(a, c, &n[0], &n[1], &n[2]);
-        if (VectorLength(n[0], n[1], n[2]) < 1e-7) {
-            // The step waits for another third vertex, with its hover marker.
-            kx::MessageBox(kNoPlane, "Kalvex", kx::MB_OK);
-            return;
-        }
-        g_bPickingActive = 0;
-        SwitchOnCrossSection();
-        NormalizeVector(&n[0], &n[1], &n[2]);
-        g_nInteractionMode = MODE_NONE;
+}
+
+void InteractionController::CheckDimensionPoints(const PickingStep& step) {
+    const PickingStep& label = *NextStep(step.mode);
+    EnterStep(step.mode, Picking::off);
+    Prompt(label.prompt);
+    const bool angle = step.then == AfterPick::dimensionAngle;
+    if (ThreePointsCoincide(g_PickedPoint1, g_PickedPoint2, g_PickedPoint3) ||
+        (!angle && OnOneLine(g_PickedPoint1, g_PickedPoint2, g_PickedPoint3))) {
+        kx::MessageBox(angle ? kAngleTooClose : kRadiusTooClose, "Kalvex", kx::MB_OK);
+        // The job starts again at a vertex step, which shows its hover marker.
+        EnterStep(FirstStepOfMode(step.mode)->mode, Picking::on);
         Prompt("");
-        ApplyCrossSectionPlane(n, g);
-        break;
+    } else {
+        EnterStep(label.mode);
     }
-    default:
-        break;
+}
+
+void InteractionController::CrossSectionThroughThreeVertices() {
+    double g[3], a[3], c[3], n[3];
+    for (int i = 0; i < 3; ++i) {
+        g[i] = (static_cast<double>(g_PickedPoint1[i]) + g_PickedPoint2[i] + g_PickedPoint3[i]) /
+               3;
+        a[i] = static_cast<double>(g_PickedPoint1[i]) - g_PickedPoint2[i];
+        c[i] = static_cast<double>(g_PickedPoint3[i]) - g_PickedPoint2[i];
     }
+    CrossProduct(a, c, &n[0], &n[1], &n[2]);
+    if (VectorLength(n[0], n[1], n[2]) < 1e-7) {
+        // The step waits for another third vertex, with its hover marker.
+        kx::MessageBox(kNoPlane, "Kalvex", kx::MB_OK);
+        return;
+    }
+    EnterStep(g_nInteractionMode, Picking::off);
+    SwitchOnCrossSection();
+    NormalizeVector(&n[0], &n[1], &n[2]);
+    EnterStep(MODE_NONE);
+    Prompt("");
+    ApplyCrossSectionPlane(n, g);
 }
 
 void InteractionController::CrossSectionThroughVertex(int x, int y) {
     if (!PickVertexAt(x, y, g_PickedPoint1))
         return;
     m_view.m_bVertexMarkerShown = 0;
-    g_bPickingActive = 0;
+    EnterStep(g_nInteractionMode, Picking::off);
     SwitchOnCrossSection();
     double n[3] = {0, 0, 0};
     n[g_nInteractionMode == MODE_XSECT_YZ ? 0 : g_nInteractionMode == MODE_XSECT_XZ ? 1 : 2] = 1;
     double point[3] = {g_PickedPoint1[0], g_PickedPoint1[1], g_PickedPoint1[2]};
-    g_nInteractionMode = MODE_NONE;
+    EnterStep(MODE_NONE);
     Prompt("");
     ApplyCrossSectionPlane(n, point);
 }
@@ -286,14 +211,13 @@ void InteractionController::ArcEdgeDimensionClick(int x, int y) {
     if (g_bDimArcEdgePickPending == 1) {
         g_bDimArcEdgePickPending = 0;
         for (InteractionView* view : m_view.DocumentViews()) {
-            view->DrawPickPolyline(m_view.m_nHoverArcPoints, m_view.m_pHoverArcX.get(),
-                                   m_view.m_pHoverArcY.get(), m_view.m_pHoverArcZ.get());
+            m_view.m_hoverArc.DrawAsPickPolyline(*view);
             for (const float* p : {g_PickedPoint1, g_PickedPoint2, g_PickedPoint3, g_PickedPoint4})
                 view->DrawPickMarker(p[0], p[1], p[2]);
         }
         m_view.m_bArcHighlightHidden = 1;
         m_view.m_bArcHighlightShown = 0;
-        Prompt(kPositionLabel);
+        Prompt(kPromptPositionLabel);
         return;
     }
     float reference[3];
@@ -337,7 +261,7 @@ void InteractionController::ArcEdgeDimensionClick(int x, int y) {
     m_view.m_bVertexMarkerShown = 0;
     AddDimensionToModelExplorer(dim);
     RedrawEveryView();
-    Prompt("Pick arc/circle edge");
+    Prompt(kPromptPickArcEdge);
 }
 
 void InteractionController::StraightEdgeDimensionClick(int x, int y) {
@@ -348,7 +272,7 @@ void InteractionController::StraightEdgeDimensionClick(int x, int y) {
         MarkerEverywhere(g_PickedPoint2);
         m_view.m_bEdgeHighlightHidden = 1;
         m_view.m_bEdgeHighlightShown = 0;
-        Prompt(kPositionLabel);
+        Prompt(kPromptPositionLabel);
         return;
     }
     float reference[3];
@@ -367,7 +291,7 @@ void InteractionController::StraightEdgeDimensionClick(int x, int y) {
     RedrawEveryView();
     m_view.m_bEdgeHighlightHidden = 1;
     m_view.m_bEdgeHighlightShown = 0;
-    Prompt("Pick straight edge");
+    Prompt(kPromptPickStraightEdge);
 }
 
 bool InteractionController::HasArea() const {

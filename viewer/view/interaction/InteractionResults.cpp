@@ -80,7 +80,7 @@ void InteractionController::AngleResult() {
     if (refusal) {
         kx::MessageBox(refusal, "Kalvex", kx::MB_OK);
         Prompt("");
-        g_nInteractionMode = MODE_ANGLE_FIRST;
+        EnterStep(MODE_ANGLE_FIRST);
         return;
     }
     double u[3], v[3];
@@ -94,9 +94,8 @@ void InteractionController::AngleResult() {
     const double angle =
         ClampedAcos(u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) * 180.0 / std::numbers::pi;
     GetViewHost().SetMeasurementText(FormatC(" Angle between points = %.4f degrees", angle));
-    g_bPickingActive = 1;
-    Prompt("Pick first vertex");
-    g_nInteractionMode = MODE_ANGLE_FIRST;
+    EnterStep(MODE_ANGLE_FIRST, Picking::on);
+    Prompt(RestartPromptOfMode(MODE_ANGLE_FIRST));
 }
 
 void InteractionController::RadiusResult() {
@@ -110,7 +109,7 @@ void InteractionController::RadiusResult() {
                         : CircleThrough3Points(p1, p2, p3, &c[0], &c[1], &c[2]);
     if (r < 0) {
         kx::MessageBox(kRadiusTooClose, "Kalvex", kx::MB_OK);
-        g_nInteractionMode = MODE_RADIUS_FIRST;
+        EnterStep(MODE_RADIUS_FIRST);
         Prompt("");
         return;
     }
@@ -134,9 +133,8 @@ void InteractionController::RadiusResult() {
     auto shown = [inches](float value) { return inches ? LengthInDisplayUnit(value) : value; };
     GetViewHost().SetMeasurementText(
         FormatC(WithDigits(pattern).c_str(), shown(r), shown(c[0]), shown(c[1]), shown(c[2])));
-    g_bPickingActive = 1;
-    Prompt("Pick first vertex on the arc");
-    g_nInteractionMode = MODE_RADIUS_FIRST;
+    EnterStep(MODE_RADIUS_FIRST, Picking::on);
+    Prompt(RestartPromptOfMode(MODE_RADIUS_FIRST));
 }
 
 void InteractionController::CreateDimension(int mode, int x, int y) {
@@ -145,8 +143,6 @@ void InteractionController::CreateDimension(int mode, int x, int y) {
     const float* p3 = g_PickedPoint3;
     float reference[3], l[3];
     FKalvexDimension* dim = nullptr;
-    int firstStep = MODE_DIMDIST_FIRST;
-    const char* prompt = "Pick first vertex";
     switch (mode) {
     case MODE_DIMDIST_LABEL:
     case MODE_DIMX_LABEL:
@@ -161,7 +157,6 @@ void InteractionController::CreateDimension(int mode, int x, int y) {
                                                                  : new FKalvexDistanceDim;
         distance->SetGeometry(p1[0], p1[1], p1[2], p2[0], p2[1], p2[2], p3[0], p3[1], p3[2]);
         dim = distance;
-        firstStep = mode - 2;
         break;
     }
     case MODE_DIMVERTEX_LABEL: {
@@ -170,7 +165,6 @@ void InteractionController::CreateDimension(int mode, int x, int y) {
         auto* vertex = new FKalvexVertexDim;
         vertex->SetGeometry(p1[0], p1[1], p1[2], p3[0], p3[1], p3[2]);
         dim = vertex;
-        firstStep = MODE_DIMVERTEX_PICK;
         break;
     }
     case MODE_DIMANGLE_LABEL:
@@ -186,7 +180,6 @@ void InteractionController::CreateDimension(int mode, int x, int y) {
             FKalvexAngleDim::IntersectPlane(p1, p2, p3, l, v, g_PickedPoint4);
             angle->SetGeometry(p1, p2, p3, g_PickedPoint4);
             dim = angle;
-            firstStep = MODE_DIMANGLE_FIRST;
         } else {
             float c[3] = {0, 0, 0};
             CircleThrough3Points(p1, p2, p3, &c[0], &c[1], &c[2]);
@@ -194,8 +187,6 @@ void InteractionController::CreateDimension(int mode, int x, int y) {
             arc->IntersectPlane(p1, p2, p3, l, v, g_PickedPoint4);
             arc->SetGeometry(p1, c, p3, g_PickedPoint4, 1);
             dim = arc;
-            firstStep = MODE_DIMRADIUS_FIRST;
-            prompt = "Pick first vertex on the arc";
         }
         break;
     }
@@ -204,11 +195,11 @@ void InteractionController::CreateDimension(int mode, int x, int y) {
     }
     m_view.GetDocument()->m_graphObjList.AddHead(dim);
     AddDimensionToModelExplorer(dim);
-    g_bPickingActive = 1;
+    // The job starts again at its first step.
     m_view.m_bVertexMarkerShown = 0;
-    g_nInteractionMode = firstStep;
+    EnterStep(FirstStepOfMode(mode)->mode, Picking::on);
     RedrawEveryView();
-    Prompt(prompt);
+    Prompt(RestartPromptOfMode(mode));
 }
 
 void SightOntoPlane(const float a[3], const float b[3], const float c[3], float v[3]) {

@@ -56,9 +56,9 @@ void InteractionController::OnRButtonDown(int x, int y) {
     ViewPicks& picks = m_view.Picks();
     const bool sceneEmpty = picks.IsSceneEmpty();
     if (JobRuns()) {
-        if (g_nInteractionMode >= MODE_XSECT_3V_FIRST && g_nInteractionMode <= MODE_XSECT_3V_THIRD) {
+        if (JobOfMode(g_nInteractionMode) == JobOfMode(MODE_XSECT_3V_FIRST)) {
             Prompt("");
-            g_nInteractionMode = MODE_NONE;
+            EnterStep(MODE_NONE);
         }
         ShowBackgroundMenu(x, y);
         Prompt("");

@@ -4,6 +4,7 @@
 #include "viewer/core/CommandIds.h"
 #include "viewer/core/CommandTarget.h"
 #include "viewer/core/Geometry.h"
+#include "viewer/core/PickingJobs.h"
 #include "viewer/core/ViewerState.h"
 #include "viewer/document/ActiveViewGlue.h"
 #include "interfaces/SceneGraphCodes.h"
@@ -16,24 +17,22 @@
 
 namespace {
 
-// A picking job that places the plane: its command, its first step, the steps in which the
-// command shows checked, and its prompt.
+// A picking job that places the plane: its command and its first step. The command shows
+// checked in every step of the job.
 struct PlaneJob {
     int id;
     int firstMode;
-    int lastMode;
-    const char* prompt;
 };
 
 constexpr PlaneJob kPlaneJobs[] = {
-    {ID_XSECT_FROM_3_VERTICES, MODE_XSECT_3V_FIRST, MODE_XSECT_3V_THIRD, "Pick first vertex"},
-    {ID_XSECT_YZ, MODE_XSECT_YZ, MODE_XSECT_YZ, "Pick vertex"},
-    {ID_XSECT_XZ, MODE_XSECT_XZ, MODE_XSECT_XZ, "Pick vertex"},
-    {ID_XSECT_XY, MODE_XSECT_XY, MODE_XSECT_XY, "Pick vertex"},
+    {ID_XSECT_FROM_3_VERTICES, MODE_XSECT_3V_FIRST},
+    {ID_XSECT_YZ, MODE_XSECT_YZ},
+    {ID_XSECT_XZ, MODE_XSECT_XZ},
+    {ID_XSECT_XY, MODE_XSECT_XY},
 };
 
 bool IsThreeVertexJob(int mode) {
-    return mode >= MODE_XSECT_3V_FIRST && mode <= MODE_XSECT_3V_THIRD;
+    return JobOfMode(mode) == JobOfMode(MODE_XSECT_3V_FIRST);
 }
 
 // A picking step is under way or a measure or dimension edge waits for its click.
@@ -62,17 +61,14 @@ void SectionOffWhenEmpty(InteractionView& view) {
 }
 
 void StartPicking(InteractionView& view) {
-    if (g_bPickingActive == 0) {
-        g_bPickingActive = 1;
+    if (EnterStep(g_nInteractionMode, Picking::on))
         view.RedrawDocumentViews(); // drawn again with their vertices
-    }
 }
 
 void OnCrossSectionActive(InteractionView& view) {
     // The three-vertex job ends with the switch; the one-vertex and two-point jobs go on.
     if (IsThreeVertexJob(g_nInteractionMode)) {
-        g_nInteractionMode = MODE_NONE;
-        g_bPickingActive = 0;
+        EnterStep(MODE_NONE, Picking::off);
         GetViewHost().ShowPrompt("");
     }
     const bool empty = SceneEmpty(view);
@@ -118,8 +114,9 @@ void OnCrossSectionFrom2Points(InteractionView& view) {
 }
 
 void EnterPlaneJob(const PlaneJob& job, InteractionView& view) {
-    g_nInteractionMode = job.firstMode;
-    GetViewHost().ShowPrompt(job.prompt);
+    const PickingStep& first = *StepOfMode(job.firstMode);
+    EnterStep(first.mode);
+    GetViewHost().ShowPrompt(first.prompt);
     StartPicking(view);
 }
 
@@ -197,7 +194,7 @@ void OnUpdatePlaneJob(const PlaneJob& job, InteractionView& view, CmdUI& ui) {
         return;
     }
     if (Busy()) {
-        const bool own = g_nInteractionMode >= job.firstMode && g_nInteractionMode <= job.lastMode;
+        const bool own = JobOfMode(g_nInteractionMode) == JobOfMode(job.firstMode);
         ui.Enable(own);
         ui.SetCheck(own ? 1 : 0);
         return;

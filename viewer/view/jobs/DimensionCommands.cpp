@@ -4,7 +4,7 @@
 
 #include "viewer/core/CommandIds.h"
 #include "viewer/core/CommandTarget.h"
-#include "viewer/core/InteractionMode.h"
+#include "viewer/core/PickingJobs.h"
 #include "viewer/core/ViewerState.h"
 #include "viewer/document/ActiveViewGlue.h"
 #include "viewer/document/CMyKalvexDoc.h"
@@ -21,23 +21,18 @@
 
 namespace {
 
-// A job that picks vertices: its first mode, and the modes in which its command shows checked.
+// A job that picks vertices: its command and its first step. The command shows checked in
+// every step of the job.
 struct VertexDimensionJob {
     int id;
     int mode;
-    const char* prompt;
-    int lastMode;
 };
 
 constexpr VertexDimensionJob kVertexJobs[] = {
-    {ID_DIM_VERTEX, MODE_DIMVERTEX_PICK, "Pick vertex", MODE_DIMVERTEX_LABEL},
-    {ID_DIM_DISTANCE, MODE_DIMDIST_FIRST, "Pick first vertex", MODE_DIMDIST_LABEL},
-    {ID_DIM_DISTANCE_X, MODE_DIMX_FIRST, "Pick first vertex", MODE_DIMX_LABEL},
-    {ID_DIM_DISTANCE_Y, MODE_DIMY_FIRST, "Pick first vertex", MODE_DIMY_LABEL},
-    {ID_DIM_DISTANCE_Z, MODE_DIMZ_FIRST, "Pick first vertex", MODE_DIMZ_LABEL},
-    {ID_DIM_ANGLE, MODE_DIMANGLE_FIRST, "Pick first vertex", MODE_DIMANGLE_LABEL},
-    {ID_DIM_3_VERTICES_RADIUS, MODE_DIMRADIUS_FIRST, "Pick first vertex on the arc",
-     MODE_DIMRADIUS_LABEL},
+    {ID_DIM_VERTEX, MODE_DIMVERTEX_PICK},       {ID_DIM_DISTANCE, MODE_DIMDIST_FIRST},
+    {ID_DIM_DISTANCE_X, MODE_DIMX_FIRST},       {ID_DIM_DISTANCE_Y, MODE_DIMY_FIRST},
+    {ID_DIM_DISTANCE_Z, MODE_DIMZ_FIRST},       {ID_DIM_ANGLE, MODE_DIMANGLE_FIRST},
+    {ID_DIM_3_VERTICES_RADIUS, MODE_DIMRADIUS_FIRST},
 };
 
 // A job that picks an edge by hovering: its flag.
@@ -48,8 +43,8 @@ struct EdgeDimensionJob {
 };
 
 const EdgeDimensionJob kEdgeJobs[] = {
-    {ID_DIM_STRAIGHT_EDGE, &g_bDimensionStraightEdge, "Pick straight edge"},
-    {ID_DIM_ARC_EDGE, &g_bDimensionArcEdge, "Pick arc/circle edge"},
+    {ID_DIM_STRAIGHT_EDGE, &g_bDimensionStraightEdge, kPromptPickStraightEdge},
+    {ID_DIM_ARC_EDGE, &g_bDimensionArcEdge, kPromptPickArcEdge},
 };
 
 bool SceneEmpty(InteractionView& view) {
@@ -57,13 +52,12 @@ bool SceneEmpty(InteractionView& view) {
 }
 
 void OnInsertVertexDimension(const VertexDimensionJob& job, InteractionView& view) {
-    g_nInteractionMode = job.mode;
-    GetViewHost().ShowPrompt(job.prompt);
+    const PickingStep& first = *StepOfMode(job.mode);
+    const bool pickingChanged = EnterStep(first.mode, first.picking);
+    GetViewHost().ShowPrompt(first.prompt);
     ClearEdgeFlags();
-    if (g_bPickingActive == 0) {
-        g_bPickingActive = 1;
+    if (pickingChanged)
         view.RedrawDocumentViews(); // drawn again with their vertices
-    }
 }
 
 void OnUpdateInsertVertexDimension(const VertexDimensionJob& job, InteractionView& view,
@@ -78,7 +72,7 @@ void OnUpdateInsertVertexDimension(const VertexDimensionJob& job, InteractionVie
         ui.Enable(false);
         return;
     }
-    const bool own = g_nInteractionMode >= job.mode && g_nInteractionMode <= job.lastMode;
+    const bool own = JobOfMode(g_nInteractionMode) == JobOfMode(job.mode);
     ui.SetCheck(own ? 1 : 0);
     ui.Enable(true);
     if (own)
@@ -90,8 +84,7 @@ void OnInsertEdgeDimension(const EdgeDimensionJob& job) {
     GetViewHost().ShowPrompt(job.prompt);
     ClearEdgeFlags();
     *job.flag = 1;
-    g_nInteractionMode = MODE_NONE;
-    g_bPickingActive = 0;
+    EnterStep(MODE_NONE, Picking::off);
 }
 
 void OnUpdateInsertEdgeDimension(const EdgeDimensionJob& job, InteractionView& view, CmdUI& ui) {
@@ -184,15 +177,15 @@ void AddDimensionCommands(CommandTarget& target, InteractionView& view,
 }
 
 void EndDimensioning(InteractionView* view) {
-    g_nInteractionMode = MODE_NONE;
+    EnterStep(MODE_NONE);
     g_bDimensionStraightEdge = 0;
     g_bDimStraightEdgePickPending = 1;
     g_bDimensionArcEdge = 0;
     g_bDimArcEdgePickPending = 1;
     GetViewHost().ShowEndDimensioning(0);
-    // The job's prompt ("Pick straight edge") would otherwise stay until the cursor moved.
+    // The edge job's prompt would otherwise stay until the cursor moved.
     GetViewHost().ShowPrompt("");
-    g_bPickingActive = 0;
+    EnterStep(MODE_NONE, Picking::off);
     if (view)
         view->RedrawDocumentViews();
 }

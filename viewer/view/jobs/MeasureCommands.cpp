@@ -3,6 +3,7 @@
 #include "viewer/core/CommandIds.h"
 #include "viewer/core/CommandTarget.h"
 #include "viewer/core/Measurement.h"
+#include "viewer/core/PickingJobs.h"
 #include "viewer/core/ViewerState.h"
 #include "viewer/document/CMyKalvexDoc.h"
 #include "viewer/view/pane/InteractionView.h"
@@ -10,27 +11,18 @@
 
 namespace {
 
+// A measurement that picks vertices: its command and its job's first step. The command shows
+// checked in every step of the job.
 struct PickingMeasure {
     int id;
     int mode;
-    const char* prompt;
-    int ownModes[3]; // the modes in which the command shows checked (0 ends the list)
 };
 
 constexpr PickingMeasure kPickingMeasures[] = {
-    {ID_MEASURE_VERTEX, MODE_VERTEX_COORD, "Pick vertex", {MODE_VERTEX_COORD}},
-    {ID_MEASURE_2_VERTICES,
-     MODE_DIST2V_FIRST,
-     "Pick first vertex",
-     {MODE_DIST2V_FIRST, MODE_DIST2V_SECOND}},
-    {ID_MEASURE_ANGLE,
-     MODE_ANGLE_FIRST,
-     "Pick first vertex",
-     {MODE_ANGLE_THIRD, MODE_ANGLE_SECOND, MODE_ANGLE_FIRST}},
-    {ID_MEASURE_3_VERTICES_RADIUS,
-     MODE_RADIUS_FIRST,
-     "Pick first vertex on the arc",
-     {MODE_RADIUS_FIRST, MODE_RADIUS_SECOND, MODE_RADIUS_THIRD}},
+    {ID_MEASURE_VERTEX, MODE_VERTEX_COORD},
+    {ID_MEASURE_2_VERTICES, MODE_DIST2V_FIRST},
+    {ID_MEASURE_ANGLE, MODE_ANGLE_FIRST},
+    {ID_MEASURE_3_VERTICES_RADIUS, MODE_RADIUS_FIRST},
 };
 
 bool SceneEmpty(InteractionView& view) {
@@ -48,26 +40,24 @@ bool IsAxisView(int type) {
 }
 
 void EnterPickingMeasure(const PickingMeasure& measure, InteractionView& view) {
-    g_nInteractionMode = measure.mode;
-    GetViewHost().ShowPrompt(measure.prompt);
+    const PickingStep& first = *StepOfMode(measure.mode);
+    const bool pickingChanged = EnterStep(first.mode, first.picking);
+    GetViewHost().ShowPrompt(first.prompt);
     GetViewHost().ShowMeasurementOutput(1);
     ClearEdgeFlags();
-    if (g_bPickingActive == 0) {
-        g_bPickingActive = 1;
+    if (pickingChanged)
         view.RedrawDocumentViews(); // drawn again with their vertices
-    }
 }
 
 // 2 Points Distance picks no vertices: it switches picking off.
 void OnMeasure2PointsDistance(InteractionView& view) {
-    g_nInteractionMode = MODE_DIST2P;
-    GetViewHost().ShowPrompt("First point");
+    const PickingStep& first = *StepOfMode(MODE_DIST2P);
+    const bool pickingChanged = EnterStep(first.mode, first.picking);
+    GetViewHost().ShowPrompt(first.prompt);
     GetViewHost().ShowMeasurementOutput(1);
     ClearEdgeFlags();
-    if (g_bPickingActive == 1) {
-        g_bPickingActive = 0;
+    if (pickingChanged)
         view.RedrawDocumentViews();
-    }
 }
 
 void StartEdgeMeasure(int* flag, const char* prompt) {
@@ -75,8 +65,7 @@ void StartEdgeMeasure(int* flag, const char* prompt) {
     ClearEdgeFlags();
     *flag = 1;
     GetViewHost().ShowMeasurementOutput(1);
-    g_nInteractionMode = MODE_NONE;
-    g_bPickingActive = 0;
+    EnterStep(MODE_NONE, Picking::off);
 }
 
 void OnMeasureSceneExtent(InteractionView& view) {
@@ -104,14 +93,14 @@ void OnMeasureSceneExtent(InteractionView& view) {
             }
     GetViewHost().ShowMeasurementOutput(1);
     GetViewHost().SetMeasurementText(SceneExtentText(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]));
-    g_nInteractionMode = MODE_SCENE_EXTENT;
-    g_bPickingActive = 0;
+    EnterStep(MODE_SCENE_EXTENT, StepOfMode(MODE_SCENE_EXTENT)->picking);
     ClearEdgeFlags();
 }
 
 void OnPickArc() {
-    g_nInteractionMode = MODE_PICK_ARC;
-    GetViewHost().ShowPrompt("Pick arc");
+    const PickingStep& first = *StepOfMode(MODE_PICK_ARC);
+    EnterStep(first.mode, first.picking);
+    GetViewHost().ShowPrompt(first.prompt);
     GetViewHost().ShowMeasurementOutput(1);
 }
 
@@ -130,9 +119,7 @@ void UpdatePickingMeasure(const PickingMeasure& measure, InteractionView& view, 
         ui.Enable(false);
         return;
     }
-    bool own = false;
-    for (int mode : measure.ownModes)
-        own = own || (mode != 0 && mode == g_nInteractionMode);
+    const bool own = JobOfMode(g_nInteractionMode) == JobOfMode(measure.mode);
     ui.SetCheck(own ? 1 : 0);
     ui.Enable(true);
 }
@@ -213,11 +200,11 @@ void AddMeasureCommands(CommandTarget& target, InteractionView& view) {
     target.OnUpdate(ID_MEASURE_2_POINTS,
                     [v](CmdUI& ui) { OnUpdateMeasure2PointsDistance(*v, ui); });
     target.OnCommand(ID_MEASURE_STRAIGHT_EDGE,
-                     [] { StartEdgeMeasure(&g_bMeasureStraightEdge, "Pick straight edge"); });
+                     [] { StartEdgeMeasure(&g_bMeasureStraightEdge, kPromptPickStraightEdge); });
     target.OnUpdate(ID_MEASURE_STRAIGHT_EDGE,
                     [v](CmdUI& ui) { OnUpdateEdgeMeasure(*v, ui, &g_bMeasureStraightEdge, true); });
     target.OnCommand(ID_MEASURE_ARC_EDGE,
-                     [] { StartEdgeMeasure(&g_bMeasureArcEdge, "Pick arc/circle edge"); });
+                     [] { StartEdgeMeasure(&g_bMeasureArcEdge, kPromptPickArcEdge); });
     target.OnUpdate(ID_MEASURE_ARC_EDGE,
                     [v](CmdUI& ui) { OnUpdateEdgeMeasure(*v, ui, &g_bMeasureArcEdge, false); });
     target.OnCommand(ID_MEASURE_SCENE_EXTENT, [v] { OnMeasureSceneExtent(*v); });
@@ -227,9 +214,8 @@ void AddMeasureCommands(CommandTarget& target, InteractionView& view) {
 }
 
 void EndMeasurement(InteractionView* view) {
-    g_nInteractionMode = MODE_NONE;
+    EnterStep(MODE_NONE, Picking::off);
     GetViewHost().ShowMeasurementOutput(0);
-    g_bPickingActive = 0;
     g_bMeasureStraightEdge = 0;
     g_bMeasureArcEdge = 0;
     if (view)

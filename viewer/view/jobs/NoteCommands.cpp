@@ -4,7 +4,7 @@
 
 #include "viewer/core/CommandIds.h"
 #include "viewer/core/CommandTarget.h"
-#include "viewer/core/InteractionMode.h"
+#include "viewer/core/PickingJobs.h"
 #include "viewer/core/ViewerState.h"
 #include "viewer/document/ActiveViewGlue.h"
 #include "viewer/document/CMyKalvexDoc.h"
@@ -19,17 +19,17 @@
 
 namespace {
 
+// A note placement: its command and its job's step; the step says whether vertices are picked
+// (drawn while the job runs).
 struct InsertCommand {
     int id;
     int mode;
-    const char* prompt;
-    bool picking; // vertices are picked: drawn while the job runs
 };
 
 constexpr InsertCommand kInsertCommands[] = {
-    {ID_NOTE_TO_VERTEX, MODE_NOTE_TO_VERTEX, "Pick vertex", true},
-    {ID_NOTE_TO_EDGE, MODE_NOTE_TO_EDGE, "Pick edge", false},
-    {ID_NOTE_FREEHAND, MODE_NOTE_FREEHAND, "Arrow position", false},
+    {ID_NOTE_TO_VERTEX, MODE_NOTE_TO_VERTEX},
+    {ID_NOTE_TO_EDGE, MODE_NOTE_TO_EDGE},
+    {ID_NOTE_FREEHAND, MODE_NOTE_FREEHAND},
 };
 
 bool SceneEmpty(InteractionView& view) {
@@ -75,19 +75,17 @@ void OnUpdateDeleteAllNotes(InteractionView& view, CmdUI& ui) {
 }
 
 void OnInsertNote(const InsertCommand& command, InteractionView& view) {
-    g_nInteractionMode = command.mode;
-    GetViewHost().ShowPrompt(command.prompt);
-    const int picking = command.picking ? 1 : 0;
-    if (g_bPickingActive != picking) {
-        g_bPickingActive = picking;
+    const PickingStep& step = *StepOfMode(command.mode);
+    const bool pickingChanged = EnterStep(step.mode, step.picking);
+    GetViewHost().ShowPrompt(step.prompt);
+    if (pickingChanged)
         view.RedrawDocumentViews(); // drawn again with or without their vertices
-    }
 }
 
 bool OtherJobRuns() {
     const int mode = g_nInteractionMode;
-    const bool otherMode = (mode >= 1 && mode <= 4) || (mode >= 8 && mode <= 18) ||
-                           (mode >= 20 && mode <= 49) || (mode >= 80 && mode <= 90);
+    const bool otherMode = JobOfMode(mode) && mode != MODE_NOTE_TO_VERTEX &&
+                           mode != MODE_NOTE_FREEHAND && mode != MODE_NOTE_TO_EDGE;
     return otherMode || g_bMeasureStraightEdge || g_bMeasureArcEdge || g_bDimensionStraightEdge ||
            g_bDimensionArcEdge || g_bXSectFrom2Points;
 }

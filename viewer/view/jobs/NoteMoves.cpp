@@ -27,25 +27,24 @@ void InteractionController::StartNoteMove(NoteMove move, int noteID) {
     m_wait = job;
     switch (move) {
     case NoteMove::arrowFreehand:
-        Prompt("New arrow position");
+        Prompt(kPromptNewArrowPosition);
         break;
     case NoteMove::label:
-        Prompt("New note position");
+        Prompt(kPromptNewNotePosition);
         break;
     case NoteMove::arrowToVertex: {
         // The picture shows the vertices, as a vertex pick draws it, until the move ends: the
         // hover marker is drawn over that picture.
         m_wait.picking = g_bPickingActive;
         const int mode = g_nInteractionMode;
-        g_nInteractionMode = MODE_NOTE_TO_VERTEX;
-        g_bPickingActive = 1;
+        EnterStep(MODE_NOTE_TO_VERTEX, Picking::on);
         m_view.RedrawNow();
-        g_nInteractionMode = mode;
-        Prompt("Pick vertex");
+        EnterStep(mode);
+        Prompt(kPromptPickVertex);
         break;
     }
     case NoteMove::arrowToEdge:
-        Prompt("Pick edge");
+        Prompt(kPromptPickEdge);
         break;
     }
     m_view.TakeKeyboardFocus();
@@ -73,7 +72,7 @@ bool InteractionController::FinishNoteMove(int x, int y) {
         return false;
     m_wait = WaitingClick{};
     if (job.move == NoteMove::arrowToVertex)
-        g_bPickingActive = job.picking;
+        EnterStep(g_nInteractionMode, job.picking ? Picking::on : Picking::off);
     m_view.m_bVertexMarkerShown = 0;
     m_view.DrawPickMarker(p[0], p[1], p[2]);
     if (ISceneGraph* sg = m_view.SceneGraph()) {
@@ -85,6 +84,6 @@ bool InteractionController::FinishNoteMove(int x, int y) {
     }
     RedrawEveryView();
     Prompt("");
-    m_view.m_bDragged = 0;
+    m_view.m_drag.dragged = 0;
     return true;
 }

@@ -125,9 +125,7 @@ public:
     // The pick feedback, shown at once over the kept picture until the next redraw now.
     void DrawPickMarker(float x, float y, float z) override;
     void DrawPickLine(float x1, float y1, float z1, float x2, float y2, float z2) override;
-    void DrawPickPolyline(int count, double* xs, double* ys, double* zs) override;
-    // Model points to window pixels: a new array of count (x, y) pairs the caller deletes[].
-    int* ProjectPointsToWindow(int count, double* xs, double* ys, double* zs);
+    void DrawPickPolyline(int count, const double* xs, const double* ys, const double* zs) override;
     void ProjectPointToWindow(double x, double y, double z, int* out);
 
     // Display settings: the grid, axis and dynamic-shading switches, the grid step and the

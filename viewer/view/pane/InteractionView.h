@@ -70,10 +70,35 @@ struct DragCamera {
     double up[3] = {0, 0, 1};
 };
 
+// The circular run of edges under the cursor while hovering: its radius (-1 when there is none),
+// its centre and its points in order, in model coordinates.
+struct HoverArc {
+    float radius = -1;
+    float centre[3] = {0, 0, 0};
+    std::vector<double> xs, ys, zs;
+    int PointCount() const { return static_cast<int>(xs.size()); }
+    // Drawn as a pick polyline in every pane.
+    void DrawAsPickPolyline(class InteractionView& view) const;
+};
+
 // A window point in client pixels, y from the top.
 struct WindowPoint {
     int x = 0;
     int y = 0;
+};
+
+// One press of the left button and the drag after it: the camera when the button went down,
+// where the drag began and last rotated, what the moves since the press did, and the last rotate
+// step, which spinning replays after the drag.
+struct DragRecord {
+    FKalvexSavedView buttonDownView;
+    WindowPoint start;
+    WindowPoint last;
+    DragCamera startCamera;
+    int dragged = 0;    // a processed move since the press
+    int moveToggle = 0; // only the moves that flip it to 1 are processed
+    double spinStepAboutUp = 1.0; // pixels
+    double spinStepAboutPlane = 0.0;
 };
 
 class InteractionView : public PaneDrawing {
@@ -83,7 +108,7 @@ public:
     // Feedback until this pane's next redraw.
     virtual void DrawPickMarker(float x, float y, float z) = 0;
     virtual void DrawPickLine(float x1, float y1, float z1, float x2, float y2, float z2) = 0;
-    virtual void DrawPickPolyline(int count, double* xs, double* ys, double* zs) = 0;
+    virtual void DrawPickPolyline(int count, const double* xs, const double* ys, const double* zs) = 0;
     // The dashed circle from `first` about `centre` in the plane of `normal`.
     virtual void DrawRadiusCircle(const float first[3], const float centre[3],
                                   const float second[3], const float normal[3]) = 0;
@@ -159,27 +184,14 @@ public:
 
     // The press, the drag and the release.
     FKalvexSavedView m_PreviousView;
-    FKalvexSavedView m_ButtonDownView; // the camera when the left button went down
     int m_bHasPreviousView = 0;
-    WindowPoint m_ptDragStart;
-    WindowPoint m_ptDragLast; // the last rotate step
-    DragCamera m_DragStartCamera;
-    int m_bDragged = 0;              // a processed move since the press
-    int m_bMouseMoveToggle = 0;      // only the moves that flip it to 1 are processed
-    double m_dSpinStepAboutUp = 1.0; // the last rotate step, replayed by spinning (pixels)
-    double m_dSpinStepAboutPlane = 0.0;
+    DragRecord m_drag;
 
-    // What lies under the cursor while hovering: the straight edge's length and the arc's radius
-    // (-1 when there is none), the arc's centre and its points in model coordinates (owned by the
-    // view, replaced at each new arc), whether the vertex marker shows, and whether the edge and
-    // arc highlights are hidden (frozen by a click or wiped by a drag) or shown.
+    // What lies under the cursor while hovering: the straight edge's length (-1 when there is
+    // none), the arc, whether the vertex marker shows, and whether the edge and arc highlights
+    // are hidden (frozen by a click or wiped by a drag) or shown.
     float m_fHoverEdgeLength = -1;
-    float m_fHoverArcRadius = -1;
-    float m_HoverArcCenter[3] = {0, 0, 0};
-    std::unique_ptr<double[]> m_pHoverArcX;
-    std::unique_ptr<double[]> m_pHoverArcY;
-    std::unique_ptr<double[]> m_pHoverArcZ;
-    int m_nHoverArcPoints = 0;
+    HoverArc m_hoverArc;
     int m_bVertexMarkerShown = 0;
     int m_bEdgeHighlightHidden = 1;
     int m_bEdgeHighlightShown = 0;

@@ -85,54 +85,6 @@ void PaneDrawing::SetProjection(int full, int noClear) {
     ApplyProjection(m_nViewType, m_dTarget, m_dAzimuth, m_dElevation, m_dDistance, full, noClear);
 }
 
-void PaneDrawing::SetPerspectiveProjection(double tx, double ty, double tz, double az, double el,
-                                           double dist, int full, int noClear) {
-    const double t[3] = {tx, ty, tz};
-    ApplyProjection(kViewPerspective, t, az, el, dist, full, noClear);
-}
-
-void PaneDrawing::SetIsoProjection(double tx, double ty, double tz, double az, double el,
-                                   double dist, int full, int noClear) {
-    const double t[3] = {tx, ty, tz};
-    ApplyProjection(kViewIso, t, az, el, dist, full, noClear);
-}
-
-void PaneDrawing::SetCrossSectionProjection(double tx, double ty, double tz, double az, double el,
-                                            double dist, int full, int noClear) {
-    const double t[3] = {tx, ty, tz};
-    ApplyProjection(kViewCrossSection, t, az, el, dist, full, noClear);
-}
-
-void PaneDrawing::SetTopProjection(double h, double v, double dist, int full, int noClear) {
-    const double t[3] = {h, v, 0};
-    ApplyProjection(kViewTop, t, 0, 0, dist, full, noClear);
-}
-
-void PaneDrawing::SetBottomProjection(double h, double v, double dist, int full, int noClear) {
-    const double t[3] = {h, v, 0};
-    ApplyProjection(kViewBottom, t, 0, 0, dist, full, noClear);
-}
-
-void PaneDrawing::SetFrontProjection(double h, double v, double dist, int full, int noClear) {
-    const double t[3] = {h, 0, v};
-    ApplyProjection(kViewFront, t, 0, 0, dist, full, noClear);
-}
-
-void PaneDrawing::SetBackProjection(double h, double v, double dist, int full, int noClear) {
-    const double t[3] = {h, 0, v};
-    ApplyProjection(kViewBack, t, 0, 0, dist, full, noClear);
-}
-
-void PaneDrawing::SetRightProjection(double h, double v, double dist, int full, int noClear) {
-    const double t[3] = {0, h, v};
-    ApplyProjection(kViewRight, t, 0, 0, dist, full, noClear);
-}
-
-void PaneDrawing::SetLeftProjection(double h, double v, double dist, int full, int noClear) {
-    const double t[3] = {0, h, v};
-    ApplyProjection(kViewLeft, t, 0, 0, dist, full, noClear);
-}
-
 void PaneDrawing::GetEyePoint(float* x, float* y, float* z) const {
     double eye[3];
     EyePoint(*this, eye);

@@ -25,18 +25,6 @@ public:
     // The projection of m_nViewType with the pane's own camera (every pick, overlay and
     // conversion: callers pass (1, 1)).
     void SetProjection(int full, int noClear);
-    void SetPerspectiveProjection(double tx, double ty, double tz, double az, double el,
-                                  double dist, int full, int noClear);
-    void SetIsoProjection(double tx, double ty, double tz, double az, double el, double dist,
-                          int full, int noClear);
-    void SetCrossSectionProjection(double tx, double ty, double tz, double az, double el,
-                                   double dist, int full, int noClear);
-    void SetTopProjection(double h, double v, double dist, int full, int noClear);
-    void SetBottomProjection(double h, double v, double dist, int full, int noClear);
-    void SetFrontProjection(double h, double v, double dist, int full, int noClear);
-    void SetBackProjection(double h, double v, double dist, int full, int noClear);
-    void SetRightProjection(double h, double v, double dist, int full, int noClear);
-    void SetLeftProjection(double h, double v, double dist, int full, int noClear);
     void GetEyePoint(float* x, float* y, float* z) const;
 
     // One frame into the current context and draw buffer, ended by glFlush. offscreen: the scene

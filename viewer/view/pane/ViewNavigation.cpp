@@ -6,7 +6,7 @@
 
 #include "viewer/core/CameraRotation.h"
 #include "viewer/core/CommandIds.h"
-#include "viewer/core/InteractionMode.h"
+#include "viewer/core/PickingJobs.h"
 #include "viewer/core/ViewerState.h"
 #include "viewer/document/ActiveViewGlue.h"
 #include "viewer/document/CMyKalvexDoc.h"
@@ -137,7 +137,7 @@ void CMyKalvexView::OnZoomWindow() {
         return;
     SavePreviousView();
     g_nSavedInteractionMode = g_nInteractionMode;
-    g_nInteractionMode = MODE_ZOOM_WINDOW;
+    EnterStep(MODE_ZOOM_WINDOW);
     ShowStatusText("Hold down the left mouse button while selecting the zoom area");
 }
 
@@ -146,11 +146,8 @@ void CMyKalvexView::OnReCenter() {
         return;
     SavePreviousView();
     g_nSavedInteractionMode = g_nInteractionMode;
-    g_nInteractionMode = MODE_RECENTER;
-    if (g_bPickingActive == 0) {
-        g_bPickingActive = 1;
+    if (EnterStep(MODE_RECENTER, Picking::on))
         RedrawAllViews(); // the scene shows its vertices while they are picked
-    }
     ShowStatusText("Select new rotation center");
 }
 
@@ -192,9 +189,9 @@ void CMyKalvexView::OnUpdatePreviousView(CmdUI& ui) {
 void CMyKalvexView::SpinStep() {
     if (m_bRotating == 1 || m_bZooming == 1 || m_bPanning == 1)
         return;
-    RotateAboutUp(kSpinFactor * m_dSpinStepAboutUp);
+    RotateAboutUp(kSpinFactor * m_drag.spinStepAboutUp);
     OrthonormalizeUp();
-    RotateAboutViewHorizontal(kSpinFactor * m_dSpinStepAboutPlane);
+    RotateAboutViewHorizontal(kSpinFactor * m_drag.spinStepAboutPlane);
     OrthonormalizeUp();
     OnDraw();
 }
@@ -229,15 +226,15 @@ void CMyKalvexView::OnMButtonDown(WindowPoint point) {
     m_bMiddlePan = true;
     if (HasViewHost())
         GetViewHost().SetDragName("Pan");
-    m_DragStartCamera.azimuth = m_dAzimuth;
-    m_DragStartCamera.elevation = m_dElevation;
-    m_DragStartCamera.distance = m_dDistance;
+    m_drag.startCamera.azimuth = m_dAzimuth;
+    m_drag.startCamera.elevation = m_dElevation;
+    m_drag.startCamera.distance = m_dDistance;
     for (int i = 0; i < 3; ++i) {
-        m_DragStartCamera.target[i] = m_dTarget[i];
-        m_DragStartCamera.up[i] = m_dUp[i];
+        m_drag.startCamera.target[i] = m_dTarget[i];
+        m_drag.startCamera.up[i] = m_dUp[i];
     }
     // The pane keeps the mouse until the release: Qt's implicit grab of a pressed button.
-    m_ptDragStart = m_ptDragLast = point;
+    m_drag.start = m_drag.last = point;
     SavePreviousView();
 }
 

@@ -6,6 +6,7 @@
 
 #include "viewer/core/Geometry.h"
 #include "viewer/core/Measurement.h"
+#include "viewer/core/PickingJobs.h"
 #include "viewer/core/ViewerState.h"
 #include "viewer/view/pane/ViewHost.h"
 
@@ -105,6 +106,10 @@ void InteractionView::TrackStraightEdge(int x, int y) {
     Copy(end, g_PickedPoint2);
 }
 
+void HoverArc::DrawAsPickPolyline(InteractionView& view) const {
+    view.DrawPickPolyline(PointCount(), xs.data(), ys.data(), zs.data());
+}
+
 void InteractionView::TrackArcEdge(int x, int y) {
     ViewPicks& picks = Picks();
     if (picks.IsSceneEmpty())
@@ -119,21 +124,20 @@ void InteractionView::TrackArcEdge(int x, int y) {
             m_bArcHighlightShown = 0;
         }
         m_arcScreenPolyline.clear();
-        m_fHoverArcRadius = -1;
+        m_hoverArc.radius = -1;
         return;
     }
     const int count = static_cast<int>(points.size() / 3);
-    m_fHoverArcRadius = PointDistance(centre, points.data());
-    Copy(centre, m_HoverArcCenter);
-    m_pHoverArcX = std::make_unique<double[]>(count);
-    m_pHoverArcY = std::make_unique<double[]>(count);
-    m_pHoverArcZ = std::make_unique<double[]>(count);
-    m_nHoverArcPoints = count;
+    m_hoverArc.radius = PointDistance(centre, points.data());
+    Copy(centre, m_hoverArc.centre);
+    m_hoverArc.xs.assign(count, 0);
+    m_hoverArc.ys.assign(count, 0);
+    m_hoverArc.zs.assign(count, 0);
     std::vector<WindowPoint> screen(count);
     for (int i = 0; i < count; ++i) {
-        m_pHoverArcX[i] = points[3 * i];
-        m_pHoverArcY[i] = points[3 * i + 1];
-        m_pHoverArcZ[i] = points[3 * i + 2];
+        m_hoverArc.xs[i] = points[3 * i];
+        m_hoverArc.ys[i] = points[3 * i + 1];
+        m_hoverArc.zs[i] = points[3 * i + 2];
         screen[i] = Project(picks, &points[3 * i]);
     }
     Copy(points.data(), g_PickedPoint1);
@@ -192,20 +196,19 @@ void InteractionView::ReportStraightEdgeClick() {
         view->DrawPickMarker(g_PickedPoint2[0], g_PickedPoint2[1], g_PickedPoint2[2]);
     }
     GetViewHost().SetMeasurementText(StraightEdgeText(m_fHoverEdgeLength));
-    GetViewHost().ShowPrompt("Pick straight edge");
+    GetViewHost().ShowPrompt(kPromptPickStraightEdge);
     m_bEdgeHighlightHidden = 1;
     m_bEdgeHighlightShown = 0;
 }
 
 void InteractionView::ReportArcEdgeClick() {
     for (InteractionView* view : DocumentViews()) {
-        view->DrawPickPolyline(m_nHoverArcPoints, m_pHoverArcX.get(), m_pHoverArcY.get(),
-                               m_pHoverArcZ.get());
+        m_hoverArc.DrawAsPickPolyline(*view);
         for (const float* p : {g_PickedPoint1, g_PickedPoint2, g_PickedPoint3})
             view->DrawPickMarker(p[0], p[1], p[2]);
     }
-    GetViewHost().SetMeasurementText(ArcEdgeText(m_fHoverArcRadius, m_HoverArcCenter));
-    GetViewHost().ShowPrompt("Pick arc/circle edge");
+    GetViewHost().SetMeasurementText(ArcEdgeText(m_hoverArc.radius, m_hoverArc.centre));
+    GetViewHost().ShowPrompt(kPromptPickArcEdge);
     m_bArcHighlightHidden = 1;
     m_bArcHighlightShown = 0;
 }

@@ -83,7 +83,7 @@ public:
     void DrawPickLine(float x1, float y1, float z1, float x2, float y2, float z2) override {
         Log("line", {x1, y1, z1, x2, y2, z2});
     }
-    void DrawPickPolyline(int count, double*, double*, double*) override {
+    void DrawPickPolyline(int count, const double*, const double*, const double*) override {
         log.push_back("polyline " + std::to_string(count));
     }
     void DrawRadiusCircle(const float*, const float* c, const float*, const float*) override {
@@ -316,7 +316,7 @@ TEST_F(InteractionTest, AReleaseAfterAProcessedMoveEndsADragAndPicksNothing) {
     control_.OnLButtonUp(10, 10);
     EXPECT_EQ(g_nInteractionMode, MODE_DIST2V_FIRST);
     EXPECT_EQ(pane_.m_bHasPreviousView, 1);
-    EXPECT_EQ(pane_.m_bDragged, 0);
+    EXPECT_EQ(pane_.m_drag.dragged, 0);
 
     control_.OnLButtonDown(10, 10, false, false);
     control_.OnMouseMove(11, 10); // skipped
@@ -498,8 +498,8 @@ TEST_F(InteractionTest, ARotateStepOf25PixelsTurnsTenDegreesAboutTheUp) {
     EyeDirection(pane_.m_dAzimuth, pane_.m_dElevation, after);
     const double dot = before[0] * after[0] + before[1] * after[1] + before[2] * after[2];
     EXPECT_NEAR(std::acos(dot) * 180 / std::numbers::pi, 10, 1e-9);
-    EXPECT_DOUBLE_EQ(pane_.m_dSpinStepAboutUp, 25);
-    EXPECT_DOUBLE_EQ(pane_.m_dSpinStepAboutPlane, 0);
+    EXPECT_DOUBLE_EQ(pane_.m_drag.spinStepAboutUp, 25);
+    EXPECT_DOUBLE_EQ(pane_.m_drag.spinStepAboutPlane, 0);
     EXPECT_EQ(pane_.redraws, 1);
 }
 

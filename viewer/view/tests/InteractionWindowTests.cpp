@@ -60,7 +60,7 @@ TEST_F(InteractionWindowTest, DragsTurnZoomAndPanTheCamera) {
     const QImage before = view->GrabPicture();
 
     Drag(view, Qt::NoModifier, 25, 0);
-    EXPECT_NEAR(view->m_dSpinStepAboutUp, 25, 0);
+    EXPECT_NEAR(view->m_drag.spinStepAboutUp, 25, 0);
     EXPECT_NE(view->GrabPicture(), before) << "the cube turned";
     EXPECT_EQ(view->m_bHasPreviousView, 1);
     EXPECT_EQ(view->m_bRotating, 0);

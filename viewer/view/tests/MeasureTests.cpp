@@ -75,7 +75,7 @@ public:
 
     void DrawPickMarker(float, float, float) override { ++markers; }
     void DrawPickLine(float, float, float, float, float, float) override { ++lines; }
-    void DrawPickPolyline(int count, double*, double*, double*) override { polyline = count; }
+    void DrawPickPolyline(int count, const double*, const double*, const double*) override { polyline = count; }
     void RedrawNow() override {
         ++redraws;
         overlays.Clear();
@@ -448,8 +448,8 @@ TEST_F(MeasureTest, ArcHoverReportsRadiusAndCentre) {
     pane_.arcs[200] = {15, 10, 0};
     control_.OnMouseMove(100, 50);
     control_.OnMouseMove(100, 50);
-    EXPECT_FLOAT_EQ(pane_.m_fHoverArcRadius, 5);
-    EXPECT_EQ(pane_.m_nHoverArcPoints, 4);
+    EXPECT_FLOAT_EQ(pane_.m_hoverArc.radius, 5);
+    EXPECT_EQ(pane_.m_hoverArc.PointCount(), 4);
     EXPECT_EQ((std::array{g_PickedPoint4[0], g_PickedPoint4[1]}), (std::array{14.33f, 12.5f}));
     control_.OnLButtonDown(100, 50, false, false);
     control_.OnLButtonUp(100, 50);
@@ -458,7 +458,7 @@ TEST_F(MeasureTest, ArcHoverReportsRadiusAndCentre) {
     EXPECT_EQ(pane_.markers, 3);
 
     control_.OnMouseMove(200, 50);
-    EXPECT_FLOAT_EQ(pane_.m_fHoverArcRadius, -1);
+    EXPECT_FLOAT_EQ(pane_.m_hoverArc.radius, -1);
 }
 
 TEST_F(MeasureTest, HiddenVertexLeavesTheMarkerAsItIs) {

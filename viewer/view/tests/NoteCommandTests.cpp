@@ -169,7 +169,7 @@ public:
 
     void DrawPickMarker(float, float, float) override { ++markers; }
     void DrawPickLine(float, float, float, float, float, float) override {}
-    void DrawPickPolyline(int, double*, double*, double*) override {}
+    void DrawPickPolyline(int, const double*, const double*, const double*) override {}
     void DrawRadiusCircle(const float*, const float*, const float*, const float*) override {}
     void SetRubberBand(const WindowPoint*, const WindowPoint*) override {}
     void HighlightNode(int) override {}

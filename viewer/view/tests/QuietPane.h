@@ -24,7 +24,7 @@ public:
 
     void DrawPickMarker(float, float, float) override {}
     void DrawPickLine(float, float, float, float, float, float) override {}
-    void DrawPickPolyline(int, double*, double*, double*) override {}
+    void DrawPickPolyline(int, const double*, const double*, const double*) override {}
     void DrawRadiusCircle(const float*, const float*, const float*, const float*) override {}
     void SetRubberBand(const WindowPoint*, const WindowPoint*) override {}
     void HighlightNode(int) override {}
