@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <deque>
 #include <future>
+#include <memory>
 #include <vector>
 
 // Where an encoder hands its stream on, a piece at a time, instead of keeping it whole.
@@ -66,8 +67,17 @@ public:
     };
 
 private:
+    friend std::vector<uint8_t> ImplodeAll(const uint8_t*, size_t, unsigned, unsigned);
+    // All the bytes at once, read where they lie until Finish; nothing written before.
+    void WriteWhole(const uint8_t* data, size_t n);
     // Hands the run in m_run to a thread (or encodes it here), keeping its dictionary.
     void Submit(bool last);
+    // Encodes data[history, size) after the dictionary data[0, history) on a thread, or here
+    // when there is one thread, none can start, or it is the last run while no other is being
+    // encoded (m_finished); true when a thread took it. `owner`, if any, holds the bytes and
+    // is emptied once they are encoded.
+    bool Encode(const uint8_t* data, size_t history, size_t size,
+                std::shared_ptr<std::vector<uint8_t>> owner);
     // Appends the oldest submitted run's bits to the stream.
     void CollectOldest();
     void Append(const RunBits& run);
