@@ -14,9 +14,11 @@
 
 namespace {
 
-// The head table holds twice as many hashes as the largest dictionary holds positions, so that
-// few positions in reach share one; the tables for short matches half as many.
-constexpr unsigned kHeadBits = 13;
+// The head table holds eight times as many hashes as the largest dictionary holds positions:
+// a head that is stale or another key's costs a step of the search at nearly every position,
+// which measured more than the table's larger share of the cache. The tables for short matches
+// hold four times as many.
+constexpr unsigned kHeadBits = 15;
 constexpr size_t kHeadSize = size_t{1} << kHeadBits;
 constexpr unsigned kShortBits = 14;
 constexpr size_t kShortSize = size_t{1} << kShortBits;
