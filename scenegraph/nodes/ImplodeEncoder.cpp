@@ -570,9 +570,20 @@ void ImplodeEncoder::Append(const RunBits& run) {
         const size_t at = m_out.size();
         m_out.resize(at + whole);
         uint8_t* to = m_out.data() + at;
-        uint32_t carry = static_cast<uint32_t>(m_bits);
-        for (size_t k = 0; k < whole; ++k) {
-            const uint32_t v = carry | (uint32_t{run.bytes[k]} << m_bitCount);
+        const uint8_t* from = run.bytes.data();
+        // Eight bytes a step (the stream is little-endian): the runs are joined on one thread
+        // while the others encode.
+        uint64_t carry = m_bits;
+        size_t k = 0;
+        for (; k + 8 <= whole; k += 8) {
+            uint64_t word;
+            std::memcpy(&word, from + k, 8);
+            const uint64_t v = carry | (word << m_bitCount);
+            std::memcpy(to + k, &v, 8);
+            carry = word >> (64 - m_bitCount);
+        }
+        for (; k < whole; ++k) {
+            const uint64_t v = carry | (uint64_t{from[k]} << m_bitCount);
             to[k] = static_cast<uint8_t>(v);
             carry = v >> 8;
         }
