@@ -1,6 +1,7 @@
 // An encoder of the imploded format the geometry block stores (binary literals, a sliding
-// dictionary of 1024, 2048 or 4096 bytes), found by a hash-chain matcher that looks one byte
-// ahead before it takes a short match. Any stream it writes explodes back to exactly the bytes
+// dictionary of 1024, 2048 or 4096 bytes), found by a hash-chain matcher over positions' first
+// six bytes, with the newest position of each shorter prefix for shorter matches, that looks
+// one byte ahead before it takes a short match. Any stream it writes explodes back to exactly the bytes
 // it was given.
 //
 // The stream: one byte for the literal mode (0, binary), one byte for the dictionary's size as
@@ -41,8 +42,9 @@ public:
     static constexpr size_t kRunSize = size_t{512} << 10;
 
     // `dictionarySize` is 1024, 2048 or 4096; any other is taken as 4096. The stream is
-    // appended to `out`, which must outlive the encoder. `threads` 0 takes as many as the
-    // machine suits. Shorter runs cost compression: matches stay within a run.
+    // appended to `out`, which must outlive the encoder. `threads` 0 takes one per core this
+    // process may run on (at most eight), so a process held to fewer cores than the machine
+    // has does not crowd them. Shorter runs cost compression: matches stay within a run.
     ImplodeEncoder(unsigned dictionarySize, std::vector<uint8_t>& out, unsigned threads = 0,
                    size_t runSize = kRunSize);
     // The same stream handed to `sink` as each run's bits are joined to it (whole bytes only;
