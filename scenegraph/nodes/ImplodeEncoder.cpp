@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -159,13 +160,11 @@ size_t Agreeing(const uint8_t* a, const uint8_t* b, size_t limit) {
     return n;
 }
 
-// The matcher's tables, kept by each thread from one run to the next (a run on the calling
-// thread takes no allocation). Positions are indices into the run plus 1 (0 for none): the
-// newest position of each 4-byte hash and, in a ring over the dictionary, the one before each
-// position with the same hash, searched for the longest match; the newest position of each
-// 3-byte and each 2-byte hash, for matches of length 3 and 2 (their bytes are checked, as a
-// hash is shared). Chaining by four bytes keeps common triples (the zero bytes of floats) from
-// filling the chains. All are small enough to stay in the core's nearest caches.
+// The matcher's tables, which an encoder hands from one run to the next. Positions are indices
+// into the run plus 1 (0 for none): the newest position of each 6-byte hash and, in a ring over
+// the dictionary, the one before each position with the same hash, searched for the longest
+// match; the newest position of each 4-, 3- and 2-byte hash, for shorter matches (their bytes
+// are checked, as a hash is shared).
 struct MatchTables {
     std::array<uint32_t, kHeadSize> head;
     std::array<uint32_t, ImplodeEncoder::kMaxDictionary> chain;
@@ -178,21 +177,14 @@ struct MatchTables {
     size_t room = 0;
 };
 
-MatchTables& TablesOfThisThread() {
-    thread_local std::unique_ptr<MatchTables> tables;
-    if (!tables) {
-        tables = std::make_unique<MatchTables>();
-    }
-    return *tables;
-}
-
 // Encodes data[history, size) of one run, with data[0, history) as the dictionary before it.
 // Matches stay within the run.
 class RunMatcher {
 public:
-    RunMatcher(const uint8_t* data, size_t history, size_t size, unsigned dictionaryBits)
+    RunMatcher(const uint8_t* data, size_t history, size_t size, unsigned dictionaryBits,
+               MatchTables& tables)
         : m_data(data), m_history(history), m_size(size), m_dictionaryBits(dictionaryBits),
-          m_dictionary(size_t{64} << dictionaryBits), m_t(TablesOfThisThread()) {
+          m_dictionary(size_t{64} << dictionaryBits), m_t(tables) {
         m_t.head.fill(0);
         m_t.four.fill(0);
         m_t.three.fill(0);
@@ -423,9 +415,40 @@ private:
     unsigned m_bitCount = 0;
 };
 
+} // namespace
+
+// Tables no run is using, for the next run on any thread: a thread started for a run would
+// otherwise zero fresh ones, and this machine backs fresh pages slowly.
+struct ImplodeEncoder::TablePool {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<MatchTables>> idle;
+
+    std::unique_ptr<MatchTables> Take() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (!idle.empty()) {
+                std::unique_ptr<MatchTables> tables = std::move(idle.back());
+                idle.pop_back();
+                return tables;
+            }
+        }
+        return std::unique_ptr<MatchTables>(new MatchTables); // each run clears what it uses
+    }
+
+    void Give(std::unique_ptr<MatchTables> tables) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        idle.push_back(std::move(tables));
+    }
+};
+
+namespace {
+
 ImplodeEncoder::RunBits EncodeRun(const uint8_t* run, size_t history, size_t size,
-                                  unsigned dictionaryBits) {
-    return RunMatcher(run, history, size, dictionaryBits).Encode();
+                                  unsigned dictionaryBits, ImplodeEncoder::TablePool& pool) {
+    std::unique_ptr<MatchTables> tables = pool.Take();
+    ImplodeEncoder::RunBits bits = RunMatcher(run, history, size, dictionaryBits, *tables).Encode();
+    pool.Give(std::move(tables));
+    return bits;
 }
 
 // The cores this process may run on, which a process held to a few cores of a larger machine
@@ -444,7 +467,7 @@ ImplodeEncoder::ImplodeEncoder(unsigned dictionarySize, std::vector<uint8_t>& ou
     : m_dictionaryBits(dictionarySize == 1024 ? 4 : dictionarySize == 2048 ? 5 : 6),
       m_dictionary(size_t{64} << m_dictionaryBits), m_out(out), m_start(out.size()),
       m_threads(threads != 0 ? threads : std::clamp(UsableCores(), 1u, kMostThreads)),
-      m_runSize(std::max<size_t>(runSize, 1)) {
+      m_runSize(std::max<size_t>(runSize, 1)), m_tables(std::make_shared<TablePool>()) {
     m_out.push_back(0); // binary literals
     m_out.push_back(static_cast<uint8_t>(m_dictionaryBits));
 }
@@ -522,8 +545,9 @@ bool ImplodeEncoder::Encode(const uint8_t* data, size_t history, size_t size,
         // encoded here.
         try {
             m_pending.push_back(std::async(
-                std::launch::async, [data, history, size, owner, bits = m_dictionaryBits] {
-                    RunBits bitsOfRun = EncodeRun(data, history, size, bits);
+                std::launch::async,
+                [data, history, size, owner, bits = m_dictionaryBits, pool = m_tables] {
+                    RunBits bitsOfRun = EncodeRun(data, history, size, bits, *pool);
                     // The future keeps this function until its run is collected; its input
                     // need not wait with it.
                     if (owner) {
@@ -539,7 +563,7 @@ bool ImplodeEncoder::Encode(const uint8_t* data, size_t history, size_t size,
     while (!m_pending.empty()) {
         CollectOldest();
     }
-    Append(EncodeRun(data, history, size, m_dictionaryBits));
+    Append(EncodeRun(data, history, size, m_dictionaryBits, *m_tables));
     HandOn();
     return false;
 }

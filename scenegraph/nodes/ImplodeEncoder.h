@@ -67,6 +67,8 @@ public:
         std::vector<uint8_t> bytes;
         size_t bitCount = 0;
     };
+    // The matcher's tables not in use, shared by the runs of one encoder.
+    struct TablePool;
 
 private:
     friend std::vector<uint8_t> ImplodeAll(const uint8_t*, size_t, unsigned, unsigned);
@@ -102,6 +104,7 @@ private:
     // The run being filled: the dictionary before it (m_history bytes), then its own bytes.
     std::vector<uint8_t> m_run;
     size_t m_history = 0;
+    std::shared_ptr<TablePool> m_tables;
     std::deque<std::future<RunBits>> m_pending;
 
     // Bits not yet in whole bytes of m_out.
