@@ -197,7 +197,8 @@ public:
         m_bytes = m_t.bytes.get();
     }
 
-    ImplodeEncoder::RunBits Encode() {
+    // The run's bits, in `into`'s memory when it has room for them.
+    ImplodeEncoder::RunBits Encode(std::vector<uint8_t> into) {
         InsertUpTo(m_history);
         const Tables& tables = CodeTables();
         Match held;
@@ -234,6 +235,7 @@ public:
             InsertWithin(i);
         }
         ImplodeEncoder::RunBits run;
+        run.bytes = std::move(into);
         run.bitCount = m_written * 8 + m_bitCount;
         while (m_bitCount > 0) {
             m_bytes[m_written++] = static_cast<uint8_t>(m_bits);
@@ -422,6 +424,23 @@ private:
 struct ImplodeEncoder::TablePool {
     std::mutex mutex;
     std::vector<std::unique_ptr<MatchTables>> idle;
+    // The memory of runs' bits already joined to the stream, for the bits of later runs.
+    std::vector<std::vector<uint8_t>> idleBytes;
+
+    std::vector<uint8_t> TakeBytes() {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (idleBytes.empty()) {
+            return {};
+        }
+        std::vector<uint8_t> bytes = std::move(idleBytes.back());
+        idleBytes.pop_back();
+        return bytes;
+    }
+
+    void GiveBytes(std::vector<uint8_t> bytes) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        idleBytes.push_back(std::move(bytes));
+    }
 
     std::unique_ptr<MatchTables> Take() {
         {
@@ -446,7 +465,8 @@ namespace {
 ImplodeEncoder::RunBits EncodeRun(const uint8_t* run, size_t history, size_t size,
                                   unsigned dictionaryBits, ImplodeEncoder::TablePool& pool) {
     std::unique_ptr<MatchTables> tables = pool.Take();
-    ImplodeEncoder::RunBits bits = RunMatcher(run, history, size, dictionaryBits, *tables).Encode();
+    ImplodeEncoder::RunBits bits =
+        RunMatcher(run, history, size, dictionaryBits, *tables).Encode(pool.TakeBytes());
     pool.Give(std::move(tables));
     return bits;
 }
@@ -563,7 +583,9 @@ bool ImplodeEncoder::Encode(const uint8_t* data, size_t history, size_t size,
     while (!m_pending.empty()) {
         CollectOldest();
     }
-    Append(EncodeRun(data, history, size, m_dictionaryBits, *m_tables));
+    RunBits run = EncodeRun(data, history, size, m_dictionaryBits, *m_tables);
+    Append(run);
+    m_tables->GiveBytes(std::move(run.bytes));
     HandOn();
     return false;
 }
@@ -580,9 +602,10 @@ void ImplodeEncoder::WriteWhole(const uint8_t* data, size_t n) {
 }
 
 void ImplodeEncoder::CollectOldest() {
-    const RunBits run = m_pending.front().get();
+    RunBits run = m_pending.front().get();
     m_pending.pop_front();
     Append(run);
+    m_tables->GiveBytes(std::move(run.bytes));
     HandOn();
 }
 
