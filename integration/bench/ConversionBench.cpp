@@ -6,7 +6,8 @@
 // of the kit's read-and-vectorise time, the peak within 5x of the output's geometry (24 bytes
 // per triangle corner, position and normal; 12 per polyline point). Beside the saving time, our
 // implode alone over the scene's geometry block (the bytes Save implodes) against the library's
-// implode of the same bytes (targets: at least 10 times as fast, at most 5 % larger). The
+// implode of the same bytes, timed in turns with this process held to one core and then to two
+// (targets: at least 8 and 12 times as fast, at most 2 % larger). The
 // targets hold for the generated drawing; the exit code is 1 when it misses one. Not run by the
 // tests.
 #include "translators/drafton/tests/FaceTriangles.h"
@@ -37,6 +38,7 @@
 
 #include <cstring>
 #include <dlfcn.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -192,6 +194,20 @@ template <class F> double BestOfThree(F f) {
     return best;
 }
 
+// Holds this process to the first `count` cores of `allowed` (all of them for 0); false when it
+// has fewer. Our encoder takes as many threads as the cores it may run on.
+bool HoldToCores(const cpu_set_t& allowed, int count) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && (count == 0 || taken < count); ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &set);
+            ++taken;
+        }
+    return (count == 0 || taken == count) && sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
 // Whether every target was met.
 bool Measure(const fs::path& drawing, const std::string& self, const fs::path& scratch) {
     const double mb = static_cast<double>(fs::file_size(drawing)) / 1e6;
@@ -247,8 +263,10 @@ bool Measure(const fs::path& drawing, const std::string& self, const fs::path& s
     const double afterSave = ResidentMb();
     const double savePeak = PeakMb();
     // Our implode and the library's alone over the same geometry bytes.
-    double implodeAlone = -1, libraryImplode = -1;
+    // The three in turns, the best of three rounds each.
+    double implodeAlone = -1, oneCore = 1e300, twoCores = 1e300, libraryImplode = 1e300;
     size_t rawBytes = 0, implodedBytes = 0, libraryBytes = 0;
+    bool heldToTwo = false;
     const Compression compression;
     if (compression.Available()) {
         const std::vector<uint8_t> raw = RawGeometryBlock(sg, compression);
@@ -261,9 +279,23 @@ bool Measure(const fs::path& drawing, const std::string& self, const fs::path& s
                 std::printf("  our implode did not explode back to the geometry block\n");
                 implodeAlone = -1;
             }
-            start = Clock::now();
-            libraryBytes = compression.Implode(raw).size();
-            libraryImplode = Seconds(start);
+            cpu_set_t allowed;
+            CPU_ZERO(&allowed);
+            sched_getaffinity(0, sizeof allowed, &allowed);
+            for (int round = 0; round < 3; ++round) {
+                HoldToCores(allowed, 1);
+                start = Clock::now();
+                libraryBytes = compression.Implode(raw).size();
+                libraryImplode = std::min(libraryImplode, Seconds(start));
+                start = Clock::now();
+                ImplodeAll(raw.data(), raw.size());
+                oneCore = std::min(oneCore, Seconds(start));
+                heldToTwo = HoldToCores(allowed, 2);
+                start = Clock::now();
+                ImplodeAll(raw.data(), raw.size());
+                twoCores = std::min(twoCores, Seconds(start));
+            }
+            HoldToCores(allowed, 0);
         }
     }
     sg->ResetSceneGraph();
@@ -305,17 +337,19 @@ bool Measure(const fs::path& drawing, const std::string& self, const fs::path& s
                 read, vectorise, building, save);
     bool implodeMet = false;
     if (implodeAlone >= 0) {
-        const double speed = libraryImplode / implodeAlone;
+        const double one = libraryImplode / oneCore, two = libraryImplode / twoCores;
         const double larger = static_cast<double>(implodedBytes) / libraryBytes - 1.0;
-        implodeMet = speed >= 10.0 && larger <= 0.05;
+        implodeMet = one >= 8.0 && heldToTwo && two >= 12.0 && larger <= 0.02;
         std::printf("  implode alone over the %.1f MB geometry block: %.3f s (%.0f%% of saving; "
                     "Save %.2fx), %.1f MB\n",
                     static_cast<double>(rawBytes) / 1e6, implodeAlone, 100.0 * implodeAlone / save,
                     save / implodeAlone, static_cast<double>(implodedBytes) / 1e6);
-        std::printf("  the library's implode: %.3f s, %.1f MB; ours %.1f times as fast (at least "
-                    "10), %+.2f %% larger (at most 5): %s\n",
-                    libraryImplode, static_cast<double>(libraryBytes) / 1e6, speed, 100.0 * larger,
-                    implodeMet ? "met" : "missed");
+        std::printf("  the library's implode: %.3f s, %.1f MB; ours on one core %.3f s, %.1f times "
+                    "as fast (at least 8), on two %.3f s, %.1f times (at least 12%s), %+.2f %% "
+                    "larger (at most 2): %s\n",
+                    libraryImplode, static_cast<double>(libraryBytes) / 1e6, oneCore, one,
+                    twoCores, two, heldToTwo ? "" : "; this process may not run on two cores",
+                    100.0 * larger, implodeMet ? "met" : "missed");
     } else {
         std::printf("  implode alone: the geometry block could not be found\n");
     }

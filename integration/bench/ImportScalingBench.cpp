@@ -4,9 +4,11 @@
 // twelve times the time); a drawing of one line in a MINSERT of 32767 x 32767 copies must be
 // imported or refused within 10 s. Each figure is the fastest of three imports. Prints its figures and exits non-zero on a miss. With
 // "--quick" the largest sizes are left out; "--write lines|faces N FILE" writes one of the
-// drawings and "--import FILE" imports a drawing once, for a profiler. Not run by the tests.
+// drawings and "--import FILE" imports a drawing once, for a profiler. The heap is on large pages,
+// as the viewer's is. Not run by the tests.
 #include "viewer/document/CMyKalvexDoc.h"
 #include "interfaces/ISceneGraph.h"
+#include "platform/base/LargeHeapPages.h"
 #include "translators/drafton/ImportDriver.h"
 #include "integration/bench/RunProgram.h"
 
@@ -112,6 +114,10 @@ struct Series {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Imported as the viewer imports, on a heap of large pages: on 4 KB pages the fresh heap's
+    // page faults grew faster than the drawing (500,000 lines took 14 to 54 times 50,000 on
+    // this machine, 11.7 times with large pages).
+    kx::RestartWithLargeHeapPages(argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc == 5 && std::strcmp(argv[1], "--write") == 0) {
         (std::strcmp(argv[2], "lines") == 0 ? WriteLines : WriteFaces)(argv[4], std::atoi(argv[3]));

@@ -1,8 +1,9 @@
 // The saved scene and the volume at about 1 million triangles. Save and Load of one sphere and
 // of 2,000 closed cylinders of 512 triangles each, into and out of a memory archive, beside
-// implode and explode alone over the same geometry bytes (targets: our implode at least 10
-// times as fast as the library's on every core, its output at most 5 % larger; Save within 1.5
-// times our implode on every core, which Save implodes on too; Load within 1.5 times explode). Load
+// implode and explode alone over the same geometry bytes (targets: our implode at least 8 times
+// as fast as the library's with this process held to one core, 12 times with it held to two, its
+// output at most 2 % larger; Save within 1.5 times our implode on every core, which Save
+// implodes on too; Load within 1.5 times explode). Load
 // of a sphere of about 5 million triangles against the one of 1 million (target: within 5.5 times).
 // GetVolume at the default precision on closed spheres of about 100 thousand and 1 million
 // triangles (target: the larger within 12 times the smaller), and the result against every triangle
@@ -23,6 +24,8 @@
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include <sched.h>
 
 namespace {
 
@@ -123,6 +126,69 @@ std::pair<double, double> BestInTurns(int runs, const std::function<double()>& f
     return {a, b};
 }
 
+// The cores this process may run on when it starts.
+cpu_set_t StartingCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) {
+        std::fprintf(stderr, "cannot read the cores this process may run on\n");
+        std::exit(2);
+    }
+    return set;
+}
+
+// Holds this process to the first `count` of `allowed` (all of them for 0); false when it has
+// fewer. The encoder takes as many threads as the cores it may run on.
+bool HoldToCores(const cpu_set_t& allowed, int count) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && (count == 0 || taken < count); ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &set);
+            ++taken;
+        }
+    }
+    return (count == 0 || taken == count) && sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
+// Our implode against the library's on one core and on two, each pair timed in turns (the
+// library's on one core, as it uses no more); true when both ratios and the size are met.
+bool ImplodeAgainstLibrary(const std::vector<uint8_t>& raw) {
+    constexpr double kOneCore = 8.0, kTwoCores = 12.0, kLarger = 0.02;
+    constexpr int kRounds = 3;
+    const cpu_set_t allowed = StartingCores();
+    std::vector<uint8_t> ours, reference;
+    double library = 1e9, one = 1e9, two = 1e9;
+    bool twoCores = true;
+    for (int round = 0; round < kRounds; ++round) {
+        HoldToCores(allowed, 1);
+        library = std::min(library, Seconds([&] {
+            if (!GeometryBlockImplodeReference(raw.data(), raw.size(), reference)) {
+                std::fprintf(stderr, "the library's implode failed\n");
+                std::exit(2);
+            }
+        }));
+        one = std::min(one, Seconds([&] { GeometryBlockImplode(raw.data(), raw.size(), ours); }));
+        twoCores = HoldToCores(allowed, 2);
+        if (twoCores) {
+            two = std::min(two,
+                           Seconds([&] { GeometryBlockImplode(raw.data(), raw.size(), ours); }));
+        }
+    }
+    HoldToCores(allowed, 0);
+    const double larger = static_cast<double>(ours.size()) / reference.size() - 1.0;
+    std::printf("  implode on one core %.3f s, on two %.3f s; the library's %.3f s: %.1f and %.1f "
+                "times as fast (at least %.0f and %.0f), %+.2f %% larger (at most %.0f)\n",
+                one, twoCores ? two : 0.0, library, library / one, twoCores ? library / two : 0.0,
+                kOneCore, kTwoCores, 100.0 * larger, 100.0 * kLarger);
+    if (!twoCores) {
+        std::printf("  (this process may run on one core only: the two-core figure is missing)\n");
+    }
+    return library >= kOneCore * one && twoCores && library >= kTwoCores * two &&
+           larger <= kLarger;
+}
+
 struct StreamResult {
     bool met;    // every target of the scene
     double load; // the best Load, in seconds
@@ -146,13 +212,7 @@ StreamResult StreamFigures(const char* what, const std::vector<Soup>& soups) {
     sg.Build(soups);
     std::vector<uint8_t> saved;
     const std::vector<uint8_t> raw = sg.RawGeometry();
-    std::vector<uint8_t> imploded, exploded, reference;
-    const double referenceImplode = Seconds([&] {
-        if (!GeometryBlockImplodeReference(raw.data(), raw.size(), reference)) {
-            std::fprintf(stderr, "the library's implode failed\n");
-            std::exit(2);
-        }
-    });
+    std::vector<uint8_t> imploded, exploded;
     // Five turns: on a shared machine three leave the ratio to chance.
     const auto [save, implode] = BestInTurns(
         5,
@@ -192,16 +252,12 @@ StreamResult StreamFigures(const char* what, const std::vector<Soup>& soups) {
         std::fprintf(stderr, "explode did not give the raw geometry back\n");
         std::exit(2);
     }
-    const double speed = referenceImplode / implode;
-    const double larger = static_cast<double>(imploded.size()) / reference.size() - 1.0;
-    std::printf("%-24s %9zu  raw %7.1f MB  imploded %6.1f MB (the library's %6.1f MB)\n", what,
-                Triangles(soups), raw.size() / 1e6, imploded.size() / 1e6, reference.size() / 1e6);
-    std::printf("  implode %.3f s  the library's %.3f s  %.1f times as fast (at least 10), "
-                "%+.2f %% larger (at most 5)\n",
-                implode, referenceImplode, speed, 100.0 * larger);
+    std::printf("%-24s %9zu  raw %7.1f MB  imploded %6.1f MB\n", what, Triangles(soups),
+                raw.size() / 1e6, imploded.size() / 1e6);
+    const bool againstLibrary = ImplodeAgainstLibrary(raw);
     // Save implodes on as many threads as the implode alone.
-    std::printf("  Save %.3f s  implode %.3f s  ratio %.2f (limit 1.5)\n", save, implode,
-                save / implode);
+    std::printf("  Save %.3f s  implode on every core %.3f s  ratio %.2f (limit 1.5)\n", save,
+                implode, save / implode);
     // What Save does beside the encoder, each alone: the tree is written while the encoder
     // runs, and the geometry's bytes are made as it takes them.
     const auto [tree, geometry] = BestInTurns(
@@ -212,8 +268,7 @@ StreamResult StreamFigures(const char* what, const std::vector<Soup>& soups) {
                 tree, geometry);
     std::printf("  Load %.3f s  explode %.3f s  ratio %.2f (limit 1.5)\n", load, explode,
                 load / explode);
-    return {speed >= 10.0 && larger <= 0.05 && save <= 1.5 * implode && load <= 1.5 * explode,
-            load};
+    return {againstLibrary && save <= 1.5 * implode && load <= 1.5 * explode, load};
 }
 
 // Load of about 5 million triangles against `load1M`, the Load of the same shape at 1 million.

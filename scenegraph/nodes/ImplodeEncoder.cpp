@@ -6,21 +6,38 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
 
+#include <sched.h>
+
 namespace {
 
-constexpr unsigned kHashBits = 15;
-constexpr size_t kHashSize = size_t{1} << kHashBits;
-// Candidates tried at one position before the best so far is taken, and a length that ends
-// the search at once: beyond these, geometry gains a fraction of a percent for much time.
+// The head table holds eight times as many hashes as the largest dictionary holds positions:
+// a head that is stale or another key's costs a step of the search at nearly every position,
+// which measured more than the table's larger share of the cache. The tables for short matches
+// hold four times as many.
+constexpr unsigned kHeadBits = 15;
+constexpr size_t kHeadSize = size_t{1} << kHeadBits;
+constexpr unsigned kShortBits = 14;
+constexpr size_t kShortSize = size_t{1} << kShortBits;
+// Candidates tried at one position before the best so far is taken, fewer when a held match is
+// being bettered, and a length that ends the search at once: beyond these, geometry gains a
+// fraction of a percent for much time.
 constexpr unsigned kChainDepth = 32;
+constexpr unsigned kLazyDepth = 32;
 constexpr size_t kGoodLength = 64;
-// A match shorter than this is held back while the next position is tried: a longer match
-// there can be worth the one literal it costs; past a few bytes the literal rarely pays.
 constexpr size_t kLazyBelow = 8;
+// The chains link positions whose first six bytes hash alike: chained by fewer, the common
+// runs of the floats' bytes fill the chains with matches too short to pay for the search.
+constexpr size_t kChainKey = 6;
+constexpr uint64_t kChainKeyMask = ~uint64_t{0} >> (64 - 8 * kChainKey);
+constexpr unsigned kDepthOnceLong = 32;
+// Matches longer than this put only their first and last few positions into the tables.
+constexpr size_t kInsertAllBelow = 1000;
+constexpr size_t kInsertEnds = 4;
 constexpr unsigned kMostThreads = 8;
 constexpr size_t kEndLength = 519;
 constexpr size_t kPairReach = 256;
@@ -105,19 +122,24 @@ const Tables& CodeTables() {
     return tables;
 }
 
-uint32_t Hash3(const uint8_t* p) {
-    const uint32_t v = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
-    return (v * 2654435761u) >> (32 - kHashBits);
-}
-
-uint32_t Hash4(const uint8_t* p) {
+uint32_t Load32(const uint8_t* p) {
     uint32_t v;
     std::memcpy(&v, p, 4);
-    return (v * 2654435761u) >> (32 - kHashBits);
+    return v;
 }
 
-uint32_t Pair(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8;
+uint64_t Load64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+uint32_t Hashed(uint32_t v, unsigned bits) {
+    return (v * 2654435761u) >> (32 - bits);
+}
+
+uint32_t Hashed64(uint64_t v, unsigned bits) {
+    return static_cast<uint32_t>((v * 0x9E3779B97F4A7C15u) >> (64 - bits));
 }
 
 // How many bytes from a and b agree, up to limit.
@@ -138,40 +160,62 @@ size_t Agreeing(const uint8_t* a, const uint8_t* b, size_t limit) {
     return n;
 }
 
+// The matcher's tables, which an encoder hands from one run to the next. Positions are indices
+// into the run plus 1 (0 for none): the newest position of each 6-byte hash and, in a ring over
+// the dictionary, the one before each position with the same hash, searched for the longest
+// match; the newest position of each 4-, 3- and 2-byte hash, for shorter matches (their bytes
+// are checked, as a hash is shared).
+struct MatchTables {
+    std::array<uint32_t, kHeadSize> head;
+    std::array<uint32_t, ImplodeEncoder::kMaxDictionary> chain;
+    std::array<uint32_t, kShortSize> four;
+    std::array<uint32_t, kShortSize> three;
+    std::array<uint32_t, kShortSize> pairs;
+    // The run's bits: a byte costs at most 9 bits. Grown, never shrunk; pages not yet written
+    // take no memory.
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t room = 0;
+};
+
 // Encodes data[history, size) of one run, with data[0, history) as the dictionary before it.
 // Matches stay within the run.
 class RunMatcher {
 public:
-    RunMatcher(const uint8_t* data, size_t history, size_t size, unsigned dictionaryBits)
+    RunMatcher(const uint8_t* data, size_t history, size_t size, unsigned dictionaryBits,
+               MatchTables& tables)
         : m_data(data), m_history(history), m_size(size), m_dictionaryBits(dictionaryBits),
-          m_dictionary(size_t{64} << dictionaryBits), m_head(kHashSize),
-          m_chain(m_dictionary), m_pairs(size_t{1} << 16), m_three(kHashSize) {}
-
-    ImplodeEncoder::RunBits Encode() {
-        // A byte costs at most 9 bits: room for the worst case, left unfilled so that only the
-        // pages written take memory; what was written is copied out at the end.
-        m_bytes.reset(new uint8_t[(m_size - m_history) * 9 / 8 + 16]);
-        for (size_t i = 0; i < m_history; ++i) {
-            Insert(i);
+          m_dictionary(size_t{64} << dictionaryBits), m_t(tables) {
+        m_t.head.fill(0);
+        m_t.four.fill(0);
+        m_t.three.fill(0);
+        m_t.pairs.fill(0);
+        const size_t room = (m_size - m_history) * 9 / 8 + 16;
+        if (m_t.room < room) {
+            m_t.bytes.reset(new uint8_t[room]);
+            m_t.room = room;
         }
+        m_bytes = m_t.bytes.get();
+    }
+
+    // The run's bits, in `into`'s memory when it has room for them.
+    ImplodeEncoder::RunBits Encode(std::vector<uint8_t> into) {
+        InsertUpTo(m_history);
         const Tables& tables = CodeTables();
         Match held;
         bool holding = false;
         size_t i = m_history;
         while (i < m_size) {
-            const Match m = holding ? held : Find(i);
+            const Match m = holding ? held : Find(i, kChainDepth);
             holding = false;
             if (m.length == 0) {
                 PutBits(uint32_t{m_data[i]} << 1, 9);
-                Insert(i);
                 ++i;
                 continue;
             }
-            size_t inserted = 0;
+            // A short match is held back while the next position is tried: a longer match
+            // there can be worth the one literal it costs; past a few bytes it rarely pays.
             if (m.length < kLazyBelow && i + 1 < m_size) {
-                Insert(i);
-                inserted = 1;
-                held = Find(i + 1);
+                held = Find(i + 1, kLazyDepth);
                 if (held.length > m.length) {
                     PutBits(uint32_t{m_data[i]} << 1, 9);
                     ++i;
@@ -187,19 +231,18 @@ public:
             PutBits(distance.bits | (static_cast<uint32_t>(d & ((1u << low) - 1))
                                      << distance.count),
                     distance.count + low);
-            for (size_t k = inserted; k < m.length; ++k) {
-                Insert(i + k);
-            }
             i += m.length;
+            InsertWithin(i);
         }
         ImplodeEncoder::RunBits run;
+        run.bytes = std::move(into);
         run.bitCount = m_written * 8 + m_bitCount;
         while (m_bitCount > 0) {
             m_bytes[m_written++] = static_cast<uint8_t>(m_bits);
             m_bits >>= 8;
             m_bitCount = m_bitCount > 8 ? m_bitCount - 8 : 0;
         }
-        run.bytes.assign(m_bytes.get(), m_bytes.get() + m_written);
+        run.bytes.assign(m_bytes, m_bytes + m_written);
         return run;
     }
 
@@ -209,78 +252,156 @@ private:
         size_t distance = 0;
     };
 
-    // The longest match for position i (the nearest of equal ones), or none.
-    Match Find(size_t i) const {
+    // The newest earlier positions of i's 4-, 3- and 2-byte hashes; i itself takes their place.
+    struct Candidates {
+        uint32_t chained = 0;
+        uint32_t four = 0;
+        uint32_t three = 0;
+        uint32_t pair = 0;
+    };
+
+    // Puts position i into the tables, leaving in `c` the positions it takes the place of.
+    void Insert(size_t i, Candidates& c) {
+        const auto position = static_cast<uint32_t>(i + 1);
+        if (i + 8 <= m_size) [[likely]] {
+            const uint64_t w = Load64(m_data + i);
+            uint32_t& head = m_t.head[Hashed64(w & kChainKeyMask, kHeadBits)];
+            c.chained = head;
+            m_t.chain[i & (m_dictionary - 1)] = head;
+            head = position;
+            const auto v = static_cast<uint32_t>(w);
+            c.four = std::exchange(m_t.four[Hashed(v, kShortBits)], position);
+            c.three = std::exchange(m_t.three[Hashed(v & 0xFFFFFFu, kShortBits)], position);
+            c.pair = std::exchange(m_t.pairs[Hashed(v & 0xFFFFu, kShortBits)], position);
+        } else {
+            InsertLast(i, c);
+        }
+    }
+
+    // The run's last bytes: only the hashes that fit.
+    [[gnu::noinline]] void InsertLast(size_t i, Candidates& c) {
+        const auto position = static_cast<uint32_t>(i + 1);
+        if (i + 4 <= m_size) {
+            c.four = std::exchange(m_t.four[Hashed(Load32(m_data + i), kShortBits)], position);
+        }
+        if (i + 3 <= m_size) {
+            const uint32_t v = uint32_t{m_data[i]} | uint32_t{m_data[i + 1]} << 8 |
+                               uint32_t{m_data[i + 2]} << 16;
+            c.three = std::exchange(m_t.three[Hashed(v, kShortBits)], position);
+        }
+        if (i + 2 <= m_size) {
+            const uint32_t v = uint32_t{m_data[i]} | uint32_t{m_data[i + 1]} << 8;
+            c.pair = std::exchange(m_t.pairs[Hashed(v, kShortBits)], position);
+        }
+    }
+
+    // Inserts every position from the next not yet inserted up to `end`. Within a long match
+    // only its first and last positions go in: the ones between would be found again by the
+    // positions after the match at the same distance, and cost as much as the match is worth.
+    void InsertWithin(size_t end) {
+        if (end - m_inserted > kInsertAllBelow) {
+            InsertInner(m_inserted + kInsertEnds);
+            m_inserted = end - kInsertEnds;
+        }
+        InsertInner(end);
+    }
+
+    void InsertUpTo(size_t end) {
+        Candidates unused;
+        while (m_inserted < end) {
+            Insert(m_inserted++, unused);
+        }
+    }
+
+    // A position inside a match goes into the chains and the 4-byte table only: the short
+    // matches are looked for where a literal is written, and their own tables keep the
+    // positions of the literals near them.
+    void InsertInner(size_t end) {
+        Candidates unused;
+        while (m_inserted < end) {
+            const size_t i = m_inserted++;
+            if (i + 8 > m_size) [[unlikely]] {
+                Insert(i, unused);
+                continue;
+            }
+            const auto position = static_cast<uint32_t>(i + 1);
+            const uint64_t w = Load64(m_data + i);
+            uint32_t& head = m_t.head[Hashed64(w & kChainKeyMask, kHeadBits)];
+            m_t.chain[i & (m_dictionary - 1)] = head;
+            head = position;
+            m_t.four[Hashed(static_cast<uint32_t>(w), kShortBits)] = position;
+        }
+    }
+
+    // The longest match for position i (the nearest of equal ones) among `depth` candidates,
+    // or none; inserts i.
+    Match Find(size_t i, unsigned depth) {
+        Candidates c;
+        Insert(i, c);
+        m_inserted = i + 1;
         const size_t position = i + 1;
         const size_t avail = std::min(ImplodeEncoder::kMaxMatch, m_size - i);
         const uint8_t* here = m_data + i;
         Match best;
-        if (avail >= 4) {
-            size_t candidate = m_head[Hash4(here)];
-            for (unsigned depth = 0; candidate != 0 && depth < kChainDepth; ++depth) {
+        if (avail >= kChainKey) {
+            const uint32_t first = Load32(here);
+            size_t candidate = c.chained;
+            for (; candidate != 0 && depth > 0; --depth) {
                 const size_t distance = position - candidate;
                 if (distance > m_dictionary) {
                     break;
                 }
                 const uint8_t* from = m_data + (candidate - 1);
-                if (best.length == 0 || from[best.length] == here[best.length]) {
+                if (best.length == 0 ? Load32(from) == first
+                                     : from[best.length] == here[best.length]) {
                     const size_t length = Agreeing(from, here, avail);
                     if (length > best.length) {
                         best = {length, distance};
                         if (length >= avail || length >= kGoodLength) {
                             break;
                         }
+                        if (length >= kLazyBelow) {
+                            depth = std::min(depth, kDepthOnceLong + 1);
+                        }
                     }
                 }
-                candidate = m_chain[(candidate - 1) & (m_dictionary - 1)];
+                candidate = m_t.chain[(candidate - 1) & (m_dictionary - 1)];
+            }
+        }
+        // Shorter matches than the chains' key: the nearest of each length, which costs
+        // the fewest bits.
+        if (best.length < kChainKey && avail >= 4 && c.four != 0 &&
+            position - c.four <= m_dictionary && Load32(m_data + c.four - 1) == Load32(here)) {
+            const size_t length = Agreeing(m_data + c.four - 1, here, avail);
+            if (length > best.length) {
+                best = {length, position - c.four};
             }
         }
         if (best.length >= 3) {
             return best;
         }
-        if (avail >= 3) {
-            const size_t candidate = m_three[Hash3(here)];
-            if (candidate != 0 && position - candidate <= m_dictionary) {
-                const size_t length = Agreeing(m_data + candidate - 1, here, 3);
-                if (length == 3) {
-                    return {3, position - candidate};
-                }
-            }
+        if (avail >= 3 && c.three != 0 && position - c.three <= m_dictionary &&
+            Agreeing(m_data + c.three - 1, here, 3) == 3) {
+            return {3, position - c.three};
         }
-        if (avail >= 2) {
-            const size_t candidate = m_pairs[Pair(here)];
-            if (candidate != 0 && position - candidate <= kPairReach) {
-                return {2, position - candidate};
-            }
+        if (avail >= 2 && c.pair != 0 && position - c.pair <= kPairReach &&
+            Agreeing(m_data + c.pair - 1, here, 2) == 2) {
+            return {2, position - c.pair};
         }
         return {};
     }
 
-    void Insert(size_t i) {
-        const auto position = static_cast<uint32_t>(i + 1);
-        if (i + 2 < m_size) {
-            m_three[Hash3(m_data + i)] = position;
-        }
-        if (i + 3 < m_size) {
-            uint32_t& head = m_head[Hash4(m_data + i)];
-            m_chain[i & (m_dictionary - 1)] = head;
-            head = position;
-        }
-        if (i + 1 < m_size) {
-            m_pairs[Pair(m_data + i)] = position;
-        }
-    }
-
+    // Writes the whole bytes held each time, without a branch on how many there are: whether
+    // a token fills a byte is as hard to foresee as the token itself. The room holds 8 bytes
+    // past the last.
     void PutBits(uint32_t value, unsigned count) {
         m_bits |= uint64_t{value} << m_bitCount;
         m_bitCount += count;
-        if (m_bitCount >= 32) {
-            for (int k = 0; k < 4; ++k) {
-                m_bytes[m_written++] = static_cast<uint8_t>(m_bits >> (8 * k));
-            }
-            m_bits >>= 32;
-            m_bitCount -= 32;
-        }
+        std::memcpy(m_bytes + m_written, &m_bits, 8); // the stream is little-endian
+        const unsigned whole = m_bitCount / 8;
+        m_written += whole;
+        m_bits >>= 8 * whole;
+        m_bitCount -= 8 * whole;
     }
 
     const uint8_t* m_data;
@@ -288,35 +409,85 @@ private:
     size_t m_size;
     unsigned m_dictionaryBits;
     size_t m_dictionary;
-    // Indices into the run plus 1 (0 for none): the newest index of each 4-byte hash and the
-    // one before each index with the same hash (a ring over the dictionary), searched for the
-    // longest match; the newest index of each 3-byte hash and of each pair of bytes, for
-    // matches of length 3 and 2. Chaining by four bytes keeps common triples (the zero bytes
-    // of floats) from filling the chains.
-    std::vector<uint32_t> m_head;
-    std::vector<uint32_t> m_chain;
-    std::vector<uint32_t> m_pairs;
-    std::vector<uint32_t> m_three;
-    std::unique_ptr<uint8_t[]> m_bytes;
+    MatchTables& m_t;
+    size_t m_inserted = 0; // positions below this are in the tables
+    uint8_t* m_bytes;
     size_t m_written = 0;
     uint64_t m_bits = 0;
     unsigned m_bitCount = 0;
 };
 
-ImplodeEncoder::RunBits EncodeRun(const std::vector<uint8_t>& run, size_t history,
-                                  unsigned dictionaryBits) {
-    return RunMatcher(run.data(), history, run.size(), dictionaryBits).Encode();
+} // namespace
+
+// Tables no run is using, for the next run on any thread: a thread started for a run would
+// otherwise zero fresh ones, and this machine backs fresh pages slowly.
+struct ImplodeEncoder::TablePool {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<MatchTables>> idle;
+    // The memory of runs' bits already joined to the stream, for the bits of later runs.
+    std::vector<std::vector<uint8_t>> idleBytes;
+
+    std::vector<uint8_t> TakeBytes() {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (idleBytes.empty()) {
+            return {};
+        }
+        std::vector<uint8_t> bytes = std::move(idleBytes.back());
+        idleBytes.pop_back();
+        return bytes;
+    }
+
+    void GiveBytes(std::vector<uint8_t> bytes) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        idleBytes.push_back(std::move(bytes));
+    }
+
+    std::unique_ptr<MatchTables> Take() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (!idle.empty()) {
+                std::unique_ptr<MatchTables> tables = std::move(idle.back());
+                idle.pop_back();
+                return tables;
+            }
+        }
+        return std::unique_ptr<MatchTables>(new MatchTables); // each run clears what it uses
+    }
+
+    void Give(std::unique_ptr<MatchTables> tables) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        idle.push_back(std::move(tables));
+    }
+};
+
+namespace {
+
+ImplodeEncoder::RunBits EncodeRun(const uint8_t* run, size_t history, size_t size,
+                                  unsigned dictionaryBits, ImplodeEncoder::TablePool& pool) {
+    std::unique_ptr<MatchTables> tables = pool.Take();
+    ImplodeEncoder::RunBits bits =
+        RunMatcher(run, history, size, dictionaryBits, *tables).Encode(pool.TakeBytes());
+    pool.Give(std::move(tables));
+    return bits;
 }
 
+// The cores this process may run on, which a process held to a few cores of a larger machine
+// has fewer of than the machine: more threads than these only take turns.
+unsigned UsableCores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    }
+    return std::thread::hardware_concurrency();
+}
 } // namespace
 
 ImplodeEncoder::ImplodeEncoder(unsigned dictionarySize, std::vector<uint8_t>& out,
                                unsigned threads, size_t runSize)
     : m_dictionaryBits(dictionarySize == 1024 ? 4 : dictionarySize == 2048 ? 5 : 6),
       m_dictionary(size_t{64} << m_dictionaryBits), m_out(out), m_start(out.size()),
-      m_threads(threads != 0 ? threads
-                             : std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads)),
-      m_runSize(std::max<size_t>(runSize, 1)) {
+      m_threads(threads != 0 ? threads : std::clamp(UsableCores(), 1u, kMostThreads)),
+      m_runSize(std::max<size_t>(runSize, 1)), m_tables(std::make_shared<TablePool>()) {
     m_out.push_back(0); // binary literals
     m_out.push_back(static_cast<uint8_t>(m_dictionaryBits));
 }
@@ -358,14 +529,29 @@ void ImplodeEncoder::Submit(bool last) {
     if (m_run.size() == m_history) {
         return;
     }
-    const size_t keep = std::min(m_dictionary, m_run.size());
-    std::vector<uint8_t> next;
-    if (!last) {
-        next.reserve(keep + m_runSize);
-        next.assign(m_run.end() - static_cast<long>(keep), m_run.end());
+    // The next run's dictionary, taken before a thread may let the run's memory go.
+    const size_t keep = last ? 0 : std::min(m_dictionary, m_run.size());
+    std::array<uint8_t, kMaxDictionary> tail;
+    std::copy(m_run.end() - static_cast<long>(keep), m_run.end(), tail.begin());
+    auto run = std::make_shared<std::vector<uint8_t>>(std::move(m_run));
+    if (Encode(run->data(), m_history, run->size(), run)) {
+        // The run is the thread's now: the next one takes memory of its own.
+        m_run = std::vector<uint8_t>();
+        if (!last) {
+            m_run.reserve(keep + m_runSize);
+        }
+    } else {
+        // Encoded here: the same memory takes the next run, which this machine backs far
+        // sooner than fresh pages.
+        m_run = std::move(*run);
     }
-    bool submitted = false;
-    if (m_threads > 1 && !(last && m_pending.empty())) {
+    m_run.assign(tail.begin(), tail.begin() + static_cast<long>(keep));
+    m_history = keep;
+}
+
+bool ImplodeEncoder::Encode(const uint8_t* data, size_t history, size_t size,
+                            std::shared_ptr<std::vector<uint8_t>> owner) {
+    if (m_threads > 1 && !(m_finished && m_pending.empty())) {
         // Runs already encoded join the stream now rather than when the queue is full: only
         // the runs being encoded hold memory.
         while (!m_pending.empty() &&
@@ -375,39 +561,51 @@ void ImplodeEncoder::Submit(bool last) {
         if (m_pending.size() >= m_threads) {
             CollectOldest();
         }
-        // The run goes to the thread only once the thread has started; without one it comes
-        // back to be encoded here.
-        auto run = std::make_shared<std::vector<uint8_t>>(std::move(m_run));
+        // The run goes to the thread only once the thread has started; without one it is
+        // encoded here.
         try {
             m_pending.push_back(std::async(
-                std::launch::async, [run, history = m_history, bits = m_dictionaryBits] {
-                    RunBits bitsOfRun = EncodeRun(*run, history, bits);
+                std::launch::async,
+                [data, history, size, owner, bits = m_dictionaryBits, pool = m_tables] {
+                    RunBits bitsOfRun = EncodeRun(data, history, size, bits, *pool);
                     // The future keeps this function until its run is collected; its input
                     // need not wait with it.
-                    std::vector<uint8_t>().swap(*run);
+                    if (owner) {
+                        std::vector<uint8_t>().swap(*owner);
+                    }
                     return bitsOfRun;
                 }));
-            submitted = true;
+            return true;
         } catch (const std::system_error&) {
             // No thread to be had: encoded here, after the runs before it.
-            m_run = std::move(*run);
         }
     }
-    if (!submitted) {
-        while (!m_pending.empty()) {
-            CollectOldest();
-        }
-        Append(EncodeRun(m_run, m_history, m_dictionaryBits));
-        HandOn();
+    while (!m_pending.empty()) {
+        CollectOldest();
     }
-    m_run = std::move(next);
-    m_history = last ? 0 : keep;
+    RunBits run = EncodeRun(data, history, size, m_dictionaryBits, *m_tables);
+    Append(run);
+    m_tables->GiveBytes(std::move(run.bytes));
+    HandOn();
+    return false;
+}
+
+void ImplodeEncoder::WriteWhole(const uint8_t* data, size_t n) {
+    // The runs are the ones Write would make, read where the bytes lie.
+    for (size_t at = 0; at < n; at += m_runSize) {
+        const size_t history = std::min(m_dictionary, at);
+        const size_t length = std::min(m_runSize, n - at);
+        m_finished = at + length == n;
+        Encode(data + at - history, history, history + length, nullptr);
+    }
+    m_finished = false;
 }
 
 void ImplodeEncoder::CollectOldest() {
-    const RunBits run = m_pending.front().get();
+    RunBits run = m_pending.front().get();
     m_pending.pop_front();
     Append(run);
+    m_tables->GiveBytes(std::move(run.bytes));
     HandOn();
 }
 
@@ -419,9 +617,20 @@ void ImplodeEncoder::Append(const RunBits& run) {
         const size_t at = m_out.size();
         m_out.resize(at + whole);
         uint8_t* to = m_out.data() + at;
-        uint32_t carry = static_cast<uint32_t>(m_bits);
-        for (size_t k = 0; k < whole; ++k) {
-            const uint32_t v = carry | (uint32_t{run.bytes[k]} << m_bitCount);
+        const uint8_t* from = run.bytes.data();
+        // Eight bytes a step (the stream is little-endian): the runs are joined on one thread
+        // while the others encode.
+        uint64_t carry = m_bits;
+        size_t k = 0;
+        for (; k + 8 <= whole; k += 8) {
+            uint64_t word;
+            std::memcpy(&word, from + k, 8);
+            const uint64_t v = carry | (word << m_bitCount);
+            std::memcpy(to + k, &v, 8);
+            carry = word >> (64 - m_bitCount);
+        }
+        for (; k < whole; ++k) {
+            const uint64_t v = carry | (uint64_t{from[k]} << m_bitCount);
             to[k] = static_cast<uint8_t>(v);
             carry = v >> 8;
         }
@@ -472,7 +681,7 @@ std::vector<uint8_t> ImplodeAll(const uint8_t* data, size_t size, unsigned dicti
     std::vector<uint8_t> out;
     out.reserve(size / 2 + 64);
     ImplodeEncoder encoder(dictionarySize, out, threads);
-    encoder.Write(data, size);
+    encoder.WriteWhole(data, size);
     encoder.Finish();
     return out;
 }

@@ -1,6 +1,7 @@
 // An encoder of the imploded format the geometry block stores (binary literals, a sliding
-// dictionary of 1024, 2048 or 4096 bytes), found by a hash-chain matcher that looks one byte
-// ahead before it takes a short match. Any stream it writes explodes back to exactly the bytes
+// dictionary of 1024, 2048 or 4096 bytes), found by a hash-chain matcher over positions' first
+// six bytes, with the newest position of each shorter prefix for shorter matches, that looks
+// one byte ahead before it takes a short match. Any stream it writes explodes back to exactly the bytes
 // it was given.
 //
 // The stream: one byte for the literal mode (0, binary), one byte for the dictionary's size as
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <deque>
 #include <future>
+#include <memory>
 #include <vector>
 
 // Where an encoder hands its stream on, a piece at a time, instead of keeping it whole.
@@ -40,8 +42,9 @@ public:
     static constexpr size_t kRunSize = size_t{512} << 10;
 
     // `dictionarySize` is 1024, 2048 or 4096; any other is taken as 4096. The stream is
-    // appended to `out`, which must outlive the encoder. `threads` 0 takes as many as the
-    // machine suits. Shorter runs cost compression: matches stay within a run.
+    // appended to `out`, which must outlive the encoder. `threads` 0 takes one per core this
+    // process may run on (at most eight), so a process held to fewer cores than the machine
+    // has does not crowd them. Shorter runs cost compression: matches stay within a run.
     ImplodeEncoder(unsigned dictionarySize, std::vector<uint8_t>& out, unsigned threads = 0,
                    size_t runSize = kRunSize);
     // The same stream handed to `sink` as each run's bits are joined to it (whole bytes only;
@@ -64,10 +67,21 @@ public:
         std::vector<uint8_t> bytes;
         size_t bitCount = 0;
     };
+    // The matcher's tables not in use, shared by the runs of one encoder.
+    struct TablePool;
 
 private:
+    friend std::vector<uint8_t> ImplodeAll(const uint8_t*, size_t, unsigned, unsigned);
+    // All the bytes at once, read where they lie until Finish; nothing written before.
+    void WriteWhole(const uint8_t* data, size_t n);
     // Hands the run in m_run to a thread (or encodes it here), keeping its dictionary.
     void Submit(bool last);
+    // Encodes data[history, size) after the dictionary data[0, history) on a thread, or here
+    // when there is one thread, none can start, or it is the last run while no other is being
+    // encoded (m_finished); true when a thread took it. `owner`, if any, holds the bytes and
+    // is emptied once they are encoded.
+    bool Encode(const uint8_t* data, size_t history, size_t size,
+                std::shared_ptr<std::vector<uint8_t>> owner);
     // Appends the oldest submitted run's bits to the stream.
     void CollectOldest();
     void Append(const RunBits& run);
@@ -90,6 +104,7 @@ private:
     // The run being filled: the dictionary before it (m_history bytes), then its own bytes.
     std::vector<uint8_t> m_run;
     size_t m_history = 0;
+    std::shared_ptr<TablePool> m_tables;
     std::deque<std::future<RunBits>> m_pending;
 
     // Bits not yet in whole bytes of m_out.

@@ -55,6 +55,17 @@ Bytes PairsBack(size_t back, size_t n) {
     return b;
 }
 
+// Random bytes where each group of eight starts with the five bytes found `back` bytes before:
+// matches shorter than the six bytes the chains are keyed by.
+Bytes FivesBack(size_t back, size_t n) {
+    Bytes b = RandomBytes(n, 13);
+    for (size_t i = back; i + 8 <= n; i += 8) {
+        std::copy(b.begin() + static_cast<long>(i - back),
+                  b.begin() + static_cast<long>(i - back + 5), b.begin() + static_cast<long>(i));
+    }
+    return b;
+}
+
 // A random block, then its first `length` bytes again, then fresh random bytes.
 Bytes Repeat(size_t length) {
     Bytes b = RandomBytes(600, 3);
@@ -145,6 +156,9 @@ TEST_F(ImplodeEncoderTest, RepeatsAreFoundWithinTheDictionary) {
         {"period 4096", Periodic(4096, 1 << 20), 4096 * 9 / 8 + (size_t{1} << 20) / 518 * 4 + 64},
         // Every triple costs a literal and a two-byte match: at most 9 + 1 + 3 + 8 + 2 bits.
         {"pairs 256 back", PairsBack(256, 99999), 256 * 9 / 8 + 99999 / 3 * 23 / 8 + 64},
+        // Every eight bytes cost three literals and a match of five reaching 1000 back: at most
+        // 27 + 1 + 3 + 6 + 6 bits.
+        {"fives 1000 back", FivesBack(1000, 100000), 1000 * 9 / 8 + 100000 / 8 * 43 / 8 + 64},
     };
     for (const Bound& b : bounds) {
         SCOPED_TRACE(b.what);
