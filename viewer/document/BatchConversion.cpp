@@ -3,6 +3,7 @@
 #include "viewer/document/BatchConversion.h"
 
 #include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/BatchShards.h"
 #include "viewer/document/BatchWorkers.h"
 #include "platform/files/FileReplace.h"
 #include "platform/text/AsciiCase.h"
@@ -130,9 +131,6 @@ bool OutputIsCurrent(const fs::path& output, fs::file_time_type sourceTime) {
     return !ec && outputTime >= sourceTime;
 }
 
-bool IsPattern(const std::string& word) {
-    return kx::FileNameOf(word).find_first_of("*?") != std::string::npos;
-}
 
 // Where each drawing of a run stands. Entries are logged in the order of the list, each whole
 // once its drawing is done, so the log reads the same whatever order the workers finish in.
@@ -196,12 +194,7 @@ private:
         }
         if (IsPattern(w.word))
             return;
-        std::error_code ec;
-        const std::string path = fs::absolute(w.word, ec).lexically_normal().string();
-        std::fprintf(stderr, "kalvex: %s: no such file.\n", path.c_str());
-        log_(false, at, "[BEGIN SESSION CONVERSION " + w.word + "]\n", true);
-        log_(false, at, "Converting " + path + "...No such file.\n", false);
-        log_(false, at, "[END SESSION TRANSLATED " + w.word + "]\n", true);
+        log_(false, at, NoSuchFileEntry(w.word), false);
         ++failures_;
     }
 
@@ -291,6 +284,23 @@ BatchLog ConversionLog() {
 
 } // namespace
 
+bool IsPattern(const std::string& word) {
+    return kx::FileNameOf(word).find_first_of("*?") != std::string::npos;
+}
+
+std::string NoSuchFileEntry(const std::string& word) {
+    std::error_code ec;
+    const std::string path = fs::absolute(word, ec).lexically_normal().string();
+    std::fprintf(stderr, "kalvex: %s: no such file.\n", path.c_str());
+    return "[BEGIN SESSION CONVERSION " + word + "]\nConverting " + path +
+           "...No such file.\n[END SESSION TRANSLATED " + word + "]\n";
+}
+
+bool AppendBatchLog(const std::string& entry) {
+    AppendLog(entry);
+    return !g_logFailed;
+}
+
 std::vector<BatchWordFiles> MatchWords(const std::vector<std::string>& words) {
     std::vector<BatchWordFiles> matched;
     for (const std::string& word : words) {
@@ -354,12 +364,32 @@ BatchOptions ParseBatchOptions(std::vector<std::string>& words) {
         } else if (kx::EqualsIgnoringAsciiCase(word, "/TIMEOUT") &&
                    number(taken + 1, options.budgetSeconds)) {
             taken += 2;
+        } else if (kx::EqualsIgnoringAsciiCase(word, "/SHARDSIZE") &&
+                   number(taken + 1, options.shardSize)) {
+            taken += 2;
+        } else if (kx::EqualsIgnoringAsciiCase(word, "/PLAN") && taken + 1 < words.size()) {
+            options.plan = words[taken + 1];
+            taken += 2;
+        } else if (kx::EqualsIgnoringAsciiCase(word, "/MERGE") && taken + 1 < words.size()) {
+            options.merge = words[taken + 1];
+            taken += 2;
+        } else if (kx::EqualsIgnoringAsciiCase(word, "/SHARD") && taken + 2 < words.size() &&
+                   number(taken + 2, options.shard)) {
+            options.shardPlan = words[taken + 1];
+            taken += 3;
         } else if (kx::EqualsIgnoringAsciiCase(word, "/WORKER")) {
             options.worker = true;
             ++taken;
         } else if (kx::EqualsIgnoringAsciiCase(word, "/JOBS") ||
-                   kx::EqualsIgnoringAsciiCase(word, "/TIMEOUT")) {
+                   kx::EqualsIgnoringAsciiCase(word, "/TIMEOUT") ||
+                   kx::EqualsIgnoringAsciiCase(word, "/SHARDSIZE")) {
             options.error = word + " needs a whole number from 1 on";
+            break;
+        } else if (kx::EqualsIgnoringAsciiCase(word, "/PLAN") ||
+                   kx::EqualsIgnoringAsciiCase(word, "/MERGE") ||
+                   kx::EqualsIgnoringAsciiCase(word, "/SHARD")) {
+            options.error = word + " needs a plan file" +
+                            (kx::EqualsIgnoringAsciiCase(word, "/SHARD") ? " and a shard number" : "");
             break;
         } else {
             break;
@@ -385,6 +415,13 @@ int RunBatchConversion(const std::vector<std::string>& arguments, const std::str
     }
     if (options.worker)
         return RunBatchWorker();
+    if (!options.plan.empty())
+        return WriteBatchPlan(options.plan, options.shardSize, words);
+    if (!options.merge.empty())
+        return MergeBatchShards(options.merge);
+    if (!options.shardPlan.empty())
+        return ConvertBatchShard(options.shardPlan, options.shard - 1,
+                                 program.empty() ? "/proc/self/exe" : program, options);
     BatchOutputs outputs;
     const std::vector<BatchWordFiles> matched = MatchWords(words);
     int failures = 0;

@@ -29,15 +29,29 @@ using BatchLog =
     std::function<void(bool isFile, size_t index, const std::string& entry, bool ok)>;
 
 // The switches before the first word: /JOBS N (worker processes; 0 means one per available
-// core), /TIMEOUT S (seconds one drawing may take), and the worker's own /WORKER.
+// core), /TIMEOUT S (seconds one drawing may take), and the worker's own /WORKER; for runs over
+// many machines /PLAN FILE with /SHARDSIZE N (write the plan), /SHARD FILE K (convert shard K,
+// counted from 1) and /MERGE FILE (log the shards' entries).
 struct BatchOptions {
     int jobs = 0;
     int budgetSeconds = 600;
     bool worker = false;
+    int shardSize = 100;
+    std::string plan;
+    std::string merge;
+    std::string shardPlan;
+    int shard = 0;
     std::string error; // a switch without its number
 };
 // Takes the leading switches off `words`.
 BatchOptions ParseBatchOptions(std::vector<std::string>& words);
+
+// Whether a word is a pattern (its last part holds * or ?) rather than one file's name.
+bool IsPattern(const std::string& word);
+// The whole log text of a plain name that names no file; says so on standard error too.
+std::string NoSuchFileEntry(const std::string& word);
+// Appends one whole entry to "ConvertToQMX.log"; false once the log could not be written.
+bool AppendBatchLog(const std::string& entry);
 
 // The files each word matches.
 std::vector<BatchWordFiles> MatchWords(const std::vector<std::string>& words);
