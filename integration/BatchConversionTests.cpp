@@ -37,11 +37,20 @@ protected:
     }
 };
 
-TEST_F(BatchConversionTest, WordWithoutMatchWritesNoLog) {
+TEST_F(BatchConversionTest, PatternWithoutMatchWritesNoLog) {
     CMyKalvexDoc doc;
     EXPECT_EQ(ConvertFiles("*.dxf", doc), 0);
-    EXPECT_EQ(ConvertFiles("missing/a.dxf", doc), 0);
+    EXPECT_EQ(ConvertFiles("missing/a?.dxf", doc), 0);
     EXPECT_FALSE(fs::exists(work_ / "ConvertToQMX.log"));
+}
+
+// A plain name is the user's promise of a file: one that is not there fails the run.
+TEST_F(BatchConversionTest, NameWithoutFileIsLoggedAsAFailure) {
+    EXPECT_EQ(RunBatchConversion({"/CONVERT", "missing/a.dxf"}), 1);
+    const std::string path = (work_ / "missing/a.dxf").string();
+    EXPECT_EQ(Log(), "[BEGIN SESSION CONVERSION missing/a.dxf]\n"
+                         "Converting " + path + "...No such file.\n"
+                         "[END SESSION TRANSLATED missing/a.dxf]\n");
 }
 
 TEST_F(BatchConversionTest, NativeAndUnknownFilesAreLoggedAndNothingIsWritten) {

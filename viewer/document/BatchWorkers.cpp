@@ -16,6 +16,7 @@
 #include <optional>
 #include <poll.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -214,6 +215,7 @@ public:
                 Worker& w = *owners[i];
                 if (std::optional<BatchFileResult> answer = ReadAnswer(w.fromWorker)) {
                     w.busy = false;
+                    Stop(w, false);
                     finished_.emplace_back(w.index, std::move(*answer));
                 } else {
                     Lost(w);
@@ -317,6 +319,12 @@ std::unique_ptr<BatchConverter> MakeWorkerConverter(const std::string& program, 
 }
 
 int RunBatchWorker() {
+    // A worker does not outlive its run: a run that is killed takes its drawings' work along,
+    // and a rerun converts them afresh.
+    const pid_t parent = getppid();
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        return 1;
     // The protocol owns the two descriptors; anything a library prints goes to standard error.
     const int requests = dup(0);
     const int answers = dup(1);
@@ -325,11 +333,14 @@ int RunBatchWorker() {
     if (nothing >= 0)
         dup2(nothing, 0);
     std::optional<CMyKalvexDoc> doc;
-    while (true) {
+    // One drawing per process: the scene graph's id counter runs on over a process's drawings
+    // and is saved in the parts, so a fresh process gives each drawing the same bytes whichever
+    // worker converts it and whatever it converted before.
+    {
         std::optional<std::string> source = ReadField(requests);
         std::optional<std::string> outputName = source ? ReadField(requests) : std::nullopt;
         if (!outputName)
-            return 0;
+            return 0; // the run had nothing for this worker
         // The document binds the scene graph at the first drawing, so a worker that cannot have
         // one charges that drawing with it.
         if (!doc)
@@ -342,8 +353,7 @@ int RunBatchWorker() {
             outcome = ConvertDrawing(*doc, *source, *outputName);
         }
         const std::string frame = AnswerFrame(outcome);
-        if (!WriteAll(answers, frame.data(), frame.size()))
-            return 1;
+        return WriteAll(answers, frame.data(), frame.size()) ? 0 : 1;
     }
 }
 

@@ -1,5 +1,5 @@
 // The converters a batch run hands its drawings to: the run's own process, one drawing at a
-// time, or worker processes of the program, one drawing each at a time, so a drawing that
+// time, or worker processes of the program, a fresh one for each drawing, so a drawing that
 // crashes or hangs its translator costs that drawing alone. The run keeps the list of drawings
 // and the entries not yet logged; each worker holds one drawing's scene at most.
 #pragma once
@@ -38,8 +38,8 @@ std::unique_ptr<BatchConverter> MakeInProcessConverter(CMyKalvexDoc& doc);
 std::unique_ptr<BatchConverter> MakeWorkerConverter(const std::string& program, int workers,
                                                     int budgetSeconds);
 
-// The worker's side: reads drawings from standard input and answers on standard output until
-// the input ends. Returns the exit code.
+// The worker's side: reads one drawing from standard input, converts it and answers on standard
+// output. Returns the exit code.
 int RunBatchWorker();
 
 // The cores this process may run on (its affinity mask), at least 1.

@@ -1,0 +1,148 @@
+#!/bin/bash
+# The cluster conversion through a real one-node Slurm of its own: munged, slurmctld and slurmd
+# configured in a scratch folder on this machine (no systemd, no cgroups). The fixtures are
+# converted as a job array of shards; one shard's run is killed mid-shard and must be run again
+# to a whole result: the merged log equals a local run's, entry for entry. A second submission
+# converts nothing again. Exits 77 (skipped) where the daemons cannot start here.
+# Usage: SlurmConvertTest.sh BIN_DIR FIXTURE_DIR
+set -eu
+bin=$(cd "$1" && pwd)
+fixtures=$(cd "$2" && pwd)
+skip() { echo "SKIPPED: $*"; exit 77; }
+for tool in munged slurmctld slurmd sbatch sinfo; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed (slurm-wlm, munge)"
+done
+[ "$(id -u)" -eq 0 ] || skip "slurmd runs jobs as root here and must be started as root"
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+chmod 700 "$work"
+export KALVEX_REGISTRY_DIR="$work/registry"
+export XDG_CONFIG_HOME="$work/config"
+export QT_QPA_PLATFORM=offscreen
+unset DISPLAY WAYLAND_DISPLAY || true
+"$bin/kalvex-regsvr" -s "$bin/libnodara.so"
+"$bin/kalvex-regsvr" -s "$bin/Translators/libdrafton.so"
+
+# munge with a key and a socket of its own.
+mkdir -m 700 "$work/munge"
+head -c 1024 /dev/urandom > "$work/munge/key"
+chmod 400 "$work/munge/key"
+munged --force --key-file="$work/munge/key" --socket="$work/munge/sock" \
+  --pid-file="$work/munge/pid" --log-file="$work/munge/log" --seed-file="$work/munge/seed" \
+  || skip "munged does not start: $(cat "$work/munge/log" 2>/dev/null)"
+munge_pid=$(cat "$work/munge/pid")
+pids+=("$munge_pid")
+
+ports=$(python3 -c 'import socket
+s=[socket.socket() for _ in range(2)]
+[x.bind(("127.0.0.1",0)) for x in s]
+print(*[x.getsockname()[1] for x in s])')
+set -- $ports
+host=$(hostname -s)
+cpus=$(nproc)
+mkdir -p "$work/state" "$work/spool"
+cat > "$work/slurm.conf" <<CONF
+ClusterName=kxtest
+SlurmctldHost=$host(127.0.0.1)
+SlurmUser=root
+SlurmdUser=root
+SlurmctldPort=$1
+SlurmdPort=$2
+AuthType=auth/munge
+AuthInfo=socket=$work/munge/sock
+CredType=cred/munge
+StateSaveLocation=$work/state
+SlurmdSpoolDir=$work/spool
+SlurmctldPidFile=$work/slurmctld.pid
+SlurmdPidFile=$work/slurmd.pid
+SlurmctldLogFile=$work/slurmctld.log
+SlurmdLogFile=$work/slurmd.log
+ProctrackType=proctrack/linuxproc
+TaskPlugin=task/none
+JobAcctGatherType=jobacct_gather/none
+AccountingStorageType=accounting_storage/none
+JobCompType=jobcomp/none
+SelectType=select/cons_tres
+SelectTypeParameters=CR_CPU
+SchedulerType=sched/builtin
+MpiDefault=none
+ReturnToService=2
+SlurmdTimeout=30
+NodeName=$host NodeAddr=127.0.0.1 CPUs=$cpus State=UNKNOWN
+PartitionName=kx Nodes=$host Default=YES MaxTime=INFINITE State=UP
+CONF
+export SLURM_CONF="$work/slurm.conf"
+slurmctld -D -i >"$work/slurmctld.out" 2>&1 &
+pids+=($!)
+slurmd -D >"$work/slurmd.out" 2>&1 &
+pids+=($!)
+ready=0
+for _ in $(seq 1 60); do
+  if sinfo -h -o %t 2>/dev/null | grep -qE '^(idle|mix|alloc)'; then ready=1; break; fi
+  sleep 0.5
+done
+if [ "$ready" -ne 1 ]; then
+  tail -5 "$work/slurmctld.log" "$work/slurmd.log" 2>/dev/null || true
+  skip "the one-node Slurm did not come up on this machine"
+fi
+
+mkdir "$work/src" "$work/local" "$work/shared"
+for f in "$fixtures"/dxf/* "$fixtures"/dwg/* "$fixtures"/sat/*; do cp "$f" "$work/src/"; done
+echo "not a drawing" > "$work/src/broken.dxf"
+(cd "$work/local" && "$bin/kalvex" /CONVERT /JOBS 2 "$work/src/*" 2>/dev/null) || true
+
+# Shards of 12 drawings, one worker each, so a shard is slow enough to be killed in its middle.
+cd "$work/shared"
+"$bin/kalvex-slurm-convert" --shard-size 12 --jobs 1 --wait "$work/src/*" \
+  >"$work/submit.out" 2>&1 &
+submit=$!
+killed=0
+for _ in $(seq 1 600); do
+  plan=$(ls -d "$work"/shared/.kalvex-slurm/*/plan 2>/dev/null | head -1)
+  if [ -n "$plan" ] && [ -f "$plan.1.log" ] && [ "$(grep -ac '^#' "$plan.1.log")" -ge 2 ]; then
+    shard_pid=$(pgrep -f -x ".*/kalvex /CONVERT /TIMEOUT 600 /JOBS 1 /SHARD $plan 2" | head -1 || true)
+    if [ -n "$shard_pid" ]; then
+      kill -KILL "$shard_pid"
+      killed=1
+      break
+    fi
+  fi
+  kill -0 "$submit" 2>/dev/null || break
+  sleep 0.2
+done
+status=0
+wait "$submit" || status=$?
+[ "$killed" -eq 1 ] || { echo "no shard was caught mid-way"; cat "$work/submit.out"; exit 1; }
+run=$(dirname "$plan")
+grep -q "shard 2 stopped (try 1" "$run/task-2.out" || {
+  echo "shard 2 was not run again:"; cat "$run/task-2.out"; exit 1; }
+[ "$status" -eq 1 ] || { echo "the merge exit $status, expected 1 (broken.dxf)"; cat "$work/submit.out"; exit 1; }
+if ! cmp -s "$work/local/ConvertToQMX.log" ConvertToQMX.log; then
+  echo "the merged log differs from a local run's:"
+  diff "$work/local/ConvertToQMX.log" ConvertToQMX.log | head -20
+  exit 1
+fi
+for f in "$work"/local/*.qmx; do
+  [ -s "$(basename "$f")" ] || { echo "$(basename "$f") missing"; exit 1; }
+done
+
+# The same command again converts nothing: every drawing is skipped or fails as before.
+cp ConvertToQMX.log first.log
+stamps=$(ls -l --time-style=+%s.%N *.qmx | md5sum)
+status=0
+"$bin/kalvex-slurm-convert" --shard-size 12 --jobs 1 --wait "$work/src/*" >/dev/null 2>&1 || status=$?
+[ "$status" -eq 1 ] || { echo "the second run exit $status, expected 1"; exit 1; }
+second=$(tail -c +$(( $(stat -c %s first.log) + 1 )) ConvertToQMX.log)
+if echo "$second" | grep -q "Succesfully Converted"; then
+  echo "the second submission converted again:"; echo "$second" | grep Succesfully | head; exit 1
+fi
+[ "$(echo "$second" | grep -c "is newer.")" -ge 40 ] || { echo "second run:"; echo "$second"; exit 1; }
+[ "$stamps" = "$(ls -l --time-style=+%s.%N *.qmx | md5sum)" ] || { echo "outputs were rewritten"; exit 1; }
+echo "kalvex-slurm-convert through Slurm: ok"
