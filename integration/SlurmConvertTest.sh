@@ -8,21 +8,13 @@
 set -eu
 bin=$(cd "$1" && pwd)
 fixtures=$(cd "$2" && pwd)
-skip() { echo "SKIPPED: $*"; exit 77; }
-for tool in munged slurmctld slurmd sbatch sinfo; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed (slurm-wlm, munge)"
-done
-[ "$(id -u)" -eq 0 ] || skip "slurmd runs jobs as root here and must be started as root"
-
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
-pids=()
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  bash "$here/OneNodeSlurm.sh" stop "$work/slurm"
   rm -rf "$work"
 }
 trap cleanup EXIT
-chmod 700 "$work"
 export KALVEX_REGISTRY_DIR="$work/registry"
 export XDG_CONFIG_HOME="$work/config"
 export QT_QPA_PLATFORM=offscreen
@@ -30,68 +22,14 @@ unset DISPLAY WAYLAND_DISPLAY || true
 "$bin/kalvex-regsvr" -s "$bin/libnodara.so"
 "$bin/kalvex-regsvr" -s "$bin/Translators/libdrafton.so"
 
-# munge with a key and a socket of its own.
-mkdir -m 700 "$work/munge"
-head -c 1024 /dev/urandom > "$work/munge/key"
-chmod 400 "$work/munge/key"
-munged --force --key-file="$work/munge/key" --socket="$work/munge/sock" \
-  --pid-file="$work/munge/pid" --log-file="$work/munge/log" --seed-file="$work/munge/seed" \
-  || skip "munged does not start: $(cat "$work/munge/log" 2>/dev/null)"
-munge_pid=$(cat "$work/munge/pid")
-pids+=("$munge_pid")
-
-ports=$(python3 -c 'import socket
-s=[socket.socket() for _ in range(2)]
-[x.bind(("127.0.0.1",0)) for x in s]
-print(*[x.getsockname()[1] for x in s])')
-set -- $ports
-host=$(hostname -s)
-cpus=$(nproc)
-mkdir -p "$work/state" "$work/spool"
-cat > "$work/slurm.conf" <<CONF
-ClusterName=kxtest
-SlurmctldHost=$host(127.0.0.1)
-SlurmUser=root
-SlurmdUser=root
-SlurmctldPort=$1
-SlurmdPort=$2
-AuthType=auth/munge
-AuthInfo=socket=$work/munge/sock
-CredType=cred/munge
-StateSaveLocation=$work/state
-SlurmdSpoolDir=$work/spool
-SlurmctldPidFile=$work/slurmctld.pid
-SlurmdPidFile=$work/slurmd.pid
-SlurmctldLogFile=$work/slurmctld.log
-SlurmdLogFile=$work/slurmd.log
-ProctrackType=proctrack/linuxproc
-TaskPlugin=task/none
-JobAcctGatherType=jobacct_gather/none
-AccountingStorageType=accounting_storage/none
-JobCompType=jobcomp/none
-SelectType=select/cons_tres
-SelectTypeParameters=CR_CPU
-SchedulerType=sched/builtin
-MpiDefault=none
-ReturnToService=2
-SlurmdTimeout=30
-NodeName=$host NodeAddr=127.0.0.1 CPUs=$cpus State=UNKNOWN
-PartitionName=kx Nodes=$host Default=YES MaxTime=INFINITE State=UP
-CONF
-export SLURM_CONF="$work/slurm.conf"
-slurmctld -D -i >"$work/slurmctld.out" 2>&1 &
-pids+=($!)
-slurmd -D >"$work/slurmd.out" 2>&1 &
-pids+=($!)
-ready=0
-for _ in $(seq 1 60); do
-  if sinfo -h -o %t 2>/dev/null | grep -qE '^(idle|mix|alloc)'; then ready=1; break; fi
-  sleep 0.5
-done
-if [ "$ready" -ne 1 ]; then
-  tail -5 "$work/slurmctld.log" "$work/slurmd.log" 2>/dev/null || true
-  skip "the one-node Slurm did not come up on this machine"
+status=0
+SLURM_CONF=$(bash "$here/OneNodeSlurm.sh" start "$work/slurm") || status=$?
+if [ "$status" -eq 77 ]; then
+  echo "SKIPPED: the one-node Slurm cannot run here (see above)"
+  exit 77
 fi
+[ "$status" -eq 0 ] || exit "$status"
+export SLURM_CONF
 
 mkdir "$work/src" "$work/local" "$work/shared"
 for f in "$fixtures"/dxf/* "$fixtures"/dwg/* "$fixtures"/sat/*; do cp "$f" "$work/src/"; done
