@@ -155,13 +155,9 @@ public:
             Stop(w, false);
     }
 
-    bool HasRoom() const override { return InFlight() < workers_; }
-    size_t InFlight() const override {
-        size_t n = 0;
-        for (const Worker& w : pool_)
-            n += w.busy ? 1 : 0;
-        return n;
-    }
+    bool HasRoom() const override { return Busy() < workers_; }
+    // A drawing that failed before its worker ran is in flight until Wait returns it.
+    size_t InFlight() const override { return Busy() + finished_.size(); }
 
     void Start(size_t index, const std::string& source, const std::string& outputName) override {
         Worker* worker = nullptr;
@@ -233,6 +229,13 @@ public:
     }
 
 private:
+    size_t Busy() const {
+        size_t n = 0;
+        for (const Worker& w : pool_)
+            n += w.busy ? 1 : 0;
+        return n;
+    }
+
     bool Spawn(Worker& w) {
         int in[2], out[2];
         if (pipe2(in, O_CLOEXEC) != 0)
