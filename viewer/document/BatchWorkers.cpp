@@ -153,6 +153,7 @@ public:
     ~WorkerConverter() override {
         for (Worker& w : pool_)
             Stop(w, false);
+        Reap(true);
     }
 
     bool HasRoom() const override { return Busy() < workers_; }
@@ -161,8 +162,9 @@ public:
 
     void Start(size_t index, const std::string& source, const std::string& outputName) override {
         Worker* worker = nullptr;
+        // A slot whose worker ended takes a fresh one, so the pool stays as large as the jobs.
         for (Worker& w : pool_)
-            if (!w.busy && w.pid > 0) {
+            if (!w.busy) {
                 worker = &w;
                 break;
             }
@@ -211,7 +213,7 @@ public:
                 Worker& w = *owners[i];
                 if (std::optional<BatchFileResult> answer = ReadAnswer(w.fromWorker)) {
                     w.busy = false;
-                    Stop(w, false);
+                    Release(w);
                     finished_.emplace_back(w.index, std::move(*answer));
                 } else {
                     Lost(w);
@@ -287,6 +289,26 @@ private:
         return status;
     }
 
+    // A worker that answered ends on its own; it is reaped later so the run does not wait.
+    void Release(Worker& w) {
+        close(w.toWorker);
+        close(w.fromWorker);
+        w.toWorker = w.fromWorker = -1;
+        exiting_.push_back(w.pid);
+        w.pid = -1;
+        Reap(false);
+    }
+
+    void Reap(bool block) {
+        std::erase_if(exiting_, [block](pid_t pid) {
+            int status = 0;
+            pid_t r;
+            while ((r = waitpid(pid, &status, block ? 0 : WNOHANG)) < 0 && errno == EINTR) {
+            }
+            return r != 0;
+        });
+    }
+
     // The worker ended while converting: its drawing fails and a fresh worker takes the next.
     void Lost(Worker& w) {
         const std::string source = w.source;
@@ -308,6 +330,7 @@ private:
     std::chrono::seconds budget_;
     std::vector<Worker> pool_;
     std::vector<BatchFinished> finished_;
+    std::vector<pid_t> exiting_;
 };
 
 } // namespace
@@ -356,7 +379,11 @@ int RunBatchWorker() {
             outcome = ConvertDrawing(*doc, *source, *outputName);
         }
         const std::string frame = AnswerFrame(outcome);
-        return WriteAll(answers, frame.data(), frame.size()) ? 0 : 1;
+        const bool answered = WriteAll(answers, frame.data(), frame.size());
+        // The output is renamed into place and the answer sent: tearing the scene and the
+        // libraries down would only keep a core from the next drawing.
+        std::fflush(stderr);
+        _exit(answered ? 0 : 1);
     }
 }
 
