@@ -49,7 +49,9 @@ TEST_F(BatchConversionTest, NameWithoutFileIsLoggedAsAFailure) {
     EXPECT_EQ(RunBatchConversion({"/CONVERT", "missing/a.dxf"}), 1);
     const std::string path = (work_ / "missing/a.dxf").string();
     EXPECT_EQ(Log(), "[BEGIN SESSION CONVERSION missing/a.dxf]\n"
-                         "Converting " + path + "...No such file.\n"
+                     "Converting " +
+                         path +
+                         "...No such file.\n"
                          "[END SESSION TRANSLATED missing/a.dxf]\n");
 }
 
@@ -252,9 +254,10 @@ TEST_F(BatchConversionTest, WorkersThatCannotStartFailTheirDrawings) {
     const std::string why = "The converting process could not be started: No such file or "
                             "directory.\n";
     EXPECT_EQ(Log(), "[BEGIN SESSION CONVERSION *.dxf]\n"
-                     "Converting " + w + "/a.dxf...Error in reading the file.\n" + why +
-                     "Converting " + w + "/b.dxf...Error in reading the file.\n" + why +
-                     "[END SESSION TRANSLATED *.dxf]\n");
+                     "Converting " +
+                         w + "/a.dxf...Error in reading the file.\n" + why + "Converting " + w +
+                         "/b.dxf...Error in reading the file.\n" + why +
+                         "[END SESSION TRANSLATED *.dxf]\n");
 }
 
 // The switches before the first word.
@@ -270,9 +273,18 @@ TEST(BatchOptions, LeadingSwitchesAreTakenAndTheRestAreWords) {
     const Case cases[] = {
         {"none", {"*.dxf"}, 0, 600, "", {"*.dxf"}},
         {"jobs and time", {"/jobs", "3", "/TIMEOUT", "20", "a.dxf"}, 3, 20, "", {"a.dxf"}},
-        {"only before the first word", {"a.dxf", "/JOBS", "2"}, 0, 600, "", {"a.dxf", "/JOBS", "2"}},
-        {"jobs without a number", {"/JOBS", "x", "a.dxf"}, 0, 600,
-         "/JOBS needs a whole number from 1 on", {"/JOBS", "x", "a.dxf"}},
+        {"only before the first word",
+         {"a.dxf", "/JOBS", "2"},
+         0,
+         600,
+         "",
+         {"a.dxf", "/JOBS", "2"}},
+        {"jobs without a number",
+         {"/JOBS", "x", "a.dxf"},
+         0,
+         600,
+         "/JOBS needs a whole number from 1 on",
+         {"/JOBS", "x", "a.dxf"}},
         {"no jobs", {"/JOBS", "0"}, 0, 600, "/JOBS needs a whole number from 1 on", {"/JOBS", "0"}},
     };
     for (const Case& c : cases) {

@@ -131,7 +131,6 @@ bool OutputIsCurrent(const fs::path& output, fs::file_time_type sourceTime) {
     return !ec && outputTime >= sourceTime;
 }
 
-
 // Where each drawing of a run stands. Entries are logged in the order of the list, each whole
 // once its drawing is done, so the log reads the same whatever order the workers finish in.
 struct Slot {
@@ -204,8 +203,7 @@ private:
     void Dispatch(size_t next) {
         const size_t window = std::max<size_t>(64, 8 * (converter_.InFlight() + 1));
         std::set<std::string> waiting;
-        for (size_t i = next; i < files_.size() && i < next + window && converter_.HasRoom();
-             ++i) {
+        for (size_t i = next; i < files_.size() && i < next + window && converter_.HasRoom(); ++i) {
             const File& file = files_[i];
             if (slots_[i].started) {
                 if (!slots_[i].done)
@@ -388,8 +386,9 @@ BatchOptions ParseBatchOptions(std::vector<std::string>& words) {
         } else if (kx::EqualsIgnoringAsciiCase(word, "/PLAN") ||
                    kx::EqualsIgnoringAsciiCase(word, "/MERGE") ||
                    kx::EqualsIgnoringAsciiCase(word, "/SHARD")) {
-            options.error = word + " needs a plan file" +
-                            (kx::EqualsIgnoringAsciiCase(word, "/SHARD") ? " and a shard number" : "");
+            options.error =
+                word + " needs a plan file" +
+                (kx::EqualsIgnoringAsciiCase(word, "/SHARD") ? " and a shard number" : "");
             break;
         } else {
             break;

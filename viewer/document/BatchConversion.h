@@ -25,8 +25,7 @@ struct BatchWordFiles {
 // Where a run's log entries go, each whole: `isFile` tells a drawing's entry (its `index` in
 // the run's list of files) from a word's begin and end and a word that matched nothing; `ok`
 // is false for a failure.
-using BatchLog =
-    std::function<void(bool isFile, size_t index, const std::string& entry, bool ok)>;
+using BatchLog = std::function<void(bool isFile, size_t index, const std::string& entry, bool ok)>;
 
 // The switches before the first word: /JOBS N (worker processes; 0 means one per available
 // core), /TIMEOUT S (seconds one drawing may take), and the worker's own /WORKER; for runs over

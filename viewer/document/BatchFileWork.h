@@ -30,4 +30,6 @@ BatchFileResult ConvertDrawing(CMyKalvexDoc& doc, const std::string& source,
 std::string OutcomeEntry(const BatchFileResult& outcome, const std::string& outputName);
 
 // Whether the drawing was converted.
-inline bool Converted(const BatchFileResult& outcome) { return outcome.result == 0; }
+inline bool Converted(const BatchFileResult& outcome) {
+    return outcome.result == 0;
+}

@@ -98,7 +98,8 @@ std::map<size_t, ShardEntry> ReadShardLog(const std::string& path) {
 
 } // namespace
 
-int WriteBatchPlan(const std::string& planPath, int shardSize, const std::vector<std::string>& words) {
+int WriteBatchPlan(const std::string& planPath, int shardSize,
+                   const std::vector<std::string>& words) {
     const std::vector<BatchWordFiles> matched = MatchWords(words);
     std::string bytes;
     for (const BatchWordFiles& w : matched)
@@ -144,7 +145,8 @@ int ConvertBatchShard(const std::string& planPath, int shard, const std::string&
         if (file.shard != shard)
             continue;
         if (const auto entry = done.find(i); entry != done.end()) {
-            if (entry->second.ok && !kx::EqualsIgnoringAsciiCase(kx::ExtensionOf(file.path), ".qmx"))
+            if (entry->second.ok &&
+                !kx::EqualsIgnoringAsciiCase(kx::ExtensionOf(file.path), ".qmx"))
                 outputs.emplace(kx::StemOf(file.path) + ".qmx", file.path);
             continue;
         }

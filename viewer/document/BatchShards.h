@@ -19,7 +19,8 @@ struct BatchOptions;
 
 // Writes the plan of `words` with `shardSize` drawings to a shard (at least one); prints the
 // number of shards on standard output. Returns the exit code.
-int WriteBatchPlan(const std::string& planPath, int shardSize, const std::vector<std::string>& words);
+int WriteBatchPlan(const std::string& planPath, int shardSize,
+                   const std::vector<std::string>& words);
 
 // Converts shard `shard` of the plan with the options' workers. Returns 0 when the shard ran
 // through (whatever its drawings came to), 1 when the plan or its log cannot be used.

@@ -201,8 +201,8 @@ public:
                 }
             if (fds.empty())
                 break;
-            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
-                first - Clock::now());
+            const auto wait =
+                std::chrono::duration_cast<std::chrono::milliseconds>(first - Clock::now());
             const int timeout = static_cast<int>(std::clamp<long long>(wait.count() + 1, 0, 60000));
             const int ready = poll(fds.data(), fds.size(), timeout);
             if (ready < 0 && errno != EINTR)
@@ -313,8 +313,8 @@ private:
     void Lost(Worker& w) {
         const std::string source = w.source;
         const int status = Stop(w, false);
-        Fail(w, "The conversion of " + source + " ended before it was done: " +
-                    EndOfWorker(status) + ".");
+        Fail(w, "The conversion of " + source +
+                    " ended before it was done: " + EndOfWorker(status) + ".");
     }
 
     void Fail(Worker& w, std::string why) {
