@@ -37,11 +37,22 @@ protected:
     }
 };
 
-TEST_F(BatchConversionTest, WordWithoutMatchWritesNoLog) {
+TEST_F(BatchConversionTest, PatternWithoutMatchWritesNoLog) {
     CMyKalvexDoc doc;
     EXPECT_EQ(ConvertFiles("*.dxf", doc), 0);
-    EXPECT_EQ(ConvertFiles("missing/a.dxf", doc), 0);
+    EXPECT_EQ(ConvertFiles("missing/a?.dxf", doc), 0);
     EXPECT_FALSE(fs::exists(work_ / "ConvertToQMX.log"));
+}
+
+// A plain name is the user's promise of a file: one that is not there fails the run.
+TEST_F(BatchConversionTest, NameWithoutFileIsLoggedAsAFailure) {
+    EXPECT_EQ(RunBatchConversion({"/CONVERT", "missing/a.dxf"}), 1);
+    const std::string path = (work_ / "missing/a.dxf").string();
+    EXPECT_EQ(Log(), "[BEGIN SESSION CONVERSION missing/a.dxf]\n"
+                     "Converting " +
+                         path +
+                         "...No such file.\n"
+                         "[END SESSION TRANSLATED missing/a.dxf]\n");
 }
 
 TEST_F(BatchConversionTest, NativeAndUnknownFilesAreLoggedAndNothingIsWritten) {
@@ -233,6 +244,59 @@ TEST_F(BatchConversionTest, ADrawingThatFailsLeavesItsOutputToTheNext) {
                          w +
                          "/A.dxf...Succesfully Converted to  A.qmx.\n"
                          "[END SESSION TRANSLATED A.*]\n");
+}
+
+// Workers that cannot be started fail their drawings, each logged with why, and the run ends.
+TEST_F(BatchConversionTest, WorkersThatCannotStartFailTheirDrawings) {
+    WriteText((work_ / "a.dxf").string(), "abc");
+    WriteText((work_ / "b.dxf").string(), "abc");
+    EXPECT_EQ(RunBatchConversion({"/CONVERT", "/JOBS", "2", "*.dxf"}, "/nonexistent/kalvex"), 1);
+    const std::string w = work_.string();
+    const std::string why = "The converting process could not be started: No such file or "
+                            "directory.\n";
+    EXPECT_EQ(Log(), "[BEGIN SESSION CONVERSION *.dxf]\n"
+                     "Converting " +
+                         w + "/a.dxf...Error in reading the file.\n" + why + "Converting " + w +
+                         "/b.dxf...Error in reading the file.\n" + why +
+                         "[END SESSION TRANSLATED *.dxf]\n");
+}
+
+// The switches before the first word.
+TEST(BatchOptions, LeadingSwitchesAreTakenAndTheRestAreWords) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+        int jobs;
+        int budget;
+        std::string error;
+        std::vector<std::string> rest;
+    };
+    const Case cases[] = {
+        {"none", {"*.dxf"}, 0, 600, "", {"*.dxf"}},
+        {"jobs and time", {"/jobs", "3", "/TIMEOUT", "20", "a.dxf"}, 3, 20, "", {"a.dxf"}},
+        {"only before the first word",
+         {"a.dxf", "/JOBS", "2"},
+         0,
+         600,
+         "",
+         {"a.dxf", "/JOBS", "2"}},
+        {"jobs without a number",
+         {"/JOBS", "x", "a.dxf"},
+         0,
+         600,
+         "/JOBS needs a whole number from 1 on",
+         {"/JOBS", "x", "a.dxf"}},
+        {"no jobs", {"/JOBS", "0"}, 0, 600, "/JOBS needs a whole number from 1 on", {"/JOBS", "0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> words = c.words;
+        const BatchOptions options = ParseBatchOptions(words);
+        EXPECT_EQ(options.jobs, c.jobs);
+        EXPECT_EQ(options.budgetSeconds, c.budget);
+        EXPECT_EQ(options.error, c.error);
+        EXPECT_EQ(words, c.rest);
+    }
 }
 
 TEST(BatchWords, TheCommandWordIsDroppedAndEveryOtherArgumentKeptWhole) {

@@ -14,6 +14,7 @@ packages=(
   xvfb qt6-qpa-plugins libqt6opengl6-dev
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev
   desktop-file-utils libxml2-utils poppler-utils
+  slurm-wlm munge
 )
 
 missing=()

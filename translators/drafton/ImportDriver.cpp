@@ -39,19 +39,25 @@ void ReaderMessage(const char* text) {
     kx::MessageBox(text, kMessageCaption, kx::MB_OK);
 }
 
-// The drawing's database by kind; false after the kind's message when it cannot be read.
-bool ReadDrawing(DrawingKind kind, const std::string& path, cadkit::Database& db) {
+// The drawing's database by kind; false after the kind's message when it cannot be read. A
+// quiet import (a batch conversion, whose log keeps every message) also says which release a
+// DWG of a release the reader does not read is.
+bool ReadDrawing(DrawingKind kind, const std::string& path, cadkit::Database& db, bool quiet) {
     switch (kind) {
     case DrawingKind::dxf:
         if (cadkit::DxfReader::readFile(path, db))
             return true;
         ReaderMessage("Error loading DXF");
         return false;
-    case DrawingKind::dwg:
-        if (cadkit::DwgReader::readFile(path, db))
+    case DrawingKind::dwg: {
+        const cadkit::ReadResult read = cadkit::DwgReader::readFile(path, db);
+        if (read)
             return true;
         ReaderMessage("Error loading DWG");
+        if (quiet && read.error.rfind("DWG version ", 0) == 0)
+            ReaderMessage(read.error.c_str());
         return false;
+    }
     case DrawingKind::sat:
         // Each body of the file becomes an entity of model space.
         if (cadkit::SatFile::readFile(path, db))
@@ -300,7 +306,7 @@ HRESULT ImportDrawing(const std::string& path, const ImportSettings& settings, Z
     if (*kind == DrawingKind::dwg)
         summary.ReadFromFile(path);
     auto db = std::make_unique<cadkit::Database>();
-    if (!ReadDrawing(*kind, path, *db))
+    if (!ReadDrawing(*kind, path, *db, progress == nullptr))
         return E_FAIL;
     SetFacetResolution(settings.precision, *db);
 

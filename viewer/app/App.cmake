@@ -115,3 +115,6 @@ if(KX_BENCHMARKS)
   set_target_properties(viewer_explorer_bench PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endif()
+# The cluster conversion's submitter beside the program it starts on every node.
+configure_file(${CMAKE_SOURCE_DIR}/scripts/kalvex-slurm-convert ${KX_BIN_DIR}/kalvex-slurm-convert
+  COPYONLY)

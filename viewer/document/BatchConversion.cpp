@@ -3,7 +3,8 @@
 #include "viewer/document/BatchConversion.h"
 
 #include "viewer/document/CMyKalvexDoc.h"
-#include "viewer/document/QmxFile.h"
+#include "viewer/document/BatchShards.h"
+#include "viewer/document/BatchWorkers.h"
 #include "platform/files/FileReplace.h"
 #include "platform/text/AsciiCase.h"
 #include "platform/files/PathParts.h"
@@ -13,6 +14,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <set>
 #include <malloc.h>
 #include <string_view>
 #include <system_error>
@@ -128,96 +131,191 @@ bool OutputIsCurrent(const fs::path& output, fs::file_time_type sourceTime) {
     return !ec && outputTime >= sourceTime;
 }
 
-bool CanOpenForReading(const fs::path& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    std::fclose(file);
-    return true;
-}
-
-const char* QuietFailureEntry(int result) {
-    switch (result) {
-    case kImportUnknownExtension:
-        return "File Extension not known.\n";
-    case kImportNoTranslator:
-        return "Cannot find translator.\n";
-    default:
-        return "Error in reading the file.\n";
-    }
-}
-
-// Converts one match; returns false when it failed. Messages the translator raises meanwhile
-// go to standard error at once and into the log after the file's outcome.
-bool ConvertOne(const fs::path& source, CMyKalvexDoc& doc, BatchOutputs& outputs) {
-    const std::string sourceText = source.string();
-    AppendLog("Converting " + sourceText + "...");
-    std::error_code ec;
-    const fs::file_time_type sourceTime = fs::last_write_time(source, ec);
-
-    if (kx::EqualsIgnoringAsciiCase(kx::ExtensionOf(sourceText), ".qmx")) {
-        AppendLog("Skipped because is .qmx\n");
-        return true;
-    }
-    const std::string outputName = kx::StemOf(sourceText) + ".qmx";
-    // An output that another drawing of this run wrote or kept holds that drawing, whatever its
-    // time: this one is not in it.
-    if (const auto claim = outputs.find(outputName);
-        claim != outputs.end() && claim->second != sourceText) {
-        const std::string conflict = outputName + " is the output of " + claim->second + ".\n";
-        AppendLog("Not converted: " + conflict);
-        std::fprintf(stderr, "kalvex: %s not converted: %s", sourceText.c_str(), conflict.c_str());
-        return false;
-    }
-    if (OutputIsCurrent(outputName, sourceTime)) {
-        outputs.emplace(outputName, sourceText);
-        AppendLog("Skipped because " + outputName + " is newer.\n");
-        return true;
-    }
-
-    std::vector<std::string> messages;
-    kx::MessageBoxHook previous =
-        kx::SetMessageBoxHook([&messages](const std::string& text, const std::string&, UINT) {
-            std::fprintf(stderr, "%s\n", text.c_str());
-            messages.push_back(text);
-            return kx::IDOK;
-        });
-    const int result = CanOpenForReading(source) ? doc.ImportFileQuiet(sourceText) : kImportFailed;
-    kx::SetMessageBoxHook(std::move(previous));
-
+// Where each drawing of a run stands. Entries are logged in the order of the list, each whole
+// once its drawing is done, so the log reads the same whatever order the workers finish in.
+struct Slot {
+    bool started = false;
+    bool done = false;
     bool ok = false;
-    if (result != kImportDone) {
-        AppendLog(QuietFailureEntry(result));
-    } else {
-        std::string error;
-        ok = SaveQmxPlainFile(doc, outputName, &error);
-        if (ok)
-            outputs.emplace(outputName, sourceText);
-        AppendLog(ok ? "Succesfully Converted to  " + outputName + ".\n"
-                     : "Cannot write " + outputName + ".\n");
-        if (!ok)
-            std::fprintf(stderr, "%s\n", error.c_str());
+    std::string entry; // "Converting %s..." with its outcome, until logged
+};
+
+class BatchRun {
+public:
+    BatchRun(const std::vector<BatchWordFiles>& words, BatchConverter& converter,
+             BatchOutputs& outputs, const BatchLog& log)
+        : converter_(converter), outputs_(outputs), log_(log) {
+        for (size_t w = 0; w < words.size(); ++w)
+            for (const fs::path& file : words[w].files)
+                files_.push_back({w, file, kx::StemOf(file.string()) + ".qmx"});
+        words_ = &words;
+        slots_.resize(files_.size());
     }
-    for (const std::string& message : messages)
-        AppendLog(message + "\n");
-    // What a failed import built must not reach the next file's output.
-    doc.ResetSceneGraph();
-    return ok;
+
+    int Run() {
+        size_t word = 0;
+        for (size_t next = 0; next < files_.size();) {
+            Dispatch(next);
+            for (; next < files_.size() && slots_[next].done; ++next) {
+                for (; word <= files_[next].word; ++word)
+                    BeginWord(word, next);
+                log_(true, next, slots_[next].entry, slots_[next].ok);
+                failures_ += slots_[next].ok ? 0 : 1;
+                std::string().swap(slots_[next].entry);
+                if (next + 1 == files_.size() || files_[next + 1].word != files_[next].word)
+                    log_(false, next, "[END SESSION TRANSLATED " + (*words_)[word - 1].word + "]\n",
+                         true);
+            }
+            if (next < files_.size() && converter_.InFlight() > 0)
+                for (BatchFinished& finished : converter_.Wait())
+                    Finish(finished.first, finished.second);
+        }
+        // Words after the last file (or a run without files) leave their traces too.
+        for (; word < words_->size(); ++word)
+            BeginWord(word, files_.size());
+        return failures_;
+    }
+
+private:
+    struct File {
+        size_t word;
+        fs::path source;
+        std::string outputName;
+    };
+
+    // A word is logged when the first of its files is, or at once when it has none: a pattern
+    // without a match leaves no trace, a plain name without one is an error.
+    void BeginWord(size_t word, size_t at) {
+        const BatchWordFiles& w = (*words_)[word];
+        if (!w.files.empty()) {
+            log_(false, at, "[BEGIN SESSION CONVERSION " + w.word + "]\n", true);
+            return;
+        }
+        if (IsPattern(w.word))
+            return;
+        log_(false, at, NoSuchFileEntry(w.word), false);
+        ++failures_;
+    }
+
+    // Starts what can start, in list order, within a window ahead of the log. A drawing waits
+    // while an earlier one with the same output is unfinished: whether it conflicts depends on
+    // how that one ends.
+    void Dispatch(size_t next) {
+        const size_t window = std::max<size_t>(64, 8 * (converter_.InFlight() + 1));
+        std::set<std::string> waiting;
+        for (size_t i = next; i < files_.size() && i < next + window && converter_.HasRoom(); ++i) {
+            const File& file = files_[i];
+            if (slots_[i].started) {
+                if (!slots_[i].done)
+                    waiting.insert(file.outputName);
+                continue;
+            }
+            if (!waiting.insert(file.outputName).second)
+                continue;
+            slots_[i].started = true;
+            if (Decide(i))
+                waiting.erase(file.outputName);
+        }
+    }
+
+    // The rules decided before converting; returns true when they settled the drawing.
+    bool Decide(size_t i) {
+        const File& file = files_[i];
+        Slot& slot = slots_[i];
+        const std::string sourceText = file.source.string();
+        slot.entry = "Converting " + sourceText + "...";
+        if (kx::EqualsIgnoringAsciiCase(kx::ExtensionOf(sourceText), ".qmx")) {
+            Settle(slot, true, "Skipped because is .qmx\n");
+            return true;
+        }
+        // An output that another drawing of this run wrote or kept holds that drawing, whatever
+        // its time: this one is not in it.
+        if (const auto claim = outputs_.find(file.outputName);
+            claim != outputs_.end() && claim->second != sourceText) {
+            const std::string conflict =
+                file.outputName + " is the output of " + claim->second + ".\n";
+            std::fprintf(stderr, "kalvex: %s not converted: %s", sourceText.c_str(),
+                         conflict.c_str());
+            Settle(slot, false, "Not converted: " + conflict);
+            return true;
+        }
+        std::error_code ec;
+        const fs::file_time_type sourceTime = fs::last_write_time(file.source, ec);
+        if (OutputIsCurrent(file.outputName, sourceTime)) {
+            outputs_.emplace(file.outputName, sourceText);
+            Settle(slot, true, "Skipped because " + file.outputName + " is newer.\n");
+            return true;
+        }
+        converter_.Start(i, sourceText, file.outputName);
+        return false;
+    }
+
+    void Finish(size_t i, const BatchFileResult& outcome) {
+        const File& file = files_[i];
+        if (Converted(outcome))
+            outputs_.emplace(file.outputName, file.source.string());
+        for (const std::string& message : outcome.messages)
+            std::fprintf(stderr, "kalvex: %s: %s\n", file.source.c_str(), message.c_str());
+        if (outcome.result == kBatchCannotWrite)
+            std::fprintf(stderr, "kalvex: %s\n", outcome.error.c_str());
+        Settle(slots_[i], Converted(outcome), OutcomeEntry(outcome, file.outputName));
+    }
+
+    static void Settle(Slot& slot, bool ok, const std::string& outcome) {
+        slot.entry += outcome;
+        slot.ok = ok;
+        slot.done = true;
+    }
+
+    BatchConverter& converter_;
+    BatchOutputs& outputs_;
+    const BatchLog& log_;
+    const std::vector<BatchWordFiles>* words_ = nullptr;
+    std::vector<File> files_;
+    std::vector<Slot> slots_;
+    int failures_ = 0;
+};
+
+BatchLog ConversionLog() {
+    return [](bool, size_t, const std::string& entry, bool) { AppendLog(entry); };
 }
 
 } // namespace
 
+bool IsPattern(const std::string& word) {
+    return kx::FileNameOf(word).find_first_of("*?") != std::string::npos;
+}
+
+std::string NoSuchFileEntry(const std::string& word) {
+    std::error_code ec;
+    const std::string path = fs::absolute(word, ec).lexically_normal().string();
+    std::fprintf(stderr, "kalvex: %s: no such file.\n", path.c_str());
+    return "[BEGIN SESSION CONVERSION " + word + "]\nConverting " + path +
+           "...No such file.\n[END SESSION TRANSLATED " + word + "]\n";
+}
+
+bool AppendBatchLog(const std::string& entry) {
+    AppendLog(entry);
+    return !g_logFailed;
+}
+
+std::vector<BatchWordFiles> MatchWords(const std::vector<std::string>& words) {
+    std::vector<BatchWordFiles> matched;
+    for (const std::string& word : words) {
+        std::vector<fs::path> files = MatchingFiles(word);
+        matched.push_back({word, std::move(files)});
+    }
+    return matched;
+}
+
+int ConvertMatched(const std::vector<BatchWordFiles>& words, BatchConverter& converter,
+                   BatchOutputs& outputs, const BatchLog& log) {
+    return BatchRun(words, converter, outputs, log).Run();
+}
+
 int ConvertFiles(const std::string& word, CMyKalvexDoc& doc, BatchOutputs& outputs) {
-    const std::vector<fs::path> matches = MatchingFiles(word);
-    if (matches.empty())
-        return 0;
-    AppendLog("[BEGIN SESSION CONVERSION " + word + "]\n");
-    int failures = 0;
-    for (const fs::path& source : matches)
-        if (!ConvertOne(source, doc, outputs))
-            ++failures;
-    AppendLog("[END SESSION TRANSLATED " + word + "]\n");
-    return failures;
+    const std::unique_ptr<BatchConverter> converter = MakeInProcessConverter(doc);
+    return ConvertMatched(MatchWords({word}), *converter, outputs, ConversionLog());
 }
 
 int ConvertFiles(const std::string& word, CMyKalvexDoc& doc) {
@@ -244,19 +342,100 @@ std::vector<std::string> BatchWords(const std::vector<std::string>& arguments) {
     return words;
 }
 
+BatchOptions ParseBatchOptions(std::vector<std::string>& words) {
+    BatchOptions options;
+    size_t taken = 0;
+    auto number = [&](size_t at, int& into) {
+        if (at >= words.size())
+            return false;
+        char* end = nullptr;
+        const long value = std::strtol(words[at].c_str(), &end, 10);
+        if (end == words[at].c_str() || *end != '\0' || value < 1 || value > 1 << 20)
+            return false;
+        into = static_cast<int>(value);
+        return true;
+    };
+    while (taken < words.size()) {
+        const std::string& word = words[taken];
+        if (kx::EqualsIgnoringAsciiCase(word, "/JOBS") && number(taken + 1, options.jobs)) {
+            taken += 2;
+        } else if (kx::EqualsIgnoringAsciiCase(word, "/TIMEOUT") &&
+                   number(taken + 1, options.budgetSeconds)) {
+            taken += 2;
+        } else if (kx::EqualsIgnoringAsciiCase(word, "/SHARDSIZE") &&
+                   number(taken + 1, options.shardSize)) {
+            taken += 2;
+        } else if (kx::EqualsIgnoringAsciiCase(word, "/PLAN") && taken + 1 < words.size()) {
+            options.plan = words[taken + 1];
+            taken += 2;
+        } else if (kx::EqualsIgnoringAsciiCase(word, "/MERGE") && taken + 1 < words.size()) {
+            options.merge = words[taken + 1];
+            taken += 2;
+        } else if (kx::EqualsIgnoringAsciiCase(word, "/SHARD") && taken + 2 < words.size() &&
+                   number(taken + 2, options.shard)) {
+            options.shardPlan = words[taken + 1];
+            taken += 3;
+        } else if (kx::EqualsIgnoringAsciiCase(word, "/WORKER")) {
+            options.worker = true;
+            ++taken;
+        } else if (kx::EqualsIgnoringAsciiCase(word, "/JOBS") ||
+                   kx::EqualsIgnoringAsciiCase(word, "/TIMEOUT") ||
+                   kx::EqualsIgnoringAsciiCase(word, "/SHARDSIZE")) {
+            options.error = word + " needs a whole number from 1 on";
+            break;
+        } else if (kx::EqualsIgnoringAsciiCase(word, "/PLAN") ||
+                   kx::EqualsIgnoringAsciiCase(word, "/MERGE") ||
+                   kx::EqualsIgnoringAsciiCase(word, "/SHARD")) {
+            options.error =
+                word + " needs a plan file" +
+                (kx::EqualsIgnoringAsciiCase(word, "/SHARD") ? " and a shard number" : "");
+            break;
+        } else {
+            break;
+        }
+    }
+    words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(taken));
+    return options;
+}
+
 int RunBatchConversion(const std::vector<std::string>& arguments) {
+    return RunBatchConversion(arguments, std::string());
+}
+
+int RunBatchConversion(const std::vector<std::string>& arguments, const std::string& program) {
     kx::IgnoreFileSizeSignal();
     KeepHeapRoom();
     g_logFailed = false;
-    // The document binds the scene graph (a process that cannot have one ends there).
-    CMyKalvexDoc doc;
-    if (doc.GetSceneGraph() == nullptr)
+    std::vector<std::string> words = BatchWords(arguments);
+    const BatchOptions options = ParseBatchOptions(words);
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "kalvex: %s.\n", options.error.c_str());
         return 1;
-    int failures = 0;
+    }
+    if (options.worker)
+        return RunBatchWorker();
+    if (!options.plan.empty())
+        return WriteBatchPlan(options.plan, options.shardSize, words);
+    if (!options.merge.empty())
+        return MergeBatchShards(options.merge);
+    if (!options.shardPlan.empty())
+        return ConvertBatchShard(options.shardPlan, options.shard - 1,
+                                 program.empty() ? "/proc/self/exe" : program, options);
     BatchOutputs outputs;
-    for (const std::string& word : BatchWords(arguments)) {
-        failures += ConvertFiles(word, doc, outputs);
-        doc.ResetSceneGraph();
+    const std::vector<BatchWordFiles> matched = MatchWords(words);
+    int failures = 0;
+    if (program.empty()) {
+        // The document binds the scene graph (a process that cannot have one ends there).
+        CMyKalvexDoc doc;
+        if (doc.GetSceneGraph() == nullptr)
+            return 1;
+        const std::unique_ptr<BatchConverter> converter = MakeInProcessConverter(doc);
+        failures = ConvertMatched(matched, *converter, outputs, ConversionLog());
+    } else {
+        const int jobs = options.jobs > 0 ? options.jobs : AvailableCores();
+        const std::unique_ptr<BatchConverter> converter =
+            MakeWorkerConverter(program, jobs, options.budgetSeconds);
+        failures = ConvertMatched(matched, *converter, outputs, ConversionLog());
     }
     return failures > 0 || g_logFailed ? 1 : 0;
 }

@@ -29,6 +29,13 @@
 
 namespace {
 
+// The program's own file, which the batch run starts again as its workers.
+std::string ThisProgram() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string("/proc/self/exe") : self.string();
+}
+
 CMyKalvexApp* g_pApp = nullptr;
 
 const char* const kNativeFilter = "Kalvex Files (*.qmx)";
@@ -107,7 +114,8 @@ int CMyKalvexApp::InitInstance(const QStringList& arguments,
             argumentBytes.push_back(argument.toLocal8Bit().toStdString());
     if (IsBatchCommandLine(ArgumentText(arguments)))
         return RunBatchConversion({argumentBytes.begin() + (argumentBytes.empty() ? 0 : 1),
-                                   argumentBytes.end()});
+                                   argumentBytes.end()},
+                                  ThisProgram());
 
     // Started by a container: one embedded object and no main window; the container shows it.
     std::string embeddingError;

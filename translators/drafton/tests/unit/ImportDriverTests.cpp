@@ -124,10 +124,15 @@ TEST_F(ImportDriverTest, EveryFixtureFollowsTheKitsPrimitiveCounts) {
                                                   : bool(cadkit::DxfReader::readFile(path, db));
             messages_.clear();
             if (!readable) {
-                // DWG releases the kit does not read fail as a DWG that cannot be loaded.
+                // DWG releases the kit does not read fail as a DWG that cannot be loaded; a
+                // quiet import names the release (the fixtures' names begin with it).
                 EXPECT_TRUE(dwg);
                 EXPECT_EQ(Import(path), E_FAIL);
-                EXPECT_EQ(messages_, std::vector<std::string>{"Error loading DWG"});
+                const std::string release = entry.path().filename().string().substr(0, 6);
+                ASSERT_EQ(messages_.size(), 2u);
+                EXPECT_EQ(messages_[0], "Error loading DWG");
+                EXPECT_EQ(messages_[1].rfind("DWG version " + release + " (", 0), 0u)
+                    << messages_[1];
                 EXPECT_TRUE(sg_.nodes.empty());
                 continue;
             }

@@ -1,0 +1,128 @@
+#!/usr/bin/python3
+"""Whole-archive conversion: `kalvex /CONVERT` with one worker against one per core, in turns
+(best of ROUNDS each), and the same drawings through a one-node Slurm against the local
+parallel run. Drawings: COUNT copies of generated DXF drawings of a spread of sizes (10 KB to
+5 MB, log-spaced) plus the fixture drawings. Prints times, the ratios, the peak memory of the
+largest single process and the machine's load; exits 1 when parallel is under 5x one worker
+(with 8 or more cores) or Slurm takes over 1.3x the local parallel run.
+
+usage: batch_conversion_bench.py BIN_DIR FIXTURE_DIR [COUNT] [ROUNDS] [--no-slurm]
+"""
+import os, resource, shutil, subprocess, sys, tempfile, time
+
+import ezdxf
+
+bin_dir, fixtures = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+rest = [a for a in sys.argv[3:] if not a.startswith("--")]
+count = int(rest[0]) if rest else 1000
+rounds = int(rest[1]) if len(rest) > 1 else 2
+use_slurm = "--no-slurm" not in sys.argv
+here = os.path.dirname(os.path.abspath(__file__))
+cores = len(os.sched_getaffinity(0))
+
+
+def drawing_of_size(path, target):
+    """A drawing of 3D faces and lines, grown until its file reaches about `target` bytes."""
+    doc = ezdxf.new("R2000")
+    msp = doc.modelspace()
+    n = max(1, target // 420)
+    for i in range(n):
+        x, y = i % 300, i // 300
+        msp.add_3dface([(x, y, 0), (x + 1, y, 0), (x + 1, y + 1, 1), (x, y + 1, 1)])
+        msp.add_line((x, y, 0), (x + 1, y + 1, 1))
+    doc.saveas(path)
+
+
+def peak_children_mb():
+    return resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024.0
+
+
+def run(args, cwd, env):
+    start = time.monotonic()
+    subprocess.run(args, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return time.monotonic() - start
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="kx-batch-bench-")
+    env = dict(os.environ, KALVEX_REGISTRY_DIR=os.path.join(work, "registry"),
+               XDG_CONFIG_HOME=os.path.join(work, "config"), QT_QPA_PLATFORM="offscreen")
+    slurm_dir = os.path.join(work, "slurm")
+    try:
+        for lib in ("libnodara.so", "Translators/libdrafton.so"):
+            subprocess.run([os.path.join(bin_dir, "kalvex-regsvr"), "-s",
+                            os.path.join(bin_dir, lib)], env=env, check=True)
+        src = os.path.join(work, "src")
+        os.makedirs(src)
+        templates = []
+        for k in range(10):
+            size = int(10e3 * (5e6 / 10e3) ** (k / 9))
+            path = os.path.join(work, "t%d.dxf" % k)
+            drawing_of_size(path, size)
+            templates.append(path)
+        # Small drawings are common and large ones rare: sizes spread log-uniformly.
+        for i in range(count):
+            shutil.copy(templates[i % len(templates)], os.path.join(src, "g%05d.dxf" % i))
+        for sub in ("dxf", "dwg", "sat"):
+            for name in os.listdir(os.path.join(fixtures, sub)):
+                shutil.copy(os.path.join(fixtures, sub, name), os.path.join(src, name))
+        total = sum(os.path.getsize(os.path.join(src, n)) for n in os.listdir(src))
+        files = len(os.listdir(src))
+        print("drawings: %d, %.0f MB, cores available: %d" % (files, total / 1e6, cores))
+        kalvex = os.path.join(bin_dir, "kalvex")
+        pattern = os.path.join(src, "*")
+
+        def local(jobs):
+            out = tempfile.mkdtemp(dir=work)
+            t = run([kalvex, "/CONVERT", "/JOBS", str(jobs), pattern], out, env)
+            shutil.rmtree(out)
+            return t
+
+        def slurm(jobs):
+            out = tempfile.mkdtemp(dir=work)
+            shard = max(1, files // cores)
+            t = run([os.path.join(bin_dir, "kalvex-slurm-convert"), "--shard-size", str(shard),
+                     "--jobs", "1", "--wait", pattern], out, env)
+            shutil.rmtree(out)
+            return t
+
+        if use_slurm:
+            started = subprocess.run(["bash", os.path.join(here, "../../integration/OneNodeSlurm.sh"),
+                                      "start", slurm_dir], capture_output=True, text=True)
+            if started.returncode != 0:
+                print("Slurm: cannot start here: " + started.stderr.strip())
+                use = False
+            else:
+                env["SLURM_CONF"] = started.stdout.strip()
+                use = True
+        else:
+            use = False
+        one, many, cluster = [], [], []
+        for r in range(rounds):
+            print("round %d, load %s" % (r + 1, " ".join(open("/proc/loadavg").read().split()[:3])),
+                  flush=True)
+            one.append(local(1))
+            many.append(local(cores))
+            if use:
+                cluster.append(slurm(cores))
+        peak = peak_children_mb()
+        best1, bestn = min(one), min(many)
+        print("one worker: %.1f s (%.1f ms a drawing)" % (best1, 1000 * best1 / files))
+        print("%d workers: %.1f s, %.2fx one worker" % (cores, bestn, best1 / bestn))
+        print("peak of one process (run or worker): %.0f MB" % peak)
+        ok = cores < 8 or best1 / bestn >= 5
+        if cluster:
+            bestc = min(cluster)
+            print("one-node Slurm (%d shards of one worker): %.1f s, %.2fx the local parallel run"
+                  % (cores, bestc, bestc / bestn))
+            ok = ok and bestc / bestn <= 1.3
+        print("load at the end: %s" % " ".join(open("/proc/loadavg").read().split()[:3]))
+        print("target met" if ok else "target missed")
+        return 0 if ok else 1
+    finally:
+        subprocess.run(["bash", os.path.join(here, "../../integration/OneNodeSlurm.sh"), "stop",
+                        slurm_dir])
+        shutil.rmtree(work, ignore_errors=True)
+
+
+sys.exit(main())
