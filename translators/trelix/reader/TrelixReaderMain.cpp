@@ -4,7 +4,7 @@
 // the libraries print goes to standard error instead.
 //
 // Usage: trelix-reader [--relative R] [--absolute A] [--angle RAD] [--budget N] [--threads N]
-// FILE. Exit 0 after the end record; 2 when the file cannot be read (a message record says
+// [--] FILE. Exit 0 after the end record; 2 when the file cannot be read (a message record says
 // why); 3 on bad arguments.
 #include "translators/trelix/TrelixWire.h"
 #include "translators/trelix/reader/TrelixCafWalker.h"
@@ -135,7 +135,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--relative" && hasValue)
+        if (arg == "--" && hasValue && path.empty() && i + 2 == argc)
+            path = argv[++i];
+        else if (arg == "--relative" && hasValue)
             settings.relative = std::atof(argv[++i]);
         else if (arg == "--absolute" && hasValue)
             settings.absolute = std::atof(argv[++i]);
