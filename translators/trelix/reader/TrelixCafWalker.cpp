@@ -80,10 +80,13 @@ private:
         }
         if (!found)
             return false;
+        // Open CASCADE keeps linear values; the files and the scene graph's lights use sRGB.
+        Standard_Real r = 0, g = 0, b = 0;
+        c.Values(r, g, b, Quantity_TOC_sRGB);
         out.set = true;
-        out.rgb[0] = static_cast<float>(c.Red());
-        out.rgb[1] = static_cast<float>(c.Green());
-        out.rgb[2] = static_cast<float>(c.Blue());
+        out.rgb[0] = static_cast<float>(r);
+        out.rgb[1] = static_cast<float>(g);
+        out.rgb[2] = static_cast<float>(b);
         return true;
     }
 
