@@ -63,7 +63,7 @@ public:
         TDF_LabelSequence roots;
         m_shapes->GetFreeShapes(roots);
         for (const TDF_Label& root : roots)
-            Visit(root, root, -1, PlacementOf(m_shapes->GetShape(root).Location()), 0);
+            Visit(root, root, -1, m_shapes->GetShape(root).Location(), 0);
     }
 
 private:
@@ -92,32 +92,59 @@ private:
 
     // `named` gives the name (the component's product), `label` the geometry or components.
     void Visit(const TDF_Label& label, const TDF_Label& named, int32_t parent,
-               const Placement& placement, int depth) {
+               const TopLoc_Location& placement, int depth) {
         if (depth > kMaxDepth)
             return;
         std::string name = NameOf(named);
         if (name.empty())
             name = NameOf(label);
         if (XCAFDoc_ShapeTool::IsAssembly(label)) {
-            const int32_t self = m_next++;
-            m_result.nodes.Node(parent, NodeKind::assembly, name, placement, -1);
-            ++m_result.assemblies;
+            std::vector<std::pair<TDF_Label, TopLoc_Location>> kept;
+            bool wireframeLeft = false;
             TDF_LabelSequence components;
             XCAFDoc_ShapeTool::GetComponents(label, components, false);
             for (const TDF_Label& component : components) {
                 TDF_Label referred;
                 if (!XCAFDoc_ShapeTool::GetReferredShape(component, referred))
                     continue;
-                Visit(referred, referred, self, PlacementOf(XCAFDoc_ShapeTool::GetLocation(component)),
-                      depth + 1);
+                if (IsWireframe(referred)) {
+                    wireframeLeft = true;
+                    continue;
+                }
+                kept.emplace_back(referred, XCAFDoc_ShapeTool::GetLocation(component));
             }
+            // A product whose shape is one body beside loose curves (the curves a file styles
+            // for its wireframe) comes in as an assembly of the two: it is one part. The body's
+            // edges show anyway.
+            if (wireframeLeft && kept.size() == 1 && !XCAFDoc_ShapeTool::IsAssembly(kept[0].first)) {
+                Instance(kept[0].first, name, parent, placement * kept[0].second);
+                return;
+            }
+            const int32_t self = m_next++;
+            m_result.nodes.Node(parent, NodeKind::assembly, name, PlacementOf(placement), -1);
+            ++m_result.assemblies;
+            for (const auto& [referred, location] : kept)
+                Visit(referred, referred, self, location, depth + 1);
             return;
         }
+        Instance(label, name, parent, placement);
+    }
+
+    // A shape without faces: curves and points only.
+    static bool IsWireframe(const TDF_Label& label) {
+        if (XCAFDoc_ShapeTool::IsAssembly(label))
+            return false;
+        const TopoDS_Shape shape = XCAFDoc_ShapeTool::GetShape(label);
+        return !shape.IsNull() && !TopExp_Explorer(shape, TopAbs_FACE).More();
+    }
+
+    void Instance(const TDF_Label& label, const std::string& name, int32_t parent,
+                  const TopLoc_Location& placement) {
         const int32_t part = PartOf(label, name);
         if (part < 0)
             return;
         m_next++;
-        m_result.nodes.Node(parent, NodeKind::instance, name, placement, part);
+        m_result.nodes.Node(parent, NodeKind::instance, name, PlacementOf(placement), part);
         ++m_result.instances;
     }
 

@@ -105,6 +105,39 @@ const FixtureCase kFixtureCases[] = {
       "nut-bolt-assembly", "rod-assembly"},
      {"bolt", "l-bracket", "nut", "plate", "rod"},
      {{800, 1000, 0}, {1000, 500, 0}, {0, 0, 1000}, {0, 1000, 0}, {1000, 0, 0}}},
+    // Each product's body sits beside the curves the file styles; the colours are those of the
+    // styled solids (the scan lists the curves' too).
+    {"StepAp203Inches", "step/pythonocc_as1_pe_203.stp", 5, 18, 10, -1,
+     {"AS1_PE_ASM", "L_BRACKET_ASSEMBLY_ASM", "L_BRACKET_ASSEMBLY_ASM", "NUT_BOLT_ASSEMBLY_ASM",
+      "NUT_BOLT_ASSEMBLY_ASM", "NUT_BOLT_ASSEMBLY_ASM", "NUT_BOLT_ASSEMBLY_ASM",
+      "NUT_BOLT_ASSEMBLY_ASM", "NUT_BOLT_ASSEMBLY_ASM", "ROD_ASM"},
+     {"BOLT", "L-BRACKET", "NUT", "PLATE", "ROD"},
+     {{0, 0, 1000}, {0, 1000, 0}, {1000, 0, 0}, {1000, 1000, 0}}},
+    // Eight root products of that name, each over one product SOLID: eight trees, as in the file.
+    {"StepEightRoots", "step/pythonocc_eight_cyl.stp", 8, 8, 8, -1,
+     {"8Cylinders v2", "8Cylinders v2", "8Cylinders v2", "8Cylinders v2", "8Cylinders v2",
+      "8Cylinders v2", "8Cylinders v2", "8Cylinders v2"},
+     {"SOLID"}, {}},
+    {"StepFaceColoursMetre", "step/cadquery_red_cube_blue_cylinder.step", 2, 2, 0, -1, {},
+     {"blue_cylinder", "red_cube"}, {{231, 380, 706}, {867, 322, 157}}},
+    // Red on one face; the solid's yellow styles its curves only.
+    {"StepFaceColour", "step/pythonocc_io1-ug-214.stp", 1, 1, 0, -1, {}, {}, {{1000, 0, 0}}},
+    // One surface coloured by its colour entity, RGB(0, 0, 0).
+    {"IgesColourEntity", "iges/pythonocc_testfile.igs", 1, 1, 0, -1, {}, {}, {{0, 0, 0}}},
+    // 45 independent trimmed surfaces: 45 roots.
+    {"IgesTrimmedSurfaces", "iges/pythonocc_example_45_faces.iges", 45, 45, 0, -1, {}, {}, {}},
+    {"StlBinary", "stl/trimesh_20mm-xyz-cube.stl", 1, 1, 0, 260, {}, {"trimesh_20mm-xyz-cube"}, {}},
+    {"StlAsciiTwoSolids", "stl/trimesh_multibody.stl", 1, 1, 0, 32, {}, {}, {}},
+    // Both materials have Kd 0.8 0.8 0.8; the object is an assembly of its own.
+    {"ObjTwoMaterials", "obj/trimesh_box/box.obj", 1, 1, 1, 12, {}, {}, {{800, 800, 800}}},
+    {"ObjGroups", "obj/trimesh_groups/groups.obj", 15, 15, 2, 2308, {}, {}, {}},
+    // Two meshes, one used six times; the base colour's linear 0.792 0.820 0.929 is shown as
+    // its sRGB value.
+    {"GlbInstancedMeshes", "gltf/trimesh_pins.glb", 2, 7, 1, 3408, {}, {}, {{902, 916, 968}}},
+    // Six meshes, two of them over the same accessors (one part); the materials' linear base
+    // colours in sRGB, the unset ones white.
+    {"GltfExternalBuffer", "gltf/trimesh_TestScene/TestScene.gltf", 5, 7, 2, 1096, {}, {},
+     {{198, 277, 906}, {728, 594, 974}, {1000, 0, 0}, {1000, 1000, 1000}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, TrelixFixture, testing::ValuesIn(kFixtureCases), CaseName);
