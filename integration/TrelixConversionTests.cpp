@@ -1,0 +1,82 @@
+// The exchange translator through the viewer's batch conversion with the real scene graph: a
+// STEP assembly converted to .qmx reads back with the assembly tree it was imported with, and
+// a damaged file is logged and writes nothing.
+#include "integration/HostTestSupport.h"
+
+#include "viewer/document/BatchConversion.h"
+#include "viewer/document/QmxFile.h"
+
+#include <map>
+
+namespace {
+
+const std::string kTrelix = kBin + "/Translators/libtrelix.so";
+const fs::path kCad3d = KX_CAD3D_FIXTURES;
+
+class TrelixConversionTest : public HostFixture {
+protected:
+    void SetUp() override {
+        HostFixture::SetUp();
+        ASSERT_EQ(RunProgram({kBin + "/kalvex-regsvr", "-s", kTrelix}), 0);
+    }
+
+    // Below `node`: the assembly names and the instance names, each with its count.
+    void Collect(LONG node, std::map<std::string, int>& assemblies,
+                 std::map<std::string, int>& instances, int depth = 0) {
+        ASSERT_LT(depth, 20);
+        LONG child = -1, err = 0;
+        sg_->GetFirstChild(node, &child, &err);
+        while (child > 0) {
+            LONG type = -1;
+            sg_->GetNodeType(child, &type, &err);
+            BSTR name = nullptr;
+            sg_->GetNodeName(child, &name, &err);
+            const std::string text = kx::BstrToUtf8(name);
+            SysFreeString(name);
+            if (type == ZelPartInstanceNode) {
+                ++instances[text];
+            } else {
+                ++assemblies[text];
+                Collect(child, assemblies, instances, depth + 1);
+            }
+            LONG next = -1;
+            sg_->GetNextChild(child, &next, &err);
+            child = next;
+        }
+    }
+};
+
+TEST_F(TrelixConversionTest, StepAssemblyReadsBackWithItsTree) {
+    fs::copy_file(kCad3d / "step/pythonocc_as1-oc-214.stp", work_ / "as1.stp");
+    EXPECT_EQ(RunBatchConversion({"/CONVERT", "as1.stp"}), 0);
+    ASSERT_TRUE(fs::exists(work_ / "as1.qmx"));
+    sg_->ResetSceneGraph();
+    CMyKalvexDoc doc;
+    std::string error;
+    ASSERT_TRUE(OpenQmxFile(doc, (work_ / "as1.qmx").string(), &error)) << error;
+    LONG root = 0;
+    sg_->GetIdRoot(&root);
+    std::map<std::string, int> assemblies, instances;
+    Collect(root, assemblies, instances);
+    const std::map<std::string, int> wantAssemblies = {{"as1.stp", 1},
+                                                       {"as1", 1},
+                                                       {"l-bracket-assembly", 2},
+                                                       {"nut-bolt-assembly", 6},
+                                                       {"rod-assembly", 1}};
+    const std::map<std::string, int> wantInstances = {
+        {"bolt", 6}, {"nut", 8}, {"l-bracket", 2}, {"plate", 1}, {"rod", 1}};
+    EXPECT_EQ(assemblies, wantAssemblies);
+    EXPECT_EQ(instances, wantInstances);
+}
+
+TEST_F(TrelixConversionTest, TruncatedStepIsLoggedAndWritesNothing) {
+    {
+        std::ifstream in(kCad3d / "step/pythonocc_as1-oc-214.stp", std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        std::ofstream(work_ / "cut.stp", std::ios::binary) << text.substr(0, 4000);
+    }
+    EXPECT_EQ(RunBatchConversion({"/CONVERT", "cut.stp"}), 1);
+    EXPECT_FALSE(fs::exists(work_ / "cut.qmx"));
+}
+
+} // namespace
