@@ -20,6 +20,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -156,6 +158,15 @@ int main(int argc, char** argv) {
     if (path.empty() || !FormatOfPath(path, format))
         return 3;
 
+    // With TRELIX_REPORT_TIMES set, the reading and meshing times go to stderr (benchmarks).
+    const bool reportTimes = std::getenv("TRELIX_REPORT_TIMES") != nullptr;
+    auto clock = std::chrono::steady_clock::now();
+    auto lap = [&clock] {
+        const auto now = std::chrono::steady_clock::now();
+        const double s = std::chrono::duration<double>(now - clock).count();
+        clock = now;
+        return s;
+    };
     WireWriter head;
     head.Header();
     WriteAll(head.Bytes());
@@ -178,8 +189,11 @@ int main(int argc, char** argv) {
     }
     WalkResult walk;
     WalkDocument(doc, format == FileFormat::step || format == FileFormat::iges, walk);
+    const double readSeconds = lap();
     std::vector<PartOutput> outputs;
     MeshParts(walk, settings, threads, outputs);
+    if (reportTimes)
+        std::fprintf(stderr, "read %.3f mesh %.3f\n", readSeconds, lap());
     doc.Nullify();
     for (PartOutput& out : outputs) {
         WriteAll(out.record);
