@@ -195,6 +195,24 @@ int main(int argc, char** argv) {
     if (reportTimes)
         std::fprintf(stderr, "read %.3f mesh %.3f\n", readSeconds, lap());
     doc.Nullify();
+    long long triangles = 0;
+    int emptyParts = 0;
+    for (const PartOutput& out : outputs) {
+        triangles += out.triangles;
+        emptyParts += out.triangles == 0 ? 1 : 0;
+    }
+    // A file whose meshes all failed (accessors past their data, faces that would not mesh)
+    // is not read, however well its tree came through.
+    if (!walk.parts.empty() && triangles == 0) {
+        WireWriter w;
+        w.Message("No triangles could be read from the file's " + std::to_string(walk.parts.size()) +
+                  " parts");
+        WriteAll(w.Bytes());
+        return 2;
+    }
+    if (emptyParts > 0)
+        messages.push_back(std::to_string(emptyParts) + " of " + std::to_string(walk.parts.size()) +
+                           " parts hold no triangles that could be read");
     for (PartOutput& out : outputs) {
         WriteAll(out.record);
         std::vector<char>().swap(out.record);
