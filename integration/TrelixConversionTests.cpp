@@ -7,6 +7,7 @@
 #include "viewer/document/QmxFile.h"
 
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -24,24 +25,25 @@ protected:
     void Collect(LONG node, std::map<std::string, int>& assemblies,
                  std::map<std::string, int>& instances, int depth = 0) {
         ASSERT_LT(depth, 20);
+        // The scene graph keeps one child cursor per node: the children first, then below them.
+        std::vector<LONG> children;
         LONG child = -1, err = 0;
-        sg_->GetFirstChild(node, &child, &err);
-        while (child > 0) {
+        for (HRESULT hr = sg_->GetFirstChild(node, &child, &err); SUCCEEDED(hr) && child > 0;
+             hr = sg_->GetNextChild(node, &child, &err))
+            children.push_back(child);
+        for (LONG c : children) {
             LONG type = -1;
-            sg_->GetNodeType(child, &type, &err);
+            sg_->GetNodeType(c, &type, &err);
             BSTR name = nullptr;
-            sg_->GetNodeName(child, &name, &err);
+            sg_->GetNodeName(c, &name, &err);
             const std::string text = kx::BstrToUtf8(name);
             SysFreeString(name);
             if (type == ZelPartInstanceNode) {
                 ++instances[text];
             } else {
                 ++assemblies[text];
-                Collect(child, assemblies, instances, depth + 1);
+                Collect(c, assemblies, instances, depth + 1);
             }
-            LONG next = -1;
-            sg_->GetNextChild(child, &next, &err);
-            child = next;
         }
     }
 };
