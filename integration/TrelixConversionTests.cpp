@@ -5,6 +5,7 @@
 
 #include "viewer/document/BatchConversion.h"
 #include "viewer/document/QmxFile.h"
+#include "viewer/document/TranslatorCatalog.h"
 
 #include <map>
 #include <vector>
@@ -69,6 +70,15 @@ TEST_F(TrelixConversionTest, StepAssemblyReadsBackWithItsTree) {
         {"bolt", 6}, {"nut", 8}, {"l-bracket", 2}, {"plate", 1}, {"rod", 1}};
     EXPECT_EQ(assemblies, wantAssemblies);
     EXPECT_EQ(instances, wantInstances);
+    // The geometry came back too: the plate has its faces.
+    LONG plate = -1, err = 0;
+    BSTR name = SysAllocString(u"plate");
+    sg_->GetNodeIDFromName(root, name, &plate, &err);
+    SysFreeString(name);
+    ASSERT_GT(plate, 0);
+    DOUBLE area = 0;
+    sg_->GetSurfaceArea(plate, &area, &err);
+    EXPECT_GT(area, 100.0);
 }
 
 TEST_F(TrelixConversionTest, TruncatedStepIsLoggedAndWritesNothing) {
@@ -79,6 +89,30 @@ TEST_F(TrelixConversionTest, TruncatedStepIsLoggedAndWritesNothing) {
     }
     EXPECT_EQ(RunBatchConversion({"/CONVERT", "cut.stp"}), 1);
     EXPECT_FALSE(fs::exists(work_ / "cut.qmx"));
+}
+
+} // namespace
+namespace {
+
+// The parts reach the scene graph with their faces (it takes geometry only for a part an
+// instance in the tree holds).
+TEST_F(TrelixConversionTest, ImportedPartsHaveTheirFaces) {
+    IKalvexImport* translator = nullptr;
+    ASSERT_EQ(CreateTranslator("{464A61FD-5BF4-438A-8A93-349826DF5AE4}", &translator),
+              TranslatorCreation::created);
+    LONG err = 0, node = -1;
+    translator->SetQuietMode(1, &err);
+    kx::BstrHolder file(kx::BstrFromUtf8((kCad3d / "step/pythonocc_as1-oc-214.stp").string()));
+    ASSERT_EQ(translator->Import(file.get(), &node, &err), S_OK);
+    translator->Release();
+    LONG plate = -1;
+    BSTR name = SysAllocString(u"plate");
+    sg_->GetNodeIDFromName(node, name, &plate, &err);
+    SysFreeString(name);
+    ASSERT_GT(plate, 0);
+    DOUBLE area = 0;
+    sg_->GetSurfaceArea(plate, &area, &err);
+    EXPECT_GT(area, 100.0);
 }
 
 } // namespace

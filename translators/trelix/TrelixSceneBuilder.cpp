@@ -83,9 +83,10 @@ void Place(ISceneGraph* scene, LONG node, const Placement& p) {
 // The model's edges in dark grey, whatever the faces' colours.
 constexpr float kEdgeGrey = 0.15f;
 
-LONG BuildPart(ISceneGraph* scene, const Frame& frame) {
-    LONG part = -1, err = 0;
-    scene->CreatePart(&part);
+// The part's geometry; the scene graph finds a part by its id only once an instance in the
+// tree holds it.
+void BuildPart(ISceneGraph* scene, LONG part, const Frame& frame) {
+    LONG err = 0;
     WireCursor c(frame.payload, frame.size);
     std::string name;
     uint32_t meshes = 0;
@@ -127,7 +128,6 @@ LONG BuildPart(ISceneGraph* scene, const Frame& frame) {
         }
         scene->EndPolyLine(part, &err);
     }
-    return part;
 }
 
 } // namespace
@@ -213,16 +213,21 @@ LONG BuildScene(const std::vector<char>& bytes, const std::string& title, IScene
             NodeFields n;
             ReadNode(c, n);
             LONG node = -1;
+            const LONG parent = n.parent < 0 ? top : nodes[static_cast<size_t>(n.parent)];
             if (n.kind == static_cast<uint8_t>(NodeKind::instance)) {
                 LONG& part = parts[static_cast<size_t>(n.part)];
-                if (part < 0)
-                    part = BuildPart(scene, partFrames[static_cast<size_t>(n.part)]);
+                const bool first = part < 0;
+                if (first)
+                    scene->CreatePart(&part);
                 scene->CreatePartInstance(&node);
                 scene->SetPart(node, part, &err);
+                scene->SetParent(node, parent, &err);
+                if (first)
+                    BuildPart(scene, part, partFrames[static_cast<size_t>(n.part)]);
             } else {
                 scene->CreateAssembly(&node);
+                scene->SetParent(node, parent, &err);
             }
-            scene->SetParent(node, n.parent < 0 ? top : nodes[static_cast<size_t>(n.parent)], &err);
             SetName(scene, node, n.name);
             Place(scene, node, n.placement);
             nodes.push_back(node);

@@ -1,7 +1,7 @@
 // A scene graph that records what the exchange translator builds: nodes with kind, parent,
 // name and the placement calls on them (in order, as short texts); per part its meshes with
-// colour and triangle count and its polylines. Begin/End calls out of turn are refused, as the
-// real scene graph refuses them.
+// colour and triangle count and its polylines. Begin/End calls out of turn, and geometry for a
+// part no instance in the tree holds yet, are refused, as the real scene graph refuses them.
 #pragma once
 
 #include "interfaces/ISceneGraph.h"
@@ -80,7 +80,7 @@ public:
     }
     HRESULT BeginTriMesh(LONG part, LONG* err) override {
         Node& n = nodes[part];
-        if (n.openElement != 0)
+        if (n.openElement != 0 || !Held(part))
             return E_FAIL;
         n.openElement = 1;
         n.meshes.push_back({});
@@ -89,7 +89,7 @@ public:
     HRESULT EndTriMesh(LONG part, LONG* err) override { return End(part, 1, err); }
     HRESULT BeginPolyLine(LONG part, LONG* err) override {
         Node& n = nodes[part];
-        if (n.openElement != 0)
+        if (n.openElement != 0 || !Held(part))
             return E_FAIL;
         n.openElement = 2;
         ++n.polylines;
@@ -159,6 +159,13 @@ public:
     ULONG refs = 1;
 
 private:
+    // The real scene graph finds a part only once an instance placed in the tree holds it.
+    bool Held(LONG part) const {
+        for (const auto& [id, node] : nodes)
+            if (node.kind == Kind::instance && node.part == part && node.parent >= 0)
+                return true;
+        return false;
+    }
     HRESULT Make(Kind kind, LONG* id) {
         *id = m_next++;
         nodes[*id].kind = kind;
