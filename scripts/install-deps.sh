@@ -13,6 +13,7 @@ packages=(
   libstorm-dev libjpeg-dev
   xvfb qt6-qpa-plugins libqt6opengl6-dev
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev
+  libocct-data-exchange-dev libocct-ocaf-dev libocct-visualization-dev
   desktop-file-utils libxml2-utils poppler-utils
   slurm-wlm munge
 )

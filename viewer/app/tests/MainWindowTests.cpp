@@ -428,7 +428,7 @@ TEST_F(MainWindowTest, FlatDrawingIsImportedAndEveryPaneTurnsToTop) {
     // The program folder of this test is the tests' own: register the program's translators
     // as the frame does at start.
     EXPECT_EQ(RegisterTranslators(kBin + "/Translators").registered,
-              std::vector<std::string>{"libdrafton.so"});
+              (std::vector<std::string>{"libdrafton.so", "libtrelix.so"}));
     Run(ID_VIEW_TOGGLE_2_VIEWS);
     QTest::qWait(20);
     const int autoSwitch = g_bAutoSwitchTopView;

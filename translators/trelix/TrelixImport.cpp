@@ -1,0 +1,111 @@
+// The import: run the reader, check what it sent, build, say what went wrong.
+#include "translators/trelix/TrelixImport.h"
+
+#include "platform/files/PathParts.h"
+#include "platform/ui/MessageBox.h"
+#include "translators/trelix/TrelixSceneBuilder.h"
+#include "translators/trelix/TrelixWorker.h"
+
+#include <cstring>
+#include <signal.h>
+
+const char* const kTrelixExtensions[] = {".STEP", ".STP", ".IGES", ".IGS", ".STL",
+                                         ".OBJ",  ".GLTF", ".GLB"};
+const int kTrelixExtensionCount = 8;
+
+namespace {
+
+const char kCaption[] = "Trelix";
+// The reader's exit codes.
+constexpr int kUnreadable = 2;
+
+class Watcher final : public trelix::ReaderWatcher {
+public:
+    explicit Watcher(TrelixProgress* progress) : m_progress(progress) {}
+    void Progress(int percent, const std::string& status) override {
+        if (m_progress == nullptr)
+            return;
+        if (status != m_status) {
+            m_status = status;
+            m_progress->SetStatus(status);
+        }
+        m_progress->SetPosition(percent);
+    }
+    bool Cancelled() override { return m_progress != nullptr && m_progress->Cancelled(); }
+
+private:
+    TrelixProgress* m_progress;
+    std::string m_status;
+};
+
+void Say(const std::string& text) {
+    kx::MessageBox(text, kCaption, kx::MB_OK);
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
+
+} // namespace
+
+HRESULT ImportExchangeFile(const std::string& path, const TrelixOptions& options,
+                           const std::string& readerProgram, ISceneGraph* scene,
+                           TrelixProgress* progress, LONG* rootNode) {
+    if (scene == nullptr)
+        return E_FAIL;
+    const std::string title = kx::FileNameOf(path);
+    if (progress != nullptr) {
+        progress->SetCaption("Import " + title);
+        progress->SetStatus("Starting the reader...");
+    }
+    std::vector<std::string> argv{readerProgram};
+    const std::vector<std::string> args = ReaderArguments(options);
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.push_back("--");
+    argv.push_back(path);
+    Watcher watcher(progress);
+    trelix::ReaderRun run = trelix::RunReader(argv, options.timeLimit, &watcher);
+    const std::string named = "\"" + title + "\"";
+    switch (run.end) {
+    case trelix::ReaderEnd::notStarted:
+        Say("Cannot start the exchange-file reader " + readerProgram + " to read " + named);
+        return E_FAIL;
+    case trelix::ReaderEnd::cancelled:
+        return E_FAIL;
+    case trelix::ReaderEnd::timedOut:
+        Say("Reading " + named + " took longer than " + std::to_string(options.timeLimit) +
+            " seconds and was stopped; nothing was imported");
+        return E_FAIL;
+    case trelix::ReaderEnd::signalled:
+        Say("The reader stopped while reading " + named + " (" + strsignal(run.code) +
+            "); nothing was imported");
+        return E_FAIL;
+    case trelix::ReaderEnd::exited:
+        break;
+    }
+    trelix::StreamSummary summary = trelix::CheckStream(run.bytes);
+    if (run.code == kUnreadable || (run.code != 0 && !summary.messages.empty())) {
+        Say("Error reading " + named + ":\n" + Joined(summary.messages));
+        return E_FAIL;
+    }
+    if (run.code != 0 || !summary.complete) {
+        Say("The reader's output for " + named + " is incomplete (" +
+            (summary.complete ? "exit code " + std::to_string(run.code) : summary.fault) +
+            "); nothing was imported");
+        return E_FAIL;
+    }
+    if (progress != nullptr) {
+        progress->SetStatus("Building the scene...");
+        progress->SetPosition(96);
+    }
+    *rootNode = trelix::BuildScene(run.bytes, title, scene);
+    std::vector<char>().swap(run.bytes);
+    if (progress != nullptr)
+        progress->SetPosition(100);
+    if (!summary.messages.empty())
+        Say("Some of " + named + " could not be read:\n" + Joined(summary.messages));
+    return S_OK;
+}

@@ -1,0 +1,194 @@
+// Meshing on every core against one, and what the process hop costs. Generates a STEP assembly
+// of `instances` uses (default 4000) of `parts` distinct filleted bodies (default 64) with
+// Open CASCADE's own writer, then runs trelix-reader on it with --threads N and --threads 1 in
+// turns (three rounds, or the count given third), best of each. Also times the reader on a
+// one-triangle STL (the hop's fixed cost: start, libraries, pipe) and on a generated STL of
+// about two million triangles written to a pipe, against the same read with its output thrown
+// away in the reader (the hop's cost per byte). Target: N cores at least 4 times faster than
+// one; exit code 1 when missed, 2 when something cannot run.
+// Usage: trelix_meshing_bench [instances [parts [rounds]]]
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
+#include <Poly_Triangulation.hxx>
+#include <RWStl.hxx>
+#include <STEPCAFControl_Writer.hxx>
+#include <TDataStd_Name.hxx>
+#include <TDocStd_Document.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <XCAFApp_Application.hxx>
+#include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFDoc_ShapeTool.hxx>
+#include <gp_Trsf.hxx>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+extern char** environ;
+
+namespace {
+
+TopoDS_Shape Body(int k) {
+    const double w = 10 + k % 7, d = 8 + k % 5, h = 6 + k % 3;
+    TopoDS_Shape box = BRepPrimAPI_MakeBox(w, d, h).Shape();
+    TopoDS_Shape pin =
+        BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(w / 2, d / 2, h), gp::DZ()), 1.5 + k % 4 * 0.3, 4)
+            .Shape();
+    TopoDS_Shape fused = BRepAlgoAPI_Fuse(box, pin).Shape();
+    BRepFilletAPI_MakeFillet fillet(fused);
+    for (TopExp_Explorer ex(fused, TopAbs_EDGE); ex.More(); ex.Next())
+        fillet.Add(0.6, TopoDS::Edge(ex.Current()));
+    fillet.Build();
+    return fillet.IsDone() ? fillet.Shape() : fused;
+}
+
+bool WriteAssembly(const fs::path& path, int instances, int parts) {
+    Handle(TDocStd_Document) doc;
+    XCAFApp_Application::GetApplication()->NewDocument("MDTV-XCAF", doc);
+    const Handle(XCAFDoc_ShapeTool) tool = XCAFDoc_DocumentTool::ShapeTool(doc->Main());
+    const TDF_Label top = tool->NewShape();
+    TDataStd_Name::Set(top, "generated");
+    std::vector<TDF_Label> bodies;
+    for (int k = 0; k < parts; ++k) {
+        bodies.push_back(tool->AddShape(Body(k), false));
+        TDataStd_Name::Set(bodies.back(), ("body" + std::to_string(k)).c_str());
+    }
+    const int side = static_cast<int>(std::ceil(std::sqrt(instances)));
+    for (int i = 0; i < instances; ++i) {
+        gp_Trsf t;
+        t.SetTranslation(gp_Vec(30.0 * (i % side), 30.0 * (i / side), 0));
+        tool->AddComponent(top, bodies[static_cast<size_t>(i % parts)], TopLoc_Location(t));
+    }
+    tool->UpdateAssemblies();
+    STEPCAFControl_Writer writer;
+    return writer.Transfer(doc, STEPControl_AsIs) &&
+           writer.Write(path.c_str()) == IFSelect_RetDone;
+}
+
+bool WriteStl(const fs::path& path, int grid) {
+    Handle(Poly_Triangulation) mesh = new Poly_Triangulation((grid + 1) * (grid + 1), 2 * grid * grid, false);
+    for (int y = 0; y <= grid; ++y)
+        for (int x = 0; x <= grid; ++x)
+            mesh->SetNode(y * (grid + 1) + x + 1,
+                          gp_Pnt(x, y, 3 * std::sin(x * 0.05) * std::cos(y * 0.05)));
+    int t = 1;
+    for (int y = 0; y < grid; ++y)
+        for (int x = 0; x < grid; ++x) {
+            const int a = y * (grid + 1) + x + 1, b = a + 1, c = a + grid + 1, d = c + 1;
+            mesh->SetTriangle(t++, Poly_Triangle(a, b, d));
+            mesh->SetTriangle(t++, Poly_Triangle(a, d, c));
+        }
+    return RWStl::WriteBinary(mesh, OSD_Path(path.c_str()));
+}
+
+// Seconds for the reader on `file` with `args`, its output read through a pipe and dropped;
+// negative when it fails. `meshSeconds`, when given, gets the meshing time the reader reports.
+double TimeReader(const std::string& reader, const std::vector<std::string>& args,
+                  const fs::path& file, double* meshSeconds = nullptr) {
+    const fs::path report = fs::temp_directory_path() / ("trelix-times-" + std::to_string(::getpid()));
+    std::vector<std::string> argv{reader};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.push_back(file.string());
+    std::vector<char*> raw;
+    for (std::string& a : argv)
+        raw.push_back(a.data());
+    raw.push_back(nullptr);
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (rc != 0) {
+        ::close(fds[0]);
+        return -1;
+    }
+    char buffer[1 << 16];
+    while (::read(fds[0], buffer, sizeof buffer) > 0) {
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (meshSeconds != nullptr) {
+        double read = 0;
+        *meshSeconds = -1;
+        if (std::FILE* f = std::fopen(report.c_str(), "r")) {
+            if (std::fscanf(f, "read %lf mesh %lf", &read, meshSeconds) != 2)
+                *meshSeconds = -1;
+            std::fclose(f);
+        }
+    }
+    fs::remove(report);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int instances = argc > 1 ? std::atoi(argv[1]) : 4000;
+    const int parts = argc > 2 ? std::atoi(argv[2]) : 64;
+    const int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
+    const std::string reader = std::string(KX_BIN_DIR) + "/trelix-reader";
+    const fs::path dir = fs::temp_directory_path() / ("trelix-bench-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path step = dir / "assembly.step", big = dir / "big.stl", tiny = dir / "tiny.stl";
+    if (!WriteAssembly(step, instances, parts) || !WriteStl(big, 1000) || !WriteStl(tiny, 1)) {
+        std::fprintf(stderr, "cannot write the generated files\n");
+        return 2;
+    }
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::vector<std::string> all{"--threads", std::to_string(cores)}, one{"--threads", "1"};
+    ::setenv("TRELIX_REPORT_TIMES", "1", 1);
+    double bestAll = 1e9, bestOne = 1e9, bestTiny = 1e9, bestBig = 1e9;
+    double meshAll = 1e9, meshOne = 1e9;
+    for (int r = 0; r < rounds; ++r) {
+        double ma = -1, mo = -1;
+        const double a = TimeReader(reader, all, step, &ma), b = TimeReader(reader, one, step, &mo);
+        const double t = TimeReader(reader, {}, tiny), g = TimeReader(reader, {}, big);
+        meshAll = std::min(meshAll, ma);
+        meshOne = std::min(meshOne, mo);
+        if (a < 0 || b < 0 || t < 0 || g < 0 || ma < 0 || mo < 0) {
+            std::fprintf(stderr, "the reader failed\n");
+            return 2;
+        }
+        bestAll = std::min(bestAll, a);
+        bestOne = std::min(bestOne, b);
+        bestTiny = std::min(bestTiny, t);
+        bestBig = std::min(bestBig, g);
+    }
+    const double ratio = meshOne / meshAll;
+    std::printf("assembly: %d instances of %d parts, %.1f MB STEP\n", instances, parts,
+                fs::file_size(step) / 1e6);
+    std::printf("meshing on %u cores: %.2f s; on 1 core: %.2f s; speed-up %.2fx (target 4x)\n",
+                cores, meshAll, meshOne, ratio);
+    std::printf("whole reader run on %u cores: %.2f s; on 1 core: %.2f s\n", cores, bestAll,
+                bestOne);
+    std::printf("hop, fixed (start, libraries, pipe; one-triangle STL): %.3f s\n", bestTiny);
+    std::printf("2 million-triangle STL (%.0f MB) read and sent through the pipe: %.2f s\n",
+                fs::file_size(big) / 1e6, bestBig);
+    fs::remove_all(dir);
+    return ratio >= 4.0 ? 0 : 1;
+}

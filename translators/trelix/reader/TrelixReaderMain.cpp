@@ -1,0 +1,230 @@
+// trelix-reader: the worker program the plug-in starts for each import, so that a crash or a
+// hang of a foreign reader costs this process only. It reads one file, meshes its parts on the
+// threads it is given and writes the stream of TrelixWire.h to its standard output; anything
+// the libraries print goes to standard error instead.
+//
+// Usage: trelix-reader [--relative R] [--absolute A] [--angle RAD] [--budget N] [--threads N]
+// [--] FILE. Exit 0 after the end record; 2 when the file cannot be read (a message record says
+// why); 3 on bad arguments.
+#include "translators/trelix/TrelixWire.h"
+#include "translators/trelix/reader/TrelixCafWalker.h"
+#include "translators/trelix/reader/TrelixDocumentReader.h"
+#include "translators/trelix/reader/TrelixPartMesher.h"
+
+#include <Message.hxx>
+#include <Message_Messenger.hxx>
+#include <Message_ProgressIndicator.hxx>
+#include <Message_ProgressScope.hxx>
+#include <Standard_Failure.hxx>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace trelix;
+
+namespace {
+
+int g_out = -1;
+
+void WriteAll(const std::vector<char>& bytes) {
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(g_out, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            std::_Exit(4); // the plug-in has gone
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
+void SendProgress(int percent, const std::string& status) {
+    WireWriter w;
+    w.Progress(percent, status);
+    WriteAll(w.Bytes());
+}
+
+// Open CASCADE's progress of the reading step, sent as whole percents from `from` to `to`.
+class StreamProgress final : public Message_ProgressIndicator {
+public:
+    StreamProgress(int from, int to, std::string status)
+        : m_from(from), m_to(to), m_status(std::move(status)) {}
+
+protected:
+    void Show(const Message_ProgressScope&, const Standard_Boolean) override {
+        const int percent = m_from + static_cast<int>(GetPosition() * (m_to - m_from));
+        if (percent != m_last) {
+            m_last = percent;
+            SendProgress(percent, m_status);
+        }
+    }
+
+private:
+    int m_from, m_to;
+    std::string m_status;
+    int m_last = -1;
+};
+
+const char* StatusOf(FileFormat format) {
+    switch (format) {
+    case FileFormat::step:
+        return "Reading STEP File...";
+    case FileFormat::iges:
+        return "Reading IGES File...";
+    case FileFormat::stl:
+        return "Reading STL File...";
+    case FileFormat::obj:
+        return "Reading OBJ File...";
+    case FileFormat::gltf:
+        return "Reading glTF File...";
+    }
+    return "";
+}
+
+// Meshes every part, `threads` at a time, reporting from 50 to 95 percent.
+void MeshParts(const WalkResult& walk, MeshSettings settings, unsigned threads,
+               std::vector<PartOutput>& outputs) {
+    outputs.resize(walk.parts.size());
+    // Few parts: each meshes its faces in parallel; many: the parts run side by side.
+    settings.parallel = threads > 1 && walk.parts.size() < threads;
+    const unsigned workers = settings.parallel ? 1 : std::max(1u, threads);
+    std::atomic<size_t> next{0}, done{0};
+    auto work = [&] {
+        for (size_t i = next++; i < walk.parts.size(); i = next++) {
+            MeshPart(walk.parts[i], settings, outputs[i]);
+            ++done;
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned i = 1; i < workers; ++i)
+        pool.emplace_back(work);
+    int last = -1;
+    for (size_t i = next++; i < walk.parts.size(); i = next++) {
+        MeshPart(walk.parts[i], settings, outputs[i]);
+        ++done;
+        const int percent = 50 + static_cast<int>(45.0 * done / walk.parts.size());
+        if (percent != last) {
+            last = percent;
+            SendProgress(percent, "Meshing...");
+        }
+    }
+    for (std::thread& t : pool)
+        t.join();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The stream keeps the real standard output; the libraries' printing goes to stderr.
+    g_out = ::dup(1);
+    ::dup2(2, 1);
+    Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_Printer));
+
+    MeshSettings settings;
+    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    std::string path;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--" && hasValue && path.empty() && i + 2 == argc)
+            path = argv[++i];
+        else if (arg == "--relative" && hasValue)
+            settings.relative = std::atof(argv[++i]);
+        else if (arg == "--absolute" && hasValue)
+            settings.absolute = std::atof(argv[++i]);
+        else if (arg == "--angle" && hasValue)
+            settings.angle = std::atof(argv[++i]);
+        else if (arg == "--budget" && hasValue)
+            settings.triangleBudget = std::atoll(argv[++i]);
+        else if (arg == "--threads" && hasValue)
+            threads = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
+        else if (path.empty())
+            path = arg;
+        else
+            return 3;
+    }
+    FileFormat format;
+    if (path.empty() || !FormatOfPath(path, format))
+        return 3;
+
+    // With TRELIX_REPORT_TIMES set, the reading and meshing times go to stderr (benchmarks).
+    const bool reportTimes = std::getenv("TRELIX_REPORT_TIMES") != nullptr;
+    auto clock = std::chrono::steady_clock::now();
+    auto lap = [&clock] {
+        const auto now = std::chrono::steady_clock::now();
+        const double s = std::chrono::duration<double>(now - clock).count();
+        clock = now;
+        return s;
+    };
+    WireWriter head;
+    head.Header();
+    WriteAll(head.Bytes());
+    std::vector<std::string> messages;
+    Handle(TDocStd_Document) doc;
+    bool read = false;
+    try {
+        Handle(StreamProgress) progress = new StreamProgress(0, 50, StatusOf(format));
+        read = ReadDocument(path, format, progress->Start(), doc, messages);
+    } catch (const Standard_Failure& failure) {
+        messages.push_back(std::string("The file could not be read (") +
+                           failure.GetMessageString() + ")");
+    }
+    if (!read) {
+        WireWriter w;
+        for (const std::string& m : messages)
+            w.Message(m);
+        WriteAll(w.Bytes());
+        return 2;
+    }
+    WalkResult walk;
+    WalkDocument(doc, format == FileFormat::step || format == FileFormat::iges, walk);
+    const double readSeconds = lap();
+    std::vector<PartOutput> outputs;
+    MeshParts(walk, settings, threads, outputs);
+    if (reportTimes)
+        std::fprintf(stderr, "read %.3f mesh %.3f\n", readSeconds, lap());
+    doc.Nullify();
+    long long triangles = 0;
+    int emptyParts = 0;
+    for (const PartOutput& out : outputs) {
+        triangles += out.triangles;
+        emptyParts += out.triangles == 0 ? 1 : 0;
+    }
+    // A file whose meshes all failed (accessors past their data, faces that would not mesh)
+    // is not read, however well its tree came through.
+    if (!walk.parts.empty() && triangles == 0) {
+        WireWriter w;
+        w.Message("No triangles could be read from the file's " + std::to_string(walk.parts.size()) +
+                  " parts");
+        WriteAll(w.Bytes());
+        return 2;
+    }
+    if (emptyParts > 0)
+        messages.push_back(std::to_string(emptyParts) + " of " + std::to_string(walk.parts.size()) +
+                           " parts hold no triangles that could be read");
+    for (PartOutput& out : outputs) {
+        WriteAll(out.record);
+        std::vector<char>().swap(out.record);
+        messages.insert(messages.end(), out.messages.begin(), out.messages.end());
+    }
+    WriteAll(walk.nodes.Bytes());
+    WireWriter tail;
+    if (walk.parts.empty())
+        messages.push_back("The file holds no shape that can be shown");
+    for (const std::string& m : messages)
+        tail.Message(m);
+    tail.End();
+    WriteAll(tail.Bytes());
+    return 0;
+}

@@ -1,0 +1,264 @@
+// Damaged files and a misbehaving reader: each import fails or succeeds with one message naming
+// the file, never takes this process down, and a failed one leaves the scene as it was.
+#include "testsupport/MessageCapture.h"
+#include "translators/trelix/TrelixImport.h"
+#include "translators/trelix/TrelixSceneBuilder.h"
+#include "translators/trelix/TrelixWire.h"
+#include "translators/trelix/tests/TrelixRecordingScene.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kReader = std::string(KX_BIN_DIR) + "/trelix-reader";
+const fs::path kFixtures = KX_CAD3D_FIXTURES;
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteAll(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+class TrelixDamage : public testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() /
+                ("trelix-damage-" + std::to_string(::getpid()) + "-" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    // The import's result and its messages.
+    HRESULT Run(const fs::path& file, std::vector<std::string>& messages,
+                const std::string& reader = kReader, int timeLimit = 120) {
+        MessageCapture capture;
+        TrelixOptions options;
+        options.timeLimit = timeLimit;
+        LONG top = -1;
+        const HRESULT hr = ImportExchangeFile(file.string(), options, reader, &scene, nullptr, &top);
+        messages = capture.messages;
+        return hr;
+    }
+
+    fs::path m_dir;
+    TrelixRecordingScene scene;
+};
+
+struct DamageCase {
+    const char* name;
+    const char* file;      // written into the test's folder
+    std::string (*make)(); // the damaged bytes
+    bool imports;          // whether what remains may still be imported
+};
+
+std::string TruncatedStep() {
+    const std::string whole = ReadAll(kFixtures / "step/pythonocc_as1-oc-214.stp");
+    return whole.substr(0, whole.size() / 3);
+}
+
+// The global section's lines overwritten with bytes that are no parameters at all.
+std::string BrokenIgesGlobal() {
+    std::string text = ReadAll(kFixtures / "iges/pythonocc_testfile.igs");
+    for (size_t line = 0; line + 80 <= text.size(); line = text.find('\n', line) + 1) {
+        if (text[line + 72] == 'G')
+            for (size_t i = line; i < line + 72; ++i)
+                text[i] = (i % 3 == 0) ? 'H' : '9';
+        if (text.find('\n', line) == std::string::npos)
+            break;
+    }
+    return text;
+}
+
+// Every accessor's count raised far past its buffer view, the JSON's length kept.
+std::string GlbAccessorsOutOfRange() {
+    std::string glb = ReadAll(kFixtures / "gltf/trimesh_pins.glb");
+    size_t at = 0;
+    while ((at = glb.find("\"count\":", at)) != std::string::npos) {
+        at += 8;
+        while (at < glb.size() && glb[at] == ' ')
+            ++at;
+        for (; at < glb.size() && glb[at] >= '0' && glb[at] <= '9'; ++at)
+            glb[at] = '9';
+    }
+    return glb;
+}
+
+std::string NotAFile() {
+    return "ISO-10303-21;\nHEADER;\nthis is not a header\n";
+}
+
+std::string EmptyStl() {
+    return ReadAll(kFixtures / "stl/trimesh_stl_empty_bin.stl");
+}
+
+const DamageCase kDamageCases[] = {
+    {"TruncatedStep", "cut.stp", TruncatedStep, true},
+    {"IgesBrokenGlobalSection", "broken.igs", BrokenIgesGlobal, true},
+    {"GlbAccessorsPastTheirBuffer", "bad.glb", GlbAccessorsOutOfRange, false},
+    {"StepWithGarbageHeader", "junk.step", NotAFile, false},
+    {"StlWithNoFacets", "empty.stl", EmptyStl, false},
+};
+
+class TrelixDamageTable : public TrelixDamage,
+                          public testing::WithParamInterface<DamageCase> {};
+
+TEST_P(TrelixDamageTable, SaysWhatAndKeepsTheSceneWhole) {
+    const DamageCase& c = GetParam();
+    const fs::path file = m_dir / c.file;
+    WriteAll(file, c.make());
+    std::vector<std::string> messages;
+    const HRESULT hr = Run(file, messages);
+    if (FAILED(hr)) {
+        EXPECT_TRUE(scene.nodes.empty()) << "a failed import added nodes";
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find(c.file), std::string::npos) << messages[0];
+    } else {
+        EXPECT_TRUE(c.imports) << "expected a failure";
+        for (const std::string& m : messages)
+            EXPECT_NE(m.find(c.file), std::string::npos) << m;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TrelixDamageTable, testing::ValuesIn(kDamageCases),
+                         [](const testing::TestParamInfo<DamageCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A reader standing in for one that misbehaves: a shell script.
+fs::path Script(const fs::path& dir, const char* name, const std::string& body) {
+    const fs::path path = dir / name;
+    WriteAll(path, "#!/bin/sh\n" + body + "\n");
+    fs::permissions(path, fs::perms::owner_all);
+    return path;
+}
+
+struct ReaderCase {
+    const char* name;
+    const char* script;
+    int timeLimit;
+    const char* says; // part of the message
+};
+
+const ReaderCase kReaderCases[] = {
+    {"Crashes", "printf 'TRLX'; kill -SEGV $$", 60, "Segmentation fault"},
+    {"Hangs", "exec sleep 30", 1, "longer than 1 seconds"},
+    {"StopsHalfway", "printf 'TRLX\\001\\000\\000\\000\\002\\077\\000\\000\\000'; exit 0", 60,
+     "incomplete"},
+    {"WritesNothing", "exit 0", 60, "incomplete"},
+};
+
+class TrelixReaderTable : public TrelixDamage,
+                          public testing::WithParamInterface<ReaderCase> {};
+
+TEST_P(TrelixReaderTable, FailsWithAMessageNamingTheFile) {
+    const ReaderCase& c = GetParam();
+    const fs::path file = m_dir / "model.step";
+    WriteAll(file, ReadAll(kFixtures / "step/cadquery_red_cube_blue_cylinder.step"));
+    std::vector<std::string> messages;
+    const HRESULT hr = Run(file, messages, Script(m_dir, "reader", c.script).string(), c.timeLimit);
+    EXPECT_EQ(hr, E_FAIL);
+    EXPECT_TRUE(scene.nodes.empty());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("model.step"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find(c.says), std::string::npos) << messages[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, TrelixReaderTable, testing::ValuesIn(kReaderCases),
+                         [](const testing::TestParamInfo<ReaderCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(TrelixDamage, MissingReaderProgramIsSaid) {
+    const fs::path file = m_dir / "model.stl";
+    WriteAll(file, ReadAll(kFixtures / "stl/trimesh_20mm-xyz-cube.stl"));
+    std::vector<std::string> messages;
+    EXPECT_EQ(Run(file, messages, (m_dir / "no-such-reader").string()), E_FAIL);
+    EXPECT_TRUE(scene.nodes.empty());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("model.stl"), std::string::npos);
+}
+
+// Cancel from the progress window stops the reader at once and adds nothing, without a message.
+class CancelAtOnce final : public TrelixProgress {
+public:
+    void SetCaption(const std::string&) override {}
+    void SetStatus(const std::string&) override {}
+    void SetPosition(int) override {}
+    bool Cancelled() override { return true; }
+};
+
+TEST_F(TrelixDamage, CancelStopsTheReader) {
+    const fs::path file = m_dir / "model.step";
+    WriteAll(file, "");
+    MessageCapture capture;
+    CancelAtOnce cancel;
+    TrelixOptions options;
+    LONG top = -1;
+    EXPECT_EQ(ImportExchangeFile(file.string(), options,
+                                 Script(m_dir, "reader", "exec sleep 30").string(), &scene,
+                                 &cancel, &top),
+              E_FAIL);
+    EXPECT_TRUE(scene.nodes.empty());
+    EXPECT_TRUE(capture.messages.empty());
+}
+
+// Streams that do not hold together are refused before anything is built.
+struct StreamCase {
+    const char* name;
+    void (*write)(trelix::WireWriter&);
+    const char* fault;
+};
+
+void InstanceOfMissingPart(trelix::WireWriter& w) {
+    w.Node(-1, trelix::NodeKind::instance, "a", {}, 0);
+    w.End();
+}
+void ParentAfterChild(trelix::WireWriter& w) {
+    w.Node(1, trelix::NodeKind::assembly, "a", {}, -1);
+    w.End();
+}
+void NoEnd(trelix::WireWriter& w) {
+    w.Message("read");
+}
+void PartCountPastItsBytes(trelix::WireWriter& w) {
+    w.BeginPart("p", 1000000); // a million meshes announced, none written
+    w.FinishPart();
+    w.End();
+}
+
+const StreamCase kStreamCases[] = {
+    {"InstanceOfMissingPart", InstanceOfMissingPart, "node"},
+    {"ParentAfterChild", ParentAfterChild, "node"},
+    {"NoEnd", NoEnd, "short"},
+    {"PartCountPastItsBytes", PartCountPastItsBytes, "part"},
+};
+
+class TrelixStreamTable : public testing::TestWithParam<StreamCase> {};
+
+TEST_P(TrelixStreamTable, IsRefused) {
+    trelix::WireWriter w;
+    w.Header();
+    GetParam().write(w);
+    const trelix::StreamSummary s = trelix::CheckStream(w.Bytes());
+    EXPECT_FALSE(s.complete);
+    EXPECT_NE(s.fault.find(GetParam().fault), std::string::npos) << s.fault;
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, TrelixStreamTable, testing::ValuesIn(kStreamCases),
+                         [](const testing::TestParamInfo<StreamCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
