@@ -147,15 +147,19 @@ uint64_t PhysicalMemoryBytes() {
     return MemoryProbe() ? MemoryProbe()() : SystemPhysicalMemory();
 }
 
+// The longest user name the Options dialog stores.
+constexpr int kMaxUserNameChars = 50;
+
 // A switch stored as "TRUE"/"FALSE": off only for exactly "FALSE".
 static int ReadTrueFalse(const char* name, const char* def) {
     return ReadEnvironmentString(name, def) == "FALSE" ? 0 : 1;
 }
 
-// A "%f" value; a text that is no number gives the default.
-static float ReadFloatSetting(const char* name, float def) {
+// A "%f" value; a text that is no number, or a number outside lo..hi (the range the program
+// itself would store), gives the default.
+static float ReadFloatSetting(const char* name, float def, double lo, double hi) {
     const auto value = ParseDecimalFloat(ReadEnvironmentString(name, ""));
-    return value ? static_cast<float>(*value) : def;
+    return value && *value >= lo && *value <= hi ? static_cast<float>(*value) : def;
 }
 
 // A "0"/"1" switch; a text that is no number gives the default.
@@ -180,8 +184,9 @@ void ReadSettings() {
         if (component >= 0 && component <= 255)
             g_BackgroundColor[i] = static_cast<float>(component) / 255.0f;
     }
-    g_fPointTolerance = ReadFloatSetting("SPT", 0.00001f);
-    g_fThresholdAngle = ReadFloatSetting("NLA", 40.0f);
+    // The ranges the Options dialog accepts.
+    g_fPointTolerance = ReadFloatSetting("SPT", 0.00001f, 0.00000001, 10.0);
+    g_fThresholdAngle = ReadFloatSetting("NLA", 40.0f, 0.001, 120.0);
     g_bAlwaysFitOnRead = ReadZeroOne("AlwaysFitOnRead", 0);
     g_bVerticesVisibleOnPicking = ReadZeroOne("VerticesVisibleOnPicking", 1);
     g_bAutoSwitchTopView = ReadZeroOne("AutoSwitchTopView", 1);
@@ -204,8 +209,13 @@ void ReadSettings() {
         ReadTrueFalse("DynamicShading", PhysicalMemoryBytes() > 67108864u ? "TRUE" : "FALSE");
     g_bAxisVisible = ReadTrueFalse("AxisVisible", "FALSE");
     g_bGridVisible = ReadTrueFalse("GridVisible", "TRUE");
-    g_fGridStep = ReadFloatSetting("GridStep", 10.0f);
-    g_strUserName = kx::Utf8ToCp1252(ReadEnvironmentString("UserName", SystemUserName()));
+    // A step of zero or less has no grid; one past a float's range no number.
+    g_fGridStep = ReadFloatSetting("GridStep", 10.0f, 1e-6, 1e30);
+    // At most the 50 characters the Options dialog takes; notes and logs carry the name.
+    g_strUserName = kx::Utf8ToCp1252(
+        QString::fromStdString(ReadEnvironmentString("UserName", SystemUserName()))
+            .left(kMaxUserNameChars)
+            .toStdString());
 }
 
 std::string ProfilePath() {
