@@ -9,6 +9,7 @@
 #include "platform/ui/MessageBox.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -47,7 +48,6 @@ UpdateFetch FetchUpdateList(const QUrl& url, int timeoutMs) {
     if (!url.isValid() || url.host().isEmpty() || (scheme != "http" && scheme != "https"))
         return fetch;
 
-    QNetworkAccessManager manager;
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
@@ -58,39 +58,58 @@ UpdateFetch FetchUpdateList(const QUrl& url, int timeoutMs) {
     request.setRawHeader("Pragma", "no-cache");
     request.setHeader(QNetworkRequest::UserAgentHeader, kAgent);
 
-    QNetworkReply* reply = manager.get(request);
+    // One manager for the process, kept to its end: deleting one waits up to seconds for its
+    // network thread, which a hostile server keeps busy. The reply is handed to the event loop
+    // to delete, so the check ends on time whatever the reply does.
+    static QNetworkAccessManager* const manager = new QNetworkAccessManager;
+    QNetworkReply* reply = manager->get(request);
+    // The reply never holds more than one buffer the check has not taken: an endless body costs
+    // the cap plus this much, not what the server manages to send before the cap is seen.
+    reply->setReadBufferSize(kUpdateReadBufferBytes);
+    fetch.body.reserve(kMaxUpdateListBytes + kUpdateReadBufferBytes);
     QEventLoop loop;
     bool failed = false;
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
         failed = true;
-        reply->abort();
+        loop.quit();
     });
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-        fetch.body += reply->readAll();
+        fetch.body += reply->read(kMaxUpdateListBytes + 1 - fetch.body.size());
         if (fetch.body.size() > kMaxUpdateListBytes) {
             failed = true;
-            reply->abort();
+            loop.quit();
         }
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // Timed from here, headers included: a server that never ends its headers is cut off too.
+    QElapsedTimer clock;
+    clock.start();
     deadline.start(timeoutMs);
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     deadline.stop();
+    if (!reply->isFinished() || clock.elapsed() > timeoutMs)
+        failed = true;
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!failed && status.isValid()) {
         fetch.status = status.toInt();
-        fetch.body += reply->readAll();
-        // A list cut off by a broken connection is not the list.
-        if (fetch.status < 300 && reply->error() != QNetworkReply::NoError)
+        fetch.body += reply->read(kMaxUpdateListBytes + 1 - fetch.body.size());
+        // A list cut off by a broken connection is not the list, nor is one past the cap.
+        if (fetch.status < 300 &&
+            (reply->error() != QNetworkReply::NoError || fetch.body.size() > kMaxUpdateListBytes))
             fetch.status = 0;
     }
-    if (fetch.status == 0)
+    if (fetch.status == 0) {
         fetch.body.clear();
-    delete reply;
+        fetch.body.squeeze();
+    }
+    QObject::disconnect(reply, nullptr, &loop, nullptr);
+    if (!reply->isFinished())
+        reply->abort();
+    reply->deleteLater();
     return fetch;
 }
 
