@@ -16,6 +16,8 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 const char kAgent[] = "Kalvex 3.0";
@@ -32,6 +34,19 @@ struct WaitCursor {
             QApplication::restoreOverrideCursor();
     }
 };
+
+// Moves what the reply holds into `body`, straight into its reserved room and never past one
+// byte over the cap (which is how the caller tells a list that is too long).
+void TakeAvailable(QNetworkReply* reply, QByteArray& body) {
+    const qint64 room = kMaxUpdateListBytes + 1 - body.size();
+    const qint64 wanted = std::min(reply->bytesAvailable(), room);
+    if (wanted <= 0)
+        return;
+    const qsizetype old = body.size();
+    body.resize(old + wanted);
+    const qint64 got = reply->read(body.data() + old, wanted);
+    body.resize(old + std::max<qint64>(got, 0));
+}
 
 } // namespace
 
@@ -76,7 +91,7 @@ UpdateFetch FetchUpdateList(const QUrl& url, int timeoutMs) {
         loop.quit();
     });
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-        fetch.body += reply->read(kMaxUpdateListBytes + 1 - fetch.body.size());
+        TakeAvailable(reply, fetch.body);
         if (fetch.body.size() > kMaxUpdateListBytes) {
             failed = true;
             loop.quit();
@@ -96,7 +111,7 @@ UpdateFetch FetchUpdateList(const QUrl& url, int timeoutMs) {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!failed && status.isValid()) {
         fetch.status = status.toInt();
-        fetch.body += reply->read(kMaxUpdateListBytes + 1 - fetch.body.size());
+        TakeAvailable(reply, fetch.body);
         // A list cut off by a broken connection is not the list, nor is one past the cap.
         if (fetch.status < 300 &&
             (reply->error() != QNetworkReply::NoError || fetch.body.size() > kMaxUpdateListBytes))

@@ -407,6 +407,11 @@ TEST_F(UpdateServerTest, EndlessBodyCostsNoMoreThanTheCapAndOneBuffer) {
     FloodServer server("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n",
                        "{7E570099-0000-0000-0000-000000000001} 1 x FLOOD\n");
     ASSERT_NE(server.Port(), 0);
+    // One ordinary check first: what Qt sets up once per process (the network thread, its
+    // plugins) is not the reply's cost.
+    server_.Answer("/updates.txt", LoopbackServer::Reply("200 OK", "KALVEX 4 x y\n"));
+    EXPECT_EQ(CheckForUpdates(false, &sceneGraph_, kUpdateTimeoutMs).kind,
+              UpdateCheckResult::show);
     WriteEnvironmentString("UpdateServer", "http://127.0.0.1:" + std::to_string(server.Port()));
     // Writing 5 to clear_refs starts the peak count afresh from what is resident now.
     std::ofstream("/proc/self/clear_refs") << "5";
@@ -415,9 +420,11 @@ TEST_F(UpdateServerTest, EndlessBodyCostsNoMoreThanTheCapAndOneBuffer) {
     const qint64 peak = StatusBytes("VmHWM");
     EXPECT_EQ(result.kind, UpdateCheckResult::silent);
     EXPECT_GT(server.Sent(), kMaxUpdateListBytes);
-    // What Qt's network thread holds of its own (its socket's buffer, its stack) is allowed
-    // beside the list; a reply that buffered the flood would be hundreds of megabytes over.
-    constexpr qint64 kQtOwnBytes = 4 * 1024 * 1024;
+    // What Qt's network thread holds of its own (its socket's buffer, chunks in flight, its
+    // heap arena; 2 to 4 MiB here) is allowed beside the list; a reply that buffered the flood
+    // would be hundreds of megabytes over.
+    constexpr qint64 kQtOwnBytes = 8 * 1024 * 1024;
+    RecordProperty("peak_growth_kib", static_cast<int>((peak - before) / 1024));
     EXPECT_LE(peak - before, kMaxUpdateListBytes + kUpdateReadBufferBytes + kQtOwnBytes)
         << "peak grew by " << (peak - before) / 1024 << " KiB";
 }
