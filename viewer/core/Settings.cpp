@@ -2,6 +2,7 @@
 #include "viewer/core/Settings.h"
 
 #include "viewer/core/ColorBytes.h"
+#include "viewer/core/RegularFile.h"
 #include "viewer/core/ViewerState.h"
 #include "platform/registry/RegKeyHolder.h"
 #include "platform/registry/Registry.h"
@@ -229,6 +230,13 @@ std::string ProfilePath() {
     return base + "/kalvex/Kalvex.ini";
 }
 
+// A profile that is a FIFO, folder or device is left alone: opening a FIFO would hold the
+// program until some writer came. A missing one is made by the first write.
+static bool ProfileUsable() {
+    const RegularFileStatus status = ProbeRegularFile(ProfilePath());
+    return status == RegularFileStatus::ok || status == RegularFileStatus::missing;
+}
+
 std::string GetProfileString(const char* section, const char* entry, const std::string& def) {
     return GetProfileStrings(section, {entry}, def).front();
 }
@@ -240,8 +248,10 @@ void WriteProfileString(const char* section, const char* entry, const std::strin
 std::vector<std::string> GetProfileStrings(const char* section,
                                            const std::vector<std::string>& entries,
                                            const std::string& def) {
-    QSettings profile(QString::fromStdString(ProfilePath()), QSettings::IniFormat);
     std::vector<std::string> values;
+    if (!ProfileUsable())
+        return std::vector<std::string>(entries.size(), def);
+    QSettings profile(QString::fromStdString(ProfilePath()), QSettings::IniFormat);
     for (const std::string& entry : entries) {
         const QString key = QString::fromUtf8(section) + '/' + QString::fromStdString(entry);
         values.push_back(profile.contains(key) ? profile.value(key).toString().toStdString() : def);
@@ -251,6 +261,8 @@ std::vector<std::string> GetProfileStrings(const char* section,
 
 void WriteProfileStrings(const char* section,
                          const std::vector<std::pair<std::string, std::string>>& values) {
+    if (!ProfileUsable())
+        return;
     QSettings profile(QString::fromStdString(ProfilePath()), QSettings::IniFormat);
     for (const auto& [entry, value] : values)
         profile.setValue(QString::fromUtf8(section) + '/' + QString::fromStdString(entry),

@@ -4,6 +4,8 @@
 #include "platform/registry/Registry.h"
 #include "viewer/tests/ViewerTestSupport.h"
 
+#include <sys/stat.h>
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -200,6 +202,18 @@ TEST_F(SettingsTest, FractionsOutOfRangeGiveTheDefault) {
     WriteEnvironmentString("UserName", std::string(80, 'u'));
     ReadSettings();
     EXPECT_EQ(g_strUserName, std::string(50, 'u'));
+}
+
+// A profile that is a FIFO is neither read nor written, and nothing waits on it.
+TEST_F(SettingsTest, AProfileThatIsAFifoGivesDefaults) {
+    const std::string path = ProfilePath();
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::filesystem::remove(path);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    WriteProfileString("Tip", "FilePos", "12");
+    EXPECT_EQ(GetProfileString("Tip", "FilePos", "none"), "none");
+    EXPECT_TRUE(std::filesystem::is_fifo(path));
+    std::filesystem::remove(path);
 }
 
 TEST_F(SettingsTest, OnlyOneBackgroundComponentStored) {
