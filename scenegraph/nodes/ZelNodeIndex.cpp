@@ -25,8 +25,10 @@ template <class F> void ZelNodeIndex::ForEachInSubtree(ZelAssemblyEntity* node, 
 
 void ZelNodeIndex::Reset(ZelAssembly* root) {
     m_root = root;
-    m_nodes.clear();
-    m_parts.clear();
+    // Swapped for empty maps rather than cleared: clear() keeps the bucket arrays, which for a
+    // scene of a million nodes are megabytes that an emptied scene would hold for good.
+    std::unordered_map<int32_t, NodeEntry>().swap(m_nodes);
+    std::unordered_map<int32_t, PartEntry>().swap(m_parts);
     if (root != nullptr) {
         AddSubtree(root);
     }

@@ -4,6 +4,7 @@
 #include "scenegraph/nodes/ZelPart.h"
 #include "scenegraph/nodes/ZelPartInstance.h"
 
+#include <malloc.h>
 #include <cstdlib>
 
 SceneGraph::SceneGraph() : m_root(new ZelAssembly) {
@@ -357,6 +358,10 @@ HRESULT SceneGraph::ResetSceneGraph() {
     m_root->ClearTree();
     m_index.Reset(m_root);
     DeleteAllNotes();
+    // A large scene's nodes leave the heap full of free pages between live blocks; the C
+    // library keeps them unless asked, so a viewer that opens drawing after drawing would
+    // hold the largest scene it ever had.
+    malloc_trim(0);
     return S_OK;
 }
 

@@ -114,6 +114,13 @@ if(KX_BENCHMARKS)
     kxviewerview kxviewer)
   set_target_properties(viewer_explorer_bench PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+
+  # The update list at its size cap, evaluated against a registry of a dozen translators.
+  add_executable(viewer_update_list_bench ${CMAKE_CURRENT_LIST_DIR}/bench/UpdateListBench.cpp)
+  target_link_libraries(viewer_update_list_bench PRIVATE kxviewerapp kxviewerembed
+    kxembedprotocol kxviewerview kxviewer)
+  set_target_properties(viewer_update_list_bench PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endif()
 # The cluster conversion's submitter beside the program it starts on every node.
 configure_file(${CMAKE_SOURCE_DIR}/scripts/kalvex-slurm-convert ${KX_BIN_DIR}/kalvex-slurm-convert

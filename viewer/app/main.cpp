@@ -8,13 +8,13 @@
 // so and exits with 1; the conversion needs none.
 #include "viewer/app/commands/AppDialogCommands.h"
 #include "viewer/app/frame/CMyKalvexApp.h"
+#include "viewer/app/frame/LibraryMessageBox.h"
 #include "viewer/app/frame/StartupRules.h"
 #include "platform/base/LargeHeapPages.h"
 #include "platform/files/FileReplace.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 #include <clocale>
 #include <cstdio>
@@ -32,62 +32,6 @@ bool HasWindowSystem() {
             return true;
     }
     return false;
-}
-
-// Library messages shown as the program's own boxes: no owner, the caption given.
-int ShowMessageBox(const std::string& text, const std::string& caption, UINT type) {
-    QMessageBox box;
-    box.setWindowTitle(QString::fromStdString(caption));
-    box.setText(QString::fromStdString(text));
-    switch (type & 0xF0) {
-    case kx::MB_ICONERROR:
-        box.setIcon(QMessageBox::Critical);
-        break;
-    case kx::MB_ICONWARNING:
-        box.setIcon(QMessageBox::Warning);
-        break;
-    case kx::MB_ICONQUESTION:
-        box.setIcon(QMessageBox::Question);
-        break;
-    case kx::MB_ICONINFORMATION:
-        box.setIcon(QMessageBox::Information);
-        break;
-    default:
-        break;
-    }
-    struct Choice {
-        QMessageBox::StandardButton button;
-        int answer;
-    };
-    std::vector<Choice> choices;
-    switch (type & 0xF) {
-    case kx::MB_OKCANCEL:
-        choices = {{QMessageBox::Ok, kx::IDOK}, {QMessageBox::Cancel, kx::IDCANCEL}};
-        break;
-    case kx::MB_YESNOCANCEL:
-        choices = {{QMessageBox::Yes, kx::IDYES},
-                   {QMessageBox::No, kx::IDNO},
-                   {QMessageBox::Cancel, kx::IDCANCEL}};
-        break;
-    case kx::MB_YESNO:
-        choices = {{QMessageBox::Yes, kx::IDYES}, {QMessageBox::No, kx::IDNO}};
-        break;
-    case kx::MB_RETRYCANCEL:
-        choices = {{QMessageBox::Retry, kx::IDRETRY}, {QMessageBox::Cancel, kx::IDCANCEL}};
-        break;
-    default:
-        choices = {{QMessageBox::Ok, kx::IDOK}};
-        break;
-    }
-    QMessageBox::StandardButtons buttons;
-    for (const Choice& c : choices)
-        buttons |= c.button;
-    box.setStandardButtons(buttons);
-    const int clicked = box.exec();
-    for (const Choice& c : choices)
-        if (c.button == clicked)
-            return c.answer;
-    return choices.back().answer;
 }
 
 } // namespace
@@ -122,7 +66,7 @@ int main(int argc, char** argv) {
     // Files and number texts are written in the C locale whatever the user's is.
     std::setlocale(LC_NUMERIC, "C");
     if (!batch)
-        kx::SetMessageBoxHook(ShowMessageBox);
+        kx::SetMessageBoxHook(ShowLibraryMessageBox);
 
     CMyKalvexApp kalvex;
     InstallStartupDialogs(kalvex);

@@ -1,6 +1,8 @@
 // kalvex-container's window.
 #include "viewer/container/ContainerWindow.h"
 
+#include "viewer/core/PlainMessageBox.h"
+
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -133,7 +135,8 @@ int ContainerWindow::ActiveObject() const {
 }
 
 void ContainerWindow::Report(const std::string& text) {
-    QMessageBox::warning(this, "Kalvex Container", QString::fromStdString(text));
+    kx::ShowPlainMessageBox(this, QMessageBox::Warning, "Kalvex Container",
+                            QString::fromStdString(text));
 }
 
 void ContainerWindow::UpdateTitle() {
@@ -268,8 +271,9 @@ bool ContainerWindow::AskToSave() {
     if (!m_bModified)
         return true;
     const auto answer =
-        QMessageBox::question(this, "Kalvex Container", "Save the changes?",
-                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        kx::ShowPlainMessageBox(this, QMessageBox::Question, "Kalvex Container",
+                                "Save the changes?",
+                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::Cancel)
         return false;
     if (answer == QMessageBox::No)

@@ -2,6 +2,7 @@
 #include "viewer/core/Settings.h"
 
 #include "viewer/core/ColorBytes.h"
+#include "viewer/core/RegularFile.h"
 #include "viewer/core/ViewerState.h"
 #include "platform/registry/RegKeyHolder.h"
 #include "platform/registry/Registry.h"
@@ -147,15 +148,19 @@ uint64_t PhysicalMemoryBytes() {
     return MemoryProbe() ? MemoryProbe()() : SystemPhysicalMemory();
 }
 
+// The longest user name the Options dialog stores.
+constexpr int kMaxUserNameChars = 50;
+
 // A switch stored as "TRUE"/"FALSE": off only for exactly "FALSE".
 static int ReadTrueFalse(const char* name, const char* def) {
     return ReadEnvironmentString(name, def) == "FALSE" ? 0 : 1;
 }
 
-// A "%f" value; a text that is no number gives the default.
-static float ReadFloatSetting(const char* name, float def) {
+// A "%f" value; a text that is no number, or a number outside lo..hi (the range the program
+// itself would store), gives the default.
+static float ReadFloatSetting(const char* name, float def, double lo, double hi) {
     const auto value = ParseDecimalFloat(ReadEnvironmentString(name, ""));
-    return value ? static_cast<float>(*value) : def;
+    return value && *value >= lo && *value <= hi ? static_cast<float>(*value) : def;
 }
 
 // A "0"/"1" switch; a text that is no number gives the default.
@@ -180,8 +185,9 @@ void ReadSettings() {
         if (component >= 0 && component <= 255)
             g_BackgroundColor[i] = static_cast<float>(component) / 255.0f;
     }
-    g_fPointTolerance = ReadFloatSetting("SPT", 0.00001f);
-    g_fThresholdAngle = ReadFloatSetting("NLA", 40.0f);
+    // The ranges the Options dialog accepts.
+    g_fPointTolerance = ReadFloatSetting("SPT", 0.00001f, 0.00000001, 10.0);
+    g_fThresholdAngle = ReadFloatSetting("NLA", 40.0f, 0.001, 120.0);
     g_bAlwaysFitOnRead = ReadZeroOne("AlwaysFitOnRead", 0);
     g_bVerticesVisibleOnPicking = ReadZeroOne("VerticesVisibleOnPicking", 1);
     g_bAutoSwitchTopView = ReadZeroOne("AutoSwitchTopView", 1);
@@ -204,8 +210,13 @@ void ReadSettings() {
         ReadTrueFalse("DynamicShading", PhysicalMemoryBytes() > 67108864u ? "TRUE" : "FALSE");
     g_bAxisVisible = ReadTrueFalse("AxisVisible", "FALSE");
     g_bGridVisible = ReadTrueFalse("GridVisible", "TRUE");
-    g_fGridStep = ReadFloatSetting("GridStep", 10.0f);
-    g_strUserName = kx::Utf8ToCp1252(ReadEnvironmentString("UserName", SystemUserName()));
+    // A step of zero or less has no grid; one past a float's range no number.
+    g_fGridStep = ReadFloatSetting("GridStep", 10.0f, 1e-6, 1e30);
+    // At most the 50 characters the Options dialog takes; notes and logs carry the name.
+    g_strUserName = kx::Utf8ToCp1252(
+        QString::fromStdString(ReadEnvironmentString("UserName", SystemUserName()))
+            .left(kMaxUserNameChars)
+            .toStdString());
 }
 
 std::string ProfilePath() {
@@ -219,6 +230,13 @@ std::string ProfilePath() {
     return base + "/kalvex/Kalvex.ini";
 }
 
+// A profile that is a FIFO, folder or device is left alone: opening a FIFO would hold the
+// program until some writer came. A missing one is made by the first write.
+static bool ProfileUsable() {
+    const RegularFileStatus status = ProbeRegularFile(ProfilePath());
+    return status == RegularFileStatus::ok || status == RegularFileStatus::missing;
+}
+
 std::string GetProfileString(const char* section, const char* entry, const std::string& def) {
     return GetProfileStrings(section, {entry}, def).front();
 }
@@ -230,8 +248,10 @@ void WriteProfileString(const char* section, const char* entry, const std::strin
 std::vector<std::string> GetProfileStrings(const char* section,
                                            const std::vector<std::string>& entries,
                                            const std::string& def) {
-    QSettings profile(QString::fromStdString(ProfilePath()), QSettings::IniFormat);
     std::vector<std::string> values;
+    if (!ProfileUsable())
+        return std::vector<std::string>(entries.size(), def);
+    QSettings profile(QString::fromStdString(ProfilePath()), QSettings::IniFormat);
     for (const std::string& entry : entries) {
         const QString key = QString::fromUtf8(section) + '/' + QString::fromStdString(entry);
         values.push_back(profile.contains(key) ? profile.value(key).toString().toStdString() : def);
@@ -241,6 +261,8 @@ std::vector<std::string> GetProfileStrings(const char* section,
 
 void WriteProfileStrings(const char* section,
                          const std::vector<std::pair<std::string, std::string>>& values) {
+    if (!ProfileUsable())
+        return;
     QSettings profile(QString::fromStdString(ProfilePath()), QSettings::IniFormat);
     for (const auto& [entry, value] : values)
         profile.setValue(QString::fromUtf8(section) + '/' + QString::fromStdString(entry),

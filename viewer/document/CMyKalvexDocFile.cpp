@@ -1,5 +1,6 @@
 // The document's files: new, open (native and translator branches), save, naming, and the
 // VRML export.
+#include "viewer/core/RegularFile.h"
 #include "viewer/core/Settings.h"
 #include "viewer/core/PickingJobs.h"
 #include "viewer/core/ViewerState.h"
@@ -15,8 +16,13 @@
 #include "platform/files/PathParts.h"
 #include "platform/ui/MessageBox.h"
 
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 const char* const kUntitledName = "Untitled.qmx";
@@ -74,8 +80,9 @@ bool CMyKalvexDoc::OnOpenDocument(const std::string& path) {
 
     const std::string title = kx::FileNameOf(path);
     if (!IsNativeDocumentPath(path)) {
-        // A file that cannot be read gives its message and no import at all.
-        if (!std::ifstream(path, std::ios::binary)) {
+        // A file that cannot be read gives its message and no import at all; so does a FIFO,
+        // device or directory, which a translator would wait on or fail in.
+        if (ProbeRegularFile(path) != RegularFileStatus::ok) {
             ErrorBox("Error! Cannot open the file '" + path + "'.");
             return false;
         }
@@ -121,6 +128,25 @@ bool CMyKalvexDoc::OnSaveDocument(const std::string& path) {
     return true;
 }
 
+namespace {
+
+// Why a file at `path` cannot be written, as " (reason)", judged after the scene graph failed
+// to write it (it reports no reason of its own); empty when the folder and file look writable.
+std::string WriteFailureReason(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+        return " (" + folder + ": " + std::strerror(errno) + ")";
+    if (access(path.c_str(), F_OK) == 0 && access(path.c_str(), W_OK) != 0)
+        return " (" + path + ": " + std::strerror(errno) + ")";
+    struct statvfs space;
+    if (statvfs(folder.c_str(), &space) == 0 && space.f_bavail == 0)
+        return " (" + folder + ": " + std::strerror(ENOSPC) + ")";
+    return {};
+}
+
+} // namespace
+
 bool CMyKalvexDoc::ExportVrml(const std::string& path, std::string* error) {
     if (!m_pSceneGraph) {
         *error = "there is no scene";
@@ -130,7 +156,7 @@ bool CMyKalvexDoc::ExportVrml(const std::string& path, std::string* error) {
     const HRESULT hr = m_pSceneGraph->WriteVRML(name);
     SysFreeString(name);
     if (FAILED(hr)) {
-        *error = "the scene could not be written";
+        *error = "the scene could not be written" + WriteFailureReason(path);
         return false;
     }
     char* text = nullptr;
@@ -148,6 +174,8 @@ bool CMyKalvexDoc::ExportVrml(const std::string& path, std::string* error) {
     std::free(text);
     if (!written) {
         *error = "the annotation objects could not be written";
+        if (!why.empty())
+            *error += " (" + why + ")";
         return false;
     }
     return true;

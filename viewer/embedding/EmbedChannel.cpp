@@ -29,9 +29,16 @@ void EmbedChannel::Close() {
     m_fd = -1;
 }
 
+void EmbedChannel::SetError(std::string error) {
+    // The first failure is the reason the channel ended; what fails after it (a reply to a
+    // peer already gone) only follows from it.
+    if (m_error.empty())
+        m_error = std::move(error);
+}
+
 bool EmbedChannel::Send(EmbedKind kind, std::string_view payload) {
     if (m_fd < 0) {
-        m_error = "the connection is closed";
+        SetError("the connection is closed");
         return false;
     }
     const std::string frame = EncodeFrame(kind, payload);
@@ -49,10 +56,10 @@ bool EmbedChannel::Send(EmbedKind kind, std::string_view payload) {
             const int ready = ::poll(&p, 1, kSendTimeoutMs);
             if (ready > 0 || (ready < 0 && errno == EINTR))
                 continue;
-            m_error = "the other side stopped reading";
+            SetError("the other side stopped reading");
             return false;
         }
-        m_error = std::string("cannot write: ") + std::strerror(errno);
+        SetError(std::string("cannot write: ") + std::strerror(errno));
         return false;
     }
     return true;
@@ -66,7 +73,7 @@ EmbedChannel::Result EmbedChannel::ReadAvailable() {
         const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n > 0) {
             if (!m_reader.Feed(buffer, static_cast<size_t>(n))) {
-                m_error = m_reader.Error();
+                SetError(m_reader.Error());
                 return Result::kBad;
             }
             continue;
@@ -77,13 +84,13 @@ EmbedChannel::Result EmbedChannel::ReadAvailable() {
             break;
         if (n == 0) {
             if (m_reader.HasPartialFrame()) {
-                m_error = "the other side closed the connection in the middle of a message";
+                SetError("the other side closed the connection in the middle of a message");
                 return Result::kBad;
             }
-            m_error = "the other side closed the connection";
+            SetError("the other side closed the connection");
             return Result::kClosed;
         }
-        m_error = std::string("cannot read: ") + std::strerror(errno);
+        SetError(std::string("cannot read: ") + std::strerror(errno));
         return Result::kBad;
     }
     return m_reader.HasReady() ? Result::kFrame : Result::kNothing;
@@ -108,7 +115,7 @@ EmbedChannel::Result EmbedChannel::WaitFrame(int timeoutMs) {
         pollfd p{m_fd, POLLIN, 0};
         const int ready = ::poll(&p, 1, static_cast<int>(left));
         if (ready < 0 && errno != EINTR) {
-            m_error = std::string("cannot wait: ") + std::strerror(errno);
+            SetError(std::string("cannot wait: ") + std::strerror(errno));
             return Result::kBad;
         }
     }

@@ -37,6 +37,7 @@ public:
     Result WaitFrame(int timeoutMs);
     // The oldest complete frame read so far.
     bool Next(Frame* frame) { return m_reader.Next(frame); }
+    // Why the channel failed: its first failure, kept through any that follow from it.
     const std::string& Error() const { return m_error; }
 
     static constexpr int kSendTimeoutMs = 30000;
@@ -44,6 +45,8 @@ public:
 private:
     int m_fd;
     FrameReader m_reader;
+    void SetError(std::string error);
+
     std::string m_error;
 };
 

@@ -189,8 +189,9 @@ bool EmbeddingSession::Reply(EmbedKind kind, std::string_view payload) {
     return false;
 }
 
-bool EmbeddingSession::Fail(const std::string& reason) {
-    // Best effort: the container may be gone already.
+bool EmbeddingSession::Fail(std::string reason) {
+    // Best effort: the container may be gone already. The reason is this call's own copy: it is
+    // often the channel's error, which a failed send below would overwrite.
     m_channel.Send(EmbedKind::kFailed, reason.substr(0, embed::kMaxReasonBytes));
     End(kProtocolError, reason);
     return false;

@@ -59,7 +59,7 @@ private:
     bool Activate(const std::string& payload);
     bool Deactivate();
     bool Reply(embed::EmbedKind kind, std::string_view payload = {});
-    bool Fail(const std::string& reason);
+    bool Fail(std::string reason);
     void End(int code, const std::string& reason);
 
     embed::EmbedChannel m_channel;

@@ -4,6 +4,8 @@
 #include "platform/registry/Registry.h"
 #include "viewer/tests/ViewerTestSupport.h"
 
+#include <sys/stat.h>
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -163,6 +165,55 @@ TEST_F(SettingsTest, FractionsThatAreNoNumbersGiveTheDefault) {
     WriteEnvironmentString("GridStep", " 2.5mm");
     ReadSettings();
     EXPECT_FLOAT_EQ(g_fGridStep, 2.5f);
+}
+
+// Numbers outside what the program itself stores give the default, as a text that is none.
+TEST_F(SettingsTest, FractionsOutOfRangeGiveTheDefault) {
+    struct Case {
+        const char* name;
+        const char* value;
+        float* setting;
+        float expected;
+    };
+    const Case cases[] = {
+        {"SPT", "0.00000001", &g_fPointTolerance, 0.00000001f},
+        {"SPT", "10", &g_fPointTolerance, 10.0f},
+        {"SPT", "0", &g_fPointTolerance, 0.00001f},
+        {"SPT", "-1", &g_fPointTolerance, 0.00001f},
+        {"SPT", "1e30", &g_fPointTolerance, 0.00001f},
+        {"NLA", "120", &g_fThresholdAngle, 120.0f},
+        {"NLA", "121", &g_fThresholdAngle, 40.0f},
+        {"NLA", "0", &g_fThresholdAngle, 40.0f},
+        {"GridStep", "0", &g_fGridStep, 10.0f},
+        {"GridStep", "-5", &g_fGridStep, 10.0f},
+        {"GridStep", "1e300", &g_fGridStep, 10.0f},
+        {"GridStep", "0.5", &g_fGridStep, 0.5f},
+    };
+    for (const Case& c : cases) {
+        ResetViewerState();
+        WriteEnvironmentString(c.name, c.value);
+        ReadSettings();
+        EXPECT_FLOAT_EQ(*c.setting, c.expected) << c.name << " = \"" << c.value << "\"";
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kEnvironmentKey, &key), ERROR_SUCCESS);
+        RegDeleteValue(key, c.name);
+        RegCloseKey(key);
+    }
+    WriteEnvironmentString("UserName", std::string(80, 'u'));
+    ReadSettings();
+    EXPECT_EQ(g_strUserName, std::string(50, 'u'));
+}
+
+// A profile that is a FIFO is neither read nor written, and nothing waits on it.
+TEST_F(SettingsTest, AProfileThatIsAFifoGivesDefaults) {
+    const std::string path = ProfilePath();
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::filesystem::remove(path);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    WriteProfileString("Tip", "FilePos", "12");
+    EXPECT_EQ(GetProfileString("Tip", "FilePos", "none"), "none");
+    EXPECT_TRUE(std::filesystem::is_fifo(path));
+    std::filesystem::remove(path);
 }
 
 TEST_F(SettingsTest, OnlyOneBackgroundComponentStored) {

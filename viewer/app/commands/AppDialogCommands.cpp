@@ -11,6 +11,8 @@
 #include "viewer/document/CMyKalvexDoc.h"
 #include "viewer/view/pane/CMyKalvexView.h"
 
+#include <QTimer>
+
 namespace {
 
 ISceneGraph* SceneGraphOf(const CMyKalvexApp& app) {
@@ -46,7 +48,14 @@ void InstallStartupDialogs(CMyKalvexApp& app) {
         if (ShowTipsAtStartup())
             ShowTip(app);
     };
-    app.m_runUpdateCheck = [&app](CMyKalvexView* view) {
-        OnCheckForUpdates(view->m_bAutomaticUpdateCheck, app.GetMainFrame(), SceneGraphOf(app));
+    // The start-up check waits for the event loop, so the main window has painted before it
+    // begins; the view it was meant for may be gone by then, and a manual check may have run.
+    app.m_runUpdateCheck = [&app](CMyKalvexView*) {
+        QTimer::singleShot(0, app.GetMainFrame(), [&app] {
+            CMyKalvexView* view = CMyKalvexView::GetActiveView();
+            if (view != nullptr && view->m_bAutomaticUpdateCheck == 1)
+                OnCheckForUpdates(view->m_bAutomaticUpdateCheck, app.GetMainFrame(),
+                                  SceneGraphOf(app));
+        });
     };
 }

@@ -21,6 +21,8 @@ CMeasurementOutputDlg::CMeasurementOutputDlg(QWidget* owner) : QDialog(owner, Qt
     setModal(false);
     m_text = new QLabel(this);
     m_text->setObjectName("MeasurementText");
+    // The text names the parts measured.
+    m_text->setTextFormat(Qt::PlainText);
     m_text->setMinimumWidth(500);
     // Bold, 16 pixels high.
     QFont bold("MS Sans Serif");

@@ -78,6 +78,9 @@ CTipDlg::CTipDlg(QWidget* parent, const std::string& tipsPath) : QDialog(parent)
 
     m_reader = std::make_unique<TipReader>(tipsPath.empty() ? TipsFilePath() : tipsPath);
     if (!m_reader->IsOpen()) {
+        // A tips file that is a directory, FIFO or device, or far too long, is not read.
+        if (m_reader->Refused())
+            kx::MessageBox(kTipFileTrouble, "Kalvex", kx::MB_OK | kx::MB_ICONWARNING);
         m_tip->setText(kTipFileMissing);
         m_next->setEnabled(false);
         return;

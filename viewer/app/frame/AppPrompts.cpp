@@ -2,6 +2,7 @@
 #include "viewer/app/frame/AppPrompts.h"
 
 #include "platform/ui/MessageBox.h"
+#include "viewer/core/PlainMessageBox.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -9,8 +10,8 @@
 namespace {
 
 int YesNoCancel(QWidget* parent, const QString& text) {
-    switch (QMessageBox::question(parent, "Kalvex", text,
-                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    switch (kx::ShowPlainMessageBox(parent, QMessageBox::Question, "Kalvex", text,
+                                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
     case QMessageBox::Yes:
         return kx::IDYES;
     case QMessageBox::No:
@@ -37,8 +38,9 @@ int DialogPrompts::AskSaveChanges(const std::string& title) {
 }
 
 bool DialogPrompts::AskExit() {
-    return QMessageBox::question(m_parent, "Kalvex", "Do you really want to exit?",
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return kx::ShowPlainMessageBox(m_parent, QMessageBox::Question, "Kalvex",
+                                   "Do you really want to exit?",
+                                   QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 std::optional<std::string> DialogPrompts::AskSavePath(const std::string& caption,

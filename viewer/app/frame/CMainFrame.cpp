@@ -146,6 +146,8 @@ void CMainFrame::CreateStatusBar() {
     for (int i = 0; i < 3; ++i) {
         m_statusPanes[i] = new QLabel(this);
         m_statusPanes[i]->setObjectName(QString("StatusPane%1").arg(i));
+        // The panes show file and part names.
+        m_statusPanes[i]->setTextFormat(Qt::PlainText);
     }
     // Pane 0 stretches and carries the menu prompts; 1 the camera drag; 2 the progress texts.
     statusBar()->addWidget(m_statusPanes[0], 1);

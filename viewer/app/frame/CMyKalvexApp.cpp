@@ -85,6 +85,10 @@ CMyKalvexApp::CMyKalvexApp()
 
 CMyKalvexApp::~CMyKalvexApp() {
     m_pInPlaceServer.reset();
+    // The document leaves an embedded run's objects alone, since another document of the
+    // process may hold them; at the program's end nothing does, so they are freed here.
+    if (m_bEmbedded == 1 && m_pDocument)
+        m_pDocument->m_graphObjList.DeleteAll();
     delete m_spinTimer;
     if (m_pMainWnd) {
         InstallFrameGlue(nullptr);

@@ -1,6 +1,7 @@
 // Reading tips.txt and the Tip profile entries.
 #include "viewer/app/services/TipFile.h"
 
+#include "viewer/core/RegularFile.h"
 #include "viewer/core/Settings.h"
 
 #include <sys/stat.h>
@@ -39,15 +40,23 @@ std::string FileTimeStamp(const std::string& path) {
 }
 
 TipReader::TipReader(const std::string& path) {
-    m_file.open(path, std::ios::in | std::ios::binary);
-    if (!m_file.is_open())
+    RegularFileRead read = ReadRegularFile(path, kMaxTipFileBytes);
+    if (read.status != RegularFileStatus::ok) {
+        m_refused = read.status != RegularFileStatus::missing;
         return;
+    }
+    const long size = static_cast<long>(read.bytes.size());
+    m_file.str(std::move(read.bytes));
+    m_open = true;
     long position = ProfileLong("FilePos", 0);
     const std::string stamp = FileTimeStamp(path);
     if (stamp != GetProfileString(kSection, "TimeStamp", "")) {
         WriteProfileString(kSection, "TimeStamp", stamp);
         position = 0;
     }
+    // A position past the end is the end: the next tip is the first one again.
+    if (position > size)
+        position = size;
     if (position < 0 || !m_file.seekg(position)) {
         m_seekFailed = true;
         m_file.clear();
@@ -56,7 +65,7 @@ TipReader::TipReader(const std::string& path) {
 }
 
 TipReader::~TipReader() {
-    if (!m_file.is_open())
+    if (!m_open)
         return;
     m_file.clear();
     const std::streamoff position = m_file.tellg();
@@ -65,7 +74,7 @@ TipReader::~TipReader() {
 }
 
 std::optional<std::string> TipReader::NextTip() {
-    if (!m_file.is_open())
+    if (!m_open)
         return std::nullopt;
     // One wrap-around at most: a file without a tip line gives nothing instead of looping.
     bool wrapped = false;

@@ -9,11 +9,14 @@
 #include "platform/ui/MessageBox.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -32,6 +35,19 @@ struct WaitCursor {
     }
 };
 
+// Moves what the reply holds into `body`, straight into its reserved room and never past one
+// byte over the cap (which is how the caller tells a list that is too long).
+void TakeAvailable(QNetworkReply* reply, QByteArray& body) {
+    const qint64 room = kMaxUpdateListBytes + 1 - body.size();
+    const qint64 wanted = std::min(reply->bytesAvailable(), room);
+    if (wanted <= 0)
+        return;
+    const qsizetype old = body.size();
+    body.resize(old + wanted);
+    const qint64 got = reply->read(body.data() + old, wanted);
+    body.resize(old + std::max<qint64>(got, 0));
+}
+
 } // namespace
 
 QUrl UpdateServer() {
@@ -47,7 +63,6 @@ UpdateFetch FetchUpdateList(const QUrl& url, int timeoutMs) {
     if (!url.isValid() || url.host().isEmpty() || (scheme != "http" && scheme != "https"))
         return fetch;
 
-    QNetworkAccessManager manager;
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
@@ -58,39 +73,58 @@ UpdateFetch FetchUpdateList(const QUrl& url, int timeoutMs) {
     request.setRawHeader("Pragma", "no-cache");
     request.setHeader(QNetworkRequest::UserAgentHeader, kAgent);
 
-    QNetworkReply* reply = manager.get(request);
+    // One manager for the process, kept to its end: deleting one waits up to seconds for its
+    // network thread, which a hostile server keeps busy. The reply is handed to the event loop
+    // to delete, so the check ends on time whatever the reply does.
+    static QNetworkAccessManager* const manager = new QNetworkAccessManager;
+    QNetworkReply* reply = manager->get(request);
+    // The reply never holds more than one buffer the check has not taken: an endless body costs
+    // the cap plus this much, not what the server manages to send before the cap is seen.
+    reply->setReadBufferSize(kUpdateReadBufferBytes);
+    fetch.body.reserve(kMaxUpdateListBytes + kUpdateReadBufferBytes);
     QEventLoop loop;
     bool failed = false;
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
         failed = true;
-        reply->abort();
+        loop.quit();
     });
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-        fetch.body += reply->readAll();
+        TakeAvailable(reply, fetch.body);
         if (fetch.body.size() > kMaxUpdateListBytes) {
             failed = true;
-            reply->abort();
+            loop.quit();
         }
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // Timed from here, headers included: a server that never ends its headers is cut off too.
+    QElapsedTimer clock;
+    clock.start();
     deadline.start(timeoutMs);
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     deadline.stop();
+    if (!reply->isFinished() || clock.elapsed() > timeoutMs)
+        failed = true;
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!failed && status.isValid()) {
         fetch.status = status.toInt();
-        fetch.body += reply->readAll();
-        // A list cut off by a broken connection is not the list.
-        if (fetch.status < 300 && reply->error() != QNetworkReply::NoError)
+        TakeAvailable(reply, fetch.body);
+        // A list cut off by a broken connection is not the list, nor is one past the cap.
+        if (fetch.status < 300 &&
+            (reply->error() != QNetworkReply::NoError || fetch.body.size() > kMaxUpdateListBytes))
             fetch.status = 0;
     }
-    if (fetch.status == 0)
+    if (fetch.status == 0) {
         fetch.body.clear();
-    delete reply;
+        fetch.body.squeeze();
+    }
+    QObject::disconnect(reply, nullptr, &loop, nullptr);
+    if (!reply->isFinished())
+        reply->abort();
+    reply->deleteLater();
     return fetch;
 }
 

@@ -13,10 +13,13 @@
 class QWidget;
 struct ISceneGraph;
 
-// How long one check may wait for the server, from the request to the list's last byte.
+// How long one check may wait for the server, from the request to the list's last byte, headers
+// included; a server still sending then is cut off.
 constexpr int kUpdateTimeoutMs = 5000;
 // A longer reply is no update list: the check ends as if the server had not answered.
 constexpr qint64 kMaxUpdateListBytes = 16 * 1024 * 1024;
+// What the reply may hold that the check has not yet taken.
+constexpr qint64 kUpdateReadBufferBytes = 64 * 1024;
 
 // The server's address: the "UpdateServer" setting, or the maker's web server.
 QUrl UpdateServer();

@@ -7,38 +7,70 @@
 #include "platform/com/ComHolder.h"
 
 #include <charconv>
+#include <cstring>
+#include <map>
+#include <set>
 #include <vector>
 
 namespace {
 
 const char kNewerProgram[] = "A newer Version of Kalvex is available!";
 const char kLineEnd[] = "\r\n";
+const char kListCut[] = "The list names more components than can be shown; the rest is left out.";
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// The listed translator against the installed one: nothing when the key is not a class id
-// registered as a translator, or the translator cannot be created.
+// The registered translators, read from the registry once per evaluation, and each one
+// created at most once however often the list names it: a list of many thousand lines costs
+// one pass over its text.
 struct InstalledTranslatorVersion {
     int32_t version;
     std::string description;
 };
-std::optional<InstalledTranslatorVersion> InstalledTranslatorOf(const std::string& key,
-                                                                int32_t listed) {
-    CLSID clsid;
-    if (!GuidFromString(key, &clsid) || !IsRegisteredTranslator(clsid))
-        return std::nullopt;
-    kx::ComHolder<IKalvexImport> translator;
-    if (CreateTranslator(key, translator.out()) != TranslatorCreation::created)
-        return std::nullopt;
-    LONG version = 0, errCode = 0;
-    translator->GetVersion(&version, &errCode);
-    InstalledTranslatorVersion installed{version, {}};
-    if (version < listed)
-        installed.description = TranslatorDescription(translator.get());
-    return installed;
-}
+struct GuidLess {
+    bool operator()(const CLSID& a, const CLSID& b) const {
+        return std::memcmp(&a, &b, sizeof(CLSID)) < 0;
+    }
+};
+class InstalledTranslators {
+public:
+    InstalledTranslators() {
+        for (const TranslatorExtension& entry : RegisteredExtensions()) {
+            CLSID clsid;
+            if (entry.readable && GuidFromString(entry.classIdText, &clsid))
+                m_registered.emplace(clsid, std::nullopt);
+        }
+    }
+    // Nothing when the key is not a class id registered as a translator, or the translator
+    // cannot be created.
+    const std::optional<InstalledTranslatorVersion>& Of(const std::string& key) {
+        static const std::optional<InstalledTranslatorVersion> none;
+        CLSID clsid;
+        if (!GuidFromString(key, &clsid))
+            return none;
+        const auto it = m_registered.find(clsid);
+        if (it == m_registered.end())
+            return none;
+        if (!it->second.has_value() && m_tried.insert(clsid).second)
+            it->second = Create(key);
+        return it->second;
+    }
+
+private:
+    static std::optional<InstalledTranslatorVersion> Create(const std::string& key) {
+        kx::ComHolder<IKalvexImport> translator;
+        if (CreateTranslator(key, translator.out()) != TranslatorCreation::created)
+            return std::nullopt;
+        LONG version = 0, errCode = 0;
+        translator->GetVersion(&version, &errCode);
+        return InstalledTranslatorVersion{version, TranslatorDescription(translator.get())};
+    }
+
+    std::map<CLSID, std::optional<InstalledTranslatorVersion>, GuidLess> m_registered;
+    std::set<CLSID, GuidLess> m_tried;
+};
 
 } // namespace
 
@@ -74,8 +106,10 @@ std::optional<UpdateRecord> ParseUpdateLine(std::string_view line) {
 
 std::string EvaluateUpdateList(std::string_view list, ISceneGraph* sceneGraph,
                                uint32_t programVersion) {
+    InstalledTranslators installedTranslators;
     std::string newFormats, updates;
-    bool newerProgram = false;
+    size_t newFormatLines = 0, updateLines = 0;
+    bool newerProgram = false, cut = false;
     size_t start = 0;
     while (start < list.size()) {
         size_t end = list.find('\n', start);
@@ -98,12 +132,22 @@ std::string EvaluateUpdateList(std::string_view list, ISceneGraph* sceneGraph,
                 updates += std::string(kNewerProgram) + kLineEnd;
                 newerProgram = true;
             }
-        } else if (const auto installed = InstalledTranslatorOf(record->key, record->version)) {
-            if (installed->version < record->version)
-                updates += "Update: " + installed->description + " Import" + kLineEnd;
-        } else {
+        } else if (const auto& installed = installedTranslators.Of(record->key)) {
+            if (installed->version < record->version) {
+                if (updateLines < kMaxUpdateListLines)
+                    updates += "Update: " + installed->description + " Import" + kLineEnd;
+                else
+                    cut = true;
+                ++updateLines;
+            }
+        } else if (newFormatLines < kMaxUpdateListLines) {
             newFormats += "NEW Format: " + record->fourth + kLineEnd;
+            ++newFormatLines;
+        } else {
+            cut = true;
         }
     }
+    if (cut)
+        updates += std::string(kListCut) + kLineEnd;
     return newFormats + kLineEnd + updates;
 }

@@ -12,6 +12,8 @@
 #include "viewer/document/FKalvexSavedView.h"
 #include "viewer/document/FKalvexVertexDim.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -284,6 +286,25 @@ TEST_F(FileCommandTest, VrmlExportWritesTheSceneOrSaysWhyNot) {
     app_->Router().Route(ID_EXPORT_VRML);
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0].rfind("Error! ", 0), 0u);
+    // The reason comes with it.
+    EXPECT_NE(messages_[0].find("No such file or directory"), std::string::npos) << messages_[0];
+}
+
+// A drawing that is a FIFO or a folder is refused at once: a translator would wait on the one
+// and fail in the other.
+TEST_F(FileCommandTest, SpecialFilesAreNotOpenedAsDrawings) {
+    const std::string fifo = File("pipe.dxf"), folder = File("folder.dxf");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(folder);
+    for (const std::string& path : {fifo, folder}) {
+        SCOPED_TRACE(path);
+        messages_.clear();
+        doc_->SetPathName(File("kept.qmx"));
+        EXPECT_EQ(app_->OpenDocumentFile(path), nullptr);
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_NE(messages_[0].find("Cannot open the file"), std::string::npos);
+        EXPECT_EQ(doc_->GetTitle(), "kept.qmx");
+    }
 }
 
 // Commands that later parts bring are greyed until they do.

@@ -13,8 +13,11 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -122,6 +125,48 @@ TEST_F(TipTest, DialogStoresTheStartUpSwitchAndHandlesFilesWithoutTips) {
         EXPECT_EQ(dialog.TipText(), c.text);
         EXPECT_FALSE(dialog.NextButton()->isEnabled());
     }
+}
+
+// A tips file that is no regular file is refused at once, with a message, and the dialog opens
+// as for a missing file; a FIFO would otherwise hold the program until some writer came.
+TEST_F(TipTest, SpecialTipsFilesAreRefusedNotWaitedOn) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+         {"Trouble reading the tips file."}},
+        {"directory", [](const std::string& p) { fs::create_directory(p); },
+         {"Trouble reading the tips file."}},
+        {"too long",
+         [](const std::string& p) {
+             std::ofstream(p, std::ios::binary) << std::string(kMaxTipFileBytes + 1, 'x');
+         },
+         {"Trouble reading the tips file."}},
+        {"missing", [](const std::string&) {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(path_);
+        c.make(path_);
+        messages_.clear();
+        CTipDlg dialog(nullptr, path_);
+        EXPECT_EQ(dialog.TipText(), kTipFileMissing);
+        EXPECT_FALSE(dialog.NextButton()->isEnabled());
+        EXPECT_EQ(messages_, c.messages);
+    }
+    fs::remove_all(path_);
+}
+
+TEST_F(TipTest, APositionPastTheEndStartsOverQuietly) {
+    WriteTips("first\nsecond\n");
+    EXPECT_EQ(Read(0), Tips{"first"});
+    WriteProfileString("Tip", "FilePos", "500");
+    TipReader reader(path_);
+    EXPECT_FALSE(reader.SeekFailed());
+    EXPECT_EQ(reader.NextTip(), "first");
 }
 
 TEST_F(TipTest, TheProgramsTipsFileHoldsTips) {

@@ -2,6 +2,7 @@
 // translators, and the whole check against an HTTP server of the test's own on 127.0.0.1 (a
 // QTcpServer with canned answers, served by the check's own event loop).
 #include "viewer/app/tests/AppTestSupport.h"
+#include "viewer/app/tests/servers/FloodServer.h"
 
 #include "testsupport/TestTranslators.h"
 
@@ -21,6 +22,8 @@
 #include <QTimer>
 
 #include <dlfcn.h>
+
+#include <fstream>
 
 #include <map>
 #include <random>
@@ -139,6 +142,40 @@ TEST_F(UpdateTest, ListAgainstTheInstalledComponents) {
         }
     }
     EXPECT_FALSE(OtherLibraryLoaded());
+    EXPECT_TRUE(messages_.empty());
+}
+
+// A list naming thousands of formats is cut to the bound and says so once; each translator it
+// names is still judged as installed or new, however often the list repeats it.
+TEST_F(UpdateTest, ListBeyondTheBoundIsCutOnce) {
+    const std::string failing = kFailingClsid;
+    std::string unknownLines, updateLines;
+    for (int i = 0; i < 3000; ++i) {
+        char id[64];
+        std::snprintf(id, sizeof id, "{7E570099-0000-0000-0000-%012X} 1 x F%d\n", i, i);
+        unknownLines += id;
+        updateLines += failing + " 8 x FAIL\n";
+    }
+    const std::string cut =
+        "The list names more components than can be shown; the rest is left out.\r\n";
+    const std::string text = EvaluateUpdateList(unknownLines + updateLines, nullptr);
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = text.find("\r\n", start);
+        ASSERT_NE(end, std::string::npos);
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    ASSERT_EQ(lines.size(), 256u + 1u + 256u + 1u);
+    EXPECT_EQ(lines[0], "NEW Format: F0");
+    EXPECT_EQ(lines[255], "NEW Format: F255");
+    EXPECT_EQ(lines[256], "");
+    EXPECT_EQ(lines[257], "Update: Test (failing);;Files Import");
+    EXPECT_EQ(lines[512], "Update: Test (failing);;Files Import");
+    EXPECT_EQ(lines[513] + "\r\n", cut);
+    // Under the bound nothing is said.
+    EXPECT_EQ(EvaluateUpdateList(failing + " 8 x FAIL\n" + failing + " 8 x FAIL\n", nullptr),
+              "\r\nUpdate: Test (failing);;Files Import\r\nUpdate: Test (failing);;Files Import\r\n");
     EXPECT_TRUE(messages_.empty());
 }
 
@@ -353,6 +390,61 @@ TEST_F(UpdateTest, DownloadButtonOpensOnlyWebAddresses) {
                                      : std::vector<std::string>{"Error! Web Site Not Found"});
     }
     SetUrlOpener(old);
+}
+
+// The process's resident and peak resident memory in bytes, from /proc/self/status.
+qint64 StatusBytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stoll(line.substr(field.size() + 1)) * 1024;
+    }
+    return -1;
+}
+
+TEST_F(UpdateServerTest, EndlessBodyCostsNoMoreThanTheCapAndOneBuffer) {
+    FloodServer server("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n",
+                       "{7E570099-0000-0000-0000-000000000001} 1 x FLOOD\n");
+    ASSERT_NE(server.Port(), 0);
+    // One ordinary check first: what Qt sets up once per process (the network thread, its
+    // plugins) is not the reply's cost.
+    server_.Answer("/updates.txt", LoopbackServer::Reply("200 OK", "KALVEX 4 x y\n"));
+    EXPECT_EQ(CheckForUpdates(false, &sceneGraph_, kUpdateTimeoutMs).kind,
+              UpdateCheckResult::show);
+    WriteEnvironmentString("UpdateServer", "http://127.0.0.1:" + std::to_string(server.Port()));
+    // Writing 5 to clear_refs starts the peak count afresh from what is resident now.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const qint64 before = StatusBytes("VmRSS");
+    const UpdateCheckResult result = CheckForUpdates(false, &sceneGraph_, kUpdateTimeoutMs);
+    const qint64 peak = StatusBytes("VmHWM");
+    EXPECT_EQ(result.kind, UpdateCheckResult::silent);
+    EXPECT_GT(server.Sent(), kMaxUpdateListBytes);
+    // What Qt's network thread holds of its own (its socket's buffer, chunks in flight, its
+    // heap arena; 2 to 4 MiB here) is allowed beside the list; a reply that buffered the flood
+    // would be hundreds of megabytes over.
+    constexpr qint64 kQtOwnBytes = 8 * 1024 * 1024;
+    RecordProperty("peak_growth_kib", static_cast<int>((peak - before) / 1024));
+    EXPECT_LE(peak - before, kMaxUpdateListBytes + kUpdateReadBufferBytes + kQtOwnBytes)
+        << "peak grew by " << (peak - before) / 1024 << " KiB";
+}
+
+TEST_F(UpdateServerTest, EndlessHeadersEndWithinTheBound) {
+    FloodServer server("HTTP/1.1 200 OK\r\n", "X-Flood: " + std::string(100, 'a') + "\r\n");
+    ASSERT_NE(server.Port(), 0);
+    WriteEnvironmentString("UpdateServer", "http://127.0.0.1:" + std::to_string(server.Port()));
+    QElapsedTimer clock;
+    clock.start();
+    const UpdateCheckResult result = CheckForUpdates(false, &sceneGraph_, kUpdateTimeoutMs);
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_EQ(result.kind, UpdateCheckResult::silent);
+    // The bound is the check's own; a second covers a loaded machine, not a second wait.
+    EXPECT_LE(elapsed, kUpdateTimeoutMs + 1000);
+    // What the check left to the event loop to clean up holds it no longer than that.
+    clock.restart();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_LE(clock.elapsed(), 1000);
 }
 
 } // namespace

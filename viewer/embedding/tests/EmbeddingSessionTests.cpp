@@ -196,7 +196,8 @@ protected:
 };
 
 // The program itself, as a container starts it (no display needed for these requests): a real
-// drawing's document loaded and saved without a change comes back byte for byte.
+// drawing's document, and one holding a dimension, loaded and saved without a change come back
+// byte for byte, and the program ends cleanly (in the sanitizer build: with nothing leaked).
 TEST_F(EmbeddingSessionTest, TheProgramGivesBackTheBytesItLoaded) {
     ASSERT_EQ(RunProgram({kBin + "/kalvex-regsvr", "-s", kBin + "/Translators/libdrafton.so"}), 0);
     const std::string folder = root_ + "/documents";
@@ -205,38 +206,49 @@ TEST_F(EmbeddingSessionTest, TheProgramGivesBackTheBytesItLoaded) {
                           folder, kBin + "/kalvex",
                           std::string(KX_CAD_FIXTURES) + "/dxf/AC1015_ezdxf_torus_r2000.dxf"}),
               0);
-    const std::string bytes = ReadFile(folder + "/AC1015_ezdxf_torus_r2000.qmx");
-    ASSERT_GT(bytes.size(), 1000u);
-
-    int fds[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    ScopedEnv offscreen("QT_QPA_PLATFORM", "offscreen");
-    std::string program = kBin + "/kalvex", option = "--embedding", fd = std::to_string(fds[1]);
-    char* argv[] = {program.data(), option.data(), fd.data(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
-    ::close(fds[1]);
-    EmbedChannel server(fds[0], Direction::kToContainer);
-    auto request = [&](EmbedKind kind, const std::string& payload = {}) {
-        Frame frame{EmbedKind::kFailed, "no answer"};
-        EXPECT_TRUE(server.Send(kind, payload)) << server.Error();
-        if (server.WaitFrame(60000) == EmbedChannel::Result::kFrame)
-            server.Next(&frame);
-        return frame;
+    AddContent();
+    struct Case {
+        const char* name;
+        std::string bytes;
     };
-    const Frame loaded = request(EmbedKind::kLoad, bytes);
-    EXPECT_EQ(loaded.kind, EmbedKind::kDone) << loaded.payload;
-    const Frame saved = request(EmbedKind::kSave);
-    EXPECT_EQ(saved.kind, EmbedKind::kDocument);
-    EXPECT_TRUE(saved.payload == bytes)
-        << saved.payload.size() << " bytes, " << bytes.size() << " loaded";
-    const Frame extent = request(EmbedKind::kGetExtent);
-    EXPECT_EQ(extent.payload, embed::PackInt32Pair(800, 800));
-    EXPECT_EQ(request(EmbedKind::kClose).kind, EmbedKind::kDone);
-    int status = -1;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const Case cases[] = {
+        {"converted drawing", ReadFile(folder + "/AC1015_ezdxf_torus_r2000.qmx")},
+        {"document with a dimension", DocumentBytes()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.bytes.size(), 100u);
+        int fds[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        ScopedEnv offscreen("QT_QPA_PLATFORM", "offscreen");
+        std::string program = kBin + "/kalvex", option = "--embedding",
+                    fd = std::to_string(fds[1]);
+        char* argv[] = {program.data(), option.data(), fd.data(), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+        ::close(fds[1]);
+        EmbedChannel server(fds[0], Direction::kToContainer);
+        auto request = [&](EmbedKind kind, const std::string& payload = {}) {
+            Frame frame{EmbedKind::kFailed, "no answer"};
+            EXPECT_TRUE(server.Send(kind, payload)) << server.Error();
+            if (server.WaitFrame(60000) == EmbedChannel::Result::kFrame)
+                server.Next(&frame);
+            return frame;
+        };
+        const Frame loaded = request(EmbedKind::kLoad, c.bytes);
+        EXPECT_EQ(loaded.kind, EmbedKind::kDone) << loaded.payload;
+        const Frame saved = request(EmbedKind::kSave);
+        EXPECT_EQ(saved.kind, EmbedKind::kDocument);
+        EXPECT_TRUE(saved.payload == c.bytes)
+            << saved.payload.size() << " bytes, " << c.bytes.size() << " loaded";
+        const Frame extent = request(EmbedKind::kGetExtent);
+        EXPECT_EQ(extent.payload, embed::PackInt32Pair(800, 800));
+        EXPECT_EQ(request(EmbedKind::kClose).kind, EmbedKind::kDone);
+        int status = -1;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
 }
 
 TEST_F(EmbeddingSessionTest, LoadThenSaveWithoutAChangeGivesTheSameBytes) {
@@ -428,6 +440,21 @@ TEST_F(EmbeddingSessionTest, MalformedMessagesEndTheSessionCleanly) {
         EXPECT_EQ(doc_->m_graphObjList.GetCount(), objects);
         EXPECT_FALSE(session_->Pump());
     }
+}
+
+// A container killed in the middle of a message leaves the server to fail twice: the truncated
+// frame, then the reply it can no longer deliver. The session ends for the first.
+TEST_F(EmbeddingSessionTest, AContainerGoneMidMessageGivesTheFirstReason) {
+    AddContent();
+    ASSERT_EQ(Request(EmbedKind::kLoad, DocumentBytes()).kind, EmbedKind::kDone);
+    const std::string truncated = Header(100, 1, 1) + std::string(10, 'x');
+    ASSERT_EQ(::send(container_->Fd(), truncated.data(), truncated.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(truncated.size()));
+    container_.reset(); // both directions gone, as when the process dies
+    EXPECT_FALSE(session_->Pump());
+    EXPECT_EQ(session_->ExitCodeOf(), EmbeddingSession::kProtocolError);
+    EXPECT_EQ(session_->EndReason(),
+              "the other side closed the connection in the middle of a message");
 }
 
 } // namespace

@@ -6,14 +6,33 @@
 #include "platform/ui/MessageBox.h"
 #include "viewer/view/pane/ViewHost.h"
 
+#include <QFile>
 #include <QUrl>
+
+#include <sys/stat.h>
+
+namespace {
+
+// A file the desktop's opener would run rather than show: a regular file with an execute bit,
+// or a launcher entry. A note comes with a drawing from anywhere, so its link opens documents
+// only.
+bool IsProgramFile(const QString& path) {
+    struct stat info;
+    if (stat(QFile::encodeName(path).constData(), &info) != 0)
+        return path.endsWith(".desktop", Qt::CaseInsensitive);
+    return (S_ISREG(info.st_mode) && (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) ||
+           path.endsWith(".desktop", Qt::CaseInsensitive);
+}
+
+} // namespace
 
 std::string NoteLinkUrl(const std::string& link) {
     const QString text = FromCp1252(link).trimmed();
     if (text.isEmpty())
         return {};
     if (text.startsWith('/'))
-        return QUrl::fromLocalFile(text).toEncoded().toStdString();
+        return IsProgramFile(text) ? std::string()
+                                   : QUrl::fromLocalFile(text).toEncoded().toStdString();
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid())
         return {};
@@ -21,6 +40,8 @@ std::string NoteLinkUrl(const std::string& link) {
     const bool web = (scheme == "http" || scheme == "https") && !url.host().isEmpty();
     const bool file = scheme == "file" && !url.path().isEmpty();
     if (!web && !file)
+        return {};
+    if (file && IsProgramFile(url.toLocalFile()))
         return {};
     return url.toEncoded().toStdString();
 }

@@ -6,7 +6,8 @@
 #include <string>
 
 // The URL (encoded, UTF-8) that a note's hyperlink text (Windows-1252) names, or "" when it
-// names nothing that may be opened.
+// names nothing that may be opened. A file link to a program (an executable file or a launcher
+// entry) names nothing that may be opened: the opener would run it.
 std::string NoteLinkUrl(const std::string& link);
 
 // Opens the link with the host's opener; a link that names nothing openable, or that the opener

@@ -68,8 +68,11 @@ void CMyKalvexView::ExportPicture(const PictureExport& kind) {
         const int screenBits = screen() && screen()->depth() >= 32 ? 32 : 24;
         std::string why;
         const std::string bytes = kind.encode(picture, screenBits, &why);
+        // The reason (a read-only folder, a full disk) follows the message.
         if (bytes.empty() || !kx::ReplaceFile(*path, bytes, &why))
-            kx::MessageBox(kind.writeError, "Kalvex", kx::MB_OK | kx::MB_ICONEXCLAMATION);
+            kx::MessageBox(why.empty() ? std::string(kind.writeError)
+                                       : std::string(kind.writeError) + "\n" + why,
+                           "Kalvex", kx::MB_OK | kx::MB_ICONEXCLAMATION);
     } catch (...) {
         kx::MessageBox(kPaintErrorText, "Kalvex", kx::MB_OK | kx::MB_ICONEXCLAMATION);
     }

@@ -412,6 +412,11 @@ TEST_F(NoteCommandTest, OnlyWebAndFileLinksAreOpened) {
         {"plan.pdf", ""},
         {"`xterm`", ""},
         {"", ""},
+        // Programs are never handed to the opener, whichever way the link names them.
+        {"/bin/sh", ""},
+        {"file:///bin/sh", ""},
+        {"file:///usr/share/applications/x.desktop", ""},
+        {"/tmp/run.DESKTOP", ""},
     };
     for (const auto& [link, url] : cases)
         EXPECT_EQ(NoteLinkUrl(link), url) << link;
