@@ -54,8 +54,9 @@ bool ReadDrawing(DrawingKind kind, const std::string& path, cadkit::Database& db
         if (read)
             return true;
         ReaderMessage("Error loading DWG");
-        if (quiet && read.error.rfind("DWG version ", 0) == 0)
-            ReaderMessage(read.error.c_str());
+        // The reader's reason names the file first; the release is what a batch log needs.
+        if (const std::size_t at = read.error.find("DWG version "); quiet && at != std::string::npos)
+            ReaderMessage(read.error.c_str() + at);
         return false;
     }
     case DrawingKind::sat:

@@ -147,7 +147,10 @@ TEST_F(PictureExportTest, AFailedWriteIsReportedAndCancelWritesNothing) {
         messages_.clear();
         host_.path = PathOf("missing-folder/view.pic");
         ASSERT_TRUE(view_->ExecuteCommand(c.id));
-        EXPECT_EQ(messages_, std::vector<std::string>{c.message});
+        // The box gives the reason after the failure, naming the file.
+        EXPECT_EQ(messages_, std::vector<std::string>{std::string(c.message) + "\ncannot write " +
+                                                      *host_.path +
+                                                      ": No such file or directory"});
         EXPECT_FALSE(std::filesystem::exists(root_ + "/missing-folder"));
     }
     messages_.clear();
