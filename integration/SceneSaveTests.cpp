@@ -146,9 +146,9 @@ TEST_F(SceneRoundTrip, SaveLoadSaveGivesTheSameGeometryBlock) {
          [this] {
              std::vector<Soup> cylinders;
              for (int k = 0; k < 40; ++k) {
-                 cylinders.push_back(
-                     ClosedCylinder(20.0f * static_cast<float>(k % 8),
-                                    20.0f * static_cast<float>(k / 8), 0.0f, 5.0, 10.0, 16, 15));
+                 cylinders.push_back(ClosedCylinder(20.0f * static_cast<float>(k % 8),
+                                                    20.0f * static_cast<float>(k / 8), 0.0f, 5.0,
+                                                    10.0, 16, 15));
              }
              Build(sg_, cylinders);
          }},
@@ -187,8 +187,8 @@ TEST_F(SceneRoundTrip, SaveKilledAtAnyMomentLeavesTheFileWhole) {
     std::vector<Soup> cylinders;
     for (int k = 0; k < 400; ++k) {
         cylinders.push_back(ClosedCylinder(20.0f * static_cast<float>(k % 20),
-                                           20.0f * static_cast<float>(k / 20), 0.0f, 5.0, 10.0,
-                                           16, 15));
+                                           20.0f * static_cast<float>(k / 20), 0.0f, 5.0, 10.0, 16,
+                                           15));
     }
     std::mt19937 random(33);
     for (const Case& c : cases) {

@@ -9,8 +9,7 @@
 #include <string.h>
 #include <unistd.h>
 
-static void refuse(const char* entry)
-{
+static void refuse(const char* entry) {
     fprintf(stderr,
             "%s: this test made an OpenGL context; give it the gl or window label "
             "(its file name ends in GlTests.cpp or WindowTests.cpp)\n",
@@ -19,30 +18,26 @@ static void refuse(const char* entry)
     _exit(86);
 }
 
-void* eglCreateContext(void* display, void* config, void* share, const int* attributes)
-{
+void* eglCreateContext(void* display, void* config, void* share, const int* attributes) {
     (void)display, (void)config, (void)share, (void)attributes;
     refuse("eglCreateContext");
     return NULL;
 }
 
-void* glXCreateContext(void* display, void* visual, void* share, int direct)
-{
+void* glXCreateContext(void* display, void* visual, void* share, int direct) {
     (void)display, (void)visual, (void)share, (void)direct;
     refuse("glXCreateContext");
     return NULL;
 }
 
-void* glXCreateNewContext(void* display, void* config, int type, void* share, int direct)
-{
+void* glXCreateNewContext(void* display, void* config, int type, void* share, int direct) {
     (void)display, (void)config, (void)type, (void)share, (void)direct;
     refuse("glXCreateNewContext");
     return NULL;
 }
 
 void* glXCreateContextAttribsARB(void* display, void* config, void* share, int direct,
-                                 const int* attributes)
-{
+                                 const int* attributes) {
     (void)display, (void)config, (void)share, (void)direct, (void)attributes;
     refuse("glXCreateContextAttribsARB");
     return NULL;
@@ -51,8 +46,7 @@ void* glXCreateContextAttribsARB(void* display, void* config, void* share, int d
 typedef void (*Entry)(void);
 
 /* The guard's own entry for a context-making name, else null. */
-static Entry guarded(const char* name)
-{
+static Entry guarded(const char* name) {
     if (name == NULL)
         return NULL;
     if (strcmp(name, "eglCreateContext") == 0)
@@ -66,26 +60,22 @@ static Entry guarded(const char* name)
     return NULL;
 }
 
-static Entry forward(const char* entry, const char* name)
-{
+static Entry forward(const char* entry, const char* name) {
     Entry (*real)(const char*) = (Entry(*)(const char*))dlsym(RTLD_NEXT, entry);
     return real != NULL ? real(name) : NULL;
 }
 
-Entry eglGetProcAddress(const char* name)
-{
+Entry eglGetProcAddress(const char* name) {
     Entry own = guarded(name);
     return own != NULL ? own : forward("eglGetProcAddress", name);
 }
 
-Entry glXGetProcAddress(const unsigned char* name)
-{
+Entry glXGetProcAddress(const unsigned char* name) {
     Entry own = guarded((const char*)name);
     return own != NULL ? own : forward("glXGetProcAddress", (const char*)name);
 }
 
-Entry glXGetProcAddressARB(const unsigned char* name)
-{
+Entry glXGetProcAddressARB(const unsigned char* name) {
     Entry own = guarded((const char*)name);
     return own != NULL ? own : forward("glXGetProcAddressARB", (const char*)name);
 }

@@ -70,8 +70,8 @@ int Database::findTextStyle(std::string_view name) const {
 }
 
 int Database::addTextStyle(TextStyle style) {
-    auto [it, added] =
-        textStyleIndex_.try_emplace(kx::AsciiUpper(style.name), static_cast<int>(textStyles_.size()));
+    auto [it, added] = textStyleIndex_.try_emplace(kx::AsciiUpper(style.name),
+                                                   static_cast<int>(textStyles_.size()));
     if (added) {
         textStyles_.push_back(std::move(style));
     } else {

@@ -188,8 +188,9 @@ bool hatchPatternPieces(const HatchLoops& loops, const std::vector<HatchPatternL
             f.period += std::fabs(dash);
         }
         const double perLine =
-            f.period > 0.0 ? (umax - umin) / f.period * static_cast<double>(line.dashes.size()) + 2.0
-                           : 1.0;
+            f.period > 0.0
+                ? (umax - umin) / f.period * static_cast<double>(line.dashes.size()) + 2.0
+                : 1.0;
         estimate += f.lines * perLine;
         if (!(estimate <= static_cast<double>(maxPieces))) {
             return false;

@@ -117,8 +117,8 @@ void Vectorizer::drawInsert(const Entity& e, int layer, int color, const Context
         if (omissions_.tooDeepInserts++ == 0) {
             omissions_.tooDeepBlock = db_.blockRecords()[block].name;
             for (int outer : blockStack_) {
-                omissions_.tooDeepPath += (omissions_.tooDeepPath.empty() ? "" : " > ") +
-                                          db_.blockRecords()[outer].name;
+                omissions_.tooDeepPath +=
+                    (omissions_.tooDeepPath.empty() ? "" : " > ") + db_.blockRecords()[outer].name;
             }
         }
         return;

@@ -27,8 +27,7 @@ double lineAdvance(GlyphOutlines& font, const std::u32string& line) {
 
 // The line broken at spaces into lines no wider than width (in cap heights); a word wider than
 // that stands on a line of its own. The spaces a line is broken at go.
-std::vector<std::u32string> wrapped(GlyphOutlines& font, const std::u32string& line,
-                                    double width) {
+std::vector<std::u32string> wrapped(GlyphOutlines& font, const std::u32string& line, double width) {
     std::vector<std::u32string> out;
     std::size_t start = 0;
     while (start < line.size()) {
@@ -81,8 +80,8 @@ void Vectorizer::drawTextLine(GlyphOutlines& font, const std::u32string& line,
             points_.clear();
             for (const Point3& p : contour) {
                 const double y = p.y * height;
-                points_.push_back({offset.x + (pen + p.x) * height * widthFactor + y * slant,
-                                   offset.y + y, 0.0});
+                points_.push_back(
+                    {offset.x + (pen + p.x) * height * widthFactor + y * slant, offset.y + y, 0.0});
             }
             emitPolyline(points_, true, toOutput);
         }

@@ -80,21 +80,19 @@ void Vectorizer::drawWidePath(const Entity& e, const std::vector<Point3>& vertic
     }
     for (std::size_t i = 0; i < segments; ++i) {
         const std::size_t j = (i + 1) % segments;
-        if ((!closed && i + 1 == segments) || !bands[i].straight || !bands[j].straight ||
-            i == j) {
+        if ((!closed && i + 1 == segments) || !bands[i].straight || !bands[j].straight || i == j) {
             continue;
         }
         Band& a = bands[i];
         Band& b = bands[j];
         const Point3 v = vertices[(i + 1) % n];
-        const double limit =
-            4.0 * std::max(std::hypot(a.endLeft.x - v.x, a.endLeft.y - v.y),
-                           std::hypot(b.startLeft.x - v.x, b.startLeft.y - v.y));
+        const double limit = 4.0 * std::max(std::hypot(a.endLeft.x - v.x, a.endLeft.y - v.y),
+                                            std::hypot(b.startLeft.x - v.x, b.startLeft.y - v.y));
         Point3 left, right;
         if (mitre(a.startLeft, a.endLeft - a.startLeft, b.endLeft, b.startLeft - b.endLeft, v,
                   limit, left) &&
-            mitre(a.startRight, a.endRight - a.startRight, b.endRight,
-                  b.startRight - b.endRight, v, limit, right)) {
+            mitre(a.startRight, a.endRight - a.startRight, b.endRight, b.startRight - b.endRight, v,
+                  limit, right)) {
             // A band shorter than the mitre pulls its inner edge back would turn inside out.
             const Point3 da = v - vertices[i];
             const Point3 db = vertices[(j + 1) % n] - v;

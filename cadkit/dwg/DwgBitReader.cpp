@@ -398,7 +398,8 @@ void DwgBitReader::bytes(std::size_t count, std::string& out) {
     // Each byte straddles two: the last one read holds the window's last bit, so it lies
     // inside the buffer.
     for (std::size_t i = 0; i < count; ++i) {
-        out[i] = static_cast<char>((data_[byte + i] << shift) | (data_[byte + i + 1] >> (8 - shift)));
+        out[i] =
+            static_cast<char>((data_[byte + i] << shift) | (data_[byte + i + 1] >> (8 - shift)));
     }
 }
 

@@ -105,9 +105,8 @@ DwgVersion DwgFile::releaseOf(const std::string& name) {
         const char* name;
         DwgVersion version;
     } kReleases[] = {
-        {"AC1012", DwgVersion::R13},   {"AC1014", DwgVersion::R14},
-        {"AC1015", DwgVersion::R2000}, {"AC1018", DwgVersion::R2004},
-        {"AC1021", DwgVersion::R2007}, {"AC1024", DwgVersion::R2010},
+        {"AC1012", DwgVersion::R13},   {"AC1014", DwgVersion::R14},   {"AC1015", DwgVersion::R2000},
+        {"AC1018", DwgVersion::R2004}, {"AC1021", DwgVersion::R2007}, {"AC1024", DwgVersion::R2010},
         {"AC1027", DwgVersion::R2013}, {"AC1032", DwgVersion::R2018},
     };
     for (const auto& r : kReleases) {
@@ -312,11 +311,10 @@ void DwgFile::readObjectMapPages(std::string_view map, std::size_t addressLimit,
 
 void DwgFile::readPagedSections() {
     // Only the sections the drawing is read from are decompressed.
-    DwgSections sections =
-        version_ == DwgVersion::R2007
-            ? readDwg2007Sections(data_)
-            : readDwg2004Sections(data_,
-                                  {"AcDb:Header", "AcDb:Classes", "AcDb:Handles", "AcDb:AcDbObjects"});
+    DwgSections sections = version_ == DwgVersion::R2007
+                               ? readDwg2007Sections(data_)
+                               : readDwg2004Sections(data_, {"AcDb:Header", "AcDb:Classes",
+                                                             "AcDb:Handles", "AcDb:AcDbObjects"});
     codePage_ = sections.codePage;
     maintenance_ = sections.maintenanceRelease;
     readHeaderVariables(pagedSection(sections, "AcDb:Header", kHeaderStart));
@@ -341,8 +339,8 @@ std::string_view DwgFile::pagedSection(const DwgSections& sections, const char* 
         throw DwgError(std::string("the file has no ") + name + " section");
     }
     // Sentinel, size (and a second size word from R2010 on), the data, its CRC.
-    const bool sizeHigh = version_ >= DwgVersion::R2013 ||
-                          (version_ == DwgVersion::R2010 && maintenance_ > 3);
+    const bool sizeHigh =
+        version_ >= DwgVersion::R2013 || (version_ == DwgVersion::R2010 && maintenance_ > 3);
     const std::size_t dataAt = 16 + 4 + (sizeHigh ? 4 : 0);
     if (s->size() < dataAt + 2 || std::memcmp(s->data(), sentinel, 16) != 0) {
         throw DwgError(std::string("the ") + name + " section has no start sentinel");

@@ -88,10 +88,10 @@ struct DwgObject {
     bool invisible = false;
     unsigned linetypeFlags = 0; // R2000
     unsigned plotStyleFlags = 0;
-    bool noXDictionary = false;  // R2004 on: the extension dictionary reference is left out
-    bool colorBook = false;      // R2004 on: a colour book reference precedes the layer
-    unsigned materialFlags = 0;  // R2007 on
-    unsigned visualStyles = 0;   // R2010 on: how many visual style references end the links
+    bool noXDictionary = false; // R2004 on: the extension dictionary reference is left out
+    bool colorBook = false;     // R2004 on: a colour book reference precedes the layer
+    unsigned materialFlags = 0; // R2007 on
+    unsigned visualStyles = 0;  // R2010 on: how many visual style references end the links
 };
 
 // The handles every entity starts its references with.

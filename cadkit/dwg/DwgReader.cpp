@@ -504,8 +504,8 @@ void DwgParser::readBlocks() {
         }
         std::string name = text(r.T());
         skipTableEntryFlags(r);
-        r.B();  // anonymous
-        r.B();  // has attribute definitions
+        r.B(); // anonymous
+        r.B(); // has attribute definitions
         bool xref = r.B();
         bool overlaid = r.B();
         if (r2000) {

@@ -257,8 +257,7 @@ const Page& Container::page(std::int64_t number, const char* what) const {
                    what);
 }
 
-std::string Container::systemPage(std::size_t address, std::uint32_t type,
-                                  const char* what) const {
+std::string Container::systemPage(std::size_t address, std::uint32_t type, const char* what) const {
     if (address > file_.size() || file_.size() - address < kSystemPageHeader) {
         throw DwgError(std::string("the ") + what + " lies past the end of the file");
     }
@@ -374,15 +373,14 @@ void Container::readSections(DwgSections& out) {
             if (start > size) {
                 throw DwgError("a page of the section " + name + " starts past its end");
             }
-            const std::size_t room = static_cast<std::size_t>(
-                std::min<std::uint64_t>(size - start, maxPage));
+            const std::size_t room =
+                static_cast<std::size_t>(std::min<std::uint64_t>(size - start, maxPage));
             std::string_view in = file_.substr(p.address + kDataPageHeader, compressed);
             if (pageChecksum(0, in) != head[7]) {
                 throw DwgError("a page of the section " + name + " fails its checksum");
             }
             if (compression == 2) {
-                decompressInto(in, reinterpret_cast<std::uint8_t*>(data.data()) + start,
-                               maxPage);
+                decompressInto(in, reinterpret_cast<std::uint8_t*>(data.data()) + start, maxPage);
             } else {
                 std::memcpy(data.data() + start, in.data(), std::min(in.size(), room));
             }

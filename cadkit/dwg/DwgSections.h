@@ -20,9 +20,9 @@
 namespace cadkit {
 
 struct DwgSections {
-    std::string versionName;      // the first six bytes: "AC1018", "AC1021", ...
-    int maintenanceRelease = 0;   // byte 11 of the file header
-    int codePage = 0;             // the file header's code page (RS at 19)
+    std::string versionName;    // the first six bytes: "AC1018", "AC1021", ...
+    int maintenanceRelease = 0; // byte 11 of the file header
+    int codePage = 0;           // the file header's code page (RS at 19)
     // Decompressed bytes by section name; a section the file lacks is absent.
     std::map<std::string, std::string, std::less<>> byName;
 

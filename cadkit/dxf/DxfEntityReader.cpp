@@ -211,9 +211,9 @@ void DxfParser::readEntityGroups(Entity& e, std::string_view type) {
         if (readCommonGroup(e)) {
             continue;
         }
-        if (code == 39 && (kind == EntityKind::Line || kind == EntityKind::Circle ||
-                           kind == EntityKind::Arc || kind == EntityKind::Solid ||
-                           kind == EntityKind::Trace)) {
+        if (code == 39 &&
+            (kind == EntityKind::Line || kind == EntityKind::Circle || kind == EntityKind::Arc ||
+             kind == EntityKind::Solid || kind == EntityKind::Trace)) {
             e.thickness = tokens_.real(tag_);
             continue;
         }

@@ -16,7 +16,9 @@
 
 namespace cadkit::test {
 
-std::string fixtureDir() { return KX_CAD_FIXTURES; }
+std::string fixtureDir() {
+    return KX_CAD_FIXTURES;
+}
 
 std::vector<std::string> splitTabs(const std::string& line) {
     std::vector<std::string> fields;

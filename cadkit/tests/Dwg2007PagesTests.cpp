@@ -170,19 +170,33 @@ INSTANTIATE_TEST_SUITE_P(
     Words, Dwg2007Rs,
     testing::Values(
         RsCase{"SystemClean", Dwg2007Code::System, 3, {}, nullptr},
-        RsCase{"SystemEightDataBytesInOneWord", Dwg2007Code::System, 3,
-               {0, 3, 30, 300, 600, 711, 714, 3 * 243}, nullptr},
+        RsCase{"SystemEightDataBytesInOneWord",
+               Dwg2007Code::System,
+               3,
+               {0, 3, 30, 300, 600, 711, 714, 3 * 243},
+               nullptr},
         RsCase{"SystemParityBytesOnly", Dwg2007Code::System, 3, {3 * 239, 3 * 254 + 2}, nullptr},
-        RsCase{"SystemEightInEachWord", Dwg2007Code::System, 2,
-               {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, nullptr},
-        RsCase{"SystemNineInOneWord", Dwg2007Code::System, 3,
+        RsCase{"SystemEightInEachWord",
+               Dwg2007Code::System,
+               2,
+               {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+               nullptr},
+        RsCase{"SystemNineInOneWord",
+               Dwg2007Code::System,
+               3,
                {0, 3, 6, 9, 12, 15, 18, 21, 24},
                "the stretch is damaged beyond repair in its block 1 of 3"},
         RsCase{"DataOneByte", Dwg2007Code::Data, 1, {254}, nullptr},
         RsCase{"DataOneInEachWord", Dwg2007Code::Data, 4, {1, 4 * 100, 4 * 250 + 2, 7}, nullptr},
-        RsCase{"DataTwoInOneWord", Dwg2007Code::Data, 4, {1, 5 + 4 * 100},
+        RsCase{"DataTwoInOneWord",
+               Dwg2007Code::Data,
+               4,
+               {1, 5 + 4 * 100},
                "the stretch is damaged beyond repair in its block 2 of 4"},
-        RsCase{"DataThreeInOneWord", Dwg2007Code::Data, 2, {1, 3, 5},
+        RsCase{"DataThreeInOneWord",
+               Dwg2007Code::Data,
+               2,
+               {1, 3, 5},
                "the stretch is damaged beyond repair in its block 2 of 2"}),
     [](const testing::TestParamInfo<RsCase>& info) { return std::string(info.param.name); });
 
@@ -229,30 +243,53 @@ INSTANTIATE_TEST_SUITE_P(
         // 0x2n start: two skipped bytes, then the run length in the low bits; 2 come reversed.
         InflateCase{"TwoLiteralsReversed", {0x20, 0, 0, 0x02, 'a', 'b'}, 2, {'b', 'a'}, nullptr},
         // 17 literals: bytes 9..16, then 8, then 0..7.
-        InflateCase{"SeventeenLiterals", withRun({0x09}, 0, 17), 17,
-                    {9, 10, 11, 12, 13, 14, 15, 16, 8, 0, 1, 2, 3, 4, 5, 6, 7}, nullptr},
+        InflateCase{"SeventeenLiterals",
+                    withRun({0x09}, 0, 17),
+                    17,
+                    {9, 10, 11, 12, 13, 14, 15, 16, 8, 0, 1, 2, 3, 4, 5, 6, 7},
+                    nullptr},
         // 0x0F: the length goes on in the next byte (0x17 + 9 = 32); a group of 32 comes as its
         // last 8, then the 8 before, and so on.
-        InflateCase{"ThirtyTwoLiterals", withRun({0x0F, 0x09}, 0, 32), 32,
+        InflateCase{"ThirtyTwoLiterals",
+                    withRun({0x0F, 0x09}, 0, 32),
+                    32,
                     {24, 25, 26, 27, 28, 29, 30, 31, 16, 17, 18, 19, 20, 21, 22, 23,
                      8,  9,  10, 11, 12, 13, 14, 15, 0,  1,  2,  3,  4,  5,  6,  7},
                     nullptr},
         // A copy of 6 from 1 back repeats the one byte before it.
-        InflateCase{"OverlappingCopy", {0x20, 0, 0, 0x01, 'x', 0x60, 0x00}, 7,
-                    {'x', 'x', 'x', 'x', 'x', 'x', 'x'}, nullptr},
+        InflateCase{"OverlappingCopy",
+                    {0x20, 0, 0, 0x01, 'x', 0x60, 0x00},
+                    7,
+                    {'x', 'x', 'x', 'x', 'x', 'x', 'x'},
+                    nullptr},
         // After a copy, the low bits of its last byte give the next literal run.
-        InflateCase{"CopyThenLiterals", {0x20, 0, 0, 0x02, 'a', 'b', 0x31, 0x01, 'c'}, 6,
-                    {'b', 'a', 'b', 'a', 'b', 'c'}, nullptr},
-        InflateCase{"CopyFromBeforeTheStart", {0x20, 0, 0, 0x01, 'x', 0x60, 0x08}, 7, {},
+        InflateCase{"CopyThenLiterals",
+                    {0x20, 0, 0, 0x02, 'a', 'b', 0x31, 0x01, 'c'},
+                    6,
+                    {'b', 'a', 'b', 'a', 'b', 'c'},
+                    nullptr},
+        InflateCase{"CopyFromBeforeTheStart",
+                    {0x20, 0, 0, 0x01, 'x', 0x60, 0x08},
+                    7,
+                    {},
                     "copies from before its start"},
-        InflateCase{"EndsInAnInstruction", {0x20, 0, 0, 0x01, 'x', 0x60}, 7, {},
+        InflateCase{"EndsInAnInstruction",
+                    {0x20, 0, 0, 0x01, 'x', 0x60},
+                    7,
+                    {},
                     "ends in the middle of an instruction"},
-        InflateCase{"RunPastTheStream", {0x00, 'A', 'B'}, 8, {},
+        InflateCase{"RunPastTheStream",
+                    {0x00, 'A', 'B'},
+                    8,
+                    {},
                     "ends in the middle of a run of literal bytes"},
         InflateCase{"MoreThanStated", withRun({0x00}, 1, 8), 4, {}, "gives more than 4 bytes"},
-        InflateCase{"FewerThanStated", withRun({0x00}, 1, 8), 10, {},
-                    "gives 8 bytes instead of 10"},
-        InflateCase{"CopyPastTheStatedSize", {0x20, 0, 0, 0x01, 'x', 0x60, 0x00}, 5, {},
+        InflateCase{
+            "FewerThanStated", withRun({0x00}, 1, 8), 10, {}, "gives 8 bytes instead of 10"},
+        InflateCase{"CopyPastTheStatedSize",
+                    {0x20, 0, 0, 0x01, 'x', 0x60, 0x00},
+                    5,
+                    {},
                     "gives more than 5 bytes"},
         InflateCase{"Empty", {}, 3, {}, "is empty"}),
     [](const testing::TestParamInfo<InflateCase>& info) { return std::string(info.param.name); });
@@ -355,8 +392,7 @@ INSTANTIATE_TEST_SUITE_P(
                },
                "the file header is damaged beyond repair in its block 2 of 3; the file "
                "header's copy is damaged beyond repair in its block 2 of 3"},
-        Damage{"PagesMapDamagedItsCopyServes", [](std::string& f) { spoil(f, 0x480, 4); },
-               nullptr},
+        Damage{"PagesMapDamagedItsCopyServes", [](std::string& f) { spoil(f, 0x480, 4); }, nullptr},
         Damage{"PagesMapAndItsCopyDamaged",
                [](std::string& f) {
                    spoil(f, 0x480, 4);
@@ -467,9 +503,9 @@ std::string sectionsMapBytes(const Model& m) {
     std::string out;
     for (const Model::Section& s : m.sections) {
         const std::string name = utf16(s.name);
-        for (std::uint64_t v : {s.dataSize, std::uint64_t{0xF800}, std::uint64_t{0},
-                                std::uint64_t{0}, s.statedNameBytes, std::uint64_t{0},
-                                s.encoding, s.statedPages}) {
+        for (std::uint64_t v :
+             {s.dataSize, std::uint64_t{0xF800}, std::uint64_t{0}, std::uint64_t{0},
+              s.statedNameBytes, std::uint64_t{0}, s.encoding, s.statedPages}) {
             put64(out, v);
         }
         out += name;
@@ -520,7 +556,8 @@ Model defaultModel() {
     m.header.pagesMapCorrection = m.header.sectionsMapCorrection = 1;
     m.header.pagesMapId = Model::kPagesMapId;
     m.header.sectionsMapId = Model::kSectionsMapId;
-    m.pageBytes[Model::kPagesMapId] = std::string(systemPage(std::string(pageCount * 16, '\0')).size(), '\0');
+    m.pageBytes[Model::kPagesMapId] =
+        std::string(systemPage(std::string(pageCount * 16, '\0')).size(), '\0');
     m.pageBytes[Model::kSectionsMapId] = systemPage(sections);
     for (auto& [pid, bytes] : m.pageBytes) {
         m.pagesMap.push_back({bytes.size(), pid});
@@ -547,16 +584,40 @@ std::string build(const Model& m) {
         h.fileSize = kDwg2007PagesStart + pages.size();
     }
     std::string fields;
-    for (std::uint64_t v :
-         {h.headerSize, h.fileSize, h.pagesMapCrcCompressed, h.pagesMapCorrection,
-          h.pagesMapCrcSeed, h.pagesMap2Offset, h.pagesMap2Id, h.pagesMapOffset, h.pagesMapId,
-          h.header2Offset, h.pagesMapSizeCompressed, h.pagesMapSizeUncompressed, h.pagesAmount,
-          h.pagesMaxId, h.unknown20, h.unknown40, h.pagesMapCrcUncompressed, h.unknownF800,
-          h.unknown4, h.unknown1, h.sectionsAmount, h.sectionsMapCrcUncompressed,
-          h.sectionsMapSizeCompressed, h.sectionsMap2Id, h.sectionsMapId,
-          h.sectionsMapSizeUncompressed, h.sectionsMapCrcCompressed, h.sectionsMapCorrection,
-          h.sectionsMapCrcSeed, h.streamVersion, h.crcSeed, h.crcSeedEncoded, h.randomSeed,
-          h.headerCrc}) {
+    for (std::uint64_t v : {h.headerSize,
+                            h.fileSize,
+                            h.pagesMapCrcCompressed,
+                            h.pagesMapCorrection,
+                            h.pagesMapCrcSeed,
+                            h.pagesMap2Offset,
+                            h.pagesMap2Id,
+                            h.pagesMapOffset,
+                            h.pagesMapId,
+                            h.header2Offset,
+                            h.pagesMapSizeCompressed,
+                            h.pagesMapSizeUncompressed,
+                            h.pagesAmount,
+                            h.pagesMaxId,
+                            h.unknown20,
+                            h.unknown40,
+                            h.pagesMapCrcUncompressed,
+                            h.unknownF800,
+                            h.unknown4,
+                            h.unknown1,
+                            h.sectionsAmount,
+                            h.sectionsMapCrcUncompressed,
+                            h.sectionsMapSizeCompressed,
+                            h.sectionsMap2Id,
+                            h.sectionsMapId,
+                            h.sectionsMapSizeUncompressed,
+                            h.sectionsMapCrcCompressed,
+                            h.sectionsMapCorrection,
+                            h.sectionsMapCrcSeed,
+                            h.streamVersion,
+                            h.crcSeed,
+                            h.crcSeedEncoded,
+                            h.randomSeed,
+                            h.headerCrc}) {
         put64(fields, v);
     }
     std::string block(0x18, '\0');
@@ -626,14 +687,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "the pages map states no bytes"},
         BuiltCase{"CorrectionFactorZero", [](Model& m) { m.header.pagesMapCorrection = 0; },
                   "the pages map has a correction factor of 0"},
-        BuiltCase{"CorrectionFactorHuge",
-                  [](Model& m) { m.header.sectionsMapCorrection = kHuge; },
+        BuiltCase{"CorrectionFactorHuge", [](Model& m) { m.header.sectionsMapCorrection = kHuge; },
                   "the sections map has a correction factor of 1099511627776"},
-        BuiltCase{"SystemPageRunsPastTheEnd",
-                  [](Model& m) { m.header.sectionsMapCorrection = 7; },
+        BuiltCase{"SystemPageRunsPastTheEnd", [](Model& m) { m.header.sectionsMapCorrection = 7; },
                   "the sections map lies past the end of the file"},
         BuiltCase{"PageSizePastTheEnd",
-                  [](Model& m) { m.pagesMap.back().first = kHuge; m.header.fileSize = 1; },
+                  [](Model& m) {
+                      m.pagesMap.back().first = kHuge;
+                      m.header.fileSize = 1;
+                  },
                   "lies past the end of the file"},
         BuiltCase{"PageOfSizeZero", [](Model& m) { m.pagesMap[3].first = 0; },
                   "the pages map's page 4 has no bytes"},
@@ -656,8 +718,7 @@ INSTANTIATE_TEST_SUITE_P(
         BuiltCase{"CompressedLargerThanThePage",
                   [](Model& m) { section(m, "AcDb:Notes").pages[0].compressedSize = 4096; },
                   "section AcDb:Notes's page 1 states 4096 compressed bytes in a page of 64"},
-        BuiltCase{"PageUsedTwice",
-                  [](Model& m) { section(m, "AcDb:Long").pages[1].id = 3; },
+        BuiltCase{"PageUsedTwice", [](Model& m) { section(m, "AcDb:Long").pages[1].id = 3; },
                   "the sections map uses page 3 twice"},
         BuiltCase{"PageNotInThePagesMap",
                   [](Model& m) { section(m, "AcDb:Long").pages[1].id = 77; },
@@ -678,9 +739,7 @@ INSTANTIATE_TEST_SUITE_P(
                           sectionsMapBytes(m).size();
                   },
                   "the sections map names AcDb:Header twice"},
-        BuiltCase{"FileCutInAPage",
-                  [](Model& m) { m.cut = 100; },
-                  "the file is cut short"}),
+        BuiltCase{"FileCutInAPage", [](Model& m) { m.cut = 100; }, "the file is cut short"}),
     [](const testing::TestParamInfo<BuiltCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -336,13 +336,10 @@ TEST(DwgReader, HatchesStylesAndAttributes) {
         std::size_t loops, sides, lines; // sides: edges or polyline vertices of loop 0
     };
     const std::vector<HatchWant> hatches = {
-        {"ANSI31", false, 1, 4, 1},
-        {"AR-PARQ1", false, 1, 4, 14},
-        {"SOLID,_O", true, 1, 4, 0},
-        {"SOLID,_O", true, 1, 4, 0},
+        {"ANSI31", false, 1, 4, 1},     {"AR-PARQ1", false, 1, 4, 14},
+        {"SOLID,_O", true, 1, 4, 0},    {"SOLID,_O", true, 1, 4, 0},
         {"HSBDR3E0", false, 1, 4, 78}, // a polyline loop made by the program (flag 4)
-        {"HSHP21E0", false, 1, 4, 69},
-        {"HSHP31E0", false, 1, 4, 55},
+        {"HSHP21E0", false, 1, 4, 69},  {"HSHP31E0", false, 1, 4, 55},
         {"HVEGE100", false, 1, 4, 232},
     };
     for (const char* file : {"AC1014_acadsharp_sample", "AC1015_acadsharp_sample"}) {

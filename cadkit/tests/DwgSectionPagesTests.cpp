@@ -41,8 +41,7 @@ TEST(DwgPageDecompressor, DecodesEachOpcodeForm) {
         {"a page that stops short leaves zeros", bytes({0x02, 'a', 'b', 'c', 'd', 'e', 0x11}), 8,
          std::string("abcde\0\0\0", 8)},
         // 0x00 then 0x05: a run of 0x0F + 5 + 3 bytes.
-        {"a long literal run",
-         bytes({0x00, 0x05}) + "ABCDEFGHIJKLMNOPQRSTUVW" + bytes({0x11}), 23,
+        {"a long literal run", bytes({0x00, 0x05}) + "ABCDEFGHIJKLMNOPQRSTUVW" + bytes({0x11}), 23,
          "ABCDEFGHIJKLMNOPQRSTUVW"},
         // 0x74 0x00: copy (7 - 1) bytes from 2 back, over the bytes it makes.
         {"a short copy that overlaps itself", bytes({0x01, 'a', 'b', 'c', 'd', 0x74, 0x00, 0x11}),
@@ -55,9 +54,12 @@ TEST(DwgPageDecompressor, DecodesEachOpcodeForm) {
         // after it leaves zeros, not what the last step wrote past the copy.
         {"a far copy before the page's end",
          bytes({0x0D}) + "abcdefghijklmnop" + bytes({0xBC, 0x03, 0x11}), 40,
-         "abcdefghijklmnop" "abcdefghij" + std::string(14, '\0')},
+         "abcdefghijklmnop"
+         "abcdefghij" +
+             std::string(14, '\0')},
         // 0x20 0x01 0x04 0x00: copy 1 + 0x21 bytes from 2 back.
-        {"a long copy", bytes({0x00, 0x01}) + std::string(19, 'q') + bytes({0x20, 0x01, 0x04, 0x00, 0x11}),
+        {"a long copy",
+         bytes({0x00, 0x01}) + std::string(19, 'q') + bytes({0x20, 0x01, 0x04, 0x00, 0x11}),
          19 + 34, std::string(53, 'q')},
     };
     for (const Case& c : cases) {
@@ -140,8 +142,8 @@ TEST(DwgBitReader, ReadsTheFormsOfLaterReleases) {
          [](DwgBitReader& r) { return r.OT(); }, 500},
         {"BLL of three bytes", Bits().put(3, 3).raw(0x030201, 3),
          [](DwgBitReader& r) { return static_cast<int>(r.BLL()); }, 0x030201},
-        {"BLL of no bytes", Bits().put(0, 3), [](DwgBitReader& r) { return static_cast<int>(r.BLL()); },
-         0},
+        {"BLL of no bytes", Bits().put(0, 3),
+         [](DwgBitReader& r) { return static_cast<int>(r.BLL()); }, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,25 +216,26 @@ TEST(DwgSectionPages, DamagedFilesFailNamingTheRelease) {
         const char* message;
     };
     const Case cases[] = {
-        {"cut inside the file header", r2004.substr(0, 0x90), "DWG R2004 (AC1018) drawing: ",
-         "file header is cut short"},
-        {"encrypted header", flip(r2004, 0x80, 0x01), "DWG R2004 (AC1018) drawing: ",
-         "encrypted part does not decrypt"},
-        {"page map address", flip(r2004, 0x80 + 0x57, 0x10), "DWG R2004 (AC1018) drawing: ",
-         "page map lies past the end of the file"},
-        {"cut before the page map", r2004.substr(0, 0xF180 + 10), "DWG R2004 (AC1018) drawing: ",
-         "page map lies past the end of the file"},
-        {"cut inside the page map", r2004.substr(0, 0xF180 + 40), "DWG R2004 (AC1018) drawing: ",
-         "page map runs past the end of the file"},
-        {"section map page type", flip(r2004, 0xEDC0, 0x01), "DWG R2004 (AC1018) drawing: ",
-         "section map does not start with its page type"},
+        {"cut inside the file header", r2004.substr(0, 0x90),
+         "DWG R2004 (AC1018) drawing: ", "file header is cut short"},
+        {"encrypted header", flip(r2004, 0x80, 0x01),
+         "DWG R2004 (AC1018) drawing: ", "encrypted part does not decrypt"},
+        {"page map address", flip(r2004, 0x80 + 0x57, 0x10),
+         "DWG R2004 (AC1018) drawing: ", "page map lies past the end of the file"},
+        {"cut before the page map", r2004.substr(0, 0xF180 + 10),
+         "DWG R2004 (AC1018) drawing: ", "page map lies past the end of the file"},
+        {"cut inside the page map", r2004.substr(0, 0xF180 + 40),
+         "DWG R2004 (AC1018) drawing: ", "page map runs past the end of the file"},
+        {"section map page type", flip(r2004, 0xEDC0, 0x01),
+         "DWG R2004 (AC1018) drawing: ", "section map does not start with its page type"},
         {"data page header", flip(r2004, 0x77E0, 0x01), "DWG R2004 (AC1018) drawing: ",
          "a page of the section AcDb:AcDbObjects has a damaged header"},
         {"compressed objects", flip(r2004, 0x8000, 0x55), "DWG R2004 (AC1018) drawing: ",
          "a page of the section AcDb:AcDbObjects fails its checksum"},
-        {"cut in the middle", r2018.substr(0, r2018.size() / 2), "DWG R2018 (AC1032) drawing: ",
-         "past the end of the file"},
-        {"a later release", "AC1040" + r2004.substr(6), "", "AC1040 (later than R2018) is not read"},
+        {"cut in the middle", r2018.substr(0, r2018.size() / 2),
+         "DWG R2018 (AC1032) drawing: ", "past the end of the file"},
+        {"a later release", "AC1040" + r2004.substr(6), "",
+         "AC1040 (later than R2018) is not read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -29,7 +29,7 @@ Database read(const std::string& data) {
 }
 
 const Tags kStrayHeaderRecord = {{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"},
-                                 {1, "AC1015"},    {0, "LINE"},   {0, "ENDSEC"}};
+                                 {1, "AC1015"},  {0, "LINE"},   {0, "ENDSEC"}};
 
 std::string readError(const std::string& data) {
     Database db;

@@ -30,10 +30,8 @@ Tags concat(std::initializer_list<Tags> parts) {
 
 // A polyline loop through the corners.
 Tags polylineLoop(int flags, const std::vector<Point3>& corners) {
-    Tags t = {{92, std::to_string(flags)},
-              {72, "0"},
-              {73, "1"},
-              {93, std::to_string(corners.size())}};
+    Tags t = {
+        {92, std::to_string(flags)}, {72, "0"}, {73, "1"}, {93, std::to_string(corners.size())}};
     for (Point3 p : corners) {
         t.push_back({10, std::to_string(p.x)});
         t.push_back({20, std::to_string(p.y)});
@@ -50,7 +48,8 @@ const Tags kSquareWithHole =
 
 Tags hatch(const Tags& loops, const Tags& fill, double elevation = 0.0) {
     return concat({{{0, "HATCH"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, std::to_string(elevation)}},
-                   fill, loops});
+                   fill,
+                   loops});
 }
 
 const Tags kSolid = {{2, "SOLID"}, {70, "1"}, {71, "0"}};
@@ -119,7 +118,8 @@ TEST(Hatch, SolidFillCoversItsAreaAndLeavesTheHoleOpen) {
         EXPECT_EQ(got.drawn.faces[i].size(), 3u);
         EXPECT_TRUE(got.drawn.filled[i]);
     }
-    for (Point3 p : {Point3{0.1, 0.1, 3}, Point3{9.9, 9.9, 3}, Point3{5, 3.9, 3}, Point3{2, 8, 3}}) {
+    for (Point3 p :
+         {Point3{0.1, 0.1, 3}, Point3{9.9, 9.9, 3}, Point3{5, 3.9, 3}, Point3{2, 8, 3}}) {
         EXPECT_TRUE(test::facesCover(got.drawn.faces, p)) << p.x << " " << p.y;
     }
     for (Point3 p : {Point3{5, 5, 3}, Point3{4.1, 5.9, 3}, Point3{10.1, 5, 3}, Point3{2, 2, 0}}) {
@@ -287,14 +287,13 @@ TEST(Hatch, AbsurdDensityDrawsTheBoundaryAndIsReported) {
 // An INSERT's visible attribute is drawn as text where it stands, on the INSERT's layer when
 // its own is "0"; an invisible one gets its notice and draws nothing.
 TEST(Attributes, VisibleAttributesAreDrawnAsText) {
-    const Tags blocks = {{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {2, "B"},
-                         {70, "2"},      {10, "0"},     {20, "0"},   {0, "ENDBLK"},
-                         {0, "ENDSEC"}};
-    const Tags entities = {{0, "INSERT"}, {8, "WALLS"}, {66, "1"},    {2, "B"},    {10, "500"},
-                           {20, "500"},   {0, "ATTRIB"}, {8, "0"},    {10, "100"}, {20, "50"},
-                           {40, "10"},    {1, "H"},     {2, "TAG"},   {70, "0"},   {0, "ATTRIB"},
-                           {8, "0"},      {10, "0"},    {20, "0"},    {40, "10"},  {1, "X"},
-                           {2, "HIDDEN"}, {70, "1"},    {0, "SEQEND"}};
+    const Tags blocks = {{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"},  {2, "B"},     {70, "2"},
+                         {10, "0"},      {20, "0"},     {0, "ENDBLK"}, {0, "ENDSEC"}};
+    const Tags entities = {{0, "INSERT"}, {8, "WALLS"},  {66, "1"},    {2, "B"},    {10, "500"},
+                           {20, "500"},   {0, "ATTRIB"}, {8, "0"},     {10, "100"}, {20, "50"},
+                           {40, "10"},    {1, "H"},      {2, "TAG"},   {70, "0"},   {0, "ATTRIB"},
+                           {8, "0"},      {10, "0"},     {20, "0"},    {40, "10"},  {1, "X"},
+                           {2, "HIDDEN"}, {70, "1"},     {0, "SEQEND"}};
     Result got;
     drawTags(entities, got, blocks);
     ASSERT_EQ(got.drawn.notices.size(), 3u);

@@ -123,11 +123,23 @@ TEST(Text, TextStandsAtItsPlaceHeightAndAlignment) {
          60.0,
          in,
          0.0},
-        {"top right", {{72, "2"}, {73, "3"}, {11, "200"}, {21, "50"}}, 200.0 - width, 40.0, 200.0,
-         50.0, in, 0.0},
+        {"top right",
+         {{72, "2"}, {73, "3"}, {11, "200"}, {21, "50"}},
+         200.0 - width,
+         40.0,
+         200.0,
+         50.0,
+         in,
+         0.0},
         {"width factor 2", {{41, "2"}}, 100.0, 50.0, 100.0 + 2 * width, 60.0, 2 * in, 0.0},
-        {"rotated a quarter turn: the top to the left", {{50, "90"}}, 90.0, 50.0, 100.0,
-         50.0 + width, 0.0, in},
+        {"rotated a quarter turn: the top to the left",
+         {{50, "90"}},
+         90.0,
+         50.0,
+         100.0,
+         50.0 + width,
+         0.0,
+         in},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,8 +163,8 @@ TEST(Text, TextStandsAtItsPlaceHeightAndAlignment) {
 TEST(Text, MTextParagraphsAreLinesBelowEachOther) {
     // Attached at its top left: the first line hangs from the insertion point, the second
     // 5/3 of the height lower.
-    const Outlines o = draw({{0, "MTEXT"}, {10, "0"}, {20, "0"}, {40, "3"}, {71, "1"},
-                             {1, "HI\\PTHERE"}});
+    const Outlines o =
+        draw({{0, "MTEXT"}, {10, "0"}, {20, "0"}, {40, "3"}, {71, "1"}, {1, "HI\\PTHERE"}});
     ASSERT_FALSE(o.lines.empty());
     int first = 0, second = 0;
     for (const auto& line : o.lines) {
@@ -189,8 +201,8 @@ TEST(Text, MTextWrapsAtItsReferenceWidth) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::Tags mtext = {{0, "MTEXT"}, {10, "0"}, {20, "0"}, {40, "3"}, {71, "1"},
-                            {1, "HI THERE"}};
+        test::Tags mtext = {{0, "MTEXT"}, {10, "0"}, {20, "0"},
+                            {40, "3"},    {71, "1"}, {1, "HI THERE"}};
         if (c.width > 0.0) {
             mtext.push_back({41, std::to_string(c.width)});
         }
@@ -218,26 +230,20 @@ TEST(Text, StyleFontPicksTheFamily) {
         const char* family;
         FontFamily want;
     } cases[] = {
-        {"arial.ttf", "", FontFamily::Sans},
-        {"ARIALBD.TTF", "", FontFamily::Sans},
-        {"txt", "", FontFamily::Sans},
-        {"romans.shx", "", FontFamily::Sans},
-        {"times.ttf", "", FontFamily::Serif},
-        {"", "Times New Roman", FontFamily::Serif},
-        {"georgia.ttf", "", FontFamily::Serif},
-        {"", "Microsoft Sans Serif", FontFamily::Sans},
-        {"cour.ttf", "", FontFamily::Mono},
-        {"monotxt.shx", "", FontFamily::Mono},
-        {"", "Consolas", FontFamily::Mono},
-        {"", "", FontFamily::Sans},
+        {"arial.ttf", "", FontFamily::Sans},    {"ARIALBD.TTF", "", FontFamily::Sans},
+        {"txt", "", FontFamily::Sans},          {"romans.shx", "", FontFamily::Sans},
+        {"times.ttf", "", FontFamily::Serif},   {"", "Times New Roman", FontFamily::Serif},
+        {"georgia.ttf", "", FontFamily::Serif}, {"", "Microsoft Sans Serif", FontFamily::Sans},
+        {"cour.ttf", "", FontFamily::Mono},     {"monotxt.shx", "", FontFamily::Mono},
+        {"", "Consolas", FontFamily::Mono},     {"", "", FontFamily::Sans},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(fontFamilyFor(c.file, c.family), c.want) << c.file << c.family;
     }
     // A TEXT of a style with a monospaced font is drawn in Liberation Mono.
     ASSERT_TRUE(GlyphOutlines::shared(FontFamily::Mono).loaded());
-    const test::Tags styles = {{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"},  {2, "STYLE"},
-                               {0, "STYLE"},   {2, "CODE"},   {70, "0"},     {3, "cour.ttf"},
+    const test::Tags styles = {{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "STYLE"},
+                               {0, "STYLE"},   {2, "CODE"},   {70, "0"},    {3, "cour.ttf"},
                                {0, "ENDTAB"},  {0, "ENDSEC"}};
     const Outlines o =
         draw({{0, "TEXT"}, {7, "code"}, {10, "0"}, {20, "0"}, {40, "10"}, {1, "I"}}, styles);

@@ -23,7 +23,7 @@ const char* const kFontFiles[][2] = {
 };
 
 // Words in a font's file or family name that make it a serif or a monospaced face.
-constexpr std::string_view kSerifWords[] = {"TIMES", "SERIF",   "GEORGIA", "GARAMOND",
+constexpr std::string_view kSerifWords[] = {"TIMES",   "SERIF",   "GEORGIA", "GARAMOND",
                                             "CAMBRIA", "BOOKMAN", "PALATIN", "CENTURY"};
 constexpr std::string_view kMonoWords[] = {"COUR", "MONO", "CONSOL", "LUCON", "LUCIDA CONSOLE"};
 // Curves become this many straight pieces.

@@ -22,7 +22,7 @@ namespace cadkit {
 
 struct Glyph {
     std::vector<std::vector<Point3>> contours; // closed; the first point is not repeated
-    double advance = 0.0;                        // to the next character's origin
+    double advance = 0.0;                      // to the next character's origin
 };
 
 enum class FontFamily { Sans, Serif, Mono };

@@ -18,12 +18,15 @@ std::u32string decodeUtf8(std::string_view s) {
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
         const auto b = static_cast<unsigned char>(s[i]);
-        const int extra = b < 0x80          ? 0
-                          : (b >> 5) == 6   ? 1
-                          : (b >> 4) == 14  ? 2
-                          : (b >> 3) == 30  ? 3
-                                            : -1;
-        char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+        const int extra = b < 0x80         ? 0
+                          : (b >> 5) == 6  ? 1
+                          : (b >> 4) == 14 ? 2
+                          : (b >> 3) == 30 ? 3
+                                           : -1;
+        char32_t c = extra == 0   ? b
+                     : extra == 1 ? (b & 0x1F)
+                     : extra == 2 ? (b & 0x0F)
+                                  : (b & 0x07);
         bool ok = extra >= 0 && i + static_cast<std::size_t>(extra) < s.size();
         for (int k = 1; ok && k <= extra; ++k) {
             const auto n = static_cast<unsigned char>(s[i + k]);
@@ -78,8 +81,9 @@ std::size_t percentCode(const std::u32string& s, std::size_t i, std::u32string& 
         out += s[i];
         return 1;
     }
-    const char32_t code =
-        s[i + 2] < 0x80 ? static_cast<char32_t>(std::tolower(static_cast<int>(s[i + 2]))) : s[i + 2];
+    const char32_t code = s[i + 2] < 0x80
+                              ? static_cast<char32_t>(std::tolower(static_cast<int>(s[i + 2])))
+                              : s[i + 2];
     switch (code) {
     case 'c':
         out += kDiameter;

@@ -347,9 +347,9 @@ bool Measure(const fs::path& drawing, const std::string& self, const fs::path& s
         std::printf("  the library's implode: %.3f s, %.1f MB; ours on one core %.3f s, %.1f times "
                     "as fast (at least 8), on two %.3f s, %.1f times (at least 12%s), %+.2f %% "
                     "larger (at most 2): %s\n",
-                    libraryImplode, static_cast<double>(libraryBytes) / 1e6, oneCore, one,
-                    twoCores, two, heldToTwo ? "" : "; this process may not run on two cores",
-                    100.0 * larger, implodeMet ? "met" : "missed");
+                    libraryImplode, static_cast<double>(libraryBytes) / 1e6, oneCore, one, twoCores,
+                    two, heldToTwo ? "" : "; this process may not run on two cores", 100.0 * larger,
+                    implodeMet ? "met" : "missed");
     } else {
         std::printf("  implode alone: the geometry block could not be found\n");
     }

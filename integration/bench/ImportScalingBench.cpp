@@ -2,7 +2,8 @@
 // graph: lines on one layer (5k, 50k, 500k) and 3DFACEs that take seven layers in turn (20k,
 // 200k, 2M), each ten times the one before, must grow linearly (ten times the entities within
 // twelve times the time); a drawing of one line in a MINSERT of 32767 x 32767 copies must be
-// imported or refused within 10 s. Each figure is the fastest of three imports. Prints its figures and exits non-zero on a miss. With
+// imported or refused within 10 s. Each figure is the fastest of three imports. Prints its figures
+// and exits non-zero on a miss. With
 // "--quick" the largest sizes are left out; "--write lines|faces N FILE" writes one of the
 // drawings and "--import FILE" imports a drawing once, for a profiler. The heap is on large pages,
 // as the viewer's is. Not run by the tests.
@@ -57,8 +58,8 @@ void WriteLines(const fs::path& path, int count) {
     WriteDrawing(path, 1, count, [](int i, char* buffer, size_t size) {
         const int x = i % 1000, y = i / 1000;
         std::snprintf(buffer, size,
-                      "0\nLINE\n8\nL0\n10\n%d\n20\n%d\n30\n0\n11\n%d.5\n21\n%d.5\n31\n1\n", x, y,
-                      x, y);
+                      "0\nLINE\n8\nL0\n10\n%d\n20\n%d\n30\n0\n11\n%d.5\n21\n%d.5\n31\n1\n", x, y, x,
+                      y);
     });
 }
 

@@ -96,8 +96,8 @@ public:
     explicit ListReadScope(const CObList* list) {
         if (t_reads.depth == kMaxReadNesting) {
             throw CArchiveException(CArchiveException::badIndex,
-                                    "lists nested deeper than " +
-                                        std::to_string(kMaxReadNesting) + " levels");
+                                    "lists nested deeper than " + std::to_string(kMaxReadNesting) +
+                                        " levels");
         }
         ++t_reads.depth;
         t_reads.made.erase(list);

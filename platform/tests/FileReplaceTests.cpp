@@ -60,9 +60,9 @@ protected:
 TEST_F(FileReplaceTest, TargetKeepsItsPermissionsAndALinkStaysALink) {
     struct Case {
         const char* name;
-        const char* link;   // the name written through, a link to `name`; null: `name` itself
+        const char* link; // the name written through, a link to `name`; null: `name` itself
         bool absoluteLink;
-        mode_t before;      // 0: no file before
+        mode_t before; // 0: no file before
         mode_t after;
     };
     const mode_t oldMask = umask(022);
@@ -130,9 +130,9 @@ TEST_F(FileReplaceTest, StaleTemporariesGoAndALiveWritersStays) {
     std::string why;
     ASSERT_TRUE(kx::ReplaceFile(target, "new", &why)) << why;
     close(liveFd);
-    EXPECT_EQ(Entries(), (std::set<std::string>{"plan.qmx", "plan.qmx.tmp-Live01",
-                                                "other.qmx.tmp-Dead02",
-                                                "plan.qmx.tmp-longer-name"}));
+    EXPECT_EQ(Entries(),
+              (std::set<std::string>{"plan.qmx", "plan.qmx.tmp-Live01", "other.qmx.tmp-Dead02",
+                                     "plan.qmx.tmp-longer-name"}));
 }
 
 // Runs `write` in a child process limited to `limit` bytes per file; the child's exit status

@@ -34,7 +34,8 @@ constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
 // Text and caption are UTF-8.
-using MessageBoxHook = std::function<int(const std::string& text, const std::string& caption, UINT type)>;
+using MessageBoxHook =
+    std::function<int(const std::string& text, const std::string& caption, UINT type)>;
 
 // Installs `hook` (an empty function restores the default) and returns the one it replaced.
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);

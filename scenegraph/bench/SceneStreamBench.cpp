@@ -163,17 +163,18 @@ bool ImplodeAgainstLibrary(const std::vector<uint8_t>& raw) {
     bool twoCores = true;
     for (int round = 0; round < kRounds; ++round) {
         HoldToCores(allowed, 1);
-        library = std::min(library, Seconds([&] {
-            if (!GeometryBlockImplodeReference(raw.data(), raw.size(), reference)) {
-                std::fprintf(stderr, "the library's implode failed\n");
-                std::exit(2);
-            }
-        }));
+        library =
+            std::min(library, Seconds([&] {
+                         if (!GeometryBlockImplodeReference(raw.data(), raw.size(), reference)) {
+                             std::fprintf(stderr, "the library's implode failed\n");
+                             std::exit(2);
+                         }
+                     }));
         one = std::min(one, Seconds([&] { GeometryBlockImplode(raw.data(), raw.size(), ours); }));
         twoCores = HoldToCores(allowed, 2);
         if (twoCores) {
-            two = std::min(two,
-                           Seconds([&] { GeometryBlockImplode(raw.data(), raw.size(), ours); }));
+            two =
+                std::min(two, Seconds([&] { GeometryBlockImplode(raw.data(), raw.size(), ours); }));
         }
     }
     HoldToCores(allowed, 0);
@@ -185,8 +186,7 @@ bool ImplodeAgainstLibrary(const std::vector<uint8_t>& raw) {
     if (!twoCores) {
         std::printf("  (this process may run on one core only: the two-core figure is missing)\n");
     }
-    return library >= kOneCore * one && twoCores && library >= kTwoCores * two &&
-           larger <= kLarger;
+    return library >= kOneCore * one && twoCores && library >= kTwoCores * two && larger <= kLarger;
 }
 
 struct StreamResult {

@@ -75,11 +75,10 @@ template <size_t N> std::array<Code, N> CanonicalCodes(const std::array<uint8_t,
 }
 
 // Length symbols: the shortest length each stands for, its extra bits and its code length.
-constexpr std::array<uint16_t, 16> kLengthBase{3,  2,  4,  5,  6,  7,   8,   9,
+constexpr std::array<uint16_t, 16> kLengthBase{3,  2,  4,  5,  6,  7,  8,   9,
                                                10, 12, 16, 24, 40, 72, 136, 264};
 constexpr std::array<uint8_t, 16> kLengthExtra{0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
-constexpr std::array<uint8_t, 16> kLengthCodeLength{2, 3, 3, 3, 4, 4, 4, 5,
-                                                    5, 5, 5, 6, 6, 6, 7, 7};
+constexpr std::array<uint8_t, 16> kLengthCodeLength{2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 7, 7};
 
 std::array<uint8_t, 64> DistanceCodeLengths() {
     std::array<uint8_t, 64> lengths{};
@@ -108,8 +107,8 @@ struct Tables {
                     break;
                 }
                 const Code& c = lengthCodes[s];
-                length[len].bits = 1u | (c.bits << 1) |
-                                   (static_cast<uint32_t>(extra) << (1 + c.count));
+                length[len].bits =
+                    1u | (c.bits << 1) | (static_cast<uint32_t>(extra) << (1 + c.count));
                 length[len].count = static_cast<uint8_t>(1 + c.count + kLengthExtra[s]);
             }
         }
@@ -228,8 +227,8 @@ public:
             const size_t d = m.distance - 1;
             const unsigned low = m.length == 2 ? 2 : m_dictionaryBits;
             const Code& distance = tables.distance[d >> low];
-            PutBits(distance.bits | (static_cast<uint32_t>(d & ((1u << low) - 1))
-                                     << distance.count),
+            PutBits(distance.bits |
+                        (static_cast<uint32_t>(d & ((1u << low) - 1)) << distance.count),
                     distance.count + low);
             i += m.length;
             InsertWithin(i);
@@ -285,8 +284,8 @@ private:
             c.four = std::exchange(m_t.four[Hashed(Load32(m_data + i), kShortBits)], position);
         }
         if (i + 3 <= m_size) {
-            const uint32_t v = uint32_t{m_data[i]} | uint32_t{m_data[i + 1]} << 8 |
-                               uint32_t{m_data[i + 2]} << 16;
+            const uint32_t v =
+                uint32_t{m_data[i]} | uint32_t{m_data[i + 1]} << 8 | uint32_t{m_data[i + 2]} << 16;
             c.three = std::exchange(m_t.three[Hashed(v, kShortBits)], position);
         }
         if (i + 2 <= m_size) {
@@ -482,9 +481,11 @@ unsigned UsableCores() {
 }
 } // namespace
 
-ImplodeEncoder::ImplodeEncoder(unsigned dictionarySize, std::vector<uint8_t>& out,
-                               unsigned threads, size_t runSize)
-    : m_dictionaryBits(dictionarySize == 1024 ? 4 : dictionarySize == 2048 ? 5 : 6),
+ImplodeEncoder::ImplodeEncoder(unsigned dictionarySize, std::vector<uint8_t>& out, unsigned threads,
+                               size_t runSize)
+    : m_dictionaryBits(dictionarySize == 1024   ? 4
+                       : dictionarySize == 2048 ? 5
+                                                : 6),
       m_dictionary(size_t{64} << m_dictionaryBits), m_out(out), m_start(out.size()),
       m_threads(threads != 0 ? threads : std::clamp(UsableCores(), 1u, kMostThreads)),
       m_runSize(std::max<size_t>(runSize, 1)), m_tables(std::make_shared<TablePool>()) {
@@ -564,17 +565,17 @@ bool ImplodeEncoder::Encode(const uint8_t* data, size_t history, size_t size,
         // The run goes to the thread only once the thread has started; without one it is
         // encoded here.
         try {
-            m_pending.push_back(std::async(
-                std::launch::async,
-                [data, history, size, owner, bits = m_dictionaryBits, pool = m_tables] {
-                    RunBits bitsOfRun = EncodeRun(data, history, size, bits, *pool);
-                    // The future keeps this function until its run is collected; its input
-                    // need not wait with it.
-                    if (owner) {
-                        std::vector<uint8_t>().swap(*owner);
-                    }
-                    return bitsOfRun;
-                }));
+            m_pending.push_back(
+                std::async(std::launch::async,
+                           [data, history, size, owner, bits = m_dictionaryBits, pool = m_tables] {
+                               RunBits bitsOfRun = EncodeRun(data, history, size, bits, *pool);
+                               // The future keeps this function until its run is collected; its
+                               // input need not wait with it.
+                               if (owner) {
+                                   std::vector<uint8_t>().swap(*owner);
+                               }
+                               return bitsOfRun;
+                           }));
             return true;
         } catch (const std::system_error&) {
             // No thread to be had: encoded here, after the runs before it.

@@ -55,7 +55,8 @@ bool ReadDrawing(DrawingKind kind, const std::string& path, cadkit::Database& db
             return true;
         ReaderMessage("Error loading DWG");
         // The reader's reason names the file first; the release is what a batch log needs.
-        if (const std::size_t at = read.error.find("DWG version "); quiet && at != std::string::npos)
+        if (const std::size_t at = read.error.find("DWG version ");
+            quiet && at != std::string::npos)
             ReaderMessage(read.error.c_str() + at);
         return false;
     }

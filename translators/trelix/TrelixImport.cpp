@@ -9,8 +9,8 @@
 #include <cstring>
 #include <signal.h>
 
-const char* const kTrelixExtensions[] = {".STEP", ".STP", ".IGES", ".IGS", ".STL",
-                                         ".OBJ",  ".GLTF", ".GLB"};
+const char* const kTrelixExtensions[] = {".STEP", ".STP", ".IGES", ".IGS",
+                                         ".STL",  ".OBJ", ".GLTF", ".GLB"};
 const int kTrelixExtensionCount = 8;
 
 namespace {

@@ -64,8 +64,8 @@ std::unique_ptr<TrelixClassObject> g_classObject;
 #define TRELIX_CLSID "{464A61FD-5BF4-438A-8A93-349826DF5AE4}"
 #define TRELIX_CLSID_KEY "CLSID\\" TRELIX_CLSID
 
-#define TRELIX_EXTENSION(ext) \
-    {HKEY_CLASSES_ROOT, "Kalvex30.Translators\\" ext, nullptr, TRELIX_CLSID, kRegNone}
+#define TRELIX_EXTENSION(ext)                                                                      \
+    { HKEY_CLASSES_ROOT, "Kalvex30.Translators\\" ext, nullptr, TRELIX_CLSID, kRegNone }
 
 const RegistrarEntry kRegistration[] = {
     {HKEY_CLASSES_ROOT, "Kalvex30.Translators", nullptr, nullptr, kRegNoRemove},
@@ -80,8 +80,8 @@ const RegistrarEntry kRegistration[] = {
     {HKEY_CLASSES_ROOT, "TrelixParser.TrelixParser.1", nullptr, "TrelixParser Class", kRegNone},
     {HKEY_CLASSES_ROOT, "TrelixParser.TrelixParser.1\\CLSID", nullptr, TRELIX_CLSID, kRegNone},
     {HKEY_CLASSES_ROOT, "TrelixParser.TrelixParser", nullptr, "TrelixParser Class", kRegNone},
-    {HKEY_CLASSES_ROOT, "TrelixParser.TrelixParser\\CurVer", nullptr,
-     "TrelixParser.TrelixParser.1", kRegNone},
+    {HKEY_CLASSES_ROOT, "TrelixParser.TrelixParser\\CurVer", nullptr, "TrelixParser.TrelixParser.1",
+     kRegNone},
     {HKEY_CLASSES_ROOT, "CLSID", nullptr, nullptr, kRegNoRemove},
     {HKEY_CLASSES_ROOT, TRELIX_CLSID_KEY, nullptr, "TrelixParser Class", kRegForceRemove},
     {HKEY_CLASSES_ROOT, TRELIX_CLSID_KEY "\\ProgID", nullptr, "TrelixParser.TrelixParser.1",

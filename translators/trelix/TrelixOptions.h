@@ -6,9 +6,9 @@
 #include <vector>
 
 struct TrelixOptions {
-    int precision = 1;        // 0 coarse, 1 medium, 2 fine: the deflection relative to a part
-    double deflection = 0;    // millimetres; 0: relative to each part's size by `precision`
-    int timeLimit = 600;      // seconds the reader may take; 0: no limit
+    int precision = 1;            // 0 coarse, 1 medium, 2 fine: the deflection relative to a part
+    double deflection = 0;        // millimetres; 0: relative to each part's size by `precision`
+    int timeLimit = 600;          // seconds the reader may take; 0: no limit
     int triangleBudget = 4000000; // triangles per part before it is meshed coarser
 };
 

@@ -64,9 +64,9 @@ HRESULT TrelixParser::Import(BSTR path, LONG* rootNode, LONG* /*errCode*/) {
             !sceneGraph)
             return E_FAIL;
         LONG node = -1;
-        const HRESULT hr = ImportExchangeFile(
-            kx::FileNameFromUtf16(kx::BstrToU16(path)), m_options,
-            trelix::ReaderProgramPath(TrelixModulePath()), sceneGraph.get(), progress.get(), &node);
+        const HRESULT hr = ImportExchangeFile(kx::FileNameFromUtf16(kx::BstrToU16(path)), m_options,
+                                              trelix::ReaderProgramPath(TrelixModulePath()),
+                                              sceneGraph.get(), progress.get(), &node);
         if (SUCCEEDED(hr) && rootNode != nullptr)
             *rootNode = node;
         return hr;

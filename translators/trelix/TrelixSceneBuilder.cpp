@@ -199,8 +199,8 @@ LONG BuildScene(const std::vector<char>& bytes, const std::string& title, IScene
     scene->SetParent(top, root, &err);
     SetName(scene, top, title);
     std::vector<Frame> partFrames;
-    std::vector<LONG> parts;   // the scene's part per part record, -1 until first used
-    std::vector<LONG> nodes;   // the scene's node per node record
+    std::vector<LONG> parts; // the scene's part per part record, -1 until first used
+    std::vector<LONG> nodes; // the scene's node per node record
     size_t offset = kHeaderBytes, next = 0;
     Frame frame;
     while (NextFrame(bytes, offset, frame, next)) {

@@ -270,10 +270,9 @@ void ContainerWindow::DeactivateObject(int index) {
 bool ContainerWindow::AskToSave() {
     if (!m_bModified)
         return true;
-    const auto answer =
-        kx::ShowPlainMessageBox(this, QMessageBox::Question, "Kalvex Container",
-                                "Save the changes?",
-                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    const auto answer = kx::ShowPlainMessageBox(
+        this, QMessageBox::Question, "Kalvex Container", "Save the changes?",
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::Cancel)
         return false;
     if (answer == QMessageBox::No)

@@ -1,7 +1,8 @@
 // Command targets: what the view, the document, the frame and the application each handle.
 // A target maps command ids to a handler and, where the command's state depends on something,
-// an update handler that sets the state on a CmdUI. The frame's router (app/commands/CommandRouter.h)
-// asks the targets in the order active view, document, frame, application.
+// an update handler that sets the state on a CmdUI. The frame's router
+// (app/commands/CommandRouter.h) asks the targets in the order active view, document, frame,
+// application.
 #pragma once
 
 #include <functional>

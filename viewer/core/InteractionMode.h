@@ -51,8 +51,12 @@ constexpr int MODE_XSECT_XZ = 86;
 constexpr int MODE_XSECT_XY = 88;
 
 // The ranges the menus' update handlers group the values in.
-constexpr bool IsDimensioningMode(int mode) { return mode >= 20 && mode <= 49; }
-constexpr bool IsCrossSectionPickingMode(int mode) { return mode >= 80 && mode <= 90; }
+constexpr bool IsDimensioningMode(int mode) {
+    return mode >= 20 && mode <= 49;
+}
+constexpr bool IsCrossSectionPickingMode(int mode) {
+    return mode >= 80 && mode <= 90;
+}
 // Modes whose steps pick vertices or points: picking is switched back on when one of them is
 // restored after an interrupting Zoom Window or Re-Center.
 constexpr bool IsPickingMode(int mode) {

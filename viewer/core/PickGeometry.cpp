@@ -16,9 +16,9 @@ bool HasPickArea(const ViewCamera& camera) {
 namespace {
 
 constexpr AxisPlane kAxisPlanes[] = {
-    {kViewTop, 0, 1, 2, false, false, 1},   {kViewBottom, 0, 1, 2, false, true, -1},
+    {kViewTop, 0, 1, 2, false, false, 1},    {kViewBottom, 0, 1, 2, false, true, -1},
     {kViewFront, 0, 2, 1, false, false, -1}, {kViewBack, 0, 2, 1, true, false, 1},
-    {kViewRight, 1, 2, 0, false, false, 1}, {kViewLeft, 1, 2, 0, true, false, -1},
+    {kViewRight, 1, 2, 0, false, false, 1},  {kViewLeft, 1, 2, 0, true, false, -1},
 };
 
 } // namespace

@@ -34,22 +34,22 @@ enum class Picking { keep, on, off };
 
 // What a left click in a step does.
 enum class StepPick {
-    onPress,          // the job works on the button's press (notes, 2 points distance), or not at all
-    none,             // the release is taken and nothing happens (the scene extent is shown at once)
-    keepVertex,       // keeps the picked vertex (see PickingStep::point), marks it, draws the
-                      // step's lines, then does PickingStep::then
-    placeLabel,       // places the dimension's label and creates the dimension
+    onPress,    // the job works on the button's press (notes, 2 points distance), or not at all
+    none,       // the release is taken and nothing happens (the scene extent is shown at once)
+    keepVertex, // keeps the picked vertex (see PickingStep::point), marks it, draws the
+                // step's lines, then does PickingStep::then
+    placeLabel, // places the dimension's label and creates the dimension
     cutThroughVertex, // the cut through the vertex, parallel to the axis plane of the step
 };
 
 // What follows a kept vertex.
 enum class AfterPick {
-    nextStep,          // the table's next step
-    distance,          // the measurements' results; each job then starts again
+    nextStep, // the table's next step
+    distance, // the measurements' results; each job then starts again
     coordinate,
     angle,
     radius,
-    dimensionAngle,    // the three points are checked before the label step
+    dimensionAngle, // the three points are checked before the label step
     dimensionArc,
     crossSectionPlane, // the cut through the three vertices
 };
@@ -61,11 +61,11 @@ struct StepLine {
 
 struct PickingStep {
     int mode;
-    const char* prompt;    // shown on entering the step; null leaves the status text
-    Picking picking;       // what entering the step from the one before does to picking
+    const char* prompt; // shown on entering the step; null leaves the status text
+    Picking picking;    // what entering the step from the one before does to picking
     StepPick pick;
-    int point = 0;         // the picked point (1 to 3) a kept vertex goes to; 0 keeps none
-    StepLine pickLines[2] = {};   // drawn after the kept vertex's marker
+    int point = 0;              // the picked point (1 to 3) a kept vertex goes to; 0 keeps none
+    StepLine pickLines[2] = {}; // drawn after the kept vertex's marker
     AfterPick then = AfterPick::nextStep;
     bool refusesFirstPoint = false; // a second vertex on the first is not taken
     // Shown again after a repaint (no step shows anything before its job's first pick).

@@ -16,10 +16,10 @@ inline void MakePlainText(QMessageBox& box) {
 }
 
 // A modal box with `buttons`, the text plain; answers the button clicked.
-inline QMessageBox::StandardButton ShowPlainMessageBox(
-    QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
-    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) {
+inline QMessageBox::StandardButton
+ShowPlainMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                    const QString& text, QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) {
     QMessageBox box(icon, title, text, buttons, parent);
     MakePlainText(box);
     if (defaultButton != QMessageBox::NoButton)

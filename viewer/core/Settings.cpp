@@ -213,10 +213,10 @@ void ReadSettings() {
     // A step of zero or less has no grid; one past a float's range no number.
     g_fGridStep = ReadFloatSetting("GridStep", 10.0f, 1e-6, 1e30);
     // At most the 50 characters the Options dialog takes; notes and logs carry the name.
-    g_strUserName = kx::Utf8ToCp1252(
-        QString::fromStdString(ReadEnvironmentString("UserName", SystemUserName()))
-            .left(kMaxUserNameChars)
-            .toStdString());
+    g_strUserName =
+        kx::Utf8ToCp1252(QString::fromStdString(ReadEnvironmentString("UserName", SystemUserName()))
+                             .left(kMaxUserNameChars)
+                             .toStdString());
 }
 
 std::string ProfilePath() {

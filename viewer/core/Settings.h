@@ -3,8 +3,8 @@
 // variables of ViewerState.h, and the framework profile (recent files, tips) in an INI file.
 //
 // Texts passed to and from the Environment key are UTF-8 (the registry's encoding);
-// g_strUserName holds Windows-1252 (it is stamped into the document's records). Numbers are read and written in the
-// C locale whatever the user's locale.
+// g_strUserName holds Windows-1252 (it is stamped into the document's records). Numbers are read
+// and written in the C locale whatever the user's locale.
 #pragma once
 
 #include <cstdint>

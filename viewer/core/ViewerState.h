@@ -73,7 +73,7 @@ extern int g_bXSectReferenceFrame; // draw the section's reference frame
 // Interaction (the mode values are in core/InteractionMode.h).
 extern int g_nInteractionMode;
 extern int g_nSavedInteractionMode; // the mode a Zoom Window or Re-Center interrupted
-extern int g_bPickingActive;         // 1 while vertices are being picked
+extern int g_bPickingActive;        // 1 while vertices are being picked
 // The points picked so far (x, y, z in model millimetres); the edge hover writes them too: a
 // segment's start and end into 1 and 2; an arc's first point into 1, its last into 2, its centre
 // into 3 and its point at index count / 3 into 4.

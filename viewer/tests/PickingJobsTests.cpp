@@ -128,10 +128,8 @@ TEST_F(PickingJobsTest, EnterStepSaysWhetherPickingChanged) {
         int pickingAfter;
         bool changed;
     } cases[] = {
-        {"on from off", 0, Picking::on, 1, true},
-        {"on when on", 1, Picking::on, 1, false},
-        {"off from on", 1, Picking::off, 0, true},
-        {"kept on", 1, Picking::keep, 1, false},
+        {"on from off", 0, Picking::on, 1, true},  {"on when on", 1, Picking::on, 1, false},
+        {"off from on", 1, Picking::off, 0, true}, {"kept on", 1, Picking::keep, 1, false},
         {"kept off", 0, Picking::keep, 0, false},
     };
     for (const Case& c : cases) {

@@ -103,14 +103,20 @@ TEST_F(ImplodeEncoderTest, EveryInputExplodesBackToItself) {
     const std::vector<Case> cases = {
         {"empty", [] { return Bytes{}; }},
         {"one byte", [] { return Bytes{0x5A}; }},
-        {"two bytes", [] { return Bytes{1, 1}; }},
+        {"two bytes",
+         [] {
+             return Bytes{1, 1};
+         }},
         {"all zeros", [] { return Bytes(100000, 0); }},
         {"64 MB of zeros", [] { return Bytes(size_t{64} << 20, 0); }},
-        {"random bytes: literals only, across several slides", [] { return RandomBytes(3 << 20, 1); }},
-        {"text", [] {
+        {"random bytes: literals only, across several slides",
+         [] { return RandomBytes(3 << 20, 1); }},
+        {"text",
+         [] {
              std::string s;
              for (int i = 0; s.size() < 200000; ++i) {
-                 s += "vertex " + std::to_string(i * 37 % 1001) + " normal " + std::to_string(i % 13) + "\n";
+                 s += "vertex " + std::to_string(i * 37 % 1001) + " normal " +
+                      std::to_string(i % 13) + "\n";
              }
              return Bytes(s.begin(), s.end());
          }},
@@ -215,8 +221,8 @@ TEST_F(ImplodeEncoderTest, RunsWithoutAThreadAreEncodedHere) {
         if (!RefuseNewThreads()) {
             _exit(2);
         }
-        const Bytes stored = ImplodeAll(input.data(), input.size(), ImplodeEncoder::kMaxDictionary,
-                                        4);
+        const Bytes stored =
+            ImplodeAll(input.data(), input.size(), ImplodeEncoder::kMaxDictionary, 4);
         _exit(stored == whole ? 0 : 1);
     }
     int status = 0;

@@ -165,7 +165,9 @@ TEST_F(PartTest, ToleranceAndAngleReachElementsAddedSinceTheLastCall) {
          },
          {1e-16f, 1e-16f}},
         {"a mesh takes the part's tolerance at its start",
-         [&] { AddMesh(*part, {kTri, far}); },
+         [&] {
+             AddMesh(*part, {kTri, far});
+         },
          {1e-16f, 1e-16f, 1e-16f}},
         {"a coarser tolerance reaches every element",
          [&] { inst.SetPointTolerance(0.5f); },

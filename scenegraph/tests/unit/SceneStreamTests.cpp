@@ -903,8 +903,8 @@ TEST_F(SceneStream, DeepNestingEndsInTheArchivesError) {
 
 TEST_F(SceneStream, ATreeDeeperThanTheReaderTakesIsRefusedAtSave) {
     struct Case {
-        int levels;     // assemblies below the root, one inside the other
-        bool saved;     // else refused with this message
+        int levels; // assemblies below the root, one inside the other
+        bool saved; // else refused with this message
         const char* message;
     };
     const Case cases[] = {

@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string record = "DWGPROPS COOKIE";
     record.append(reinterpret_cast<const char*>(data), size);
     DwgSummaryInfo info;
-    const size_t used = info.ParseItems(reinterpret_cast<const uint8_t*>(record.data()), record.size());
+    const size_t used =
+        info.ParseItems(reinterpret_cast<const uint8_t*>(record.data()), record.size());
     if (used > record.size())
         __builtin_trap();
     FormatJulianDate(info.creationDate);

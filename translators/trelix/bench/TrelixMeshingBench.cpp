@@ -76,12 +76,12 @@ bool WriteAssembly(const fs::path& path, int instances, int parts) {
     }
     tool->UpdateAssemblies();
     STEPCAFControl_Writer writer;
-    return writer.Transfer(doc, STEPControl_AsIs) &&
-           writer.Write(path.c_str()) == IFSelect_RetDone;
+    return writer.Transfer(doc, STEPControl_AsIs) && writer.Write(path.c_str()) == IFSelect_RetDone;
 }
 
 bool WriteStl(const fs::path& path, int grid) {
-    Handle(Poly_Triangulation) mesh = new Poly_Triangulation((grid + 1) * (grid + 1), 2 * grid * grid, false);
+    Handle(Poly_Triangulation) mesh =
+        new Poly_Triangulation((grid + 1) * (grid + 1), 2 * grid * grid, false);
     for (int y = 0; y <= grid; ++y)
         for (int x = 0; x <= grid; ++x)
             mesh->SetNode(y * (grid + 1) + x + 1,
@@ -100,7 +100,8 @@ bool WriteStl(const fs::path& path, int grid) {
 // negative when it fails. `meshSeconds`, when given, gets the meshing time the reader reports.
 double TimeReader(const std::string& reader, const std::vector<std::string>& args,
                   const fs::path& file, double* meshSeconds = nullptr) {
-    const fs::path report = fs::temp_directory_path() / ("trelix-times-" + std::to_string(::getpid()));
+    const fs::path report =
+        fs::temp_directory_path() / ("trelix-times-" + std::to_string(::getpid()));
     std::vector<std::string> argv{reader};
     argv.insert(argv.end(), args.begin(), args.end());
     argv.push_back(file.string());
@@ -115,7 +116,8 @@ double TimeReader(const std::string& reader, const std::vector<std::string>& arg
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, report.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
@@ -131,7 +133,8 @@ double TimeReader(const std::string& reader, const std::vector<std::string>& arg
     ::close(fds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (meshSeconds != nullptr) {
         double read = 0;
         *meshSeconds = -1;

@@ -53,7 +53,7 @@ Placement PlacementOf(const TopLoc_Location& location) {
 
 class Walker {
 public:
-    Walker(const Handle(TDocStd_Document)& doc, bool surfaces, WalkResult& result)
+    Walker(const Handle(TDocStd_Document) & doc, bool surfaces, WalkResult& result)
         : m_shapes(XCAFDoc_DocumentTool::ShapeTool(doc->Main())),
           m_colours(XCAFDoc_DocumentTool::ColorTool(doc->Main())),
           m_materials(XCAFDoc_DocumentTool::VisMaterialTool(doc->Main())), m_surfaces(surfaces),
@@ -116,7 +116,8 @@ private:
             // A product whose shape is one body beside loose curves (the curves a file styles
             // for its wireframe) comes in as an assembly of the two: it is one part. The body's
             // edges show anyway.
-            if (wireframeLeft && kept.size() == 1 && !XCAFDoc_ShapeTool::IsAssembly(kept[0].first)) {
+            if (wireframeLeft && kept.size() == 1 &&
+                !XCAFDoc_ShapeTool::IsAssembly(kept[0].first)) {
                 Instance(kept[0].first, name, parent, placement * kept[0].second);
                 return;
             }
@@ -200,7 +201,7 @@ private:
 
 } // namespace
 
-void WalkDocument(const Handle(TDocStd_Document)& doc, bool surfaces, WalkResult& result) {
+void WalkDocument(const Handle(TDocStd_Document) & doc, bool surfaces, WalkResult& result) {
     Walker(doc, surfaces, result).Run();
 }
 

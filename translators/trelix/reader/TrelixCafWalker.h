@@ -22,6 +22,6 @@ struct WalkResult {
 };
 
 // `surfaces` false for the mesh formats, whose faces hold triangles only.
-void WalkDocument(const Handle(TDocStd_Document)& doc, bool surfaces, WalkResult& result);
+void WalkDocument(const Handle(TDocStd_Document) & doc, bool surfaces, WalkResult& result);
 
 } // namespace trelix

@@ -39,7 +39,7 @@ std::string FileTitle(const std::string& path) {
 }
 
 bool ReadStep(const std::string& path, const Message_ProgressRange& range,
-              Handle(TDocStd_Document)& doc, std::vector<std::string>& messages) {
+              Handle(TDocStd_Document) & doc, std::vector<std::string>& messages) {
     STEPCAFControl_Reader reader;
     reader.SetColorMode(true);
     reader.SetNameMode(true);
@@ -57,7 +57,7 @@ bool ReadStep(const std::string& path, const Message_ProgressRange& range,
 }
 
 bool ReadIges(const std::string& path, const Message_ProgressRange& range,
-              Handle(TDocStd_Document)& doc, std::vector<std::string>& messages) {
+              Handle(TDocStd_Document) & doc, std::vector<std::string>& messages) {
     IGESCAFControl_Reader reader;
     reader.SetColorMode(true);
     reader.SetNameMode(true);
@@ -74,7 +74,7 @@ bool ReadIges(const std::string& path, const Message_ProgressRange& range,
 }
 
 bool ReadStl(const std::string& path, const Message_ProgressRange& range,
-             Handle(TDocStd_Document)& doc, std::vector<std::string>& messages) {
+             Handle(TDocStd_Document) & doc, std::vector<std::string>& messages) {
     const Handle(Poly_Triangulation) mesh = RWStl::ReadFile(path.c_str(), range);
     if (mesh.IsNull()) {
         messages.push_back("\"" + FileTitle(path) + "\" is not a readable STL file");
@@ -90,9 +90,8 @@ bool ReadStl(const std::string& path, const Message_ProgressRange& range,
     return true;
 }
 
-bool ReadMesh(RWMesh_CafReader& reader, const std::string& path,
-              const Message_ProgressRange& range, Handle(TDocStd_Document)& doc,
-              std::vector<std::string>& messages) {
+bool ReadMesh(RWMesh_CafReader& reader, const std::string& path, const Message_ProgressRange& range,
+              Handle(TDocStd_Document) & doc, std::vector<std::string>& messages) {
     reader.SetDocument(doc);
     reader.SetSystemLengthUnit(0.001);
     reader.SetSystemCoordinateSystem(RWMesh_CoordinateSystem_Zup);
@@ -123,7 +122,7 @@ bool FormatOfPath(const std::string& path, FileFormat& format) {
 }
 
 bool ReadDocument(const std::string& path, FileFormat format, const Message_ProgressRange& range,
-                  Handle(TDocStd_Document)& doc, std::vector<std::string>& messages) {
+                  Handle(TDocStd_Document) & doc, std::vector<std::string>& messages) {
     XCAFApp_Application::GetApplication()->NewDocument("MDTV-XCAF", doc);
     // Every reader hands its shapes over in millimetres.
     XCAFDoc_DocumentTool::SetLengthUnit(doc, 1.0, UnitsMethods_LengthUnit_Millimeter);

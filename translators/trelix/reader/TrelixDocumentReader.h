@@ -20,6 +20,6 @@ bool FormatOfPath(const std::string& path, FileFormat& format);
 
 // False, with a message saying why, when the file cannot be read.
 bool ReadDocument(const std::string& path, FileFormat format, const Message_ProgressRange& range,
-                  Handle(TDocStd_Document)& doc, std::vector<std::string>& messages);
+                  Handle(TDocStd_Document) & doc, std::vector<std::string>& messages);
 
 } // namespace trelix

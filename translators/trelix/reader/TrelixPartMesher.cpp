@@ -41,7 +41,8 @@ long long CountTriangles(const TopoDS_Shape& shape) {
     long long n = 0;
     for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next()) {
         TopLoc_Location loc;
-        const Handle(Poly_Triangulation) tri = BRep_Tool::Triangulation(TopoDS::Face(ex.Current()), loc);
+        const Handle(Poly_Triangulation) tri =
+            BRep_Tool::Triangulation(TopoDS::Face(ex.Current()), loc);
         if (!tri.IsNull())
             n += tri->NbTriangles();
     }
@@ -78,9 +79,9 @@ Colour ColourOfFace(const TopoDS_Face& face, const PartInput& in) {
 
 MeshBucket& BucketFor(std::vector<MeshBucket>& buckets, const Colour& c) {
     for (MeshBucket& b : buckets)
-        if (b.colour.set == c.set && (!c.set || (b.colour.rgb[0] == c.rgb[0] &&
-                                                 b.colour.rgb[1] == c.rgb[1] &&
-                                                 b.colour.rgb[2] == c.rgb[2])))
+        if (b.colour.set == c.set &&
+            (!c.set || (b.colour.rgb[0] == c.rgb[0] && b.colour.rgb[1] == c.rgb[1] &&
+                        b.colour.rgb[2] == c.rgb[2])))
             return b;
     buckets.push_back({c, {}, {}});
     return buckets.back();

@@ -205,8 +205,8 @@ int main(int argc, char** argv) {
     // is not read, however well its tree came through.
     if (!walk.parts.empty() && triangles == 0) {
         WireWriter w;
-        w.Message("No triangles could be read from the file's " + std::to_string(walk.parts.size()) +
-                  " parts");
+        w.Message("No triangles could be read from the file's " +
+                  std::to_string(walk.parts.size()) + " parts");
         WriteAll(w.Bytes());
         return 2;
     }

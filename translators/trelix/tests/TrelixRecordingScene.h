@@ -69,9 +69,15 @@ public:
         nodes[node].name = kx::BstrToUtf8(name);
         return Ok(err);
     }
-    HRESULT RotateX(LONG node, FLOAT a, LONG* err) override { return Move(node, "RotateX", a, err); }
-    HRESULT RotateY(LONG node, FLOAT a, LONG* err) override { return Move(node, "RotateY", a, err); }
-    HRESULT RotateZ(LONG node, FLOAT a, LONG* err) override { return Move(node, "RotateZ", a, err); }
+    HRESULT RotateX(LONG node, FLOAT a, LONG* err) override {
+        return Move(node, "RotateX", a, err);
+    }
+    HRESULT RotateY(LONG node, FLOAT a, LONG* err) override {
+        return Move(node, "RotateY", a, err);
+    }
+    HRESULT RotateZ(LONG node, FLOAT a, LONG* err) override {
+        return Move(node, "RotateZ", a, err);
+    }
     HRESULT MirrorYZ(LONG node, LONG* err) override { return Move(node, "MirrorYZ", 0, err); }
     HRESULT Translate(LONG node, FLOAT x, FLOAT y, FLOAT z, LONG* err) override {
         nodes[node].moves.push_back("Translate " + std::to_string(x) + " " + std::to_string(y) +

@@ -81,11 +81,11 @@ int main(int argc, char** argv) {
         plain.clear();
         QList<QTreeWidgetItem*> tops;
         for (int a = 0; a < kAssemblies; ++a) {
-            auto* top = new QTreeWidgetItem(QStringList{QString("Assembly %1").arg(a), "ann",
-                                                        "March 02, 2026 - 03:04:05", ""});
+            auto* top = new QTreeWidgetItem(
+                QStringList{QString("Assembly %1").arg(a), "ann", "March 02, 2026 - 03:04:05", ""});
             for (int i = 0; i < kInstancesEach; ++i)
-                top->addChild(new QTreeWidgetItem(QStringList{
-                    QString("Layer %1").arg(i), "ann", "March 02, 2026 - 03:04:05", ""}));
+                top->addChild(new QTreeWidgetItem(QStringList{QString("Layer %1").arg(i), "ann",
+                                                              "March 02, 2026 - 03:04:05", ""}));
             tops.append(top);
         }
         plain.addTopLevelItems(tops);

@@ -63,8 +63,12 @@ void PartCommandPrompts::ShowProperties(const QString& text) {
     dialog.exec();
 }
 
-PartCommandPrompts& GetPartCommandPrompts() { return g_pPrompts ? *g_pPrompts : g_programPrompts; }
-void SetPartCommandPrompts(PartCommandPrompts* prompts) { g_pPrompts = prompts; }
+PartCommandPrompts& GetPartCommandPrompts() {
+    return g_pPrompts ? *g_pPrompts : g_programPrompts;
+}
+void SetPartCommandPrompts(PartCommandPrompts* prompts) {
+    g_pPrompts = prompts;
+}
 
 int NodeSwitchStatus(NodeSwitch which, int nodeId) {
     ISceneGraph* sg = ActiveSceneGraph();

@@ -17,13 +17,14 @@ void AddPartInstanceCommands(CommandTarget& target, std::function<int()> node,
     target.OnCommand(33077, [one] { ColorNodes(one(), ColorSide::FrontAndBack); });
     target.OnCommand(33078, [one] { ColorNodes(one(), ColorSide::Front); });
     target.OnCommand(33079, [one] { ColorNodes(one(), ColorSide::Back); });
-    target.OnCommand(33056, [one, transparencyAt] { ShowTransparencyFor(one(), transparencyAt()); });
+    target.OnCommand(33056,
+                     [one, transparencyAt] { ShowTransparencyFor(one(), transparencyAt()); });
     const struct {
         int id;
         short mode;
-    } modes[] = {{33062, ZelWireFrame},  {33063, ZelTriangleMesh},
-                 {33064, ZelFlatShading}, {33065, ZelSmoothShading},
-                 {33066, ZelSmoothShadingWithEdges}, {33067, ZelHiddenLines}};
+    } modes[] = {
+        {33062, ZelWireFrame},     {33063, ZelTriangleMesh},           {33064, ZelFlatShading},
+        {33065, ZelSmoothShading}, {33066, ZelSmoothShadingWithEdges}, {33067, ZelHiddenLines}};
     for (const auto& m : modes)
         target.OnCommand(m.id, [one, mode = m.mode] { SetNodesShadeMode(one(), mode); });
     const struct {

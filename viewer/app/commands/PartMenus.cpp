@@ -52,7 +52,8 @@ void AddNodeCommands(QMenu* menu, const NodeMenuIds& ids, const NodeMenuScope& s
         {ids.hiddenLines, "Hidden Lines", ZelHiddenLines},
     };
     for (const auto& m : modes)
-        AddMenuCommand(render, m.id, m.text, [all, mode = m.mode] { SetNodesShadeMode(all(), mode); });
+        AddMenuCommand(render, m.id, m.text,
+                       [all, mode = m.mode] { SetNodesShadeMode(all(), mode); });
     menu->addSeparator();
     AddMenuCommand(menu, ids.focus, ids.focusText, scope.focus);
     menu->addSeparator();
@@ -80,9 +81,12 @@ void AddNodeCommands(QMenu* menu, const NodeMenuIds& ids, const NodeMenuScope& s
     AddMenuCommand(menu, ids.scale, ids.scaleText, [all] { ScaleNodes(all()); });
     QMenu* mirror = menu->addMenu("Mirror");
     const QString prefix = ids.mirrorPrefix;
-    AddMenuCommand(mirror, ids.mirrorXY, prefix + "XY", [one] { MirrorNode(one(), MirrorPlane::XY); });
-    AddMenuCommand(mirror, ids.mirrorXZ, prefix + "XZ", [one] { MirrorNode(one(), MirrorPlane::XZ); });
-    AddMenuCommand(mirror, ids.mirrorYZ, prefix + "YZ", [one] { MirrorNode(one(), MirrorPlane::YZ); });
+    AddMenuCommand(mirror, ids.mirrorXY, prefix + "XY",
+                   [one] { MirrorNode(one(), MirrorPlane::XY); });
+    AddMenuCommand(mirror, ids.mirrorXZ, prefix + "XZ",
+                   [one] { MirrorNode(one(), MirrorPlane::XZ); });
+    AddMenuCommand(mirror, ids.mirrorYZ, prefix + "YZ",
+                   [one] { MirrorNode(one(), MirrorPlane::YZ); });
     menu->addSeparator();
     AddMenuCommand(menu, ids.surfaceArea, "Surface Area", [one] { ShowSurfaceArea(one()); });
     AddMenuCommand(menu, ids.volume, "Volume", [one] { ShowVolume(one()); });

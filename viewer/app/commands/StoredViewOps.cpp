@@ -40,5 +40,9 @@ std::optional<std::string> StoredViewOps::AskName() {
     return dialog.m_strName;
 }
 
-StoredViewOps& GetStoredViewOps() { return g_pOps ? *g_pOps : g_programOps; }
-void SetStoredViewOps(StoredViewOps* ops) { g_pOps = ops; }
+StoredViewOps& GetStoredViewOps() {
+    return g_pOps ? *g_pOps : g_programOps;
+}
+void SetStoredViewOps(StoredViewOps* ops) {
+    g_pOps = ops;
+}

@@ -10,8 +10,8 @@ class QPushButton;
 
 struct AboutTexts {
     QString address1, address2, address3, address4, tel, fax, email, webSite;
-    QString heading;      // above the contact block
-    QString buttonText;   // the web-site button
+    QString heading;    // above the contact block
+    QString buttonText; // the web-site button
 };
 
 // The registry's values with the maker's data for each one missing; the maker's heading and

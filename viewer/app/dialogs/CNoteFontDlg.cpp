@@ -58,8 +58,9 @@ CNoteFontDlg::CNoteFontDlg(QWidget* parent) : QDialog(parent) {
 void CNoteFontDlg::SetColor(const QColor& color) {
     m_chosen = color;
     m_colorButton->setText(color.name());
-    m_colorButton->setStyleSheet(QString("background-color: %1; color: %2")
-                                     .arg(color.name(), color.lightness() < 128 ? "white" : "black"));
+    m_colorButton->setStyleSheet(
+        QString("background-color: %1; color: %2")
+            .arg(color.name(), color.lightness() < 128 ? "white" : "black"));
 }
 
 int CNoteFontDlg::DoModal() {

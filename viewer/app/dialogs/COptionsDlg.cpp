@@ -131,8 +131,7 @@ COptionsDlg::COptionsDlg(const OptionsValues& values, QWidget* parent)
     m_userName->setObjectName("UserName");
     m_userName->setMaxLength(kMaxUserNameLength);
     // A longer name stored in the registry would otherwise never pass OK.
-    m_userName->setText(FromCp1252(values.userName)
-                            .left(kMaxUserNameLength));
+    m_userName->setText(FromCp1252(values.userName).left(kMaxUserNameLength));
     auto* colour = new QPushButton("Set Background Color");
     colour->setObjectName("BackgroundColor");
     connect(colour, &QPushButton::clicked, this, [this] { OnBackgroundColor(); });

@@ -14,8 +14,7 @@
 #include <QVBoxLayout>
 
 const char* const kTipHeading = "Did you know...";
-const char* const kTipFileMissing =
-    "The tips file tips.txt was not found in the program folder.";
+const char* const kTipFileMissing = "The tips file tips.txt was not found in the program folder.";
 const char* const kTipFileTrouble = "Trouble reading the tips file.";
 
 std::string TipsFilePath() {

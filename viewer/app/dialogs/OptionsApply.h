@@ -31,8 +31,8 @@ struct SettingWrite {
 };
 
 struct OptionsApplied {
-    OptionsValues values;              // what the settings variables become
-    std::vector<SettingWrite> writes;  // in the order they are written
+    OptionsValues values;               // what the settings variables become
+    std::vector<SettingWrite> writes;   // in the order they are written
     bool thresholdAngleChanged = false; // the scene's root takes the new angle
     bool redraw = false;
 };

@@ -27,8 +27,8 @@ std::optional<double> ParseNumber(std::string_view text) {
         text.remove_prefix(1);
     }
     // from_chars takes no sign of its own here, and neither "inf" nor "nan" is a number.
-    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text.front())) ||
-                          text.front() == '.'))
+    if (text.empty() ||
+        !(std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '.'))
         return std::nullopt;
     double value = 0;
     const auto [end, error] =
@@ -51,10 +51,10 @@ NumberFieldCheck CheckNumberField(std::string_view text, NumberFieldType type,
         value = static_cast<float>(*value);
     }
     if (range) {
-        const bool inside =
-            type == NumberFieldType::kFloat
-                ? *value >= static_cast<float>(range->min) && *value <= static_cast<float>(range->max)
-                : *value >= range->min && *value <= range->max;
+        const bool inside = type == NumberFieldType::kFloat
+                                ? *value >= static_cast<float>(range->min) &&
+                                      *value <= static_cast<float>(range->max)
+                                : *value >= range->min && *value <= range->max;
         if (!inside) {
             const std::string low = type == NumberFieldType::kFloat
                                         ? ShortestNumberText(static_cast<float>(range->min))
@@ -71,13 +71,13 @@ NumberFieldCheck CheckNumberField(std::string_view text, NumberFieldType type,
 namespace {
 
 // Plain decimals between 0.00001 and 1e15, where they stay short; powers of ten beyond.
-template <typename Number>
-std::string Shortest(Number value) {
+template <typename Number> std::string Shortest(Number value) {
     char text[64];
     const Number magnitude = std::fabs(value);
     const bool plain = magnitude == 0 || (magnitude >= Number(0.00001) && magnitude < Number(1e15));
-    const auto result = plain ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed)
-                              : std::to_chars(text, text + sizeof text, value);
+    const auto result =
+        plain ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed)
+              : std::to_chars(text, text + sizeof text, value);
     return std::string(text, result.ptr);
 }
 

@@ -45,8 +45,8 @@ QLineEdit* ParameterDialog::Field(int controlId) const {
 
 void ParameterDialog::LoadFields() {
     for (const NumberField& field : m_fields) {
-        const std::string text = std::visit(
-            [](auto* member) { return ShortestNumberText(*member); }, field.member);
+        const std::string text =
+            std::visit([](auto* member) { return ShortestNumberText(*member); }, field.member);
         field.edit->setText(QString::fromStdString(text));
     }
 }

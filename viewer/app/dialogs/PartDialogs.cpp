@@ -67,7 +67,8 @@ const char* const kRotationLabels[3] = {"Rotation X:", "Rotation Y:", "Rotation 
 const char* const kTranslationLabels[3] = {"Translation X:", "Translation Y:", "Translation Z:"};
 } // namespace
 
-CRotationDlg::CRotationDlg(QWidget* parent) : CTripleValueDlg("Rotation", kRotationLabels, parent) {}
+CRotationDlg::CRotationDlg(QWidget* parent)
+    : CTripleValueDlg("Rotation", kRotationLabels, parent) {}
 
 CTranslationDlg::CTranslationDlg(QWidget* parent)
     : CTripleValueDlg("Translation", kTranslationLabels, parent) {}

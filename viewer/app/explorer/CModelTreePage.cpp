@@ -70,7 +70,8 @@ std::string FormatNodeDate(int sec, int min, int hour, int day, int month, int y
     t.tm_year = year - 1900;
     t.tm_isdst = -1;
     const std::time_t seconds = std::mktime(&t);
-    lastText = seconds == static_cast<std::time_t>(-1) ? std::string() : FormatCreationTime(seconds);
+    lastText =
+        seconds == static_cast<std::time_t>(-1) ? std::string() : FormatCreationTime(seconds);
     return lastText;
 }
 
@@ -129,13 +130,17 @@ CModelTreePage::CModelTreePage(QWidget* parent) : QWidget(parent) {
     AddHeadings();
 }
 
-CModelTreePage::~CModelTreePage() { delete m_pPopup; }
+CModelTreePage::~CModelTreePage() {
+    delete m_pPopup;
+}
 
-void CModelTreePage::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }
+void CModelTreePage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+}
 
 void CModelTreePage::AddHeadings() {
-    m_hAssemblyRoot = NewRow("Assembly", {RowSection::Assembly, true, RootNodeID},
-                             kImageAssembly, kStateNone);
+    m_hAssemblyRoot =
+        NewRow("Assembly", {RowSection::Assembly, true, RootNodeID}, kImageAssembly, kStateNone);
     m_hNotesRoot = NewRow("Notes", {RowSection::Notes, true, 0}, kImageNotesHeading, kStateNone);
     m_hDimensionsRoot = NewRow("Dimensions", {RowSection::Dimensions, true, 0},
                                kImageDimensionsHeading, kStateNone);
@@ -145,7 +150,9 @@ void CModelTreePage::AddHeadings() {
     m_pTree->addTopLevelItems({m_hAssemblyRoot, m_hNotesRoot, m_hDimensionsRoot});
 }
 
-void CModelTreePage::Refresh() { m_pTree->viewport()->update(); }
+void CModelTreePage::Refresh() {
+    m_pTree->viewport()->update();
+}
 
 void CModelTreePage::ResetTree() {
     m_pDragItem = nullptr;
@@ -181,8 +188,8 @@ void CModelTreePage::FillNodeRow(QTreeWidgetItem* row, int nodeId, int nodeType)
 }
 
 QTreeWidgetItem* CModelTreePage::AppendNodeRow(int nodeId, int nodeType, QTreeWidgetItem* parent) {
-    auto* row = NewRow(QString(), {RowSection::Assembly, false, nodeId}, kImageAssembly,
-                       kStateShown);
+    auto* row =
+        NewRow(QString(), {RowSection::Assembly, false, nodeId}, kImageAssembly, kStateShown);
     FillNodeRow(row, nodeId, nodeType);
     parent->addChild(row);
     return row;
@@ -196,8 +203,8 @@ QTreeWidgetItem* CModelTreePage::InsertNodeRow(int nodeId, QTreeWidgetItem* pare
     sg->GetNodeType(nodeId, &type, &err);
     if (err != 1 || (type != ZelAssemblyNode && type != ZelPartInstanceNode))
         return nullptr;
-    auto* row = NewRow(QString(), {RowSection::Assembly, false, nodeId}, kImageAssembly,
-                       kStateShown);
+    auto* row =
+        NewRow(QString(), {RowSection::Assembly, false, nodeId}, kImageAssembly, kStateShown);
     FillNodeRow(row, nodeId, type);
     // Built apart from the tree, then added at once: one insertion for the whole subtree.
     if (type == ZelAssemblyNode)
@@ -218,8 +225,8 @@ void CModelTreePage::InsertChildRows(int nodeId, QTreeWidgetItem* row) {
         LONG type = -1, typeErr = 0;
         sg->GetNodeType(child, &type, &typeErr);
         if (typeErr == 1 && (type == ZelAssemblyNode || type == ZelPartInstanceNode)) {
-            auto* childRow = NewRow(QString(), {RowSection::Assembly, false, child},
-                                    kImageAssembly, kStateShown);
+            auto* childRow = NewRow(QString(), {RowSection::Assembly, false, child}, kImageAssembly,
+                                    kStateShown);
             FillNodeRow(childRow, child, type);
             // Each assembly has a child cursor of its own: the walk of this level goes on.
             if (type == ZelAssemblyNode)
@@ -333,8 +340,12 @@ void CModelTreePage::RemoveAllChildren(QTreeWidgetItem* heading) {
     Refresh();
 }
 
-void CModelTreePage::RemoveNoteItem(int noteId) { RemoveChildById(m_hNotesRoot, noteId); }
-void CModelTreePage::RemoveAllNoteItems() { RemoveAllChildren(m_hNotesRoot); }
+void CModelTreePage::RemoveNoteItem(int noteId) {
+    RemoveChildById(m_hNotesRoot, noteId);
+}
+void CModelTreePage::RemoveAllNoteItems() {
+    RemoveAllChildren(m_hNotesRoot);
+}
 
 void CModelTreePage::AddDimensionItem(FKalvexDimension* dimension) {
     if (!dimension)
@@ -348,8 +359,12 @@ void CModelTreePage::AddDimensionItem(FKalvexDimension* dimension) {
     Refresh();
 }
 
-void CModelTreePage::RemoveDimensionItem(int number) { RemoveChildById(m_hDimensionsRoot, number); }
-void CModelTreePage::RemoveAllDimensionItems() { RemoveAllChildren(m_hDimensionsRoot); }
+void CModelTreePage::RemoveDimensionItem(int number) {
+    RemoveChildById(m_hDimensionsRoot, number);
+}
+void CModelTreePage::RemoveAllDimensionItems() {
+    RemoveAllChildren(m_hDimensionsRoot);
+}
 
 void CModelTreePage::ShowTransparencyDialog(std::vector<int> nodeIds, int x, int y) {
     m_pTransparencyDlg->move(x, y);
@@ -358,7 +373,9 @@ void CModelTreePage::ShowTransparencyDialog(std::vector<int> nodeIds, int x, int
     m_pTransparencyDlg->raise();
 }
 
-void CModelTreePage::ShowTransparencyWindow(bool show) { m_pTransparencyDlg->setVisible(show); }
+void CModelTreePage::ShowTransparencyWindow(bool show) {
+    m_pTransparencyDlg->setVisible(show);
+}
 
 void CModelTreePage::OnStateImageClick(QTreeWidgetItem* row) {
     const RowTag tag = GetRowTag(row);
@@ -425,7 +442,9 @@ bool CModelTreePage::OnTreeEndLabelEdit(QTreeWidgetItem* row, const QString& tex
     return false;
 }
 
-void CModelTreePage::OnDeleteKey() { DeleteSelectedRows(); }
+void CModelTreePage::OnDeleteKey() {
+    DeleteSelectedRows();
+}
 
 void CModelTreePage::DeleteSelectedRows() {
     const QList<QTreeWidgetItem*> selected = m_pTree->SelectedRowsInOrder();

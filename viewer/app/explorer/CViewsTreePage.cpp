@@ -14,8 +14,8 @@
 
 namespace {
 
-const char* const kStandardViews[] = {"Perspective", "Isometric", "Top",   "Bottom",       "Front",
-                                      "Back",        "Right",     "Left",  "Cross-Section"};
+const char* const kStandardViews[] = {"Perspective", "Isometric", "Top",  "Bottom",       "Front",
+                                      "Back",        "Right",     "Left", "Cross-Section"};
 
 QTreeWidgetItem* NewRow(const QString& label, int image) {
     auto* row = new QTreeWidgetItem(QStringList{label, QString(), QString(), QString()});
@@ -24,7 +24,9 @@ QTreeWidgetItem* NewRow(const QString& label, int image) {
     return row;
 }
 
-std::string Name(const QTreeWidgetItem* row) { return ToCp1252(row->text(0)); }
+std::string Name(const QTreeWidgetItem* row) {
+    return ToCp1252(row->text(0));
+}
 
 } // namespace
 
@@ -63,12 +65,10 @@ CViewsTreePage::CViewsTreePage(QWidget* parent) : QWidget(parent) {
         if (row && !m_bFilling)
             GetStoredViewOps().Recall(Name(row));
     });
-    connect(m_pTree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* row) {
-        row->setIcon(0, ViewsRowIcon(1));
-    });
-    connect(m_pTree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* row) {
-        row->setIcon(0, ViewsRowIcon(0));
-    });
+    connect(m_pTree, &QTreeWidget::itemCollapsed, this,
+            [this](QTreeWidgetItem* row) { row->setIcon(0, ViewsRowIcon(1)); });
+    connect(m_pTree, &QTreeWidget::itemExpanded, this,
+            [this](QTreeWidgetItem* row) { row->setIcon(0, ViewsRowIcon(0)); });
     FillHeadings();
 }
 

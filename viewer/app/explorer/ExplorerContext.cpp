@@ -24,4 +24,3 @@ QString TreeText(BSTR text) {
     const std::u16string units = kx::BstrToU16(text);
     return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
 }
-

@@ -36,5 +36,9 @@ void SetRowImages(QTreeWidgetItem* row, int image, int state) {
     row->setIcon(0, ModelRowIcon(image, state));
 }
 
-int GetRowImage(const QTreeWidgetItem* row) { return row->data(0, kImageRole).toInt(); }
-int GetRowState(const QTreeWidgetItem* row) { return row->data(0, kStateRole).toInt(); }
+int GetRowImage(const QTreeWidgetItem* row) {
+    return row->data(0, kImageRole).toInt();
+}
+int GetRowState(const QTreeWidgetItem* row) {
+    return row->data(0, kStateRole).toInt();
+}

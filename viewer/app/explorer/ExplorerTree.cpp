@@ -57,11 +57,10 @@ QRect ExplorerTree::StateImageRect(QTreeWidgetItem* row) const {
     option.icon = row->icon(0);
     option.text = row->text(0);
     option.decorationSize = iconSize();
-    const QRect decoration = style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &option,
-                                                     this);
+    const QRect decoration =
+        style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, this);
     // The check image is the left half of the row's picture.
-    return QRect(decoration.left(), decoration.top(), decoration.width() / 2,
-                 decoration.height());
+    return QRect(decoration.left(), decoration.top(), decoration.width() / 2, decoration.height());
 }
 
 ExplorerTree::Hit ExplorerTree::HitTest(const QPoint& point, QTreeWidgetItem** row) const {
@@ -79,7 +78,8 @@ QList<QTreeWidgetItem*> ExplorerTree::SelectedRowsInOrder() const {
         return rows;
     // Display order: the order of a depth-first walk from the top.
     QList<QTreeWidgetItem*> ordered;
-    for (QTreeWidgetItemIterator it(const_cast<ExplorerTree*>(this), QTreeWidgetItemIterator::Selected);
+    for (QTreeWidgetItemIterator it(const_cast<ExplorerTree*>(this),
+                                    QTreeWidgetItemIterator::Selected);
          *it; ++it)
         ordered.append(*it);
     return ordered;

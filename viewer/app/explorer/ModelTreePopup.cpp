@@ -22,13 +22,13 @@
 namespace {
 
 constexpr NodeMenuIds kTreeMenuIds = {
-    33074, 33075, 33076, 33027,               // colours, transparency
-    33019, 33023, 33020, 33021, 33026, 33022, // render modes
-    33044,                                    // focus
-    33094, 33097, 33098, 33112,               // switches
-    33016, 33017, 33100,                      // rotate, translate, scale
-    33035, 33036, 33037,                      // mirror
-    33032, 33033,                             // area, volume
+    33074,   33075,   33076,     33027,               // colours, transparency
+    33019,   33023,   33020,     33021, 33026, 33022, // render modes
+    33044,                                            // focus
+    33094,   33097,   33098,     33112,               // switches
+    33016,   33017,   33100,                          // rotate, translate, scale
+    33035,   33036,   33037,                          // mirror
+    33032,   33033,                                   // area, volume
     "Focus", "Scale", "Mirror ",
 };
 
@@ -151,9 +151,9 @@ QMenu* ModelTreePopup::BuildNoteMenu(QTreeWidgetItem* row) {
     AddMenuCommand(arrow, 33040, "To Vertex", [this] { HandOver(kViewMoveArrowToVertex, true); });
     AddMenuCommand(arrow, 33041, "To Edge", [this] { HandOver(kViewMoveArrowToEdge, true); });
     AddMenuCommand(menu, 33042, "Move Note", [this] { HandOver(kViewMoveNote, true); });
-    AddMenuCommand(menu, 33043, SwitchText(note.crossSection == 1),
-                   [this] { HandOver(kViewToggleClipping, true); })
-        ->setEnabled(g_bCrossSection == 1);
+    AddMenuCommand(menu, 33043, SwitchText(note.crossSection == 1), [this] {
+        HandOver(kViewToggleClipping, true);
+    })->setEnabled(g_bCrossSection == 1);
     AddMenuCommand(menu, 33044, "Focus", [this] { HandOver(kViewFocus, true); });
     menu->addSeparator();
     AddMenuCommand(menu, 33045, "Edit...", [this] { HandOver(kViewNoteEdit, true); });
@@ -165,8 +165,8 @@ QMenu* ModelTreePopup::BuildNoteMenu(QTreeWidgetItem* row) {
 
 QMenu* ModelTreePopup::BuildDimensionMenu(QTreeWidgetItem* row) {
     CMyKalvexDoc* doc = ActiveDocument();
-    FKalvexDimension* dimension = doc ? doc->m_graphObjList.FindDimension(GetRowTag(row).id)
-                                      : nullptr;
+    FKalvexDimension* dimension =
+        doc ? doc->m_graphObjList.FindDimension(GetRowTag(row).id) : nullptr;
     if (!dimension)
         return nullptr;
     struct Kind {
@@ -190,9 +190,9 @@ QMenu* ModelTreePopup::BuildDimensionMenu(QTreeWidgetItem* row) {
                    [this, view = kind.viewMove] { HandOver(view, false); });
     if (kind.moveId == 33048)
         AddMenuCommand(menu, 33051, "Flip", [this] { HandOver(kViewFlipArcDim, false); });
-    AddMenuCommand(menu, 33043, SwitchText(dimension->m_bClipByCrossSection == 1),
-                   [this] { HandOver(kViewToggleClipping, true); })
-        ->setEnabled(g_bCrossSection == 1);
+    AddMenuCommand(menu, 33043, SwitchText(dimension->m_bClipByCrossSection == 1), [this] {
+        HandOver(kViewToggleClipping, true);
+    })->setEnabled(g_bCrossSection == 1);
     AddMenuCommand(menu, 33044, "Focus", [this] { HandOver(kViewFocus, true); });
     menu->addSeparator();
     AddMenuCommand(menu, 33025, "Delete", [this] { m_pPage->DeleteSelectedRows(); });

@@ -143,7 +143,7 @@ private:
 
     CMyKalvexApp* m_pApp;
     CommandActions* m_pActions = nullptr;
-    std::unique_ptr<FrameViewHost> m_pViewHost; // installed while the frame exists
+    std::unique_ptr<FrameViewHost> m_pViewHost;       // installed while the frame exists
     QSplitter* m_wndSplitter = nullptr;               // rows
     std::vector<QSplitter*> m_rowSplitters;           // one per row: its columns
     std::vector<std::vector<CMyKalvexView*>> m_panes; // [row][column]

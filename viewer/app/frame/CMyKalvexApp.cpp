@@ -117,9 +117,9 @@ int CMyKalvexApp::InitInstance(const QStringList& arguments,
         for (const QString& argument : arguments)
             argumentBytes.push_back(argument.toLocal8Bit().toStdString());
     if (IsBatchCommandLine(ArgumentText(arguments)))
-        return RunBatchConversion({argumentBytes.begin() + (argumentBytes.empty() ? 0 : 1),
-                                   argumentBytes.end()},
-                                  ThisProgram());
+        return RunBatchConversion(
+            {argumentBytes.begin() + (argumentBytes.empty() ? 0 : 1), argumentBytes.end()},
+            ThisProgram());
 
     // Started by a container: one embedded object and no main window; the container shows it.
     std::string embeddingError;

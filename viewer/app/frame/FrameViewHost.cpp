@@ -29,10 +29,7 @@
 #include <iterator>
 #include <memory>
 
-namespace {
-
-
-} // namespace
+namespace {} // namespace
 
 void FrameViewHost::SetDragName(const std::string& name) {
     if (QLabel* pane = m_frame.StatusPane(1))

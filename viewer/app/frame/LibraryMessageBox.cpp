@@ -63,4 +63,3 @@ int ShowLibraryMessageBox(const std::string& text, const std::string& caption, U
             return c.answer;
     return choices.back().answer;
 }
-

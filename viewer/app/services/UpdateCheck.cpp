@@ -129,8 +129,8 @@ UpdateFetch FetchUpdateList(const QUrl& url, int timeoutMs) {
 }
 
 UpdateCheckResult CheckForUpdates(bool automatic, ISceneGraph* sceneGraph, int timeoutMs) {
-    const UpdateFetch fetch = FetchUpdateList(UpdateServer().toString() + "/updates.txt",
-                                              timeoutMs);
+    const UpdateFetch fetch =
+        FetchUpdateList(UpdateServer().toString() + "/updates.txt", timeoutMs);
     UpdateCheckResult result;
     if (fetch.status == 0)
         return result; // no answer: the check ends without a word

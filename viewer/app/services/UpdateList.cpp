@@ -96,8 +96,7 @@ std::optional<UpdateRecord> ParseUpdateLine(std::string_view line) {
     UpdateRecord record;
     const auto [end, ec] =
         std::from_chars(number.data(), number.data() + number.size(), record.version);
-    if (ec != std::errc() ||
-        end != number.data() + number.size())
+    if (ec != std::errc() || end != number.data() + number.size())
         return std::nullopt;
     record.key = std::string(words[0]);
     record.fourth = std::string(words[3]);

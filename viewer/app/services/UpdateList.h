@@ -35,7 +35,8 @@ std::optional<UpdateRecord> ParseUpdateLine(std::string_view line);
 // an installed translator, then CR LF, then "A newer Version of Kalvex is available!" at most
 // once and an "Update: <description> Import" line for every installed translator older than
 // its record, and, when lines were left out (kMaxUpdateListLines), one line saying so; every
-// line ends with CR LF. The registry is read once and each translator created at most once. Only class ids registered under the translators' key
-// are ever created. `sceneGraph` may be null (its record is then passed over).
+// line ends with CR LF. The registry is read once and each translator created at most once. Only
+// class ids registered under the translators' key are ever created. `sceneGraph` may be null (its
+// record is then passed over).
 std::string EvaluateUpdateList(std::string_view list, ISceneGraph* sceneGraph,
                                uint32_t programVersion = kProgramVersion);

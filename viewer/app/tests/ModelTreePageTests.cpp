@@ -114,8 +114,8 @@ TEST_F(ModelTreePageTest, Renaming) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
         scene_.calls.clear();
-        QTreeWidgetItem* row = std::string(c.row) == "instance" ? Row(p1_)
-                               : std::string(c.row) == "note"   ? NoteRow(note1_)
+        QTreeWidgetItem* row = std::string(c.row) == "instance"    ? Row(p1_)
+                               : std::string(c.row) == "note"      ? NoteRow(note1_)
                                : std::string(c.row) == "dimension" ? DimensionRow()
                                                                    : page_->AssemblyRoot();
         EXPECT_EQ(page_->OnTreeEndLabelEdit(row, "Wheel"), c.accepted);
@@ -145,13 +145,21 @@ TEST_F(ModelTreePageTest, TheDeleteKey) {
         std::vector<std::string> calls;
         std::string tree;
     } cases[] = {
-        {"heading and an instance: the heading stays", {"Assembly", "P1"}, {"Remove 2"},
+        {"heading and an instance: the heading stays",
+         {"Assembly", "P1"},
+         {"Remove 2"},
          "Assembly(B(R),A(S(Q),P2)) Notes(second,first) Dimensions(x)"},
-        {"an assembly with a row below it: one removal", {"S", "Q"}, {"Remove 4"},
+        {"an assembly with a row below it: one removal",
+         {"S", "Q"},
+         {"Remove 4"},
          "Assembly(B(R),A(P1,P2)) Notes(second,first) Dimensions(x)"},
-        {"a note leaves the scene too", {"first"}, {"DeleteNote 100"},
+        {"a note leaves the scene too",
+         {"first"},
+         {"DeleteNote 100"},
          "Assembly(B(R),A(S(Q),P1,P2)) Notes(second) Dimensions(x)"},
-        {"a dimension leaves the document", {"x"}, {},
+        {"a dimension leaves the document",
+         {"x"},
+         {},
          "Assembly(B(R),A(S(Q),P1,P2)) Notes(second,first) Dimensions"},
     };
     for (const auto& c : cases) {
@@ -183,15 +191,27 @@ TEST_F(ModelTreePageTest, DragAndDrop) {
         std::vector<std::string> calls;
         std::string tree;
     } cases[] = {
-        {"an instance onto an assembly goes last below it", "P1", "B", true, {"SetParent 2 6"},
+        {"an instance onto an assembly goes last below it",
+         "P1",
+         "B",
+         true,
+         {"SetParent 2 6"},
          "Assembly(B(R,P1),A(S(Q),P2))"},
         {"onto another instance: nothing", "P1", "R", false, {}, "Assembly(B(R),A(S(Q),P1,P2))"},
-        {"onto the heading: the root", "Q", "Assembly", true, {"SetParent 5 0"},
+        {"onto the heading: the root",
+         "Q",
+         "Assembly",
+         true,
+         {"SetParent 5 0"},
          "Assembly(B(R),A(S,P1,P2),Q)"},
         {"onto its own descendant: refused", "A", "Q", false, {}, "Assembly(B(R),A(S(Q),P1,P2))"},
         {"onto itself: refused", "A", "A", false, {}, "Assembly(B(R),A(S(Q),P1,P2))"},
         {"onto a note row: nothing", "P1", "first", false, {}, "Assembly(B(R),A(S(Q),P1,P2))"},
-        {"onto the Notes heading: nothing", "P1", "Notes", false, {},
+        {"onto the Notes heading: nothing",
+         "P1",
+         "Notes",
+         false,
+         {},
          "Assembly(B(R),A(S(Q),P1,P2))"},
     };
     auto find = [this](const char* label) -> QTreeWidgetItem* {

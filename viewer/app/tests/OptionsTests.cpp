@@ -46,10 +46,9 @@ std::vector<std::string> Names(const std::vector<SettingWrite>& writes) {
 
 TEST(OptionsApplyTest, WritesAndRedrawFollowWhatChanged) {
     const std::vector<std::string> everyButDigits = {
-        "LogFilesDir",      "VolumePrecision",          "FrequencyUpdates",
-        "SPT",              "NLA",                      "AlwaysFitOnRead",
-        "VerticesVisibleOnPicking", "AutoSwitchTopView", "UnitOfMeasure",
-        "UserName"};
+        "LogFilesDir",   "VolumePrecision", "FrequencyUpdates",         "SPT",
+        "NLA",           "AlwaysFitOnRead", "VerticesVisibleOnPicking", "AutoSwitchTopView",
+        "UnitOfMeasure", "UserName"};
     std::vector<std::string> withDigits = everyButDigits;
     withDigits.insert(withDigits.end() - 1, "NumberOfDigits");
     struct Case {
@@ -63,12 +62,13 @@ TEST(OptionsApplyTest, WritesAndRedrawFollowWhatChanged) {
         {"no change", [](OptionsValues&) {}, everyButDigits, false, false},
         {"digits", [](OptionsValues& v) { v.numberOfDigits = 4; }, withDigits, true, false},
         {"inches", [](OptionsValues& v) { v.unitOfMeasure = 1; }, everyButDigits, true, false},
-        {"vertices", [](OptionsValues& v) { v.verticesVisibleOnPicking = 0; }, everyButDigits,
-         true, false},
+        {"vertices", [](OptionsValues& v) { v.verticesVisibleOnPicking = 0; }, everyButDigits, true,
+         false},
         {"angle", [](OptionsValues& v) { v.thresholdAngle = 30; }, everyButDigits, true, true},
         {"tolerance", [](OptionsValues& v) { v.pointTolerance = 0.5f; }, everyButDigits, false,
          false},
-        {"fit and user", [](OptionsValues& v) {
+        {"fit and user",
+         [](OptionsValues& v) {
              v.alwaysFitOnRead = 1;
              v.userName = "bob";
          },
@@ -95,10 +95,17 @@ TEST(OptionsApplyTest, StoredFormsOfEveryValue) {
     dialog.frequencyUpdates = 0;
     dialog.userName = "Jos\xe9"; // Windows-1252
     const std::vector<SettingWrite> expected = {
-        {"LogFilesDir", "/tmp"},      {"VolumePrecision", "2"},   {"FrequencyUpdates", "0"},
-        {"SPT", "0.000010"},          {"NLA", "40.000000"},       {"AlwaysFitOnRead", "0"},
-        {"VerticesVisibleOnPicking", "1"}, {"AutoSwitchTopView", "1"}, {"UnitOfMeasure", "in"},
-        {"NumberOfDigits", "3"},      {"UserName", "Jos\xc3\xa9"},
+        {"LogFilesDir", "/tmp"},
+        {"VolumePrecision", "2"},
+        {"FrequencyUpdates", "0"},
+        {"SPT", "0.000010"},
+        {"NLA", "40.000000"},
+        {"AlwaysFitOnRead", "0"},
+        {"VerticesVisibleOnPicking", "1"},
+        {"AutoSwitchTopView", "1"},
+        {"UnitOfMeasure", "in"},
+        {"NumberOfDigits", "3"},
+        {"UserName", "Jos\xc3\xa9"},
     };
     EXPECT_EQ(ApplyOptions(Defaults(), dialog).writes, expected);
 }

@@ -46,8 +46,8 @@ TEST(ParameterCheckTest, AcceptsNumbersInTheCLocaleAndWithinTheRange) {
         {"0.1", kFloat, false, 0.1f, ""},
     };
     for (const Case& c : cases) {
-        const NumberFieldCheck check = CheckNumberField(
-            c.text, c.type, c.ranged ? std::optional(kStepRange) : std::nullopt);
+        const NumberFieldCheck check =
+            CheckNumberField(c.text, c.type, c.ranged ? std::optional(kStepRange) : std::nullopt);
         EXPECT_EQ(check.value, c.value) << c.text;
         EXPECT_EQ(check.message, c.message) << c.text;
     }
@@ -68,11 +68,11 @@ TEST(ParameterCheckTest, ShowsTheShortestTextThatReadsBack) {
 class ParameterDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        oldHook_ = kx::SetMessageBoxHook([this](const std::string& text, const std::string& caption,
-                                                UINT) {
-            boxes_.push_back(caption + ": " + text);
-            return kx::IDOK;
-        });
+        oldHook_ = kx::SetMessageBoxHook(
+            [this](const std::string& text, const std::string& caption, UINT) {
+                boxes_.push_back(caption + ": " + text);
+                return kx::IDOK;
+            });
     }
     void TearDown() override { kx::SetMessageBoxHook(oldHook_); }
 

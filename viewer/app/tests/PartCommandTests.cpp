@@ -114,10 +114,16 @@ TEST_F(PartCommandTest, TheDialogsDriveTheTransforms) {
         std::optional<float> scale;
         std::vector<std::string> calls;
     } cases[] = {
-        {"rotate 90, 90, 0", RotateNodes, std::array<double, 3>{90, 90, 0}, {},
+        {"rotate 90, 90, 0",
+         RotateNodes,
+         std::array<double, 3>{90, 90, 0},
+         {},
          {"RotateX 2 " + FakeNodeScene::F(half), "RotateY 2 " + FakeNodeScene::F(half),
           "RotateZ 2 0"}},
-        {"translate", TranslateNodes, std::array<double, 3>{1, 2.5, -3}, {},
+        {"translate",
+         TranslateNodes,
+         std::array<double, 3>{1, 2.5, -3},
+         {},
          {"Translate 2 1 2.5 -3"}},
         {"scale 2", ScaleNodes, {}, 2.0f, {"Scale 2 2 2 2"}},
         {"cancel", RotateNodes, std::nullopt, {}, {}},
@@ -223,7 +229,8 @@ TEST_F(PartCommandTest, AddAssemblyNodeSelectsTheNewRowAlone) {
 TEST_F(PartCommandTest, ThePartPopupsCommandsActOnTheNotedNode) {
     CommandTarget target;
     int noted = parts_[1];
-    AddPartInstanceCommands(target, [&noted] { return noted; }, [] { return QPoint(40, 50); });
+    AddPartInstanceCommands(
+        target, [&noted] { return noted; }, [] { return QPoint(40, 50); });
     scene_.nodes[noted].surface = 0;
     const struct {
         int id;

@@ -54,7 +54,9 @@ TEST(PlainTextMessageTest, MarkupInAFileNameShowsAsItsCharacters) {
     };
     const Case cases[] = {
         {"library hook",
-         [] { ShowLibraryMessageBox(std::string("Cannot open ") + kMarkupName, "Kalvex", kx::MB_OK); },
+         [] {
+             ShowLibraryMessageBox(std::string("Cannot open ") + kMarkupName, "Kalvex", kx::MB_OK);
+         },
          QString("Cannot open ") + kMarkupName},
         {"save changes prompt", [&] { prompts.AskSaveChanges(kMarkupName); },
          QString("Save changes to ") + kMarkupName + "?"},

@@ -136,9 +136,11 @@ TEST_F(TipTest, SpecialTipsFilesAreRefusedNotWaitedOn) {
         std::vector<std::string> messages;
     };
     const Case cases[] = {
-        {"fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+        {"fifo",
+         [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
          {"Trouble reading the tips file."}},
-        {"directory", [](const std::string& p) { fs::create_directory(p); },
+        {"directory",
+         [](const std::string& p) { fs::create_directory(p); },
          {"Trouble reading the tips file."}},
         {"too long",
          [](const std::string& p) {

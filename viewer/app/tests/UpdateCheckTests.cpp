@@ -174,8 +174,9 @@ TEST_F(UpdateTest, ListBeyondTheBoundIsCutOnce) {
     EXPECT_EQ(lines[512], "Update: Test (failing);;Files Import");
     EXPECT_EQ(lines[513] + "\r\n", cut);
     // Under the bound nothing is said.
-    EXPECT_EQ(EvaluateUpdateList(failing + " 8 x FAIL\n" + failing + " 8 x FAIL\n", nullptr),
-              "\r\nUpdate: Test (failing);;Files Import\r\nUpdate: Test (failing);;Files Import\r\n");
+    EXPECT_EQ(
+        EvaluateUpdateList(failing + " 8 x FAIL\n" + failing + " 8 x FAIL\n", nullptr),
+        "\r\nUpdate: Test (failing);;Files Import\r\nUpdate: Test (failing);;Files Import\r\n");
     EXPECT_TRUE(messages_.empty());
 }
 
@@ -366,12 +367,9 @@ TEST_F(UpdateTest, DownloadButtonOpensOnlyWebAddresses) {
         bool opens;
     };
     const Case cases[] = {
-        {"http://reseller.example/", true},
-        {"HTTPS://reseller.example/kalvex", true},
-        {"file:///usr/bin/xterm", false},
-        {"xterm -e sh", false},
-        {"javascript:alert(1)", false},
-        {"http://", false},
+        {"http://reseller.example/", true}, {"HTTPS://reseller.example/kalvex", true},
+        {"file:///usr/bin/xterm", false},   {"xterm -e sh", false},
+        {"javascript:alert(1)", false},     {"http://", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.webSite);
@@ -410,8 +408,7 @@ TEST_F(UpdateServerTest, EndlessBodyCostsNoMoreThanTheCapAndOneBuffer) {
     // One ordinary check first: what Qt sets up once per process (the network thread, its
     // plugins) is not the reply's cost.
     server_.Answer("/updates.txt", LoopbackServer::Reply("200 OK", "KALVEX 4 x y\n"));
-    EXPECT_EQ(CheckForUpdates(false, &sceneGraph_, kUpdateTimeoutMs).kind,
-              UpdateCheckResult::show);
+    EXPECT_EQ(CheckForUpdates(false, &sceneGraph_, kUpdateTimeoutMs).kind, UpdateCheckResult::show);
     WriteEnvironmentString("UpdateServer", "http://127.0.0.1:" + std::to_string(server.Port()));
     // Writing 5 to clear_refs starts the peak count afresh from what is resident now.
     std::ofstream("/proc/self/clear_refs") << "5";

@@ -222,8 +222,7 @@ TEST_F(EmbeddingSessionTest, TheProgramGivesBackTheBytesItLoaded) {
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
         fcntl(fds[0], F_SETFD, FD_CLOEXEC);
         ScopedEnv offscreen("QT_QPA_PLATFORM", "offscreen");
-        std::string program = kBin + "/kalvex", option = "--embedding",
-                    fd = std::to_string(fds[1]);
+        std::string program = kBin + "/kalvex", option = "--embedding", fd = std::to_string(fds[1]);
         char* argv[] = {program.data(), option.data(), fd.data(), nullptr};
         pid_t pid = 0;
         ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);

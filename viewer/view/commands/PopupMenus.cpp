@@ -48,7 +48,8 @@ const PopupEntry* FindIn(const std::vector<PopupEntry>& entries, int id) {
 }
 
 PopupEntry* FindIn(std::vector<PopupEntry>& entries, int id) {
-    return const_cast<PopupEntry*>(FindIn(static_cast<const std::vector<PopupEntry>&>(entries), id));
+    return const_cast<PopupEntry*>(
+        FindIn(static_cast<const std::vector<PopupEntry>&>(entries), id));
 }
 
 int ViewTypeCommand(int viewType) {
@@ -116,12 +117,11 @@ PopupMenu BackgroundMenu(const BackgroundMenuState& state) {
     menu.entries = {
         Heading(ID_POPUP_VIEW_MODE, "View Mode"),
         Separator(),
-        SubMenu("Views",
-                {Item(ID_VIEW_PERSPECTIVE, "Perspective"), Item(ID_VIEW_ISO, "Iso"), Separator(),
-                 Item(ID_VIEW_TOP, "Top"), Item(ID_VIEW_BOTTOM, "Bottom"),
-                 Item(ID_VIEW_FRONT, "Front"), Item(ID_VIEW_BACK, "Back"),
-                 Item(ID_VIEW_RIGHT, "Right"), Item(ID_VIEW_LEFT, "Left"), Separator(),
-                 Item(ID_VIEW_CROSS_SECTION, "Cross-Section")}),
+        SubMenu("Views", {Item(ID_VIEW_PERSPECTIVE, "Perspective"), Item(ID_VIEW_ISO, "Iso"),
+                          Separator(), Item(ID_VIEW_TOP, "Top"), Item(ID_VIEW_BOTTOM, "Bottom"),
+                          Item(ID_VIEW_FRONT, "Front"), Item(ID_VIEW_BACK, "Back"),
+                          Item(ID_VIEW_RIGHT, "Right"), Item(ID_VIEW_LEFT, "Left"), Separator(),
+                          Item(ID_VIEW_CROSS_SECTION, "Cross-Section")}),
         Separator(),
         Item(ID_POPUP_ZOOM_FIT_THIS_VIEW, "Zoom Fit"),
         Item(ID_VIEW_ZOOM_WINDOW, "Zoom Window"),
@@ -131,7 +131,8 @@ PopupMenu BackgroundMenu(const BackgroundMenuState& state) {
         Item(ID_POPUP_BACKGROUND_COLOR, "Set Background Color..."),
     };
     if (!state.loaded) {
-        for (int id : {ID_POPUP_ZOOM_FIT_THIS_VIEW, int(ID_VIEW_ZOOM_WINDOW), int(ID_VIEW_RECENTER)})
+        for (int id :
+             {ID_POPUP_ZOOM_FIT_THIS_VIEW, int(ID_VIEW_ZOOM_WINDOW), int(ID_VIEW_RECENTER)})
             FindIn(menu.entries, id)->enabled = false;
     }
     FindIn(menu.entries, ID_VIEW_PREVIOUS)->enabled = state.hasPreviousView && state.loaded;
@@ -183,8 +184,8 @@ PopupMenu PartInstanceMenu(const PartMenuState& state) {
         Item(ID_PART_WIRE_FRAME,
              StatusText(state.wireFrame, "Enable Wire Frame", "Disable Wire Frame")),
         Item(ID_PART_SURFACE, StatusText(state.surface, "Enable Surface", "Disable Surface")),
-        Item(ID_PART_VERTICES, StatusText(state.vertices, "Enable Vertex Visibility",
-                                          "Disable Vertex Visibility")),
+        Item(ID_PART_VERTICES,
+             StatusText(state.vertices, "Enable Vertex Visibility", "Disable Vertex Visibility")),
         Item(33057, "Rotate"),
         Item(33058, "Translate"),
         Item(33099, "Scale Part"),

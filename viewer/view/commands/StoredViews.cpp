@@ -19,9 +19,14 @@ struct StandardView {
     int viewType;
 };
 constexpr StandardView kStandardViews[] = {
-    {"Perspective", kViewPerspective}, {"Isometric", kViewIso}, {"Top", kViewTop},
-    {"Bottom", kViewBottom},           {"Front", kViewFront},   {"Back", kViewBack},
-    {"Right", kViewRight},             {"Left", kViewLeft},
+    {"Perspective", kViewPerspective},
+    {"Isometric", kViewIso},
+    {"Top", kViewTop},
+    {"Bottom", kViewBottom},
+    {"Front", kViewFront},
+    {"Back", kViewBack},
+    {"Right", kViewRight},
+    {"Left", kViewLeft},
 };
 constexpr const char* kCrossSectionViewName = "Cross-Section";
 // The lines of a name list that name no view.
@@ -47,12 +52,12 @@ void InteractionView::CaptureView(FKalvexSavedView& record) const {
     StoreCamera(record);
     double shifted[3];
     ShiftedCrossSectionPoint(shifted);
-    record.SetCrossSection(
-        g_bCrossSection, static_cast<float>(g_dXSectNormal[0]),
-        static_cast<float>(g_dXSectNormal[1]), static_cast<float>(g_dXSectNormal[2]),
-        static_cast<float>(shifted[0]), static_cast<float>(shifted[1]),
-        static_cast<float>(shifted[2]), static_cast<float>(g_dXSectDirection),
-        static_cast<float>(g_dXSectSlider), static_cast<float>(g_dXSectOffset));
+    record.SetCrossSection(g_bCrossSection, static_cast<float>(g_dXSectNormal[0]),
+                           static_cast<float>(g_dXSectNormal[1]),
+                           static_cast<float>(g_dXSectNormal[2]), static_cast<float>(shifted[0]),
+                           static_cast<float>(shifted[1]), static_cast<float>(shifted[2]),
+                           static_cast<float>(g_dXSectDirection),
+                           static_cast<float>(g_dXSectSlider), static_cast<float>(g_dXSectOffset));
 }
 
 void InteractionView::ApplySavedView(const FKalvexSavedView& view) {

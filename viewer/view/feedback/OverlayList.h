@@ -17,16 +17,16 @@ struct ISceneGraph;
 
 struct OverlayItem {
     enum Kind {
-        kMarker,         // GL: a point of `size` pixels at points[0]
-        kLine,           // GL: points[0] to points[1]
-        kPolyline,       // GL: through every point
-        kNodeHighlight,  // GL: the scene graph's red dashed highlight: of `node` (selected for
-                         // the drawing only, on the background colour), or with `node` -1 of
-                         // the nodes that are selected
-        kRect2D,         // 2D: the rectangle from pixels[0] to pixels[1]
-        kLine2D,         // 2D: pixels[0] to pixels[1]
-        kPolyline2D,     // 2D: through every pixel
-        kCircle2D,       // 2D: centre pixels[0], radius in pixels
+        kMarker,        // GL: a point of `size` pixels at points[0]
+        kLine,          // GL: points[0] to points[1]
+        kPolyline,      // GL: through every point
+        kNodeHighlight, // GL: the scene graph's red dashed highlight: of `node` (selected for
+                        // the drawing only, on the background colour), or with `node` -1 of
+                        // the nodes that are selected
+        kRect2D,        // 2D: the rectangle from pixels[0] to pixels[1]
+        kLine2D,        // 2D: pixels[0] to pixels[1]
+        kPolyline2D,    // 2D: through every pixel
+        kCircle2D,      // 2D: centre pixels[0], radius in pixels
     };
     Kind kind = kMarker;
     std::vector<double> points; // x, y, z per point

@@ -50,7 +50,8 @@ void CMyKalvexView::DrawPickLine(float x1, float y1, float z1, float x2, float y
     ShowOverlays();
 }
 
-void CMyKalvexView::DrawPickPolyline(int count, const double* xs, const double* ys, const double* zs) {
+void CMyKalvexView::DrawPickPolyline(int count, const double* xs, const double* ys,
+                                     const double* zs) {
     if (m_nViewType == kViewCrossSection && g_bCrossSection == 0)
         return;
     OverlayItem strip;

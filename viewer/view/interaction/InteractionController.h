@@ -65,16 +65,16 @@ private:
     };
     struct WaitingClick {
         Wait kind = Wait::none;
-        int mode = 0;              // the note mode that waits; a note move: the mode it began in
+        int mode = 0; // the note mode that waits; a note move: the mode it began in
         NoteMove move = NoteMove::label;
-        int note = -1;             // the note a move places
+        int note = -1; // the note a move places
         // The dimension a move places, known by its address and its number: it is looked up
         // in the document at each press, as it may have been deleted meanwhile.
         const FKalvexDimension* dimension = nullptr;
         int dimensionNumber = 0;
-        int picking = 0;           // g_bPickingActive before a To Vertex move showed the vertices
-        float first[3] = {0, 0, 0}; // arrow point, first point, a moved label's old place
-        float distance = 0;         // from the eye to the label's click point
+        int picking = 0;             // g_bPickingActive before a To Vertex move showed the vertices
+        float first[3] = {0, 0, 0};  // arrow point, first point, a moved label's old place
+        float distance = 0;          // from the eye to the label's click point
         bool depthFromFirst = false; // axis views: the label takes the arrow point's depth
         WindowPoint bandStart;
         WindowPoint bandEnd;

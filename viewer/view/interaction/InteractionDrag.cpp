@@ -43,8 +43,8 @@ void InteractionController::OnMouseMove(int x, int y) {
         m_view.TrackVertexMarker(x, y);
         return;
     }
-    const bool dragging = m_view.m_bRotating == 1 || m_view.m_bZooming == 1 ||
-                          m_view.m_bPanning == 1;
+    const bool dragging =
+        m_view.m_bRotating == 1 || m_view.m_bZooming == 1 || m_view.m_bPanning == 1;
     if (dragging) {
         // The drag's frames wipe the hover drawings.
         m_view.ForgetHoverDrawings();

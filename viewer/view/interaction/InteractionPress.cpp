@@ -21,7 +21,8 @@
 
 namespace {
 
-const char kNoDistanceInPerspective[] = "Impossible to measure distance in perspective and iso view!";
+const char kNoDistanceInPerspective[] =
+    "Impossible to measure distance in perspective and iso view!";
 // A zoom window needs a rectangle at least this many pixels wide or high; a click alone would
 // zoom into nothing.
 constexpr int kMinimumZoomBand = 3;

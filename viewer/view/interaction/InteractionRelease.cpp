@@ -174,8 +174,7 @@ void InteractionController::CheckDimensionPoints(const PickingStep& step) {
 void InteractionController::CrossSectionThroughThreeVertices() {
     double g[3], a[3], c[3], n[3];
     for (int i = 0; i < 3; ++i) {
-        g[i] = (static_cast<double>(g_PickedPoint1[i]) + g_PickedPoint2[i] + g_PickedPoint3[i]) /
-               3;
+        g[i] = (static_cast<double>(g_PickedPoint1[i]) + g_PickedPoint2[i] + g_PickedPoint3[i]) / 3;
         a[i] = static_cast<double>(g_PickedPoint1[i]) - g_PickedPoint2[i];
         c[i] = static_cast<double>(g_PickedPoint3[i]) - g_PickedPoint2[i];
     }
@@ -325,11 +324,10 @@ bool InteractionController::ClickPoint(int x, int y, float distance, const float
         return true;
     }
     if (type == kViewIso || type == kViewCrossSection) {
-        const int ok = type == kViewIso
-                           ? ScreenToWorldIso(m_view, m_view.ReadSceneBox(), x, y, &q[0], &q[1],
-                                              &q[2])
-                           : ScreenToWorldCrossSection(m_view, m_view.ReadSceneBox(), x, y, &q[0],
-                                                       &q[1], &q[2]);
+        const int ok = type == kViewIso ? ScreenToWorldIso(m_view, m_view.ReadSceneBox(), x, y,
+                                                           &q[0], &q[1], &q[2])
+                                        : ScreenToWorldCrossSection(m_view, m_view.ReadSceneBox(),
+                                                                    x, y, &q[0], &q[1], &q[2]);
         if (!ok)
             return false;
     } else if (const AxisPlane* plane = FindAxisPlane(type);

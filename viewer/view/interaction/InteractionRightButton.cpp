@@ -20,8 +20,7 @@ bool JobRuns() {
 }
 
 // A status of one node (wire frame, surface, vertices, cross-section): nonzero is on.
-template <typename Get>
-bool NodeStatus(ISceneGraph* sg, int node, Get get) {
+template <typename Get> bool NodeStatus(ISceneGraph* sg, int node, Get get) {
     LONG status = 0, err = 0;
     return sg && (sg->*get)(node, &status, &err) == S_OK && err == 1 && status != 0;
 }
@@ -129,7 +128,8 @@ void InteractionController::ShowBackgroundMenu(int x, int y) {
     CMyKalvexDoc* doc = m_view.GetDocument();
     BackgroundMenuState state;
     state.viewType = m_view.m_nViewType;
-    state.loaded = (doc && doc->m_graphObjList.m_pHead != nullptr) || !m_view.Picks().IsSceneEmpty();
+    state.loaded =
+        (doc && doc->m_graphObjList.m_pHead != nullptr) || !m_view.Picks().IsSceneEmpty();
     state.hasPreviousView = m_view.m_bHasPreviousView == 1;
     state.crossSectionOn = g_bCrossSection == 1;
     RunPopup(BackgroundMenu(state), x, y);

@@ -17,7 +17,7 @@ struct NoteData {
     std::string date;
     unsigned long color = 0; // Windows RGB
     tagZELLOGFONT font{};
-    LONG clipped = 0;   // 1: the note takes part in the cross-section
+    LONG clipped = 0; // 1: the note takes part in the cross-section
     LONG visible = 0;
     LONG sectioned = 0; // 1: the current plane hides it
 };

@@ -79,16 +79,21 @@ void CMyKalvexView::ExportPicture(const PictureExport& kind) {
 }
 
 void CMyKalvexView::OnExportBmp() {
-    static const PictureExport bmp{"Export BMP", "BMP Files (*.bmp)", "bmp", "Exporting BMP...",
-                                   "Bitmap write error",
-                                   [](const QImage& picture, int bits, std::string*) {
-                                       return BmpFile(picture, bits);
-                                   }};
+    static const PictureExport bmp{
+        "Export BMP",
+        "BMP Files (*.bmp)",
+        "bmp",
+        "Exporting BMP...",
+        "Bitmap write error",
+        [](const QImage& picture, int bits, std::string*) { return BmpFile(picture, bits); }};
     ExportPicture(bmp);
 }
 
 void CMyKalvexView::OnExportJpeg() {
-    static const PictureExport jpeg{"Export Jpeg", "Jpeg Files (*.jpg)", "jpg", "Exporting Jpeg...",
+    static const PictureExport jpeg{"Export Jpeg",
+                                    "Jpeg Files (*.jpg)",
+                                    "jpg",
+                                    "Exporting Jpeg...",
                                     "Jpeg write error",
                                     [](const QImage& picture, int, std::string* why) {
                                         return JpegFile(picture, kJpegQuality, why);

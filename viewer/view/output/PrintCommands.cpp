@@ -72,7 +72,7 @@ private:
     QString Printed() const { return m_folder->filePath("page.pdf"); }
 
     QPrinter* m_printer;
-    QString m_target; // empty: nothing redirected
+    QString m_target;                      // empty: nothing redirected
     std::optional<QTemporaryDir> m_folder; // made only when something is redirected
 };
 

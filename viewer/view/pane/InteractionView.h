@@ -95,8 +95,8 @@ struct DragRecord {
     WindowPoint start;
     WindowPoint last;
     DragCamera startCamera;
-    int dragged = 0;    // a processed move since the press
-    int moveToggle = 0; // only the moves that flip it to 1 are processed
+    int dragged = 0;              // a processed move since the press
+    int moveToggle = 0;           // only the moves that flip it to 1 are processed
     double spinStepAboutUp = 1.0; // pixels
     double spinStepAboutPlane = 0.0;
 };
@@ -108,7 +108,8 @@ public:
     // Feedback until this pane's next redraw.
     virtual void DrawPickMarker(float x, float y, float z) = 0;
     virtual void DrawPickLine(float x1, float y1, float z1, float x2, float y2, float z2) = 0;
-    virtual void DrawPickPolyline(int count, const double* xs, const double* ys, const double* zs) = 0;
+    virtual void DrawPickPolyline(int count, const double* xs, const double* ys,
+                                  const double* zs) = 0;
     // The dashed circle from `first` about `centre` in the plane of `normal`.
     virtual void DrawRadiusCircle(const float first[3], const float centre[3],
                                   const float second[3], const float normal[3]) = 0;

@@ -28,8 +28,8 @@ public:
     void GetEyePoint(float* x, float* y, float* z) const;
 
     // One frame into the current context and draw buffer, ended by glFlush. offscreen: the scene
-    // graph's background is the clear colour already set, and no corner; takeShared: the camera comes from g_SharedCamera instead
-    // of going to it.
+    // graph's background is the clear colour already set, and no corner; takeShared: the camera
+    // comes from g_SharedCamera instead of going to it.
     void DrawScene(int offscreen, int takeShared);
     // The red (active) or white frame around the pane; leaves depth testing off.
     void DrawActiveFrameGL();

@@ -45,7 +45,6 @@ bool MakeScenePick(const CMyKalvexView& view, int x, int y, ScenePick* pick) {
     return true;
 }
 
-
 // The ray and transform of a scene pick, as the scene graph takes them.
 struct SceneRay {
     float eye[3], dir[3];

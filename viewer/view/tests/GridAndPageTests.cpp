@@ -185,10 +185,9 @@ TEST(GridStepTest, ATypedStepMustExceedOneTwoHundredthOfTheDistanceInMillimetres
         double distance;
         bool fits;
     } cases[] = {
-        {0.25f, 0, 50, false}, {0.251f, 0, 50, true},
-        {0.0098f, 1, 50, false}, // 0.24892 mm
-        {0.01f, 1, 50, true},    // 0.254 mm
-        {10, 1, 50000, true},    {10, 0, 50000, false},
+        {0.25f, 0, 50, false}, {0.251f, 0, 50, true}, {0.0098f, 1, 50, false}, // 0.24892 mm
+        {0.01f, 1, 50, true},                                                  // 0.254 mm
+        {10, 1, 50000, true},  {10, 0, 50000, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GridStepFits(c.step, c.unit, c.distance), c.fits) << c.step << " " << c.unit;

@@ -34,8 +34,11 @@ class NoteSceneGraph : public RecordingSceneGraph {
 public:
     HRESULT AddNote(FLOAT* arrow, FLOAT* textPos, BSTR message, BSTR note, BSTR url, BSTR,
                     LONG* noteID) override {
-        Note n{static_cast<LONG>(notes.size() + 1), {textPos[0], textPos[1], textPos[2]},
-               kx::BstrToU16(message), kx::BstrToU16(note), kx::BstrToU16(url)};
+        Note n{static_cast<LONG>(notes.size() + 1),
+               {textPos[0], textPos[1], textPos[2]},
+               kx::BstrToU16(message),
+               kx::BstrToU16(note),
+               kx::BstrToU16(url)};
         arrows.push_back({arrow[0], arrow[1], arrow[2]});
         notes.push_back(n);
         *noteID = n.id;
@@ -92,7 +95,9 @@ public:
     void SetRubberBand(const WindowPoint* from, const WindowPoint* to) override {
         band = from && to ? std::optional(std::pair(*from, *to)) : std::nullopt;
     }
-    void HighlightNode(int nodeID) override { log.push_back("highlight " + std::to_string(nodeID)); }
+    void HighlightNode(int nodeID) override {
+        log.push_back("highlight " + std::to_string(nodeID));
+    }
     void RedrawNow() override { ++redraws; }
     std::vector<InteractionView*> DocumentViews() override { return {this}; }
     WindowPoint ToGlobal(WindowPoint p) override { return WindowPoint{p.x + 1000, p.y + 1000}; }
@@ -258,36 +263,101 @@ const Point kOrigin{0, 0, 0};
 INSTANTIATE_TEST_SUITE_P(
     Release, MeasureJobs,
     ::testing::Values(
-        MeasureCase{"DistanceInMillimetres", 1, 2, 0, {kOrigin, {25.4f, 0, 0}},
-                    " Distance = 25.40 mm", "", 1, "Pick first vertex"},
-        MeasureCase{"DistanceInInches", 1, 2, 1, {kOrigin, {25.4f, 0, 0}}, " Distance = 1.00 in",
-                    "", 1, "Pick first vertex"},
-        MeasureCase{"CoordinateInInchesHasNoUnit", 3, 1, 1, {{25.4f, 50.8f, 76.2f}},
-                    " Vertex coordinate = ( 1.0, 2.0, 3.0 )", "", 3, "Pick vertex"},
-        MeasureCase{"RightAngleWithOneDigit", 10, 1, 0, {{1, 0, 0}, kOrigin, {0, 1, 0}},
-                    " Angle between points = 90.0000 degrees", "", 10, "Pick first vertex"},
-        MeasureCase{"RightAngleWithFourDigitsInInches", 10, 4, 1, {{1, 0, 0}, kOrigin, {0, 1, 0}},
-                    " Angle between points = 90.0000 degrees", "", 10, "Pick first vertex"},
+        MeasureCase{"DistanceInMillimetres",
+                    1,
+                    2,
+                    0,
+                    {kOrigin, {25.4f, 0, 0}},
+                    " Distance = 25.40 mm",
+                    "",
+                    1,
+                    "Pick first vertex"},
+        MeasureCase{"DistanceInInches",
+                    1,
+                    2,
+                    1,
+                    {kOrigin, {25.4f, 0, 0}},
+                    " Distance = 1.00 in",
+                    "",
+                    1,
+                    "Pick first vertex"},
+        MeasureCase{"CoordinateInInchesHasNoUnit",
+                    3,
+                    1,
+                    1,
+                    {{25.4f, 50.8f, 76.2f}},
+                    " Vertex coordinate = ( 1.0, 2.0, 3.0 )",
+                    "",
+                    3,
+                    "Pick vertex"},
+        MeasureCase{"RightAngleWithOneDigit",
+                    10,
+                    1,
+                    0,
+                    {{1, 0, 0}, kOrigin, {0, 1, 0}},
+                    " Angle between points = 90.0000 degrees",
+                    "",
+                    10,
+                    "Pick first vertex"},
+        MeasureCase{"RightAngleWithFourDigitsInInches",
+                    10,
+                    4,
+                    1,
+                    {{1, 0, 0}, kOrigin, {0, 1, 0}},
+                    " Angle between points = 90.0000 degrees",
+                    "",
+                    10,
+                    "Pick first vertex"},
         // The rounded dot product of two equal unit legs exceeds 1: no "nan".
-        MeasureCase{"AngleOfOneDirectionIsZero", 10, 1, 0, {{1, 1, 1}, kOrigin, {3, 3, 3}},
-                    " Angle between points = 0.0000 degrees", "", 10, "Pick first vertex"},
-        MeasureCase{"AngleWithFirstTwoTogether", 10, 1, 0, {kOrigin, kOrigin, {0, 1, 0}}, "",
+        MeasureCase{"AngleOfOneDirectionIsZero",
+                    10,
+                    1,
+                    0,
+                    {{1, 1, 1}, kOrigin, {3, 3, 3}},
+                    " Angle between points = 0.0000 degrees",
+                    "",
+                    10,
+                    "Pick first vertex"},
+        MeasureCase{"AngleWithFirstTwoTogether",
+                    10,
+                    1,
+                    0,
+                    {kOrigin, kOrigin, {0, 1, 0}},
+                    "",
                     "Impossible to compute the angle\nThe first two points are too close\nor the "
                     "same",
-                    10, ""},
-        MeasureCase{"RadiusOfPointsTooClose", 12, 1, 0,
-                    {{0, 0, 0}, {0.0005f, 0.0005f, 0.0005f}, {5, 5, 0}}, "",
+                    10,
+                    ""},
+        MeasureCase{"RadiusOfPointsTooClose",
+                    12,
+                    1,
+                    0,
+                    {{0, 0, 0}, {0.0005f, 0.0005f, 0.0005f}, {5, 5, 0}},
+                    "",
                     "Impossible to compute the radius\nAt least two points are too close\n or the "
                     "same",
-                    12, ""},
-        MeasureCase{"RadiusOfPointsFarEnough", 12, 3, 0, {{0, 0, 1}, {0.002f, 0, 1}, {0.001f, 1, 1}},
-                    " Radius = 0.500 mm, Center = (0.001, 0.500, 1.000)", "", 12,
+                    12,
+                    ""},
+        MeasureCase{"RadiusOfPointsFarEnough",
+                    12,
+                    3,
+                    0,
+                    {{0, 0, 1}, {0.002f, 0, 1}, {0.001f, 1, 1}},
+                    " Radius = 0.500 mm, Center = (0.001, 0.500, 1.000)",
+                    "",
+                    12,
                     "Pick first vertex on the arc"},
         // Distinct points on one line have no circle: refused like coincident ones.
-        MeasureCase{"RadiusOfPointsOnOneLine", 12, 1, 0, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, "",
+        MeasureCase{"RadiusOfPointsOnOneLine",
+                    12,
+                    1,
+                    0,
+                    {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}},
+                    "",
                     "Impossible to compute the radius\nAt least two points are too close\n or the "
                     "same",
-                    12, ""}),
+                    12,
+                    ""}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(InteractionTest, AStepWithoutAVertexUnderTheReleaseWaits) {
@@ -327,9 +397,9 @@ TEST_F(InteractionTest, AReleaseAfterAProcessedMoveEndsADragAndPicksNothing) {
 TEST_F(InteractionTest, TheFeedbackOfEachStepIsDrawn) {
     g_nInteractionMode = MODE_ANGLE_FIRST;
     ClickVertices({{1, 0, 0}, {0, 0, 0}, {0, 1, 0}});
-    EXPECT_EQ(pane_.log, (std::vector<std::string>{"marker 1 0 0", "marker 0 0 0",
-                                                   "line 1 0 0 0 0 0", "marker 0 1 0",
-                                                   "line 0 0 0 0 1 0"}));
+    EXPECT_EQ(pane_.log,
+              (std::vector<std::string>{"marker 1 0 0", "marker 0 0 0", "line 1 0 0 0 0 0",
+                                        "marker 0 1 0", "line 0 0 0 0 1 0"}));
 }
 
 // The dimension jobs in the Top view: the label click creates the dimension at the head of the
@@ -523,9 +593,12 @@ TEST_F(InteractionTest, APanDragMovesTheTargetByTheViewsSigns) {
     };
     // Distance 30: k = 0.045 per pixel in the axis views.
     const Case cases[] = {
-        {kViewTop, 100, 0, {-4.5, 0, 0}},   {kViewTop, 0, 100, {0, 4.5, 0}},
-        {kViewBottom, 100, 100, {-4.5, -4.5, 0}}, {kViewFront, 100, 100, {-4.5, 0, 4.5}},
-        {kViewBack, 100, 100, {4.5, 0, 4.5}}, {kViewRight, 100, 100, {0, -4.5, 4.5}},
+        {kViewTop, 100, 0, {-4.5, 0, 0}},
+        {kViewTop, 0, 100, {0, 4.5, 0}},
+        {kViewBottom, 100, 100, {-4.5, -4.5, 0}},
+        {kViewFront, 100, 100, {-4.5, 0, 4.5}},
+        {kViewBack, 100, 100, {4.5, 0, 4.5}},
+        {kViewRight, 100, 100, {0, -4.5, 4.5}},
         {kViewLeft, 100, 100, {0, 4.5, 4.5}},
         // Perspective from azimuth 0, elevation 0, up z: 100 pixels right move the target by
         // 5.1 along (eye direction x up) = (0, -1, 0).
@@ -758,8 +831,9 @@ TEST_F(InteractionTest, TheBackgroundPopupGreysWhatCannotRunAndChecksTheViewType
         {false, 0, kViewLeft, true, true, false, ID_VIEW_LEFT},
         {false, 1, kViewCrossSection, true, true, true, ID_VIEW_CROSS_SECTION},
     };
-    pane_.handled = {ID_POPUP_ZOOM_FIT_THIS_VIEW, ID_VIEW_ZOOM_WINDOW, ID_VIEW_RECENTER,
-                     ID_VIEW_PREVIOUS, ID_VIEW_CROSS_SECTION, ID_VIEW_LEFT};
+    pane_.handled = {
+        ID_POPUP_ZOOM_FIT_THIS_VIEW, ID_VIEW_ZOOM_WINDOW, ID_VIEW_RECENTER, ID_VIEW_PREVIOUS,
+        ID_VIEW_CROSS_SECTION,       ID_VIEW_LEFT};
     pane_.m_bHasPreviousView = 1;
     for (const Case& c : cases) {
         pane_.sceneEmpty = sg_.empty = c.sceneEmpty;

@@ -75,7 +75,9 @@ public:
 
     void DrawPickMarker(float, float, float) override { ++markers; }
     void DrawPickLine(float, float, float, float, float, float) override { ++lines; }
-    void DrawPickPolyline(int count, const double*, const double*, const double*) override { polyline = count; }
+    void DrawPickPolyline(int count, const double*, const double*, const double*) override {
+        polyline = count;
+    }
     void RedrawNow() override {
         ++redraws;
         overlays.Clear();
@@ -330,21 +332,19 @@ TEST_F(MeasureTest, UpdateHandlersGreyCheckAndShowTheOutputWindow) {
         {"other mode", ID_MEASURE_ANGLE, false, MODE_VERTEX_COORD, 0, kViewTop, 0, true, 0, -1},
         {"angle step", ID_MEASURE_ANGLE, false, MODE_ANGLE_THIRD, 0, kViewTop, 0, true, 1, -1},
         {"idle", ID_MEASURE_2_VERTICES, false, MODE_NONE, 0, kViewTop, 0, true, 0, 0},
-        {"two-point cut", ID_MEASURE_3_VERTICES_RADIUS, false, MODE_NONE, 1, kViewTop, 0, false,
-         0, 0},
+        {"two-point cut", ID_MEASURE_3_VERTICES_RADIUS, false, MODE_NONE, 1, kViewTop, 0, false, 0,
+         0},
         {"2 points in top", ID_MEASURE_2_POINTS, true, MODE_DIST2P, 0, kViewTop, 0, true, 1, 1},
         {"2 points in iso", ID_MEASURE_2_POINTS, false, MODE_NONE, 0, kViewIso, 0, false, 0, 0},
         {"2 points idle", ID_MEASURE_2_POINTS, false, MODE_NONE, 0, kViewFront, 0, true, 0, 0},
-        {"2 points beside an edge measure", ID_MEASURE_2_POINTS, false, MODE_NONE, 0, kViewFront,
-         1, true, 0, 1},
-        {"2 points in the cut", ID_MEASURE_2_POINTS, false, MODE_NONE, 1, kViewTop, 0, false, 0,
-         0},
+        {"2 points beside an edge measure", ID_MEASURE_2_POINTS, false, MODE_NONE, 0, kViewFront, 1,
+         true, 0, 1},
+        {"2 points in the cut", ID_MEASURE_2_POINTS, false, MODE_NONE, 1, kViewTop, 0, false, 0, 0},
         {"straight edge in the cut", ID_MEASURE_STRAIGHT_EDGE, false, MODE_NONE, 1, kViewTop, 1,
          false, 0, -1},
-        {"arc edge in the cut", ID_MEASURE_ARC_EDGE, false, MODE_NONE, 1, kViewTop, 0, true, 0,
-         -1},
-        {"extent on show", ID_MEASURE_SCENE_EXTENT, false, MODE_SCENE_EXTENT, 0, kViewTop, 0,
-         true, 1, -1},
+        {"arc edge in the cut", ID_MEASURE_ARC_EDGE, false, MODE_NONE, 1, kViewTop, 0, true, 0, -1},
+        {"extent on show", ID_MEASURE_SCENE_EXTENT, false, MODE_SCENE_EXTENT, 0, kViewTop, 0, true,
+         1, -1},
         {"extent empty", ID_MEASURE_SCENE_EXTENT, true, MODE_NONE, 0, kViewTop, 0, false, 0, 0},
     };
     for (const Case& c : cases) {
@@ -394,11 +394,9 @@ TEST_F(MeasureTest, StraightEdgeHoverHighlightsAtTheSecondEventAndErasesOnLeavin
         float length;
     };
     const Step steps[] = {
-        {100, 1, 25.4f}, // nothing shown yet: drawn at once
-        {100, 1, 25.4f},
-        {200, 0, 4},     // another edge: the old one erased
-        {200, 1, 4},
-        {300, 0, -1},    // off every edge
+        {100, 1, 25.4f},               // nothing shown yet: drawn at once
+        {100, 1, 25.4f}, {200, 0, 4},  // another edge: the old one erased
+        {200, 1, 4},     {300, 0, -1}, // off every edge
         {300, 0, -1},
     };
     for (const Step& s : steps) {

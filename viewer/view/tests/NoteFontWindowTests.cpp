@@ -35,7 +35,7 @@ TEST(NoteFont, RecordsReadAsFontsAndWrittenBackKeepTheirFields) {
     struct Case {
         const char* name;
         tagZELLOGFONT record;
-        int pixels; // the font's pixel size
+        int pixels;                    // the font's pixel size
         LONG freshHeight, freshWeight; // the record of the font alone
     };
     const std::string longFace(31, 'F');

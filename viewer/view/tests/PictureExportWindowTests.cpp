@@ -149,8 +149,7 @@ TEST_F(PictureExportTest, AFailedWriteIsReportedAndCancelWritesNothing) {
         ASSERT_TRUE(view_->ExecuteCommand(c.id));
         // The box gives the reason after the failure, naming the file.
         EXPECT_EQ(messages_, std::vector<std::string>{std::string(c.message) + "\ncannot write " +
-                                                      *host_.path +
-                                                      ": No such file or directory"});
+                                                      *host_.path + ": No such file or directory"});
         EXPECT_FALSE(std::filesystem::exists(root_ + "/missing-folder"));
     }
     messages_.clear();

@@ -59,8 +59,8 @@ Decoded DecodeJpeg(const std::string& file) {
     out.components = info.output_components;
     out.pixels.resize(static_cast<size_t>(out.width) * out.height * out.components);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = &out.pixels[static_cast<size_t>(info.output_scanline) * out.width *
-                                   out.components];
+        JSAMPROW row =
+            &out.pixels[static_cast<size_t>(info.output_scanline) * out.width * out.components];
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
@@ -69,7 +69,8 @@ Decoded DecodeJpeg(const std::string& file) {
 }
 
 bool Near(QRgb a, QRgb b, int tolerance) {
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+    return std::abs(qRed(a) - qRed(b)) <= tolerance &&
+           std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
            std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
@@ -103,7 +104,7 @@ TEST(BmpFileTest, HeaderRowsAndPaddingAt24And32Bits) {
         EXPECT_EQ(Le16(file, 28), c.bits);
         // The bottom row comes first; the padding of each row is zero.
         const size_t last = 58 + static_cast<size_t>(c.rowBytes) * 199;
-        EXPECT_EQ(static_cast<unsigned char>(file[58]), 255); // blue of the bottom row
+        EXPECT_EQ(static_cast<unsigned char>(file[58]), 255);       // blue of the bottom row
         EXPECT_EQ(static_cast<unsigned char>(file[last + 1]), 255); // green pixel at the top left
         for (size_t i = 58 + 301 * (c.bits / 8); i < 58 + c.rowBytes; ++i)
             EXPECT_EQ(file[i], '\0') << c.bits << " " << i;

@@ -305,9 +305,9 @@ TEST_F(StoredViewTest, CommandsGreyWithoutSceneWithSeveralPanesAndWithoutStoredV
         bool storedViews;
         bool save, recallAndDelete;
     } cases[] = {
-        {false, 1, false, true, true, true},   {false, 1, false, false, true, false},
-        {true, 1, false, true, false, false},  {false, 4, false, true, false, false},
-        {false, 2, true, true, true, true},    {true, 2, true, true, false, false},
+        {false, 1, false, true, true, true},  {false, 1, false, false, true, false},
+        {true, 1, false, true, false, false}, {false, 4, false, true, false, false},
+        {false, 2, true, true, true, true},   {true, 2, true, true, false, false},
         {false, 2, true, false, true, false},
     };
     CommandTarget target;

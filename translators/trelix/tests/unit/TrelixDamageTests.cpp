@@ -47,7 +47,8 @@ protected:
         TrelixOptions options;
         options.timeLimit = timeLimit;
         LONG top = -1;
-        const HRESULT hr = ImportExchangeFile(file.string(), options, reader, &scene, nullptr, &top);
+        const HRESULT hr =
+            ImportExchangeFile(file.string(), options, reader, &scene, nullptr, &top);
         messages = capture.messages;
         return hr;
     }
@@ -111,8 +112,7 @@ const DamageCase kDamageCases[] = {
     {"StlWithNoFacets", "empty.stl", EmptyStl, false},
 };
 
-class TrelixDamageTable : public TrelixDamage,
-                          public testing::WithParamInterface<DamageCase> {};
+class TrelixDamageTable : public TrelixDamage, public testing::WithParamInterface<DamageCase> {};
 
 TEST_P(TrelixDamageTable, SaysWhatAndKeepsTheSceneWhole) {
     const DamageCase& c = GetParam();
@@ -159,8 +159,7 @@ const ReaderCase kReaderCases[] = {
     {"WritesNothing", "exit 0", 60, "incomplete"},
 };
 
-class TrelixReaderTable : public TrelixDamage,
-                          public testing::WithParamInterface<ReaderCase> {};
+class TrelixReaderTable : public TrelixDamage, public testing::WithParamInterface<ReaderCase> {};
 
 TEST_P(TrelixReaderTable, FailsWithAMessageNamingTheFile) {
     const ReaderCase& c = GetParam();
@@ -207,8 +206,8 @@ TEST_F(TrelixDamage, CancelStopsTheReader) {
     TrelixOptions options;
     LONG top = -1;
     EXPECT_EQ(ImportExchangeFile(file.string(), options,
-                                 Script(m_dir, "reader", "exec sleep 30").string(), &scene,
-                                 &cancel, &top),
+                                 Script(m_dir, "reader", "exec sleep 30").string(), &scene, &cancel,
+                                 &top),
               E_FAIL);
     EXPECT_TRUE(scene.nodes.empty());
     EXPECT_TRUE(capture.messages.empty());

@@ -46,7 +46,7 @@ struct FixtureCase {
     const char* file;
     int parts;
     int instances;
-    int assemblies; // below the file's top assembly
+    int assemblies;           // below the file's top assembly
     long long sceneTriangles; // -1: not checked (the mesh depends on the deflection)
     std::multiset<std::string> assemblyNames;
     std::set<std::string> partNames; // instance names, each once
@@ -99,27 +99,50 @@ TEST_P(TrelixFixture, SceneMatchesTheFile) {
 // are the instances and sub-assemblies; colours are the COLOUR_RGB values (and the named ones:
 // red 1 0 0, green 0 1 0, blue 0 0 1) that reach a shown body or face.
 const FixtureCase kFixtureCases[] = {
-    {"StepAssemblyFourLevels", "step/pythonocc_as1-oc-214.stp", 5, 18, 10, -1,
-     {"as1", "l-bracket-assembly", "l-bracket-assembly", "nut-bolt-assembly",
+    {"StepAssemblyFourLevels",
+     "step/pythonocc_as1-oc-214.stp",
+     5,
+     18,
+     10,
+     -1,
+     {"as1", "l-bracket-assembly", "l-bracket-assembly", "nut-bolt-assembly", "nut-bolt-assembly",
       "nut-bolt-assembly", "nut-bolt-assembly", "nut-bolt-assembly", "nut-bolt-assembly",
-      "nut-bolt-assembly", "rod-assembly"},
+      "rod-assembly"},
      {"bolt", "l-bracket", "nut", "plate", "rod"},
      {{800, 1000, 0}, {1000, 500, 0}, {0, 0, 1000}, {0, 1000, 0}, {1000, 0, 0}}},
     // Each product's body sits beside the curves the file styles; the colours are those of the
     // styled solids (the scan lists the curves' too).
-    {"StepAp203Inches", "step/pythonocc_as1_pe_203.stp", 5, 18, 10, -1,
+    {"StepAp203Inches",
+     "step/pythonocc_as1_pe_203.stp",
+     5,
+     18,
+     10,
+     -1,
      {"AS1_PE_ASM", "L_BRACKET_ASSEMBLY_ASM", "L_BRACKET_ASSEMBLY_ASM", "NUT_BOLT_ASSEMBLY_ASM",
       "NUT_BOLT_ASSEMBLY_ASM", "NUT_BOLT_ASSEMBLY_ASM", "NUT_BOLT_ASSEMBLY_ASM",
       "NUT_BOLT_ASSEMBLY_ASM", "NUT_BOLT_ASSEMBLY_ASM", "ROD_ASM"},
      {"BOLT", "L-BRACKET", "NUT", "PLATE", "ROD"},
      {{0, 0, 1000}, {0, 1000, 0}, {1000, 0, 0}, {1000, 1000, 0}}},
     // Eight root products of that name, each over one product SOLID: eight trees, as in the file.
-    {"StepEightRoots", "step/pythonocc_eight_cyl.stp", 8, 8, 8, -1,
+    {"StepEightRoots",
+     "step/pythonocc_eight_cyl.stp",
+     8,
+     8,
+     8,
+     -1,
      {"8Cylinders v2", "8Cylinders v2", "8Cylinders v2", "8Cylinders v2", "8Cylinders v2",
       "8Cylinders v2", "8Cylinders v2", "8Cylinders v2"},
-     {"SOLID"}, {}},
-    {"StepFaceColoursMetre", "step/cadquery_red_cube_blue_cylinder.step", 2, 2, 0, -1, {},
-     {"blue_cylinder", "red_cube"}, {{231, 380, 706}, {867, 322, 157}}},
+     {"SOLID"},
+     {}},
+    {"StepFaceColoursMetre",
+     "step/cadquery_red_cube_blue_cylinder.step",
+     2,
+     2,
+     0,
+     -1,
+     {},
+     {"blue_cylinder", "red_cube"},
+     {{231, 380, 706}, {867, 322, 157}}},
     // Red on one face; the solid's yellow styles its curves only.
     {"StepFaceColour", "step/pythonocc_io1-ug-214.stp", 1, 1, 0, -1, {}, {}, {{1000, 0, 0}}},
     // One surface coloured by its colour entity, RGB(0, 0, 0).
@@ -136,7 +159,14 @@ const FixtureCase kFixtureCases[] = {
     {"GlbInstancedMeshes", "gltf/trimesh_pins.glb", 2, 7, 1, 3408, {}, {}, {{902, 916, 968}}},
     // Six meshes, two of them over the same accessors (one part); the materials' linear base
     // colours in sRGB, the unset ones white.
-    {"GltfExternalBuffer", "gltf/trimesh_TestScene/TestScene.gltf", 5, 7, 2, 1096, {}, {},
+    {"GltfExternalBuffer",
+     "gltf/trimesh_TestScene/TestScene.gltf",
+     5,
+     7,
+     2,
+     1096,
+     {},
+     {},
      {{198, 277, 906}, {728, 594, 974}, {1000, 0, 0}, {1000, 1000, 1000}}},
 };
 
