@@ -123,7 +123,8 @@ int main(int argc, char** argv) {
             hr = unregister ? SELFREG_E_CLASS : REGDB_E_WRITEREGDB;
         failure = group.Failure();
     }
-    dlclose(handle);
+    // The library stays loaded until the tool exits: unloading it first would leave what its
+    // statics hold unreachable, which the sanitizer build's leak checker reports as a leak.
     if (FAILED(hr)) {
         if (!silent) {
             std::fprintf(stderr, "%s in %s failed.\nReturn code was: 0x%08x\n", entryName,

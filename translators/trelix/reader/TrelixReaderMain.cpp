@@ -29,6 +29,13 @@
 #include <thread>
 #include <vector>
 
+// Open CASCADE keeps process-wide tables (allocators, driver tables) that it never frees; in the
+// sanitizer build the leak checker would fail every read on them, so leaks reached only through
+// its libraries are not reported. Without the leak checker the function is never called.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libTK\n";
+}
+
 using namespace trelix;
 
 namespace {

@@ -402,6 +402,10 @@ qint64 StatusBytes(const std::string& field) {
 }
 
 TEST_F(UpdateServerTest, EndlessBodyCostsNoMoreThanTheCapAndOneBuffer) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer keeps freed memory resident in its quarantine, so the peak "
+                    "says nothing of the reply's own memory";
+#endif
     FloodServer server("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n",
                        "{7E570099-0000-0000-0000-000000000001} 1 x FLOOD\n");
     ASSERT_NE(server.Port(), 0);
