@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +65,11 @@ struct DamageCase {
     std::string (*make)(); // the damaged bytes
     bool imports;          // whether what remains may still be imported
 };
+
+// A case prints as its name, so test lists show the case rather than its bytes.
+void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::string TruncatedStep() {
     const std::string whole = ReadAll(kFixtures / "step/pythonocc_as1-oc-214.stp");
@@ -151,6 +158,11 @@ struct ReaderCase {
     const char* says; // part of the message
 };
 
+// A case prints as its name, so test lists show the case rather than its bytes.
+void PrintTo(const ReaderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const ReaderCase kReaderCases[] = {
     {"Crashes", "printf 'TRLX'; kill -SEGV $$", 60, "Segmentation fault"},
     {"Hangs", "exec sleep 30", 1, "longer than 1 seconds"},
@@ -219,6 +231,11 @@ struct StreamCase {
     void (*write)(trelix::WireWriter&);
     const char* fault;
 };
+
+// A case prints as its name, so test lists show the case rather than its bytes.
+void PrintTo(const StreamCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 void InstanceOfMissingPart(trelix::WireWriter& w) {
     w.Node(-1, trelix::NodeKind::instance, "a", {}, 0);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -52,6 +54,11 @@ struct FixtureCase {
     std::set<std::string> partNames; // instance names, each once
     std::set<Rgb> colours;
 };
+
+// A case prints as its name, so test lists show the case rather than its bytes.
+void PrintTo(const FixtureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::string CaseName(const testing::TestParamInfo<FixtureCase>& info) {
     return info.param.name;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <numbers>
 
@@ -36,6 +38,11 @@ struct PlacementCase {
     const char* name;
     M r;
 };
+
+// A case prints as its name, so test lists show the case rather than its bytes.
+void PrintTo(const PlacementCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const double h = std::sqrt(0.5);
 const PlacementCase kCases[] = {
