@@ -422,9 +422,10 @@ TEST_F(UpdateServerTest, EndlessBodyCostsNoMoreThanTheCapAndOneBuffer) {
     EXPECT_EQ(result.kind, UpdateCheckResult::silent);
     EXPECT_GT(server.Sent(), kMaxUpdateListBytes);
     // What Qt's network thread holds of its own (its socket's buffer, chunks in flight, its
-    // heap arena; 2 to 4 MiB here) is allowed beside the list; a reply that buffered the flood
-    // would be hundreds of megabytes over.
-    constexpr qint64 kQtOwnBytes = 8 * 1024 * 1024;
+    // heap arena) is allowed beside the list: 2 to 4 MiB on a quiet machine, up to 18 MiB seen
+    // on a busy one, where the thread reads further ahead before the abort reaches it. A reply
+    // that buffered the flood would be hundreds of megabytes over.
+    constexpr qint64 kQtOwnBytes = 32 * 1024 * 1024;
     RecordProperty("peak_growth_kib", static_cast<int>((peak - before) / 1024));
     EXPECT_LE(peak - before, kMaxUpdateListBytes + kUpdateReadBufferBytes + kQtOwnBytes)
         << "peak grew by " << (peak - before) / 1024 << " KiB";
