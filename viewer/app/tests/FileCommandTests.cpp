@@ -176,6 +176,63 @@ TEST_F(FileCommandTest, ImportAddsWithoutASaveQuestionAndListsOnlyWhatItOpened) 
     }
 }
 
+// A recent drawing replaces the open scene instead of joining it; a modified scene is asked
+// about first, and a recent file that is gone changes nothing but the list.
+TEST_F(FileCommandTest, ARecentDrawingReplacesWhatIsOpen) {
+    const std::string drawing = File("plan.xyz"); // no translator: the import adds nothing
+    std::ofstream(drawing) << "0\nSECTION\n";
+    struct Case {
+        const char* name;
+        bool modified;
+        std::vector<int> answers;
+        bool gone; // the recent file was deleted
+        std::vector<std::string> asked;
+        bool sceneKept;
+        size_t recentAfter;
+    };
+    const Case cases[] = {
+        {"unmodified: replaced without a question", false, {}, false, {}, false, 1},
+        {"modified, No: replaced",
+         true,
+         {kx::IDNO},
+         false,
+         {"save changes Untitled.qmx"},
+         false,
+         1},
+        {"modified, Cancel: kept",
+         true,
+         {kx::IDCANCEL},
+         false,
+         {"save changes Untitled.qmx"},
+         true,
+         1},
+        {"file gone: kept, entry dropped",
+         true,
+         {kx::IDNO},
+         true,
+         {"save changes Untitled.qmx"},
+         true,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.gone)
+            std::filesystem::remove(drawing);
+        app_->AddToRecentFileList(drawing);
+        doc_->OnNewDocument();
+        doc_->SetPathName(std::string("./") + kUntitledName);
+        AddBox(Scene());
+        if (c.modified)
+            doc_->SetModifiedFlag();
+        prompts_->asked.clear();
+        prompts_->answers = {c.answers.begin(), c.answers.end()};
+        app_->OnOpenRecentFile(0);
+        EXPECT_EQ(prompts_->asked, c.asked);
+        EXPECT_EQ(SceneEmpty(), !c.sceneKept);
+        EXPECT_EQ(app_->RecentFiles().Entries().size(), c.recentAfter);
+    }
+}
+
 TEST_F(FileCommandTest, DamagedDocumentIsAnErrorAndLeavesAnEmptyDocument) {
     const std::string path = File("damaged.qmx");
     std::ofstream(path) << "this is no document";
