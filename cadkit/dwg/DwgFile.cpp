@@ -333,11 +333,12 @@ void DwgFile::readObjectMapPages(std::string_view map, std::size_t addressLimit,
 
 void DwgFile::readPagedSections() {
     // Only the sections the drawing is read from are decompressed.
-    DwgSections sections =
-        version_ == DwgVersion::R2007
-            ? readDwg2007Sections(data_)
-            : readDwg2004Sections(data_, {"AcDb:Header", "AcDb:Classes", "AcDb:Handles",
-                                          "AcDb:AcDbObjects", "AcDb:Template", kDataStorage});
+    // The data storage holds the solids' models from R2013 on; before, nothing is taken from it.
+    const std::initializer_list<std::string_view> read = {
+        "AcDb:Header",   "AcDb:Classes", "AcDb:Handles", "AcDb:AcDbObjects",
+        "AcDb:Template", version_ >= DwgVersion::R2013 ? kDataStorage : "AcDb:Template"};
+    DwgSections sections = version_ == DwgVersion::R2007 ? readDwg2007Sections(data_, read)
+                                                         : readDwg2004Sections(data_, read);
     codePage_ = sections.codePage;
     maintenance_ = sections.maintenanceRelease;
     readHeaderVariables(pagedSection(sections, "AcDb:Header", kHeaderStart));
