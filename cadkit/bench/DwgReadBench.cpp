@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kTurns = 7;
-constexpr int kProcessTurns = 9;
+constexpr int kProcessTurns = 11;
 
 struct CountingTaker : VectorTaker {
     void entityBegins(const EntityNotice&) override { ++items; }
