@@ -5,10 +5,11 @@
 #include "cadkit/dwg/DwgParser.h"
 
 #include "cadkit/db/ColorIndex.h"
-#include "cadkit/io/MappedFile.h"
 
 #include <algorithm>
+#include <fstream>
 #include <iterator>
+#include <memory>
 #include <new>
 
 namespace cadkit {
@@ -46,12 +47,25 @@ const std::uint8_t* bytesOf(std::string_view data) {
 
 ReadResult DwgReader::readFile(const std::string& path, Database& db) {
     db.reset();
-    // Mapped, not copied: the paged releases read their pages straight from the file's own.
-    const MappedFile file(path, kMaxFileSize);
-    if (!file.ok()) {
-        return {false, file.error()};
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return {false, "cannot open " + path};
     }
-    ReadResult r = readBuffer(file.bytes(), db);
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    if (size < 0) {
+        return {false, "cannot read " + path + ": not a regular file"};
+    }
+    if (static_cast<std::size_t>(size) > kMaxFileSize) {
+        return {false, path + " is too large to read"};
+    }
+    // Read whole, into memory that is not filled first: a DWG is read in many small jumps.
+    auto data = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size) + 1);
+    in.seekg(0);
+    if (!in.read(data.get(), size)) {
+        return {false, "cannot read " + path};
+    }
+    ReadResult r = readBuffer({data.get(), static_cast<std::size_t>(size)}, db);
     if (!r.ok) {
         r.error = "cannot read " + path + ": " + r.error;
     }

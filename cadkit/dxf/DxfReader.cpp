@@ -3,23 +3,47 @@
 #include "cadkit/dxf/DxfReader.h"
 
 #include "cadkit/dxf/DxfParser.h"
-#include "cadkit/io/MappedFile.h"
 #include "platform/base/LargePages.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <new>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace cadkit {
 
 ReadResult DxfReader::readFile(const std::string& path, Database& db) {
     db.reset();
-    // The file is mapped, read-only, and read in place: no copy of a large drawing is made.
-    const MappedFile file(path, kMaxFileSize);
-    if (!file.ok()) {
-        return {false, file.error()};
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return {false, "cannot open " + path};
     }
-    return readBuffer(file.bytes(), db);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return {false, "cannot read " + path + ": not a regular file"};
+    }
+    auto size = static_cast<std::size_t>(info.st_size);
+    if (size > kMaxFileSize) {
+        ::close(fd);
+        return {false, path + " is too large to read"};
+    }
+    if (size == 0) {
+        ::close(fd);
+        return readBuffer({}, db);
+    }
+    // The file is mapped, read-only, and read in place: no copy of a large drawing is made.
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    ::close(fd);
+    if (map == MAP_FAILED) {
+        return {false, "cannot read " + path};
+    }
+    ReadResult result = readBuffer({static_cast<const char*>(map), size}, db);
+    ::munmap(map, size);
+    return result;
 }
 
 ReadResult DxfReader::readBuffer(std::string_view data, Database& db) {
