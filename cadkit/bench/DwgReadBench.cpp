@@ -7,7 +7,8 @@
 //     many reads as fit in a quarter of a second; the model-space draw time is printed for
 //     scale;
 //   - whole process: kalvex-cadinfo run on the file (start, read, draw every block, tessellate
-//     the solids, print, exit), its output thrown away, one run a turn.
+//     the solids, print, exit), its output thrown away, one run a turn; the wall time is the
+//     figure, the run's processor time is printed beside it.
 // Exits 1 when either DWG figure is above its twin's. Usage: cadkit_dwg_read_bench [DWGNAME
 // DXFNAME [FOLDER]] (fixture names without extension, from FOLDER's dwg/ and dxf/, by default
 // the test data's).
@@ -26,6 +27,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -75,9 +77,13 @@ double drawTime(const Database& db) {
     return turn([&] { vectorizer.draw(Database::kModelSpace, {id}); });
 }
 
-// Seconds of one whole kalvex-cadinfo run on path, its output sent to /dev/null; exits when
-// the run fails.
-double cadinfoRun(const std::string& path) {
+struct Run {
+    double wall = 1e30;      // seconds from start to exit
+    double processor = 1e30; // the run's user and system seconds
+};
+
+// One whole kalvex-cadinfo run on path, its output sent to /dev/null; exits when the run fails.
+Run cadinfoRun(const std::string& path) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -88,15 +94,19 @@ double cadinfoRun(const std::string& path) {
     const auto start = Clock::now();
     pid_t pid = 0;
     int status = 0;
+    rusage usage{};
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    const bool ran = spawned == 0 && waitpid(pid, &status, 0) == pid;
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const bool ran = spawned == 0 && wait4(pid, &status, 0, &usage) == pid;
+    Run run;
+    run.wall = std::chrono::duration<double>(Clock::now() - start).count();
     posix_spawn_file_actions_destroy(&actions);
     if (!ran || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "kalvex-cadinfo failed on %s\n", path.c_str());
         std::exit(2);
     }
-    return seconds;
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+    run.processor = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return run;
 }
 
 struct Pair {
@@ -143,16 +153,19 @@ bool compare(const std::string& dir, const Pair& p) {
     if (!p.wholeProcess) {
         return ok;
     }
-    double dwgRun = 1e30;
-    double dxfRun = 1e30;
+    Run dwgRun;
+    Run dxfRun;
     for (int i = 0; i < kProcessTurns; ++i) {
-        dwgRun = std::min(dwgRun, cadinfoRun(dwgPath));
-        dxfRun = std::min(dxfRun, cadinfoRun(dxfPath));
+        const Run dwg = cadinfoRun(dwgPath);
+        const Run dxf = cadinfoRun(dxfPath);
+        dwgRun = {std::min(dwgRun.wall, dwg.wall), std::min(dwgRun.processor, dwg.processor)};
+        dxfRun = {std::min(dxfRun.wall, dxf.wall), std::min(dxfRun.processor, dxf.processor)};
     }
     std::printf("  kalvex-cadinfo, whole process: DWG %.1f ms, DXF %.1f ms, DWG / DXF %.2f (best "
-                "of %d runs each)\n",
-                dwgRun * 1e3, dxfRun * 1e3, dwgRun / dxfRun, kProcessTurns);
-    if (dwgRun > dxfRun) {
+                "of %d runs each; processor time %.1f ms and %.1f ms)\n",
+                dwgRun.wall * 1e3, dxfRun.wall * 1e3, dwgRun.wall / dxfRun.wall, kProcessTurns,
+                dwgRun.processor * 1e3, dxfRun.processor * 1e3);
+    if (dwgRun.wall > dxfRun.wall) {
         std::printf("  kalvex-cadinfo takes longer on the DWG than on its DXF twin\n");
         ok = false;
     }
