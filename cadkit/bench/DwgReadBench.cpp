@@ -104,7 +104,9 @@ Run cadinfoRun(const std::string& path) {
         std::fprintf(stderr, "kalvex-cadinfo failed on %s\n", path.c_str());
         std::exit(2);
     }
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6;
+    };
     run.processor = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     return run;
 }

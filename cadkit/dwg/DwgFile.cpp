@@ -84,10 +84,10 @@ std::uint16_t DwgFile::crc(const std::uint8_t* bytes, std::size_t size, std::uin
         const std::uint8_t* b = bytes + i;
         const unsigned low = (c ^ b[0]) & 0xFF;
         const unsigned high = ((c >> 8) ^ b[1]) & 0xFF;
-        c = static_cast<std::uint16_t>(
-            t[15][low] ^ t[14][high] ^ t[13][b[2]] ^ t[12][b[3]] ^ t[11][b[4]] ^ t[10][b[5]] ^
-            t[9][b[6]] ^ t[8][b[7]] ^ t[7][b[8]] ^ t[6][b[9]] ^ t[5][b[10]] ^ t[4][b[11]] ^
-            t[3][b[12]] ^ t[2][b[13]] ^ t[1][b[14]] ^ t[0][b[15]]);
+        c = static_cast<std::uint16_t>(t[15][low] ^ t[14][high] ^ t[13][b[2]] ^ t[12][b[3]] ^
+                                       t[11][b[4]] ^ t[10][b[5]] ^ t[9][b[6]] ^ t[8][b[7]] ^
+                                       t[7][b[8]] ^ t[6][b[9]] ^ t[5][b[10]] ^ t[4][b[11]] ^
+                                       t[3][b[12]] ^ t[2][b[13]] ^ t[1][b[14]] ^ t[0][b[15]]);
     }
     for (; i < size; ++i) {
         c = static_cast<std::uint16_t>((c >> 8) ^ t[0][(c ^ bytes[i]) & 0xFF]);
@@ -335,7 +335,8 @@ void DwgFile::readPagedSections() {
     // Only the sections the drawing is read from are decompressed.
     // The data storage holds the solids' models from R2013 on; before, nothing is taken from it.
     const std::initializer_list<std::string_view> read = {
-        "AcDb:Header",   "AcDb:Classes", "AcDb:Handles", "AcDb:AcDbObjects",
+        "AcDb:Header",   "AcDb:Classes",
+        "AcDb:Handles",  "AcDb:AcDbObjects",
         "AcDb:Template", version_ >= DwgVersion::R2013 ? kDataStorage : "AcDb:Template"};
     DwgSections sections = version_ == DwgVersion::R2007 ? readDwg2007Sections(data_, read)
                                                          : readDwg2004Sections(data_, read);

@@ -61,10 +61,10 @@ void addToSums(const std::uint8_t* p, std::size_t n, std::uint32_t& low, std::ui
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             lowsBefore = _mm_add_epi32(lowsBefore, lows);
             lows = _mm_add_epi32(lows, _mm_sad_epu8(bytes, zero));
-            weighted = _mm_add_epi32(
-                weighted, _mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), firstWeights));
-            weighted = _mm_add_epi32(
-                weighted, _mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), lastWeights));
+            weighted = _mm_add_epi32(weighted,
+                                     _mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), firstWeights));
+            weighted = _mm_add_epi32(weighted,
+                                     _mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), lastWeights));
         }
         auto lanes = [](__m128i v) {
             std::uint32_t l[4];
