@@ -56,7 +56,7 @@ void addToSums(const std::uint8_t* p, std::size_t n, std::uint32_t& low, std::ui
         __m128i lowsBefore = zero; // the sum of lows before each block
         __m128i weighted = zero;   // each block's bytes weighted as above
         for (std::size_t b = 0; b < blocks; ++b, p += 16) {
-            // The page comes straight from the file's mapping, seldom in the cache yet.
+            // The page is read straight from the file's bytes, seldom in the cache yet.
             __builtin_prefetch(p + 1024);
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             lowsBefore = _mm_add_epi32(lowsBefore, lows);
