@@ -1,10 +1,17 @@
-// Reading speed of the DWG reader beside the DXF reader on the same drawing: for each DWG with
-// a DXF twin (the largest R2000 one and the largest of the paged releases R2004 to R2018),
-// both whole reads (file to database, as kalvex-cadinfo reads them) are timed in turns, each
-// turn as many reads as fit in a quarter of a second, and the best turn of each side is kept.
-// Prints both times and their ratio per drawing, and the model-space draw time for scale;
-// exits 1 when a DWG read is slower than its twin's. Usage: cadkit_dwg_read_bench
-// [DWGNAME DXFNAME] (fixture names without extension, from dwg/ and dxf/).
+// Reading speed of the DWG reader beside the DXF reader on the same drawing, for each DWG with
+// a DXF twin: the largest R2000 one and the largest of each paged release (R2004, R2007, R2010,
+// R2013, R2018) that the test data holds with its twin. Two figures per drawing, each side
+// timed in turns with the other so a change in the machine's load falls on both alike, the
+// best turn of each side kept:
+//   - in process: the whole read (file to database, as kalvex-cadinfo reads it), each turn as
+//     many reads as fit in a quarter of a second; the model-space draw time is printed for
+//     scale;
+//   - whole process: kalvex-cadinfo run on the file (start, read, draw every block, tessellate
+//     the solids, print, exit), its output thrown away, one run a turn; the wall time is the
+//     figure, the run's processor time is printed beside it.
+// Exits 1 when either DWG figure is above its twin's. Usage: cadkit_dwg_read_bench [DWGNAME
+// DXFNAME [FOLDER]] (fixture names without extension, from FOLDER's dwg/ and dxf/, by default
+// the test data's).
 #include "cadkit/draw/Vectorizer.h"
 #include "cadkit/dwg/DwgReader.h"
 #include "cadkit/dxf/DxfReader.h"
@@ -18,12 +25,20 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
 using namespace cadkit;
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kTurns = 7;
+constexpr int kProcessTurns = 11;
 
 struct CountingTaker : VectorTaker {
     void entityBegins(const EntityNotice&) override { ++items; }
@@ -62,12 +77,47 @@ double drawTime(const Database& db) {
     return turn([&] { vectorizer.draw(Database::kModelSpace, {id}); });
 }
 
+struct Run {
+    double wall = 1e30;      // seconds from start to exit
+    double processor = 1e30; // the run's user and system seconds
+};
+
+// One whole kalvex-cadinfo run on path, its output sent to /dev/null; exits when the run fails.
+Run cadinfoRun(const std::string& path) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string program = KX_CADINFO;
+    std::vector<char*> argv = {program.data(), const_cast<char*>(path.c_str()), nullptr};
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    int status = 0;
+    rusage usage{};
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const bool ran = spawned == 0 && wait4(pid, &status, 0, &usage) == pid;
+    Run run;
+    run.wall = std::chrono::duration<double>(Clock::now() - start).count();
+    posix_spawn_file_actions_destroy(&actions);
+    if (!ran || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "kalvex-cadinfo failed on %s\n", path.c_str());
+        std::exit(2);
+    }
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6;
+    };
+    run.processor = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return run;
+}
+
 struct Pair {
     std::string dwg;
     std::string dxf;
+    bool wholeProcess = true; // the paged releases, which the target names
 };
 
-// True when the DWG read is no slower than the DXF read.
+// True when the DWG is no slower than its twin, in process and (where asked) whole process.
 bool compare(const std::string& dir, const Pair& p) {
     const std::string dwgPath = dir + "/dwg/" + p.dwg + ".dwg";
     const std::string dxfPath = dir + "/dxf/" + p.dxf + ".dxf";
@@ -79,7 +129,6 @@ bool compare(const std::string& dir, const Pair& p) {
     Database dxfDb;
     double dwgBest = 1e30;
     double dxfBest = 1e30;
-    // Turns alternate, so a change in the machine's load falls on both sides alike.
     for (int i = 0; i < kTurns; ++i) {
         dwgBest = std::min(dwgBest, turn([&] { readOrExit(dwgPath, true, dwgDb); }));
         dxfBest = std::min(dxfBest, turn([&] { readOrExit(dxfPath, false, dxfDb); }));
@@ -99,31 +148,57 @@ bool compare(const std::string& dir, const Pair& p) {
     line("DWG", dwgPath, dwgBest, dwgDb);
     line("DXF", dxfPath, dxfBest, dxfDb);
     std::printf("  DWG read / DXF read: %.2f (best of %d turns each)\n", dwgBest / dxfBest, kTurns);
-    return dwgBest <= dxfBest;
+    bool ok = dwgBest <= dxfBest;
+    if (!ok) {
+        std::printf("  the DWG read is slower than the DXF read of the same drawing\n");
+    }
+    if (!p.wholeProcess) {
+        return ok;
+    }
+    Run dwgRun;
+    Run dxfRun;
+    for (int i = 0; i < kProcessTurns; ++i) {
+        const Run dwg = cadinfoRun(dwgPath);
+        const Run dxf = cadinfoRun(dxfPath);
+        dwgRun = {std::min(dwgRun.wall, dwg.wall), std::min(dwgRun.processor, dwg.processor)};
+        dxfRun = {std::min(dxfRun.wall, dxf.wall), std::min(dxfRun.processor, dxf.processor)};
+    }
+    std::printf("  kalvex-cadinfo, whole process: DWG %.1f ms, DXF %.1f ms, DWG / DXF %.2f (best "
+                "of %d runs each; processor time %.1f ms and %.1f ms)\n",
+                dwgRun.wall * 1e3, dxfRun.wall * 1e3, dwgRun.wall / dxfRun.wall, kProcessTurns,
+                dwgRun.processor * 1e3, dxfRun.processor * 1e3);
+    if (dwgRun.wall > dxfRun.wall) {
+        std::printf("  kalvex-cadinfo takes longer on the DWG than on its DXF twin\n");
+        ok = false;
+    }
+    return ok;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string dir = KX_CAD_FIXTURES;
+    std::string dir = KX_CAD_FIXTURES;
     std::vector<Pair> pairs;
     if (argc > 2) {
         pairs.push_back({argv[1], argv[2]});
+        if (argc > 3) {
+            dir = argv[3];
+        }
     } else {
+        // The largest DWG with its DXF twin in the test data, per release. No DWG writer makes
+        // a larger drawing, so these real files are the largest measured.
         pairs = {
-            {"AC1015_libredwg_example_2000", "AC1015_libredwg_example_2000"},
+            {"AC1015_libredwg_example_2000", "AC1015_libredwg_example_2000", false},
+            {"AC1018_libredwg_2004-Surface", "AC1018_libredwg_2004-Surface"},
+            {"AC1021_libredwg_2007-Leader", "AC1021_libredwg_2007-Leader"},
+            {"AC1024_libredwg_2010-Leader", "AC1024_libredwg_2010-Leader"},
             {"AC1027_acadsharp_sample", "AC1027_acadsharp_sample_binary"},
             {"AC1032_libredwg_example_2018", "AC1032_libredwg_example_2018"},
-            {"AC1018_libredwg_2004-Surface", "AC1018_libredwg_2004-Surface"},
-            {"AC1024_libredwg_2010-Leader", "AC1024_libredwg_2010-Leader"},
         };
     }
     bool ok = true;
     for (const Pair& p : pairs) {
-        if (!compare(dir, p)) {
-            std::printf("  the DWG read is slower than the DXF read of the same drawing\n");
-            ok = false;
-        }
+        ok = compare(dir, p) && ok;
     }
     return ok ? 0 : 1;
 }

@@ -319,7 +319,8 @@ std::string readDwg2007DataPage(std::string_view file, const Dwg2007Page& where,
     throw DwgError(name + " has the unknown encoding " + num(encoding));
 }
 
-DwgSections readDwg2007Sections(std::string_view file) {
+DwgSections readDwg2007Sections(std::string_view file,
+                                std::initializer_list<std::string_view> only) {
     const Dwg2007FileHeader header = readDwg2007FileHeader(file);
     DwgSections result;
     result.versionName = std::string(file.substr(0, 6));
@@ -368,12 +369,21 @@ DwgSections readDwg2007Sections(std::string_view file) {
         }
     }
 
+    std::set<std::string, std::less<>> passed; // named, left undecoded
     for (const Dwg2007Section& s : sections) {
         if (s.name.empty()) {
             continue; // the map's closing entry
         }
+        if (only.size() && std::find(only.begin(), only.end(), s.name) == only.end()) {
+            if (!passed.insert(s.name).second || result.byName.count(s.name)) {
+                throw DwgError("the sections map names " + s.name + " twice");
+            }
+            continue;
+        }
         const std::string what = "section " + s.name;
         std::string out;
+        // Held to the budget above: room for the whole section, so pages are copied once.
+        out.reserve(static_cast<std::size_t>(s.dataSize));
         for (std::size_t i = 0; i < s.pages.size(); ++i) {
             const Dwg2007SectionPage& p = s.pages[i];
             const std::string pageName = what + "'s page " + std::to_string(i + 1);
@@ -393,7 +403,7 @@ DwgSections readDwg2007Sections(std::string_view file) {
                            " bytes it states");
         }
         out.resize(s.dataSize);
-        if (!result.byName.emplace(s.name, std::move(out)).second) {
+        if (passed.count(s.name) || !result.byName.emplace(s.name, std::move(out)).second) {
             throw DwgError("the sections map names " + s.name + " twice");
         }
     }

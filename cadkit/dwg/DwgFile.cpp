@@ -26,9 +26,10 @@ constexpr int kEntityClassId = 0x1F2;
 constexpr int kFirstClassNumber = 500;
 constexpr const char* kDataStorage = "AcDb:AcDsPrototype_1b";
 
-// Tables for the CRC eight bytes at a time: table[0] is the byte-wise table, table[k] the
+// Tables for the CRC sixteen bytes at a time: table[0] is the byte-wise table, table[k] the
 // effect of a byte that k more bytes follow.
-using CrcTables = std::array<std::array<std::uint16_t, 256>, 8>;
+constexpr int kCrcStride = 16;
+using CrcTables = std::array<std::array<std::uint16_t, 256>, kCrcStride>;
 
 CrcTables makeCrcTables() {
     CrcTables t{};
@@ -39,7 +40,7 @@ CrcTables makeCrcTables() {
         }
         t[0][i] = static_cast<std::uint16_t>(c);
     }
-    for (int k = 1; k < 8; ++k) {
+    for (int k = 1; k < kCrcStride; ++k) {
         for (unsigned i = 0; i < 256; ++i) {
             t[k][i] = static_cast<std::uint16_t>((t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF]);
         }
@@ -77,12 +78,16 @@ std::uint16_t DwgFile::crc(const std::uint8_t* bytes, std::size_t size, std::uin
     static const CrcTables t = makeCrcTables();
     std::uint16_t c = seed;
     std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
+    // The sixteen lookups of a step are independent of each other: only the first two
+    // depend on the CRC so far, which keeps the chain from one step to the next short.
+    for (; i + kCrcStride <= size; i += kCrcStride) {
         const std::uint8_t* b = bytes + i;
-        unsigned low = (c ^ b[0]) & 0xFF;
-        unsigned high = ((c >> 8) ^ b[1]) & 0xFF;
-        c = static_cast<std::uint16_t>(t[7][low] ^ t[6][high] ^ t[5][b[2]] ^ t[4][b[3]] ^
-                                       t[3][b[4]] ^ t[2][b[5]] ^ t[1][b[6]] ^ t[0][b[7]]);
+        const unsigned low = (c ^ b[0]) & 0xFF;
+        const unsigned high = ((c >> 8) ^ b[1]) & 0xFF;
+        c = static_cast<std::uint16_t>(t[15][low] ^ t[14][high] ^ t[13][b[2]] ^ t[12][b[3]] ^
+                                       t[11][b[4]] ^ t[10][b[5]] ^ t[9][b[6]] ^ t[8][b[7]] ^
+                                       t[7][b[8]] ^ t[6][b[9]] ^ t[5][b[10]] ^ t[4][b[11]] ^
+                                       t[3][b[12]] ^ t[2][b[13]] ^ t[1][b[14]] ^ t[0][b[15]]);
     }
     for (; i < size; ++i) {
         c = static_cast<std::uint16_t>((c >> 8) ^ t[0][(c ^ bytes[i]) & 0xFF]);
@@ -328,11 +333,13 @@ void DwgFile::readObjectMapPages(std::string_view map, std::size_t addressLimit,
 
 void DwgFile::readPagedSections() {
     // Only the sections the drawing is read from are decompressed.
-    DwgSections sections =
-        version_ == DwgVersion::R2007
-            ? readDwg2007Sections(data_)
-            : readDwg2004Sections(data_, {"AcDb:Header", "AcDb:Classes", "AcDb:Handles",
-                                          "AcDb:AcDbObjects", "AcDb:Template", kDataStorage});
+    // The data storage holds the solids' models from R2013 on; before, nothing is taken from it.
+    const std::initializer_list<std::string_view> read = {
+        "AcDb:Header",   "AcDb:Classes",
+        "AcDb:Handles",  "AcDb:AcDbObjects",
+        "AcDb:Template", version_ >= DwgVersion::R2013 ? kDataStorage : "AcDb:Template"};
+    DwgSections sections = version_ == DwgVersion::R2007 ? readDwg2007Sections(data_, read)
+                                                         : readDwg2004Sections(data_, read);
     codePage_ = sections.codePage;
     maintenance_ = sections.maintenanceRelease;
     readHeaderVariables(pagedSection(sections, "AcDb:Header", kHeaderStart));

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace cadkit {
 
 namespace {
@@ -37,6 +41,48 @@ std::uint64_t le64(const std::uint8_t* p) {
     return le32(p) | (static_cast<std::uint64_t>(le32(p + 4)) << 32);
 }
 
+// Adds run (at most one reduction's worth of bytes) to the checksum's two sums, without
+// reducing them: low gains each byte, high gains low after each byte. All of it is arithmetic
+// modulo 2^32, so taking sixteen bytes at a time (high gains 16 low plus each byte weighted by
+// the bytes from it to the block's end) gives exactly the sums of one byte at a time.
+void addToSums(const std::uint8_t* p, std::size_t n, std::uint32_t& low, std::uint32_t& high) {
+#if defined(__SSE2__)
+    const std::size_t blocks = n / 16;
+    if (blocks > 0) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i firstWeights = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+        const __m128i lastWeights = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+        __m128i lows = zero;       // the bytes' sum so far
+        __m128i lowsBefore = zero; // the sum of lows before each block
+        __m128i weighted = zero;   // each block's bytes weighted as above
+        for (std::size_t b = 0; b < blocks; ++b, p += 16) {
+            // The page is read straight from the file's bytes, seldom in the cache yet.
+            __builtin_prefetch(p + 1024);
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            lowsBefore = _mm_add_epi32(lowsBefore, lows);
+            lows = _mm_add_epi32(lows, _mm_sad_epu8(bytes, zero));
+            weighted = _mm_add_epi32(weighted,
+                                     _mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), firstWeights));
+            weighted = _mm_add_epi32(weighted,
+                                     _mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), lastWeights));
+        }
+        auto lanes = [](__m128i v) {
+            std::uint32_t l[4];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(l), v);
+            return l[0] + l[1] + l[2] + l[3];
+        };
+        high += static_cast<std::uint32_t>(blocks * 16) * low + 16 * lanes(lowsBefore) +
+                lanes(weighted);
+        low += lanes(lows);
+        n -= blocks * 16;
+    }
+#endif
+    for (std::size_t i = 0; i < n; ++i) {
+        low += p[i];
+        high += low;
+    }
+}
+
 // The checksum of a data page's compressed bytes: two running sums modulo 0xFFF1, reduced
 // every 0x15B0 bytes.
 std::uint32_t pageChecksum(std::uint32_t seed, std::string_view data) {
@@ -45,10 +91,8 @@ std::uint32_t pageChecksum(std::uint32_t seed, std::string_view data) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(data.data());
     for (std::size_t left = data.size(); left > 0;) {
         const std::size_t chunk = std::min<std::size_t>(left, 0x15B0);
-        for (std::size_t i = 0; i < chunk; ++i) {
-            low += *p++;
-            high += low;
-        }
+        addToSums(p, chunk, low, high);
+        p += chunk;
         low %= 0xFFF1;
         high %= 0xFFF1;
         left -= chunk;

@@ -37,7 +37,9 @@ struct DwgSections {
 // are decompressed (the others are left out). Throws DwgError.
 DwgSections readDwg2004Sections(std::string_view file,
                                 std::initializer_list<std::string_view> only = {});
-// The container of AC1021. Throws DwgError.
-DwgSections readDwg2007Sections(std::string_view file);
+// The container of AC1021; with names given, only those sections are decoded (the others are
+// left out). Throws DwgError.
+DwgSections readDwg2007Sections(std::string_view file,
+                                std::initializer_list<std::string_view> only = {});
 
 } // namespace cadkit

@@ -238,6 +238,33 @@ std::string entityLinkedToItself(std::string d) {
     return d;
 }
 
+// The CRC is taken many bytes at a time; these lengths reach the byte-wise tail, one step and
+// steps with a tail, against values worked out one bit at a time.
+TEST(DwgFileCrc, GivesTheBitwiseCrc) {
+    struct Case {
+        const char* name;
+        std::string data;
+        std::uint16_t seed;
+        std::uint16_t want;
+    };
+    std::string stepped(40, '\0');
+    for (std::size_t i = 0; i < stepped.size(); ++i) {
+        stepped[i] = static_cast<char>((i * 7 + 3) & 0xFF);
+    }
+    const Case cases[] = {
+        {"the check string", "123456789", 0, 0xBB3D},
+        {"one step", stepped.substr(0, 16), 0xC0C1, 0x7089},
+        {"two steps and a tail", stepped, 0xC0C1, 0xDB77},
+        {"0xFF bytes from the largest seed", std::string(33, '\xFF'), 0xFFFF, 0x4070},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DwgFile::crc(reinterpret_cast<const std::uint8_t*>(c.data.data()), c.data.size(),
+                               c.seed),
+                  c.want);
+    }
+}
+
 TEST(DwgReader, DamagedFilesFailCleanly) {
     std::string dir = test::fixtureDir();
     const std::string good = readAll(dir + "/dwg/AC1015_libredwg_example_2000.dwg");

@@ -102,6 +102,42 @@ TEST(DwgPageDecompressor, RefusesWhatReachesOutsideItsBuffers) {
     }
 }
 
+// Bytes 3, 10, 17, ... (each 7 more than the last, modulo 256).
+std::string steppedBytes(std::size_t n) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) {
+        s[i] = static_cast<char>((i * 7 + 3) & 0xFF);
+    }
+    return s;
+}
+
+// The sums are taken many bytes at a time; these lengths reach the short tail, one block, a
+// whole reduction's run of 0x15B0 bytes and runs past it, with seeds whose halves are not yet
+// reduced and sums that wrap.
+TEST(DwgPageChecksum, GivesTheSumsOfOneByteAtATime) {
+    struct Case {
+        const char* name;
+        std::uint32_t seed;
+        std::string data;
+        std::uint32_t want;
+    };
+    const Case cases[] = {
+        {"no bytes keep the seed", 0x12345678, "", 0x12345678},
+        {"one byte", 0, std::string(1, '\xFF'), 0x00FF00FF},
+        {"a tail shorter than a block", 0x00010002, steppedBytes(15), 0x10D7030E},
+        {"one block", 0, steppedBytes(16), 0x14300378},
+        {"one reduction's run", 0, steppedBytes(0x15B0), 0x042FCB3E},
+        {"a run and a ragged part from a large seed", 0xFFF0FFF0, steppedBytes(0x15B0 + 17),
+         0xCBB9D2F8},
+        {"three runs of 0xFF from the largest seed", 0xFFFFFFFF,
+         std::string(3 * 0x15B0 + 5, '\xFF'), 0xA48ED7B9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(dwgPageChecksum(c.seed, c.data), c.want);
+    }
+}
+
 // Bits written most significant first.
 struct Bits {
     std::vector<std::uint8_t> data;
