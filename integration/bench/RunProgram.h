@@ -113,9 +113,7 @@ public:
     }
 
 private:
-    double Seconds() const {
-        return std::chrono::duration<double>(Clock::now() - m_start).count();
-    }
+    double Seconds() const { return std::chrono::duration<double>(Clock::now() - m_start).count(); }
 
     pid_t m_pid = -1;
     int m_stderr = -1;

@@ -66,9 +66,9 @@ std::vector<std::string> ReaderCommand(const std::string& path, const TrelixOpti
 
 void ReadExchangeFileAhead(const std::string& path, const TrelixOptions& options,
                            const std::string& readerProgram, const void* owner) {
-    trelix::PutReadAhead(owner, std::make_unique<trelix::ReadAhead>(
-                                    ReaderCommand(path, options, readerProgram),
-                                    options.timeLimit));
+    trelix::PutReadAhead(
+        owner, std::make_unique<trelix::ReadAhead>(ReaderCommand(path, options, readerProgram),
+                                                   options.timeLimit));
 }
 
 HRESULT ImportExchangeFile(const std::string& path, const TrelixOptions& options,
@@ -85,8 +85,8 @@ HRESULT ImportExchangeFile(const std::string& path, const TrelixOptions& options
     Watcher watcher(progress);
     // A reader started ahead on this very command is taken over; any other is stopped.
     std::unique_ptr<trelix::ReadAhead> ahead = trelix::TakeReadAhead(argv);
-    trelix::ReaderRun run = ahead ? ahead->Collect(&watcher)
-                                  : trelix::RunReader(argv, options.timeLimit, &watcher);
+    trelix::ReaderRun run =
+        ahead ? ahead->Collect(&watcher) : trelix::RunReader(argv, options.timeLimit, &watcher);
     ahead.reset();
     const std::string named = "\"" + title + "\"";
     switch (run.end) {

@@ -38,7 +38,7 @@ public:
         std::vector<Mesh> meshes; // a part's
         int polylines = 0;
         std::vector<float> linePoints; // x, y, z of every polyline point, in order
-        int openElement = 0; // 0 none, 1 mesh, 2 polyline
+        int openElement = 0;           // 0 none, 1 mesh, 2 polyline
     };
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override {

@@ -49,7 +49,7 @@ struct ReadAheadCase {
     double waitSeconds; // between the read ahead and the import
     HRESULT hr;
     int readerStarts;
-    int instances; // in the scene after the import
+    int instances;    // in the scene after the import
     const char* says; // part of the one message, or null for none
 };
 
