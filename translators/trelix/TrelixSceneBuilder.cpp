@@ -5,10 +5,6 @@
 #include "translators/trelix/TrelixWire.h"
 
 #include <cmath>
-#include <cstdint>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace trelix {
 namespace {
@@ -84,18 +80,6 @@ void Place(ISceneGraph* scene, LONG node, const Placement& p) {
                          static_cast<float>(moves.t[2]), &err);
 }
 
-// Gives the pages wholly inside [begin, end) back to the system; they read as zeros afterwards.
-// A mesh's bytes are read once, and a large one would otherwise stay in memory beside the mesh
-// the scene graph welds from it, which is when the import holds the most.
-void LetGo(const char* begin, const char* end) {
-    constexpr uintptr_t kWorthIt = uintptr_t{1} << 20;
-    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(begin) + page - 1) & ~(page - 1);
-    const uintptr_t to = reinterpret_cast<uintptr_t>(end) & ~(page - 1);
-    if (to > from + kWorthIt)
-        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
-}
-
 // The model's edges in dark grey, whatever the faces' colours.
 constexpr float kEdgeGrey = 0.15f;
 
@@ -121,14 +105,12 @@ void BuildPart(ISceneGraph* scene, LONG part, const Frame& frame) {
             scene->SetTriMeshExternalColor(part, k[0], k[1], k[2], &err);
             scene->SetTriMeshInternalColor(part, k[0], k[1], k[2], &err);
         }
-        const char* const first = c.Position();
         for (uint32_t t = 0; t < count; ++t) {
             float p[9], n[9];
             c.F32s(p, 9);
             normals.F32s(n, 9);
             scene->AddTriangle3P3N(part, p, n, &err);
         }
-        LetGo(first, normals.Position());
         scene->EndTriMesh(part, &err);
         c = normals;
     }
@@ -210,7 +192,7 @@ StreamSummary CheckStream(const std::vector<char>& bytes) {
     return s;
 }
 
-LONG BuildScene(std::vector<char>& bytes, const std::string& title, ISceneGraph* scene) {
+LONG BuildScene(const std::vector<char>& bytes, const std::string& title, ISceneGraph* scene) {
     LONG top = -1, root = -1, err = 0;
     scene->CreateAssembly(&top);
     scene->GetIdRoot(&root);

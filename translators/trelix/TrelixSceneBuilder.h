@@ -26,10 +26,8 @@ struct StreamSummary {
 // Checks the stream; on success `summary.complete` is true.
 StreamSummary CheckStream(const std::vector<char>& bytes);
 
-// Builds a checked stream below a new top assembly named `title`; returns the top assembly. The
-// stream is used up: the large meshes' bytes are given back as they are built, so it is not to
-// be read again.
-LONG BuildScene(std::vector<char>& bytes, const std::string& title, ISceneGraph* scene);
+// Builds a checked stream below a new top assembly named `title`; returns the top assembly.
+LONG BuildScene(const std::vector<char>& bytes, const std::string& title, ISceneGraph* scene);
 
 // A placement as the scene graph's operations on a node, in the order applied: rotations about
 // X, Y and Z (the scene graph turns by minus its argument), a mirror in YZ first when the

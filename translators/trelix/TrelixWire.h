@@ -94,8 +94,6 @@ public:
     bool SkipF32s(size_t n);
     bool AtEnd() const { return m_p == m_end; }
     size_t Left() const { return static_cast<size_t>(m_end - m_p); }
-    // Where the next field starts.
-    const char* Position() const { return m_p; }
 
 private:
     const char* m_p;

@@ -1,6 +1,6 @@
-// Building the scene from a checked stream gives back each large mesh's bytes once the mesh is
-// handed over: what the scene graph receives must still be exactly what the stream held, for
-// every mesh of a part, its polylines after them and a part used twice.
+// Building the scene from a checked stream: what the scene graph receives is exactly what the
+// stream held, for every large mesh of a part (corners and normals read side by side), its
+// polylines after them, and a part used twice built once.
 #include "translators/trelix/TrelixSceneBuilder.h"
 #include "translators/trelix/TrelixWire.h"
 #include "translators/trelix/tests/TrelixRecordingScene.h"
@@ -13,7 +13,7 @@ using Kind = TrelixRecordingScene::Kind;
 
 namespace {
 
-// Over a megabyte of corners and normals each, so both are given back while building.
+// Over a megabyte of corners and normals each, as the meshes of large models are.
 constexpr int kTriangles = 20000;
 
 // Triangle t has every corner at (t, y, z) and every normal `normal`.
@@ -27,7 +27,7 @@ void AddMesh(trelix::WireWriter& w, float y, float z, const float normal[3]) {
     w.Mesh({}, corners, normals);
 }
 
-TEST(TrelixBuild, LargeMeshesArriveWholeAfterTheirBytesAreGivenBack) {
+TEST(TrelixBuild, LargeMeshesArriveWhole) {
     trelix::WireWriter w;
     w.Header();
     w.BeginPart("p", 2);
@@ -39,7 +39,7 @@ TEST(TrelixBuild, LargeMeshesArriveWholeAfterTheirBytesAreGivenBack) {
     w.Node(-1, trelix::NodeKind::instance, "first", {}, 0);
     w.Node(-1, trelix::NodeKind::instance, "second", {}, 0);
     w.End();
-    std::vector<char> bytes = w.Bytes();
+    const std::vector<char>& bytes = w.Bytes();
     ASSERT_TRUE(trelix::CheckStream(bytes).complete);
 
     TrelixRecordingScene scene;
