@@ -6,6 +6,7 @@
 #include "viewer/document/BatchConversion.h"
 #include "viewer/document/QmxFile.h"
 #include "viewer/document/TranslatorCatalog.h"
+#include "viewer/document/TranslatorReadAhead.h"
 
 #include <map>
 #include <vector>
@@ -79,6 +80,26 @@ TEST_F(TrelixConversionTest, StepAssemblyReadsBackWithItsTree) {
     DOUBLE area = 0;
     sg_->GetSurfaceArea(plate, &area, &err);
     EXPECT_GT(area, 100.0);
+}
+
+// The file the viewer opens at start is read while its window is built: the registered
+// translator takes the read ahead, and the import that follows builds the same tree from it.
+TEST_F(TrelixConversionTest, FileReadAheadImportsWithItsTree) {
+    const std::string file = (work_ / "as1.stp").string();
+    fs::copy_file(kCad3d / "step/pythonocc_as1-oc-214.stp", file);
+    kx::ComHolder<IUnknown> ahead(StartReadingAhead(file));
+    ASSERT_TRUE(ahead);
+    CMyKalvexDoc doc;
+    EXPECT_EQ(doc.ImportFileQuiet(file), kImportDone);
+    ahead.reset();
+    LONG root = 0;
+    sg_->GetIdRoot(&root);
+    std::map<std::string, int> assemblies, instances;
+    Collect(root, assemblies, instances);
+    const std::map<std::string, int> wantInstances = {
+        {"bolt", 6}, {"nut", 8}, {"l-bracket", 2}, {"plate", 1}, {"rod", 1}};
+    EXPECT_EQ(assemblies.count("as1.stp"), 1u);
+    EXPECT_EQ(instances, wantInstances);
 }
 
 TEST_F(TrelixConversionTest, TruncatedStepIsLoggedAndWritesNothing) {

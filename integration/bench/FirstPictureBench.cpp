@@ -20,11 +20,6 @@
 #include <string>
 #include <vector>
 
-#include <csignal>
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -43,49 +38,13 @@ constexpr char kShownLine[] = "kalvex: first frame shown at ";
 // The time from starting kalvex on the drawing to its first shown frame; none when it did not
 // show one in time. The process is ended either way.
 std::optional<double> KalvexFirstFrame(const std::string& kalvex, const fs::path& drawing) {
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+    ClockedProgram program({kalvex, drawing.string()});
+    if (!program.Started())
         return std::nullopt;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
-    std::vector<std::string> args{kalvex, drawing.string()};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const Clock::time_point start = Clock::now();
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-    if (spawned != 0) {
-        close(pipeEnds[0]);
-        return std::nullopt;
-    }
-    std::optional<double> shown;
-    std::string text;
-    char buffer[4096];
-    while (!shown && Since(start) < kTimeoutSeconds) {
-        pollfd p{pipeEnds[0], POLLIN, 0};
-        if (poll(&p, 1, 1000) <= 0)
-            continue;
-        const ssize_t n = read(pipeEnds[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break; // the program ended
-        text.append(buffer, static_cast<size_t>(n));
-        const size_t at = text.find(kShownLine);
-        const size_t end = at == std::string::npos ? at : text.find('\n', at);
-        if (end != std::string::npos) {
-            const double clock = std::atof(text.c_str() + at + sizeof kShownLine - 1);
-            shown = clock - std::chrono::duration<double>(start.time_since_epoch()).count();
-        }
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    close(pipeEnds[0]);
+    const std::optional<double> shown = program.WaitForClockLine(kShownLine, kTimeoutSeconds);
+    program.End();
     if (!shown)
-        std::fprintf(stderr, "kalvex showed no frame; it said:\n%s\n", text.c_str());
+        std::fprintf(stderr, "kalvex showed no frame; it said:\n%s\n", program.Said().c_str());
     return shown;
 }
 

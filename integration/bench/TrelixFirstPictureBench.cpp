@@ -15,6 +15,7 @@
 // its peak at most 1.5 times f3d's, in every case; exit code 1 when one is missed, 2 when a
 // program cannot run. Needs an X display (xvfb-run -a -s "-screen 0 1600x1200x24") and f3d.
 // Usage: trelix_first_picture_bench [ROUNDS [INSTANCES [STL_GRID]]]
+#include "integration/bench/RunProgram.h"
 #include "translators/trelix/bench/TrelixGeneratedModels.h"
 
 #include <algorithm>
@@ -30,15 +31,8 @@
 #include <thread>
 #include <vector>
 
-#include <csignal>
 #include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -65,15 +59,6 @@ struct Measure {
     std::string detail;   // the reader's own report, Kalvex only
     bool stopped = false; // f3d ran out of time; `seconds` is the time it was given
 };
-
-pid_t Spawn(std::vector<std::string> args, posix_spawn_file_actions_t* actions) {
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    return posix_spawn(&pid, argv[0], actions, nullptr, argv.data(), environ) == 0 ? pid : -1;
-}
 
 // A field of a process's /proc status in kB (VmHWM, VmRSS); 0 when unknown.
 long StatusKb(pid_t pid, const char* field) {
@@ -123,45 +108,16 @@ private:
 // Kalvex on the file to its first shown frame; none when it showed none in time. The process is
 // ended either way.
 std::optional<Measure> KalvexFirstFrame(const std::string& kalvex, const fs::path& file) {
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+    ClockedProgram program({kalvex, file.string()});
+    if (!program.Started())
         return std::nullopt;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
-    const Clock::time_point start = Clock::now();
-    const pid_t pid = Spawn({kalvex, file.string()}, &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-    if (pid < 0) {
-        close(pipeEnds[0]);
-        return std::nullopt;
-    }
-    TreeSampler sampler(pid);
+    TreeSampler sampler(program.Pid());
     std::optional<Measure> shown;
-    std::string text;
-    char buffer[4096];
-    while (!shown && Since(start) < kTimeoutSeconds) {
-        pollfd p{pipeEnds[0], POLLIN, 0};
-        if (poll(&p, 1, 1000) <= 0)
-            continue;
-        const ssize_t n = read(pipeEnds[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break; // the program ended
-        text.append(buffer, static_cast<size_t>(n));
-        const size_t at = text.find(kShownLine);
-        const size_t end = at == std::string::npos ? at : text.find('\n', at);
-        if (end != std::string::npos) {
-            const double clock = std::atof(text.c_str() + at + sizeof kShownLine - 1);
-            shown = Measure{clock - std::chrono::duration<double>(start.time_since_epoch()).count(),
-                            StatusKb(pid, "VmHWM") / 1024.0,
-                            {}};
-        }
-    }
+    if (const auto seconds = program.WaitForClockLine(kShownLine, kTimeoutSeconds))
+        shown = Measure{*seconds, StatusKb(program.Pid(), "VmHWM") / 1024.0, {}};
     const double sampledMb = sampler.Stop() / 1024.0;
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    close(pipeEnds[0]);
+    program.End();
+    const std::string& text = program.Said();
     if (!shown) {
         std::fprintf(stderr, "kalvex showed no frame of %s; it said:\n%s\n", file.c_str(),
                      text.c_str());
@@ -194,7 +150,7 @@ std::optional<Measure> F3dRender(const std::string& f3d, const fs::path& file,
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     const Clock::time_point start = Clock::now();
     const pid_t pid =
-        Spawn({f3d, "--dry-run", "--output=" + picture.string(), file.string()}, &actions);
+        SpawnProgram({f3d, "--dry-run", "--output=" + picture.string(), file.string()}, &actions);
     posix_spawn_file_actions_destroy(&actions);
     if (pid < 0)
         return std::nullopt;
@@ -302,10 +258,7 @@ int main(int argc, char** argv) {
     setenv("QT_SCALE_FACTOR", "1", 1);
     const std::string bin = KX_BIN_DIR;
     for (const char* library : {"/libnodara.so", "/Translators/libtrelix.so"}) {
-        const pid_t pid = Spawn({bin + "/kalvex-regsvr", "-s", bin + library}, nullptr);
-        int status = 0;
-        if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-            WEXITSTATUS(status) != 0) {
+        if (RunProgram({bin + "/kalvex-regsvr", "-s", bin + library}) != 0) {
             std::fprintf(stderr, "cannot register %s\n", library);
             return 2;
         }

@@ -3,10 +3,12 @@
 
 #include "platform/files/PathParts.h"
 #include "platform/ui/MessageBox.h"
+#include "translators/trelix/TrelixReadAhead.h"
 #include "translators/trelix/TrelixSceneBuilder.h"
 #include "translators/trelix/TrelixWorker.h"
 
 #include <cstring>
+#include <memory>
 #include <signal.h>
 
 const char* const kTrelixExtensions[] = {".STEP", ".STP", ".IGES", ".IGS",
@@ -49,7 +51,25 @@ std::string Joined(const std::vector<std::string>& lines) {
     return text;
 }
 
+// The reader's command line for one file.
+std::vector<std::string> ReaderCommand(const std::string& path, const TrelixOptions& options,
+                                       const std::string& readerProgram) {
+    std::vector<std::string> argv{readerProgram};
+    const std::vector<std::string> args = ReaderArguments(options);
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.push_back("--");
+    argv.push_back(path);
+    return argv;
+}
+
 } // namespace
+
+void ReadExchangeFileAhead(const std::string& path, const TrelixOptions& options,
+                           const std::string& readerProgram, const void* owner) {
+    trelix::PutReadAhead(
+        owner, std::make_unique<trelix::ReadAhead>(ReaderCommand(path, options, readerProgram),
+                                                   options.timeLimit));
+}
 
 HRESULT ImportExchangeFile(const std::string& path, const TrelixOptions& options,
                            const std::string& readerProgram, ISceneGraph* scene,
@@ -61,13 +81,13 @@ HRESULT ImportExchangeFile(const std::string& path, const TrelixOptions& options
         progress->SetCaption("Import " + title);
         progress->SetStatus("Starting the reader...");
     }
-    std::vector<std::string> argv{readerProgram};
-    const std::vector<std::string> args = ReaderArguments(options);
-    argv.insert(argv.end(), args.begin(), args.end());
-    argv.push_back("--");
-    argv.push_back(path);
+    const std::vector<std::string> argv = ReaderCommand(path, options, readerProgram);
     Watcher watcher(progress);
-    trelix::ReaderRun run = trelix::RunReader(argv, options.timeLimit, &watcher);
+    // A reader started ahead on this very command is taken over; any other is stopped.
+    std::unique_ptr<trelix::ReadAhead> ahead = trelix::TakeReadAhead(argv);
+    trelix::ReaderRun run =
+        ahead ? ahead->Collect(&watcher) : trelix::RunReader(argv, options.timeLimit, &watcher);
+    ahead.reset();
     const std::string named = "\"" + title + "\"";
     switch (run.end) {
     case trelix::ReaderEnd::notStarted:

@@ -11,6 +11,7 @@
 #include "translators/trelix/TrelixDialogs.h"
 #include "translators/trelix/TrelixImport.h"
 #include "translators/trelix/TrelixModule.h"
+#include "translators/trelix/TrelixReadAhead.h"
 #include "translators/trelix/TrelixWorker.h"
 
 #include <exception>
@@ -26,6 +27,7 @@ TrelixParser::TrelixParser() : m_options(ReadTrelixOptions()) {
 }
 
 TrelixParser::~TrelixParser() {
+    trelix::DropReadAhead(this);
     TrelixUnlock();
 }
 
@@ -34,6 +36,11 @@ HRESULT TrelixParser::QueryInterface(REFIID riid, void** ppv) {
         return E_POINTER;
     if (riid == IID_IUnknown || riid == IID_IKalvexImport) {
         *ppv = static_cast<IKalvexImport*>(this);
+        AddRef();
+        return S_OK;
+    }
+    if (riid == IID_IKalvexReadAhead) {
+        *ppv = static_cast<IKalvexReadAhead*>(this);
         AddRef();
         return S_OK;
     }
@@ -71,6 +78,17 @@ HRESULT TrelixParser::Import(BSTR path, LONG* rootNode, LONG* /*errCode*/) {
             *rootNode = node;
         return hr;
     } catch (const std::exception&) {
+        return E_FAIL;
+    }
+}
+
+HRESULT TrelixParser::ReadAhead(BSTR path) {
+    try {
+        ReadExchangeFileAhead(kx::FileNameFromUtf16(kx::BstrToU16(path)), m_options,
+                              trelix::ReaderProgramPath(TrelixModulePath()), this);
+        return S_OK;
+    } catch (const std::exception&) {
+        // Not started: the import reads the file itself.
         return E_FAIL;
     }
 }

@@ -1,8 +1,10 @@
-// TrelixParser: the exchange translator's object behind IKalvexImport. It reads the options
-// once, when it is made, and holds one lock on the module while it lives.
+// TrelixParser: the exchange translator's object behind IKalvexImport and IKalvexReadAhead. It
+// reads the options once, when it is made, and holds one lock on the module while it lives; a
+// read it started ahead and no import took is stopped when it goes.
 #pragma once
 
 #include "interfaces/IKalvexImport.h"
+#include "interfaces/IKalvexReadAhead.h"
 #include "translators/trelix/TrelixOptions.h"
 
 #include <atomic>
@@ -12,7 +14,7 @@ constexpr CLSID CLSID_TrelixParser = {
 constexpr GUID LIBID_TRELIXLib = {
     0xF900F9A9, 0x5FAC, 0x428C, {0xA9, 0xE4, 0xFB, 0xE9, 0x8B, 0xFF, 0x7C, 0x15}};
 
-class TrelixParser final : public IKalvexImport {
+class TrelixParser final : public IKalvexImport, public IKalvexReadAhead {
 public:
     TrelixParser();
     ~TrelixParser();
@@ -31,6 +33,8 @@ public:
     HRESULT GetDescription(BSTR* desc, LONG* errCode) override;
     HRESULT SetQuietMode(LONG status, LONG* errCode) override;
     HRESULT SetLogDir(BSTR logDir, LONG* errCode) override;
+
+    HRESULT ReadAhead(BSTR path) override;
 
 private:
     std::atomic<ULONG> m_refs{0};

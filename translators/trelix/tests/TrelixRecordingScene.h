@@ -26,6 +26,8 @@ public:
         bool coloured = false;
         std::array<float, 3> colour{0, 0, 0};
         long long triangles = 0;
+        double cornerSum = 0; // of every corner coordinate added
+        double normalSum = 0; // of every normal coordinate added
     };
     struct Node {
         Kind kind = Kind::assembly;
@@ -35,7 +37,8 @@ public:
         std::vector<std::string> moves;
         std::vector<Mesh> meshes; // a part's
         int polylines = 0;
-        int openElement = 0; // 0 none, 1 mesh, 2 polyline
+        std::vector<float> linePoints; // x, y, z of every polyline point, in order
+        int openElement = 0;           // 0 none, 1 mesh, 2 polyline
     };
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
@@ -102,15 +105,24 @@ public:
         return Ok(err);
     }
     HRESULT EndPolyLine(LONG part, LONG* err) override { return End(part, 2, err); }
-    HRESULT AddTriangle3P3N(LONG part, FLOAT*, FLOAT*, LONG* err) override {
+    HRESULT AddTriangle3P3N(LONG part, FLOAT* p, FLOAT* normals, LONG* err) override {
         Node& n = nodes[part];
         if (n.openElement != 1)
             return E_FAIL;
-        ++n.meshes.back().triangles;
+        Mesh& mesh = n.meshes.back();
+        ++mesh.triangles;
+        for (int i = 0; i < 9; ++i) {
+            mesh.cornerSum += p[i];
+            mesh.normalSum += normals[i];
+        }
         return Ok(err);
     }
-    HRESULT AddPolyLinePoint(LONG part, FLOAT*, LONG* err) override {
-        return nodes[part].openElement == 2 ? Ok(err) : E_FAIL;
+    HRESULT AddPolyLinePoint(LONG part, FLOAT* p, LONG* err) override {
+        Node& n = nodes[part];
+        if (n.openElement != 2)
+            return E_FAIL;
+        n.linePoints.insert(n.linePoints.end(), p, p + 3);
+        return Ok(err);
     }
     HRESULT SetPolyLineColor(LONG, FLOAT, FLOAT, FLOAT, LONG* err) override { return Ok(err); }
     HRESULT SetTriMeshExternalColor(LONG part, FLOAT r, FLOAT g, FLOAT b, LONG* err) override {

@@ -16,6 +16,8 @@
 #include "viewer/document/ActiveViewGlue.h"
 #include "viewer/document/BatchConversion.h"
 #include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/TranslatorReadAhead.h"
+#include "platform/com/ComHolder.h"
 #include "platform/ui/MessageBox.h"
 #include "viewer/view/pane/CMyKalvexView.h"
 
@@ -145,15 +147,23 @@ int CMyKalvexApp::InitInstance(const QStringList& arguments,
     // The document binds the scene graph (and ends the process when it cannot), then the
     // frame with its bars, panes, splash and translator registration.
     SetDocument(std::make_unique<FrameDocument>(*this));
+    // The name as the bytes it is: a name that is not UTF-8 survives no text.
+    std::string path;
+    if (argumentBytes.size() > 1) {
+        std::error_code ec;
+        path = std::filesystem::absolute(argumentBytes[1], ec).string();
+    }
+    // The file's translator starts reading while the frame is built; the open below takes
+    // what it read.
+    kx::ComHolder<IUnknown> readAhead(path.empty() ? nullptr : StartReadingAhead(path));
     CreateMainFrame();
 
     // The shell command: a file to open, else the new document.
     bool opened = false;
-    if (argumentBytes.size() > 1) {
-        // The name as the bytes it is: a name that is not UTF-8 survives no text.
-        std::error_code ec;
-        const std::string path = std::filesystem::absolute(argumentBytes[1], ec).string();
-        if (!OpenDocumentFile(path))
+    if (!path.empty()) {
+        const bool read = OpenDocumentFile(path) != nullptr;
+        readAhead.reset();
+        if (!read)
             return 1;
         opened = true;
     } else {
