@@ -29,6 +29,7 @@
 #include <vector>
 
 #include <sched.h>
+#include <time.h>
 
 namespace {
 
@@ -99,6 +100,14 @@ double Seconds(const std::function<void()>& f) {
     const auto start = Clock::now();
     f();
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The processor time of this thread: on a shared machine a pinned core is not the process's
+// alone, and waiting for it is not the encoder's time.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 double Best(int runs, const std::function<void()>& f) {
@@ -364,13 +373,32 @@ VolumeFigure VolumeOfSphere(int rings, bool checkEverySlice) {
 
 int main(int argc, char** argv) {
     bool met = true;
-    // "--volume" prints the volume figures alone, "--implode" the implodes alone.
+    // "--volume" prints the volume figures alone, "--implode" the implodes alone,
+    // "--implode-ours" ours alone on the sphere.
     const std::string only = argc > 1 ? argv[1] : "";
     std::vector<Soup> cylinders;
     for (int k = 0; k < 2000; ++k) {
         cylinders.push_back(ClosedCylinder(20.0f * static_cast<float>(k % 50),
                                            20.0f * static_cast<float>(k / 50), 0.0f, 5.0, 10.0, 16,
                                            15));
+    }
+    if (only == "--implode-ours") {
+        // Ours alone on the sphere on the first core it may run on (one thread), for profiling
+        // it: the best of nine by processor time.
+        BenchSceneGraph sg;
+        sg.Build({Sphere(0, 0, 0, 100.0, 708, 708)});
+        const std::vector<uint8_t> raw = sg.RawGeometry();
+        HoldToCores(StartingCores(), 1);
+        std::vector<uint8_t> ours;
+        double best = 1e9;
+        for (int k = 0; k < 9; ++k) {
+            const double start = ThreadSeconds();
+            GeometryBlockImplode(raw.data(), raw.size(), ours);
+            best = std::min(best, ThreadSeconds() - start);
+        }
+        std::printf("sphere: ours on one core %.3f s of processor time, %zu bytes\n", best,
+                    ours.size());
+        return 0;
     }
     if (only == "--implode") {
         met = ImplodeFigures("sphere", {Sphere(0, 0, 0, 100.0, 708, 708)}) && met;
