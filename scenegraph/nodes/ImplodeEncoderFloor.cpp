@@ -1,3 +1,4 @@
+// The floor pass over a block and the recorded tokens it replays; see the header.
 #include "scenegraph/nodes/ImplodeEncoderFloor.h"
 
 #include "scenegraph/nodes/ImplodeEncoderCodes.h"
