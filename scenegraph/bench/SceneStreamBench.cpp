@@ -11,6 +11,8 @@
 // and the one it is compared with taken in turns. "--implode" times the implodes alone.
 #include "testsupport/SoupShapes.h"
 #include "scenegraph/elements/ZelBasicElement.h"
+#include "scenegraph/nodes/ImplodeEncoder.h"
+#include "scenegraph/nodes/ImplodeEncoderFloor.h"
 #include "scenegraph/nodes/ZelGeometryBlock.h"
 #include "scenegraph/nodes/ZelPart.h"
 #include "scenegraph/server/SceneGraph.h"
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include <sched.h>
+#include <time.h>
 
 namespace {
 
@@ -99,6 +102,14 @@ double Seconds(const std::function<void()>& f) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The processor time of this thread: on a shared machine a pinned core is not the process's
+// alone, and waiting for it is not the encoder's time.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 double Best(int runs, const std::function<void()>& f) {
     double best = 1e9;
     for (int i = 0; i < runs; ++i) {
@@ -155,16 +166,21 @@ bool HoldToCores(const cpu_set_t& allowed, int count) {
 
 // Our implode against the library's on one core and on two (the first one or two of the cores
 // this process was started on: run under `taskset -c 0` it measures one core, under
-// `taskset -c 0,1` both), each round timing the library's and ours in turns, the best of five
-// rounds each (the library's on one core, as it uses no more); true when the ratios measured
-// and the size are met.
+// `taskset -c 0,1` both), each round timing the library's, ours and the floor pass in turns,
+// the best of five rounds each (the library's on one core, as it uses no more); true when the
+// ratios measured and the size are met. The floor is what any encoder of about our output must
+// spend (every position read and put into a hash table, our tokens written again): a floor
+// under the library's time over 8 (or 12) says the target is reachable in principle and that
+// what stands in the way is the search.
 bool ImplodeAgainstLibrary(const std::vector<uint8_t>& raw) {
     constexpr double kOneCore = 8.0, kTwoCores = 12.0, kLarger = 0.02;
     constexpr int kRounds = 5;
     const cpu_set_t allowed = StartingCores();
     const bool twoCores = CPU_COUNT(&allowed) >= 2;
+    ImplodeFloor floorPass(raw.data(), raw.size(), ImplodeEncoder::kMaxDictionary, 2);
     std::vector<uint8_t> ours, reference;
-    double library = 1e9, one = 1e9, two = 1e9;
+    double library = 1e9, one = 1e9, two = 1e9, floorOne = 1e9, floorTwo = 1e9;
+    size_t floorBytes = 0;
     for (int round = 0; round < kRounds; ++round) {
         HoldToCores(allowed, 1);
         library =
@@ -175,9 +191,11 @@ bool ImplodeAgainstLibrary(const std::vector<uint8_t>& raw) {
                          }
                      }));
         one = std::min(one, Seconds([&] { GeometryBlockImplode(raw.data(), raw.size(), ours); }));
+        floorOne = std::min(floorOne, Seconds([&] { floorBytes = floorPass.Run(1); }));
         if (twoCores && HoldToCores(allowed, 2)) {
             two =
                 std::min(two, Seconds([&] { GeometryBlockImplode(raw.data(), raw.size(), ours); }));
+            floorTwo = std::min(floorTwo, Seconds([&] { floorBytes = floorPass.Run(2); }));
         }
     }
     HoldToCores(allowed, 0);
@@ -185,9 +203,22 @@ bool ImplodeAgainstLibrary(const std::vector<uint8_t>& raw) {
     std::printf("  implode on one core %.3f s; the library's %.3f s: %.1f times as fast (at least "
                 "%.0f), %+.2f %% larger (at most %.0f)\n",
                 one, library, library / one, kOneCore, 100.0 * larger, 100.0 * kLarger);
+    // The floor's stream is ours but for the two leading bytes and the end mark.
+    std::printf("  floor on one core %.3f s (%.2f MB written, ours %.2f MB): %.0f %% of ours; "
+                "the library's over %.0f is %.3f s: %s\n",
+                floorOne, floorBytes / 1e6, ours.size() / 1e6, 100.0 * floorOne / one, kOneCore,
+                library / kOneCore,
+                floorOne < library / kOneCore ? "reachable above the floor"
+                                              : "NOT reachable, the floor alone is slower");
     if (twoCores) {
         std::printf("  implode on two cores %.3f s: %.1f times the library's (at least %.0f)\n",
                     two, library / two, kTwoCores);
+        std::printf("  floor on two cores %.3f s (%.2f times its one core): %.0f %% of ours; the "
+                    "library's over %.0f is %.3f s: %s\n",
+                    floorTwo, floorOne / floorTwo, 100.0 * floorTwo / two, kTwoCores,
+                    library / kTwoCores,
+                    floorTwo < library / kTwoCores ? "reachable above the floor"
+                                                   : "NOT reachable, the floor alone is slower");
     } else {
         std::printf("  (started on one core: the two-core figure needs `taskset -c 0,1`)\n");
     }
@@ -342,13 +373,32 @@ VolumeFigure VolumeOfSphere(int rings, bool checkEverySlice) {
 
 int main(int argc, char** argv) {
     bool met = true;
-    // "--volume" prints the volume figures alone, "--implode" the implodes alone.
+    // "--volume" prints the volume figures alone, "--implode" the implodes alone,
+    // "--implode-ours" ours alone on the sphere.
     const std::string only = argc > 1 ? argv[1] : "";
     std::vector<Soup> cylinders;
     for (int k = 0; k < 2000; ++k) {
         cylinders.push_back(ClosedCylinder(20.0f * static_cast<float>(k % 50),
                                            20.0f * static_cast<float>(k / 50), 0.0f, 5.0, 10.0, 16,
                                            15));
+    }
+    if (only == "--implode-ours") {
+        // Ours alone on the sphere on the first core it may run on (one thread), for profiling
+        // it: the best of nine by processor time.
+        BenchSceneGraph sg;
+        sg.Build({Sphere(0, 0, 0, 100.0, 708, 708)});
+        const std::vector<uint8_t> raw = sg.RawGeometry();
+        HoldToCores(StartingCores(), 1);
+        std::vector<uint8_t> ours;
+        double best = 1e9;
+        for (int k = 0; k < 9; ++k) {
+            const double start = ThreadSeconds();
+            GeometryBlockImplode(raw.data(), raw.size(), ours);
+            best = std::min(best, ThreadSeconds() - start);
+        }
+        std::printf("sphere: ours on one core %.3f s of processor time, %zu bytes\n", best,
+                    ours.size());
+        return 0;
     }
     if (only == "--implode") {
         met = ImplodeFigures("sphere", {Sphere(0, 0, 0, 100.0, 708, 708)}) && met;

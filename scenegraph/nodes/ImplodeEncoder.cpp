@@ -1,5 +1,8 @@
 #include "scenegraph/nodes/ImplodeEncoder.h"
 
+#include "scenegraph/nodes/ImplodeEncoderCodes.h"
+#include "scenegraph/nodes/ImplodeEncoderFloor.h"
+
 #include "platform/base/UsableCores.h"
 #include "scenegraph/geometry/ZelLargePages.h"
 
@@ -15,6 +18,8 @@
 #include <utility>
 
 namespace {
+
+using namespace implode_codes;
 
 // The head table holds eight times as many hashes as the largest dictionary holds positions:
 // a head that is stale or another key's costs a step of the search at nearly every position,
@@ -40,107 +45,8 @@ constexpr unsigned kDepthOnceLong = 32;
 constexpr size_t kInsertAllBelow = 1000;
 constexpr size_t kInsertEnds = 4;
 constexpr unsigned kMostThreads = 8;
-constexpr size_t kEndLength = 519;
 constexpr size_t kPairReach = 256;
 constexpr size_t kShortestStream = 5;
-
-// A prefix code as it goes into the stream: the bits to emit, lowest first, and their number.
-struct Code {
-    uint32_t bits = 0;
-    uint8_t count = 0;
-};
-
-// Codes are canonical (shorter codes first, symbols in order within a length), sent from their
-// highest bit down with every bit inverted.
-template <size_t N> std::array<Code, N> CanonicalCodes(const std::array<uint8_t, N>& lengths) {
-    std::array<Code, N> codes{};
-    uint32_t next = 0;
-    unsigned previous = 0;
-    for (unsigned length = 1; length <= 8; ++length) {
-        next <<= (length - previous);
-        previous = length;
-        for (size_t s = 0; s < N; ++s) {
-            if (lengths[s] != length) {
-                continue;
-            }
-            uint32_t sent = 0;
-            for (unsigned k = 0; k < length; ++k) {
-                const uint32_t bit = ((next >> (length - 1 - k)) & 1u) ^ 1u;
-                sent |= bit << k;
-            }
-            codes[s] = {sent, static_cast<uint8_t>(length)};
-            ++next;
-        }
-    }
-    return codes;
-}
-
-// Length symbols: the shortest length each stands for, its extra bits and its code length.
-constexpr std::array<uint16_t, 16> kLengthBase{3,  2,  4,  5,  6,  7,  8,   9,
-                                               10, 12, 16, 24, 40, 72, 136, 264};
-constexpr std::array<uint8_t, 16> kLengthExtra{0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
-constexpr std::array<uint8_t, 16> kLengthCodeLength{2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 7, 7};
-
-std::array<uint8_t, 64> DistanceCodeLengths() {
-    std::array<uint8_t, 64> lengths{};
-    size_t s = 0;
-    constexpr std::pair<int, int> kRuns[] = {{1, 2}, {2, 4}, {4, 5}, {15, 6}, {26, 7}, {16, 8}};
-    for (const auto& [count, length] : kRuns) {
-        for (int k = 0; k < count; ++k) {
-            lengths[s++] = static_cast<uint8_t>(length);
-        }
-    }
-    return lengths;
-}
-
-// Everything a match's length puts into the stream, its leading 1 included, for lengths 2 to
-// 519 (519 is the end mark); at most 1 + 7 + 8 bits.
-struct Tables {
-    std::array<Code, kEndLength + 1> length{};
-    std::array<Code, 64> distance{};
-
-    Tables() {
-        const auto lengthCodes = CanonicalCodes(kLengthCodeLength);
-        for (size_t s = 0; s < 16; ++s) {
-            for (size_t extra = 0; extra < (size_t{1} << kLengthExtra[s]); ++extra) {
-                const size_t len = kLengthBase[s] + extra;
-                if (len > kEndLength) {
-                    break;
-                }
-                const Code& c = lengthCodes[s];
-                length[len].bits =
-                    1u | (c.bits << 1) | (static_cast<uint32_t>(extra) << (1 + c.count));
-                length[len].count = static_cast<uint8_t>(1 + c.count + kLengthExtra[s]);
-            }
-        }
-        distance = CanonicalCodes(DistanceCodeLengths());
-    }
-};
-
-const Tables& CodeTables() {
-    static const Tables tables;
-    return tables;
-}
-
-uint32_t Load32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-uint64_t Load64(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-
-uint32_t Hashed(uint32_t v, unsigned bits) {
-    return (v * 2654435761u) >> (32 - bits);
-}
-
-uint32_t Hashed64(uint64_t v, unsigned bits) {
-    return static_cast<uint32_t>((v * 0x9E3779B97F4A7C15u) >> (64 - bits));
-}
 
 // How many bytes from a and b agree, up to limit.
 size_t Agreeing(const uint8_t* a, const uint8_t* b, size_t limit) {
@@ -198,8 +104,10 @@ public:
             m_t.bytes.reset(new uint8_t[room]);
             m_t.room = room;
         }
-        m_bytes = m_t.bytes.get();
+        m_w.bytes = m_t.bytes.get();
     }
+
+    void RecordInto(std::vector<ImplodeToken>* tokens) { m_record = tokens; }
 
     // The run's bits, in `into`'s memory when it has room for them.
     ImplodeEncoder::RunBits Encode(std::vector<uint8_t> into) {
@@ -212,6 +120,7 @@ public:
             const Match m = holding ? held : Find(i, kChainDepth);
             holding = false;
             if (m.length == 0) {
+                Record(0, 0);
                 PutBits(uint32_t{m_data[i]} << 1, 9);
                 ++i;
                 continue;
@@ -219,12 +128,14 @@ public:
             if (m.length < kLazyBelow && i + 1 < m_size) {
                 held = Find(i + 1, kLazyDepth);
                 if (held.length > m.length) {
+                    Record(0, 0);
                     PutBits(uint32_t{m_data[i]} << 1, 9);
                     ++i;
                     holding = true;
                     continue;
                 }
             }
+            Record(m.length, m.distance);
             const Code& length = tables.length[m.length];
             PutBits(length.bits, length.count);
             const size_t d = m.distance - 1;
@@ -238,13 +149,13 @@ public:
         }
         ImplodeEncoder::RunBits run;
         run.bytes = std::move(into);
-        run.bitCount = m_written * 8 + m_bitCount;
-        while (m_bitCount > 0) {
-            m_bytes[m_written++] = static_cast<uint8_t>(m_bits);
-            m_bits >>= 8;
-            m_bitCount = m_bitCount > 8 ? m_bitCount - 8 : 0;
+        run.bitCount = m_w.written * 8 + m_w.bitCount;
+        while (m_w.bitCount > 0) {
+            m_w.bytes[m_w.written++] = static_cast<uint8_t>(m_w.bits);
+            m_w.bits >>= 8;
+            m_w.bitCount = m_w.bitCount > 8 ? m_w.bitCount - 8 : 0;
         }
-        run.bytes.assign(m_bytes, m_bytes + m_written);
+        run.bytes.assign(m_w.bytes, m_w.bytes + m_w.written);
         return run;
     }
 
@@ -460,17 +371,12 @@ private:
         return {};
     }
 
-    // Writes the whole bytes held each time, without a branch on how many there are: whether
-    // a token fills a byte is as hard to foresee as the token itself. The room holds 8 bytes
-    // past the last.
-    void PutBits(uint32_t value, unsigned count) {
-        m_bits |= uint64_t{value} << m_bitCount;
-        m_bitCount += count;
-        std::memcpy(m_bytes + m_written, &m_bits, 8);
-        const unsigned whole = m_bitCount / 8;
-        m_written += whole;
-        m_bits >>= 8 * whole;
-        m_bitCount -= 8 * whole;
+    void PutBits(uint32_t value, unsigned count) { m_w.Put(value, count); }
+
+    void Record(size_t length, size_t distance) {
+        if (m_record != nullptr) [[unlikely]] {
+            m_record->push_back({static_cast<uint16_t>(length), static_cast<uint16_t>(distance)});
+        }
     }
 
     const uint8_t* m_data;
@@ -480,10 +386,9 @@ private:
     size_t m_dictionary;
     MatchTables& m_t;
     size_t m_inserted = 0;
-    uint8_t* m_bytes;
-    size_t m_written = 0;
-    uint64_t m_bits = 0;
-    unsigned m_bitCount = 0;
+    BitWriter m_w;
+    // The tokens chosen, when they are asked for (the floor pass replays them).
+    std::vector<ImplodeToken>* m_record = nullptr;
 };
 
 } // namespace
@@ -751,4 +656,21 @@ std::vector<uint8_t> ImplodeAll(const uint8_t* data, size_t size, unsigned dicti
     encoder.WriteWhole(data, size);
     encoder.Finish();
     return out;
+}
+
+std::vector<ImplodeToken> ImplodeTokensOf(const uint8_t* data, size_t size,
+                                          unsigned dictionarySize) {
+    const unsigned bits = dictionarySize == 1024 ? 4 : dictionarySize == 2048 ? 5 : 6;
+    const size_t dictionary = size_t{64} << bits;
+    std::vector<ImplodeToken> tokens;
+    auto tables = std::make_unique<MatchTables>();
+    // The runs WriteWhole makes.
+    for (size_t at = 0; at < size; at += ImplodeEncoder::kRunSize) {
+        const size_t history = std::min(dictionary, at);
+        const size_t length = std::min(ImplodeEncoder::kRunSize, size - at);
+        RunMatcher matcher(data + at - history, history, history + length, bits, *tables);
+        matcher.RecordInto(&tokens);
+        matcher.Encode({});
+    }
+    return tokens;
 }

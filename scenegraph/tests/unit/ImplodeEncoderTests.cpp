@@ -2,6 +2,7 @@
 // the bytes compressed, whatever the input's shape and however it arrives.
 #include "scenegraph/nodes/ZelGeometryBlock.h"
 #include "scenegraph/nodes/ImplodeEncoder.h"
+#include "scenegraph/nodes/ImplodeEncoderFloor.h"
 #include "scenegraph/tests/unit/SceneTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,45 @@ TEST_F(ImplodeEncoderTest, EveryInputExplodesBackToItself) {
         const Bytes back = Exploded(stored, input.size() + 1);
         ASSERT_EQ(back.size(), input.size());
         EXPECT_TRUE(back == input);
+    }
+}
+
+// The floor pass the benchmark times replays the encoder's own choices: the tokens recorded
+// rebuild the input, and written again they make the stream's bits but for its two leading
+// bytes and the end mark's two (on two threads each piece ends in a byte of its own).
+TEST_F(ImplodeEncoderTest, TheFloorReplaysTheEncodersOwnTokens) {
+    const std::vector<Case> cases = {
+        {"random bytes over two runs", [] { return RandomBytes(700000, 21); }},
+        {"period 300", [] { return Periodic(300, 200000); }},
+        {"pairs 256 back", [] { return PairsBack(256, 30000); }},
+        {"a real geometry block", RealBlock},
+        {"period 1500 in a 1024-byte dictionary", [] { return Periodic(1500, 50000); }, 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes input = c.make();
+        const Bytes stored = ImplodeAll(input.data(), input.size(), c.dictionary, 1);
+        Bytes rebuilt;
+        for (const ImplodeToken& t : ImplodeTokensOf(input.data(), input.size(), c.dictionary)) {
+            if (t.length == 0) {
+                ASSERT_LT(rebuilt.size(), input.size());
+                rebuilt.push_back(input[rebuilt.size()]);
+                continue;
+            }
+            ASSERT_GE(t.length, 2u);
+            ASSERT_LE(t.length, ImplodeEncoder::kMaxMatch);
+            ASSERT_GE(t.distance, 1u);
+            ASSERT_LE(t.distance, std::min<size_t>(c.dictionary, rebuilt.size()));
+            for (size_t k = 0; k < t.length; ++k) {
+                rebuilt.push_back(rebuilt[rebuilt.size() - t.distance]);
+            }
+        }
+        EXPECT_TRUE(rebuilt == input);
+        EXPECT_EQ(ImplodeFloor(input.data(), input.size(), c.dictionary, 1).Run(1),
+                  stored.size() - 4);
+        const size_t onTwo = ImplodeFloor(input.data(), input.size(), c.dictionary, 2).Run(2);
+        EXPECT_GE(onTwo, stored.size() - 4);
+        EXPECT_LE(onTwo, stored.size() - 3);
     }
 }
 
