@@ -4,7 +4,7 @@
 
 void WeldGrid::Build(int32_t nx, int32_t ny, double zMin, double sliceHeight,
                      std::size_t expectedVertices) {
-    Free();
+    Reset(SIZE_MAX);
     m_nx = nx > 0 ? nx : 1;
     m_ny = ny > 0 ? ny : 1;
     m_zMin = zMin;
@@ -29,6 +29,20 @@ void WeldGrid::Free() {
     m_slots.shrink_to_fit();
     m_next.clear();
     m_next.shrink_to_fit();
+}
+
+void WeldGrid::Reset(std::size_t keepBytes) {
+    const std::size_t held = m_entries.capacity() * sizeof(Entry) +
+                             m_slots.capacity() * sizeof(Slot) +
+                             m_next.capacity() * sizeof(int32_t);
+    if (held > keepBytes) {
+        Free();
+        return;
+    }
+    m_built = false;
+    m_entries.clear();
+    m_slots.clear();
+    m_next.clear();
 }
 
 int64_t WeldGrid::SliceOf(double z) const {

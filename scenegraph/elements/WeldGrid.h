@@ -39,6 +39,10 @@ public:
     }
     // Releases everything; not built.
     void Free();
+    // Forgets the cells but keeps the tables' memory for the next Build, when they hold no
+    // more than keepBytes (else releases them): a scene of many small meshes welds them one
+    // after another in the same tables instead of fresh ones each time.
+    void Reset(std::size_t keepBytes);
     bool IsBuilt() const { return m_built; }
     int32_t Nx() const { return m_nx; }
     int32_t Ny() const { return m_ny; }

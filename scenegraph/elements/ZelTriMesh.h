@@ -17,6 +17,7 @@
 #include <vector>
 
 struct ZelStripJob;
+template <class T> class ZelSpare;
 struct ZelLightForm;
 class ZelLightFormJob;
 
@@ -228,6 +229,13 @@ private:
             m_blocks.clear();
             m_size = 0;
         }
+        // Empty again, keeping the first block for the next mesh's corners.
+        void ClearKeepingFirst() {
+            if (m_blocks.size() > 1) {
+                m_blocks.resize(1);
+            }
+            m_size = 0;
+        }
         void PushBack(const RawPoint& p) {
             if ((m_size & kMask) == 0 && (m_size >> kShift) == m_blocks.size()) {
                 m_blocks.push_back(std::make_unique_for_overwrite<RawPoint[]>(kBlock));
@@ -253,6 +261,13 @@ private:
         WeldGrid weldGrid;
     };
     std::unique_ptr<Soup> m_soup;
+    // The soup a mesh finished welding with, emptied, for the next mesh to take: a scene of
+    // many small meshes then builds them all in one soup's memory instead of taking and
+    // freeing a fresh block per mesh, whose holes the heap fills with smaller things, so that
+    // each next block came from fresh pages.
+    static ZelSpare<Soup>& SpareSoup();
+    void TakeSoup();
+    void ReturnSoup();
     // An edge as the drawing walk meets it: triangles in list order, edges 0, 1, 2, each edge
     // shared by two triangles once (from the earlier one).
     enum class EdgeKind : uint8_t { Border, Feature, Smooth };

@@ -25,6 +25,12 @@ constexpr float kFlatAxis = 1e-5f;
 constexpr float kMargin = 0.001f;
 constexpr double kCellsPerTriangle = 10.0; // about one weld cell per ten triangles
 constexpr float kZeroNormalSquared = 1e-10f;
+// Scratch a thread keeps from one mesh to the next, at most: a large mesh's goes back.
+constexpr size_t kKeepScratchBytes = size_t{1} << 20;
+
+// Where the vertices of a mesh whose room fits in kShrinkBelowBytes are welded, kept for the
+// next mesh: the mesh then takes an array of exactly its vertices, once.
+ZelSpare<std::vector<ZelPoint>> spareWelded;
 
 // ZelCartesianTriplette::IsEqual (mine against other) with the tolerance passed in, so that
 // callers neither install the process-wide tolerance nor copy a point per test.
@@ -90,7 +96,14 @@ void ZelTriMesh::BeginTriMesh() {
     GeometryChanged();
     building = 1;
     stripsValid = 0;
-    m_soup.reset();
+    ReturnSoup();
+    if (triangleList.IsEmpty() && m_order.capacity() == 0) {
+        if (std::unique_ptr<std::vector<ZelTriangle*>> spare = spareOrder.Take()) {
+            m_order.swap(*spare);
+            m_order.clear();
+            m_orderChanges = triangleList.GetChangeCount();
+        }
+    }
     TrianglesInOrder(); // the adds extend it
     boxMin.Set(0, 0, 0);
     boxMax.Set(0, 0, 0);
@@ -115,7 +128,7 @@ void ZelTriMesh::AppendTriangle(ZelTriangle* t, const ZelPoint& p0, const ZelPoi
                                 const ZelPoint& p2) {
     GeometryChanged();
     if (!m_soup) {
-        m_soup = std::make_unique<Soup>();
+        TakeSoup();
     }
     RawPoints& rawPoints = m_soup->rawPoints;
     rawPoints.PushBack({p0.x, p0.y, p0.z});
@@ -262,6 +275,27 @@ void ZelTriMesh::EndTriMesh() {
     }
 }
 
+ZelSpare<ZelTriMesh::Soup>& ZelTriMesh::SpareSoup() {
+    static ZelSpare<Soup> spare;
+    return spare;
+}
+
+void ZelTriMesh::TakeSoup() {
+    m_soup = SpareSoup().Take();
+    if (!m_soup) {
+        m_soup = std::make_unique<Soup>();
+    }
+}
+
+void ZelTriMesh::ReturnSoup() {
+    if (!m_soup) {
+        return;
+    }
+    m_soup->rawPoints.ClearKeepingFirst();
+    m_soup->weldGrid.Reset(kKeepScratchBytes);
+    SpareSoup().Give(std::move(m_soup));
+}
+
 // Each raw point becomes the earliest vertex it equals in its own grid cell; when its cell has
 // none, the earliest it equals in the cells its tolerance reaches (a point just across a cell
 // boundary from its twin), else a new vertex.
@@ -289,12 +323,23 @@ void ZelTriMesh::Weld(const std::vector<ZelTriangle*>& triangles) {
     weldGrid.Build(width, height, boxMin.z, slice, count / 2 + 1);
 
     // Room for as many vertices as corners could need, but only the vertices made are
-    // touched: a closed mesh has about half as many vertices as triangles.
+    // touched: a closed mesh has about half as many vertices as triangles. A small mesh welds
+    // into the thread's scratch and takes exactly its vertices afterwards; a large one welds
+    // in place, in room whose unused pages are never touched, as copying would cost more.
     const size_t room = count + std::min(count, kVertexSpare);
+    const bool inScratch = room * sizeof(ZelVertexTriangles) < kShrinkBelowBytes;
+    std::unique_ptr<std::vector<ZelPoint>> scratch;
+    if (inScratch) {
+        scratch = spareWelded.Take();
+        if (!scratch) {
+            scratch = std::make_unique<std::vector<ZelPoint>>();
+        }
+    }
+    std::vector<ZelPoint>& welded = inScratch ? *scratch : vertexArray;
     vertexArray.clear();
-    vertexArray.reserve(room);
+    welded.clear();
+    welded.reserve(room);
     vertexTriangles.clear();
-    vertexTriangles.reserve(room);
 
     // The bounds the equality test accepts, P -/+ tolerance in double, widened a hair.
     auto low = [tol](float v) { return (v - tol) - (std::fabs(v) * 1e-12 + 1e-30); };
@@ -330,7 +375,7 @@ void ZelTriMesh::Weld(const std::vector<ZelTriangle*>& triangles) {
         const int32_t cx = here.cx, cy = here.cy;
         const int64_t s0 = here.s0, s1 = here.s1;
         auto equals = [&](int32_t k) {
-            return SamePoint(vertexArray[static_cast<size_t>(k)], p, tol);
+            return SamePoint(welded[static_cast<size_t>(k)], p, tol);
         };
         int32_t k = weldGrid.FindFirst(cx, cy, s0, s1, equals);
         if (k < 0) {
@@ -352,25 +397,24 @@ void ZelTriMesh::Weld(const std::vector<ZelTriangle*>& triangles) {
         }
         if (k < 0) {
             k = next++;
-            const size_t at = static_cast<size_t>(k);
-            vertexArray.resize(at + 1);
-            vertexTriangles.resize(at + 1);
-            vertexArray[at].Set(p.x, p.y, p.z);
+            welded.emplace_back(p.x, p.y, p.z);
             weldGrid.Add(cx, cy, p.z, k);
         }
         t->v[c] = k;
-        vertexTriangles[static_cast<size_t>(k)].AddHead(t);
     }
     vertexCount = next;
-    m_soup.reset();
-    // The room reserved for a vertex per corner goes back once the vertices are known (a closed
-    // mesh uses about half of it, a strip of quads a quarter), where it lies among other
-    // allocations of the heap. The room of a large mesh is a mapping of its own whose unused
-    // pages were never touched and take no memory, and copying its vertices would cost more
-    // than building them.
-    if (vertexTriangles.capacity() * sizeof(ZelVertexTriangles) < kShrinkBelowBytes) {
-        vertexArray.shrink_to_fit();
-        vertexTriangles.shrink_to_fit();
+    ReturnSoup();
+    if (inScratch) {
+        std::vector<ZelPoint>(welded.begin(), welded.end()).swap(vertexArray);
+        welded.clear();
+        spareWelded.Give(std::move(scratch));
+    }
+    // The lists once the vertices are counted, in the order of the corners as before, so each
+    // is made once at its size.
+    vertexTriangles.resize(static_cast<size_t>(next));
+    for (size_t raw = 0; raw < corners; ++raw) {
+        ZelTriangle* t = triangles[raw / 3];
+        vertexTriangles[static_cast<size_t>(t->v[raw % 3])].AddHead(t);
     }
 }
 

@@ -7,11 +7,38 @@
 #include "platform/base/UsableCores.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <cstddef>
 #include <cstdint>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+// One piece of building scratch kept between meshes: a scene of many small meshes builds them
+// one after another, and each takes the memory the one before it let go instead of fresh
+// memory. Taken by one build at a time whatever its thread (a second build meanwhile makes its
+// own); a process-wide object rather than one per thread, whose destructor at thread exit
+// would keep the library from being unloaded.
+template <class T> class ZelSpare {
+public:
+    ZelSpare() = default;
+    ZelSpare(const ZelSpare&) = delete;
+    ZelSpare& operator=(const ZelSpare&) = delete;
+    ~ZelSpare() { delete m_kept.exchange(nullptr); }
+    // The kept object, or null when none is kept.
+    std::unique_ptr<T> Take() { return std::unique_ptr<T>(m_kept.exchange(nullptr)); }
+    // Keeps p unless another is kept already.
+    void Give(std::unique_ptr<T> p) {
+        T* none = nullptr;
+        if (m_kept.compare_exchange_strong(none, p.get())) {
+            p.release();
+        }
+    }
+
+private:
+    std::atomic<T*> m_kept{nullptr};
+};
 
 namespace ZelTriMeshDetail {
 
@@ -31,6 +58,10 @@ inline void PutPicked(const ZelCartesianTriplette& p, ZelPickResult& out) {
     out.y = p.y;
     out.z = p.z;
 }
+
+// The triangle array a build finished with, empty, for the next build to take instead of
+// growing a fresh one.
+extern ZelSpare<std::vector<ZelTriangle*>> spareOrder;
 
 // Meshes from this many triangles share the passes over every triangle out among threads.
 constexpr size_t kSlicesFrom = 65536;

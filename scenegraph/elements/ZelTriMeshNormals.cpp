@@ -17,6 +17,28 @@
 
 using namespace ZelTriMeshDetail;
 
+namespace {
+
+// Smoothing's scratch, kept from one mesh to the next; a large mesh's goes back afterwards.
+constexpr size_t kKeepScratchBytes = size_t{1} << 20;
+struct SmoothScratch {
+    std::vector<uint8_t> near;
+    std::vector<int32_t> remaining;
+    void Trim() {
+        if (remaining.capacity() * sizeof(int32_t) > kKeepScratchBytes) {
+            std::vector<int32_t>().swap(remaining);
+        }
+        if (near.capacity() > kKeepScratchBytes) {
+            std::vector<uint8_t>().swap(near);
+        }
+    }
+};
+ZelSpare<SmoothScratch> spareSmoothing;
+
+} // namespace
+
+ZelSpare<std::vector<ZelTriangle*>> ZelTriMeshDetail::spareOrder;
+
 void ZelTriMesh::ComputeSmoothNormals() {
     GeometryChanged();
     if (normalsValid) {
@@ -38,12 +60,18 @@ bool ZelTriMesh::SmoothNormals(const std::vector<ZelTriangle*>& triangles, bool 
     auto within = [&limit](const ZelTriangle* a, const ZelTriangle* b) {
         return !limit.Reached(a->faceNormal, b->faceNormal, false);
     };
+    std::unique_ptr<SmoothScratch> kept = spareSmoothing.Take();
+    if (!kept) {
+        kept = std::make_unique<SmoothScratch>();
+    }
+    SmoothScratch& scratch = *kept;
     // Whether each triangle around the corner lies within the angle, worked out once for the
     // sum and reused for the corners the sum is given to.
-    std::vector<uint8_t> near;
+    std::vector<uint8_t>& near = scratch.near;
     // Per vertex, the turns still to come of the triangles around it.
     constexpr int32_t kUnseen = std::numeric_limits<int32_t>::min();
-    std::vector<int32_t> remaining(decideEdges ? vertexTriangles.size() : 0, kUnseen);
+    std::vector<int32_t>& remaining = scratch.remaining;
+    remaining.assign(decideEdges ? vertexTriangles.size() : 0, kUnseen);
     bool followed = true;
     auto finished = [&remaining](int32_t k) {
         return k >= 0 && static_cast<size_t>(k) < remaining.size() &&
@@ -129,12 +157,16 @@ bool ZelTriMesh::SmoothNormals(const std::vector<ZelTriangle*>& triangles, bool 
     }
     normalsValid = 1;
     if (!decideEdges) {
+        scratch.Trim();
+        spareSmoothing.Give(std::move(kept));
         return false;
     }
     // Every vertex reached must have been finished, or some edge may be undecided.
     for (size_t k = 0; k < remaining.size() && followed; ++k) {
         followed = remaining[k] == kUnseen || remaining[k] == 0;
     }
+    scratch.Trim();
+    spareSmoothing.Give(std::move(kept));
     return followed;
 }
 
@@ -171,9 +203,15 @@ void ZelTriMesh::SetThresholdAngle(float degrees) {
     if (!SmoothNormals(triangles, true)) {
         EdgeFlags(triangles);
     }
-    // The array is kept only from a build to its threshold step.
+    // The array is kept only from a build to its threshold step; the thread keeps its memory
+    // for the next mesh's build.
     m_order.clear();
-    m_order.shrink_to_fit();
+    if (m_order.capacity() * sizeof(ZelTriangle*) <= kKeepScratchBytes) {
+        auto spare = std::make_unique<std::vector<ZelTriangle*>>();
+        spare->swap(m_order);
+        spareOrder.Give(std::move(spare));
+    }
+    std::vector<ZelTriangle*>().swap(m_order);
     m_orderChanges = UINT64_MAX;
     stripsValid = 0;
     m_anglesValid = true;

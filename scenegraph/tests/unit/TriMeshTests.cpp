@@ -57,6 +57,58 @@ TEST_F(TriMesh, SmallMeshesWeldLinkOrientAndSmooth) {
     }
 }
 
+// Meshes built one after another share the building's scratch (corners, weld grid, vertices,
+// triangle order, smoothing): whatever mesh came before, each small mesh welds, links and
+// smooths as the shapes' table says, and its vertices are its own corners.
+TEST_F(TriMesh, MeshesBuiltAfterOthersWeldAsTheirOwn) {
+    auto shifted = [](Soup soup, float by) {
+        for (auto& t : soup) {
+            for (int i = 0; i < 9; i += 3) {
+                t[i] += by;
+                t[i + 2] -= by;
+            }
+        }
+        return soup;
+    };
+    auto upright = [](int) { return true; };
+    const struct {
+        const char* name;
+        Soup before;
+    } cases[] = {
+        {"nothing before", {}},
+        {"a small mesh elsewhere", shifted(Grid(3, 3, upright), 7.0f)},
+        {"a mesh of more corners than one block of the soup", shifted(Grid(60, 60, upright), -3.0f)},
+        {"a mesh large enough to weld in place", shifted(Grid(100, 100, upright), 0.5f)},
+    };
+    for (const auto& before : cases) {
+        SCOPED_TRACE(before.name);
+        if (!before.before.empty()) {
+            ASSERT_GT(BuildMesh(before.before)->vertexCount, 0);
+        }
+        for (const MeshCase& c : SmallMeshes()) {
+            SCOPED_TRACE(c.name);
+            auto mesh = BuildMesh(c.soup);
+            EXPECT_EQ(mesh->vertexCount, c.vertices);
+            EXPECT_EQ(mesh->triangleCount, c.triangles);
+            const Topology top = Inspect(*mesh);
+            EXPECT_EQ(top.sharedEdges, c.sharedEdges);
+            EXPECT_EQ(top.smoothEdges, c.smoothEdges);
+            EXPECT_EQ(top.asymmetricLinks, 0);
+            ASSERT_EQ(mesh->vertexTriangles.size(), static_cast<size_t>(c.vertices));
+            for (int k = 0; k < mesh->vertexCount; ++k) {
+                const ZelPoint& v = mesh->vertexArray[k];
+                bool corner = false;
+                for (const auto& t : c.soup) {
+                    for (int i = 0; i < 9 && !corner; i += 3) {
+                        corner = v.x == t[i] && v.y == t[i + 1] && v.z == t[i + 2];
+                    }
+                }
+                EXPECT_TRUE(corner) << "vertex " << k << " is no corner of this mesh";
+            }
+        }
+    }
+}
+
 TEST_F(TriMesh, SecondOfTwoSameWayTrianglesIsFlipped) {
     auto mesh = BuildMesh({Tri(0, 0, 0, 1, 0, 0, 0, 1, 0), Tri(0, 0, 0, 1, 0, 0, 0.5f, -1, 0)});
     const auto list = Triangles(*mesh);
