@@ -73,5 +73,16 @@ int main(int argc, char** argv) {
     const int exitCode = kalvex.InitInstance(arguments, std::move(argumentBytes));
     if (exitCode >= 0)
         return exitCode;
-    return qt->exec();
+    const int result = qt->exec();
+#if !defined(__SANITIZE_ADDRESS__)
+    // The window is closed, and the workspace, the settings and the user's answer about the
+    // document are written by now. Freeing a scene of millions of triangles one by one would
+    // keep a process without a window alive for seconds, so a stand-alone run ends here. An
+    // embedded run frees its objects: its container may still be talking to it.
+    if (!batch && kalvex.m_bEmbedded != 1) {
+        std::fflush(nullptr);
+        std::_Exit(result);
+    }
+#endif
+    return result;
 }
