@@ -29,6 +29,7 @@
 #include <QPainter>
 #include <QSurfaceFormat>
 #include <QTimer>
+#include <QWindow>
 
 #include <GL/gl.h>
 
@@ -210,6 +211,20 @@ void CMyKalvexView::resizeGL(int w, int h) {
     glViewport(0, 0, static_cast<int>(m_dViewportWidth), static_cast<int>(m_dViewportHeight));
 }
 
+void CMyKalvexView::resizeEvent(QResizeEvent* event) {
+    // The framebuffer is painted as soon as it is made, but a window not yet on the screen shows
+    // none of it: a first showing resizes the pane as the layout settles and the opening's fit
+    // follows the last size, so the scene waits for the paint that the window's appearance
+    // brings.
+    const QWindow* shown = window()->windowHandle();
+    m_bSceneDeferred = !(shown && shown->isExposed());
+    QOpenGLWidget::resizeEvent(event);
+    if (m_bSceneDeferred) {
+        m_bSceneDeferred = false;
+        update();
+    }
+}
+
 void CMyKalvexView::paintEvent(QPaintEvent* event) {
     if (m_bInPaint)
         return;
@@ -264,6 +279,11 @@ void CMyKalvexView::PrepareFrame() {
 void CMyKalvexView::paintGL() {
     if (!m_bContextReady)
         return;
+    if (m_bSceneDeferred) {
+        glClearColor(g_BackgroundColor[0], g_BackgroundColor[1], g_BackgroundColor[2], 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return;
+    }
     if (m_bFramePainted) {
         m_bFramePainted = false; // the frame painted at once is still in the framebuffer
         return;

@@ -235,6 +235,7 @@ public:
 protected:
     void initializeGL() override;
     void resizeGL(int w, int h) override;
+    void resizeEvent(QResizeEvent* event) override;
     void paintGL() override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -307,6 +308,7 @@ private:
     bool m_bInPaint = false;
     enum { kNoFit, kFitAlways, kFitIfOpeningFit } m_nFitBeforePaint = kNoFit;
     bool m_bFramePainted = false; // painted at once, not yet composed
+    bool m_bSceneDeferred = false; // a resize's paint while no window shows the pane
 };
 
 // The warning of a picture that could not be drawn (on the screen, off screen or printed).

@@ -149,6 +149,26 @@ TEST_F(ViewFeedbackTest, AChangedCameraOrViewSettingTakesANewPicture) {
     EXPECT_EQ(counting_->SceneDraws(), 1);
 }
 
+TEST_F(ViewFeedbackTest, APaneResizedBeforeItsWindowAppearsDrawsTheModelOnceItIsShown) {
+    AddCube(0.2f, 0.2f, 0.9f);
+    views_.push_back(std::make_unique<CMyKalvexView>(doc_.get()));
+    CMyKalvexView* view = views_.back().get();
+    view->m_dDistance = 6;
+    view->SetViewType(kViewTop);
+    view->resize(kWidth - 40, kHeight - 40);
+    view->show();
+    // The layout settles before the window reaches the screen.
+    view->resize(kWidth, kHeight);
+    EXPECT_EQ(counting_->SceneDraws(), 0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    QTRY_COMPARE_WITH_TIMEOUT(counting_->SceneDraws(), 1, 5000);
+    QTest::qWait(50);
+    EXPECT_EQ(counting_->SceneDraws(), 1);
+    const QImage picture = view->GrabPicture();
+    EXPECT_EQ(counting_->SceneDraws(), 1);
+    EXPECT_FALSE(Near(picture.pixelColor(kWidth / 2, kHeight / 2), Background()));
+}
+
 TEST_F(ViewFeedbackTest, PolylineAndCircleItemsInPixels) {
     CMyKalvexView* view = CubeFromTheTop();
     OverlayItem strip;
