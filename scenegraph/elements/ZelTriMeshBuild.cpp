@@ -374,9 +374,7 @@ void ZelTriMesh::Weld(const std::vector<ZelTriangle*>& triangles) {
         }
         const int32_t cx = here.cx, cy = here.cy;
         const int64_t s0 = here.s0, s1 = here.s1;
-        auto equals = [&](int32_t k) {
-            return SamePoint(welded[static_cast<size_t>(k)], p, tol);
-        };
+        auto equals = [&](int32_t k) { return SamePoint(welded[static_cast<size_t>(k)], p, tol); };
         int32_t k = weldGrid.FindFirst(cx, cy, s0, s1, equals);
         if (k < 0) {
             const int32_t x0 = CellOf(low(p.x), boxMin.x, scaleX, width);

@@ -77,7 +77,8 @@ TEST_F(TriMesh, MeshesBuiltAfterOthersWeldAsTheirOwn) {
     } cases[] = {
         {"nothing before", {}},
         {"a small mesh elsewhere", shifted(Grid(3, 3, upright), 7.0f)},
-        {"a mesh of more corners than one block of the soup", shifted(Grid(60, 60, upright), -3.0f)},
+        {"a mesh of more corners than one block of the soup",
+         shifted(Grid(60, 60, upright), -3.0f)},
         {"a mesh large enough to weld in place", shifted(Grid(100, 100, upright), 0.5f)},
     };
     for (const auto& before : cases) {

@@ -307,7 +307,7 @@ private:
     bool m_bContextReported = false;
     bool m_bInPaint = false;
     enum { kNoFit, kFitAlways, kFitIfOpeningFit } m_nFitBeforePaint = kNoFit;
-    bool m_bFramePainted = false; // painted at once, not yet composed
+    bool m_bFramePainted = false;  // painted at once, not yet composed
     bool m_bSceneDeferred = false; // a resize's paint while no window shows the pane
 };
 
