@@ -106,6 +106,44 @@ TEST_F(BatchConversionTest, TwoDrawingsConvertAndARerunSkipsThem) {
                          "[END SESSION TRANSLATED *.dxf]\n");
 }
 
+// A DWG whose solids lie in its data storage section converts with them, as its DXF twin does:
+// a solid not read would be named in its log entry, and the documents read back hold the same
+// surface.
+TEST_F(BatchConversionTest, ADwgConvertsWithItsSolidsAsItsDxfTwin) {
+    fs::copy_file(fs::path(KX_CAD_FIXTURES) / "dwg" / "AC1032_libredwg_example_2018.dwg",
+                  work_ / "d.dwg");
+    CopyFixture("AC1032_libredwg_example_2018.dxf", work_ / "x.dxf");
+    EXPECT_EQ(RunBatchConversion({"/CONVERT", "d.dwg", "x.dxf"}), 0);
+    const std::string w = work_.string();
+    EXPECT_EQ(Log(), "[BEGIN SESSION CONVERSION d.dwg]\n"
+                     "Converting " +
+                         w +
+                         "/d.dwg...Succesfully Converted to  d.qmx.\n"
+                         "1 entity of a kind that cannot be drawn is left out (LIGHT 1)\n"
+                         "[END SESSION TRANSLATED d.dwg]\n"
+                         "[BEGIN SESSION CONVERSION x.dxf]\n"
+                         "Converting " +
+                         w +
+                         "/x.dxf...Succesfully Converted to  x.qmx.\n"
+                         "1 entity of a kind that cannot be drawn is left out (LIGHT 1)\n"
+                         "[END SESSION TRANSLATED x.dxf]\n");
+    auto areaOf = [&](const char* output) {
+        sg_->ResetSceneGraph();
+        CMyKalvexDoc doc;
+        std::string error;
+        EXPECT_TRUE(OpenQmxFile(doc, (work_ / output).string(), &error)) << error;
+        LONG root = 0, err = 0;
+        sg_->GetIdRoot(&root);
+        DOUBLE area = 0;
+        sg_->GetSurfaceArea(root, &area, &err);
+        EXPECT_EQ(err, 1);
+        return area;
+    };
+    const double fromDxf = areaOf("x.qmx");
+    EXPECT_GT(fromDxf, 0.0);
+    EXPECT_NEAR(areaOf("d.qmx"), fromDxf, 1e-6 * fromDxf);
+}
+
 TEST_F(BatchConversionTest, NewerSourceOrBrokenOutputConvertsAgain) {
     CopyFixture("AC1009_libredwg_example_r12.dxf", work_ / "a.dxf");
     CopyFixture("AC1009_libredwg_example_r12.dxf", work_ / "b.dxf");
