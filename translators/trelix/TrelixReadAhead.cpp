@@ -50,15 +50,16 @@ ReaderRun ReadAhead::Collect(ReaderWatcher* watcher) {
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_done) {
         m_changed.wait_for(lock, kTick, [this] { return m_done || m_news; });
-        if (m_news && watcher != nullptr) {
+        if (m_news) {
             m_news = false;
-            const int percent = m_percent;
-            const std::string status = m_status;
-            lock.unlock();
-            watcher->Progress(percent, status);
-            lock.lock();
+            if (watcher != nullptr) {
+                const int percent = m_percent;
+                const std::string status = m_status;
+                lock.unlock();
+                watcher->Progress(percent, status);
+                lock.lock();
+            }
         }
-        m_news = false;
         if (!m_done && watcher != nullptr) {
             lock.unlock();
             if (watcher->Cancelled())

@@ -78,8 +78,9 @@ int main(int argc, char** argv) {
     // The window is closed, and the workspace, the settings and the user's answer about the
     // document are written by now. Freeing a scene of millions of triangles one by one would
     // keep a process without a window alive for seconds, so a stand-alone run ends here. An
-    // embedded run frees its objects: its container may still be talking to it.
-    if (!batch && kalvex.m_bEmbedded != 1) {
+    // embedded run frees its objects: its container may still be talking to it. (A batch run
+    // ended in InitInstance.)
+    if (kalvex.m_bEmbedded != 1) {
         std::fflush(nullptr);
         std::_Exit(result);
     }

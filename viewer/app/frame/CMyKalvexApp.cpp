@@ -312,16 +312,17 @@ void CMyKalvexApp::OnOpenRecentFile(int index) {
     if (index < 0 || index >= static_cast<int>(m_recentFiles.Entries().size()))
         return;
     const std::string path = m_recentFiles.Entries()[index];
+    const bool exists = QFileInfo::exists(QString::fromStdString(path));
     CMyKalvexDoc* doc = m_pDocument.get();
     // A recent drawing replaces what is open, as File > Open does: a translator's import only
     // adds to the scene, so without a new document the two drawings would show as one. A file
     // that is gone leaves the open document alone.
-    if (doc && doc->HasContent() && QFileInfo::exists(QString::fromStdString(path))) {
+    if (exists && doc && doc->HasContent()) {
         if (!SaveModified())
             return;
         doc->OnNewDocument();
     }
-    if (!OpenDocumentFile(path) && !QFileInfo::exists(QString::fromStdString(path))) {
+    if (!OpenDocumentFile(path) && !exists) {
         // An entry whose file is gone leaves the list.
         m_recentFiles.Remove(index);
         m_recentFiles.WriteList();
