@@ -4,6 +4,7 @@
 #include "translators/trelix/TrelixImport.h"
 #include "translators/trelix/TrelixSceneBuilder.h"
 #include "translators/trelix/TrelixWire.h"
+#include "translators/trelix/tests/CancelAtOnce.h"
 #include "translators/trelix/tests/TrelixRecordingScene.h"
 
 #include <gtest/gtest.h>
@@ -202,14 +203,6 @@ TEST_F(TrelixDamage, MissingReaderProgramIsSaid) {
 }
 
 // Cancel from the progress window stops the reader at once and adds nothing, without a message.
-class CancelAtOnce final : public TrelixProgress {
-public:
-    void SetCaption(const std::string&) override {}
-    void SetStatus(const std::string&) override {}
-    void SetPosition(int) override {}
-    bool Cancelled() override { return true; }
-};
-
 TEST_F(TrelixDamage, CancelStopsTheReader) {
     const fs::path file = m_dir / "model.step";
     WriteAll(file, "");

@@ -5,6 +5,7 @@
 #include "testsupport/MessageCapture.h"
 #include "translators/trelix/TrelixImport.h"
 #include "translators/trelix/TrelixReadAhead.h"
+#include "translators/trelix/tests/CancelAtOnce.h"
 #include "translators/trelix/tests/TrelixRecordingScene.h"
 
 #include <gtest/gtest.h>
@@ -30,14 +31,6 @@ const fs::path kFixtures = KX_CAD3D_FIXTURES;
 
 // Stops nothing the case did not start: every read is dropped by its owner at the end.
 const int kOwner = 0;
-
-class CancelAtOnce final : public TrelixProgress {
-public:
-    void SetCaption(const std::string&) override {}
-    void SetStatus(const std::string&) override {}
-    void SetPosition(int) override {}
-    bool Cancelled() override { return true; }
-};
 
 struct ReadAheadCase {
     const char* name;
