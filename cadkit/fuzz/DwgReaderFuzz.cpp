@@ -78,7 +78,7 @@ void fixPagedChecks(std::string& d) {
     };
     std::uint64_t mapAt = 0;
     std::memcpy(&mapAt, header.data() + 0x54, 8);
-    if (mapAt > d.size() - kPagesStart - 20) {
+    if (d.size() < kPagesStart + 20 || mapAt > d.size() - kPagesStart - 20) {
         return;
     }
     fixSystemPage(kPagesStart + mapAt);
