@@ -3,7 +3,7 @@
 # the path a user takes: the floor plan opened, then a generated drawing of about MB megabytes
 # (50 by default) chosen from the recent files, then File > Exit by its key and Yes to the
 # question. Times the window's going and the process's end. Prints every run and the worst;
-# exit code 1 when the process outlived its window by more than 0.5 s in any run, 2 when
+# exit code 1 when the process outlived its window by more than 0.1 s in any run, 2 when
 # something could not run. Uses xdotool, installed from Debian here for this benchmark only, and
 # a private Xvfb when no display is set.
 set -euo pipefail
@@ -11,7 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bin="$root/build/bin"
 megabytes=${1:-50}
 runs=${2:-5}
-limit=0.5
+limit=0.1
 
 if ! command -v xdotool >/dev/null; then
   sudo=""
