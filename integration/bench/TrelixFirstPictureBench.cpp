@@ -14,7 +14,8 @@
 // compared. Targets: Kalvex's best time at most 0.7 times f3d's,
 // its peak at most 1.5 times f3d's, in every case; exit code 1 when one is missed, 2 when a
 // program cannot run. Needs an X display (xvfb-run -a -s "-screen 0 1600x1200x24") and f3d.
-// Usage: trelix_first_picture_bench [ROUNDS [INSTANCES [STL_GRID]]]
+// Usage: trelix_first_picture_bench [ROUNDS [INSTANCES [STL_GRID [CASES]]]]; CASES is a comma
+// list of step, stl, glb, assembly and sheet (the generated STL), all of them when left out.
 #include "integration/bench/RunProgram.h"
 #include "translators/trelix/bench/TrelixGeneratedModels.h"
 
@@ -209,6 +210,7 @@ fs::path LargestFixture(const fs::path& folder, std::vector<std::string> extensi
 }
 
 struct Case {
+    std::string key;
     std::string name;
     fs::path file;
     std::vector<Measure> kalvex, f3d;
@@ -264,22 +266,32 @@ int main(int argc, char** argv) {
         }
     }
     const fs::path fixtures = KX_CAD3D_FIXTURES;
-    std::vector<Case> cases{
-        {"largest STEP fixture", LargestFixture(fixtures, {".stp", ".step"}), {}, {}},
-        {"largest STL fixture", LargestFixture(fixtures, {".stl"}), {}, {}},
-        {"largest GLB fixture", LargestFixture(fixtures, {".glb"}), {}, {}},
-        {"generated STEP, " + std::to_string(instances) + " instances of 64 parts",
-         scratch / "assembly.step",
-         {},
-         {}},
-        {"generated STL, " + std::to_string(2LL * grid * grid) + " triangles",
-         scratch / "sheet.stl",
-         {},
-         {}}};
-    if (!trelix_bench::WriteGeneratedAssembly(cases[3].file, instances, 64) ||
-        !trelix_bench::WriteGeneratedStl(cases[4].file, grid)) {
-        std::fprintf(stderr, "cannot write the generated files\n");
+    const std::string wanted = argc > 4 ? "," + std::string(argv[4]) + "," : std::string();
+    std::vector<Case> cases;
+    auto add = [&](const char* key, std::string name, fs::path file) {
+        if (wanted.empty() || wanted.find("," + std::string(key) + ",") != std::string::npos)
+            cases.push_back({key, std::move(name), std::move(file), {}, {}});
+    };
+    add("step", "largest STEP fixture", LargestFixture(fixtures, {".stp", ".step"}));
+    add("stl", "largest STL fixture", LargestFixture(fixtures, {".stl"}));
+    add("glb", "largest GLB fixture", LargestFixture(fixtures, {".glb"}));
+    add("assembly", "generated STEP, " + std::to_string(instances) + " instances of 64 parts",
+        scratch / "assembly.step");
+    add("sheet", "generated STL, " + std::to_string(2LL * grid * grid) + " triangles",
+        scratch / "sheet.stl");
+    if (cases.empty()) {
+        std::fprintf(stderr, "no case is named step, stl, glb, assembly or sheet\n");
         return 2;
+    }
+    for (const Case& c : cases) {
+        const bool written = c.key == "assembly"
+                                 ? trelix_bench::WriteGeneratedAssembly(c.file, instances, 64)
+                             : c.key == "sheet" ? trelix_bench::WriteGeneratedStl(c.file, grid)
+                                                : true;
+        if (!written) {
+            std::fprintf(stderr, "cannot write the generated files\n");
+            return 2;
+        }
     }
     const fs::path picture = scratch / "f3d.png";
     const unsigned cores = std::thread::hardware_concurrency();

@@ -1,0 +1,30 @@
+// A binary STL sent from the file to the stream as it is read, without a model in between:
+// one part named by the file, one mesh of its triangles' corners in file order (the receiving
+// side gives each triangle its face normal and the scene graph welds equal corners), and one
+// instance of the part at the top. The facets' stored normals are not used: the other readers'
+// STL parts take their face normals from the corners too.
+//
+// Binary STL is an 80-byte header, a u32 triangle count and 50 bytes per triangle (f32 normal,
+// f32[9] corners, u16 attribute), little-endian. A file counts as binary only when its size is
+// exactly what its count gives; anything else (ASCII, several solids, a cut or padded file) is
+// left to Open CASCADE's reader.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace trelix {
+
+// The file's triangle count when it is a binary STL as above; false otherwise.
+bool BinaryStlTriangles(const std::string& path, uint32_t& triangles);
+
+// Writes the part record, the node record and nothing more through `write`, a piece at a time,
+// so the receiver reads while the rest is still being read from the file; `triangles` is what
+// BinaryStlTriangles gave. False when the file could not be read to its end: the part record
+// written so far is then incomplete and the stream must be ended without its end record.
+bool SendBinaryStl(const std::string& path, uint32_t triangles, const std::string& name,
+                   const std::function<void(const char*, size_t)>& write);
+
+} // namespace trelix
