@@ -161,10 +161,10 @@ std::string TitleOf(const std::string& path) {
 // A binary STL goes from the file to the stream as it is read: Open CASCADE's reader would
 // merge equal corners into nodes, which the scene graph's weld does again anyway, and the
 // triangulation and its record would each hold the whole mesh once more. Exit code as main's.
-int SendStl(const std::string& path, uint32_t triangles, bool reportTimes) {
+int SendStl(const std::string& path, const BinaryStlSize& stl, bool reportTimes) {
     const auto start = std::chrono::steady_clock::now();
     SendProgress(0, StatusOf(FileFormat::stl));
-    if (!SendBinaryStl(path, triangles, TitleOf(path), [](const char* data, size_t size) {
+    if (!SendBinaryStl(path, stl.held, TitleOf(path), [](const char* data, size_t size) {
             WriteAll(data, size);
         })) {
         // The part record may be cut short: the stream ends without its end record.
@@ -172,6 +172,9 @@ int SendStl(const std::string& path, uint32_t triangles, bool reportTimes) {
         return 4;
     }
     WireWriter tail;
+    if (stl.held < stl.counted)
+        tail.Message("The file ends after " + std::to_string(stl.held) + " of the " +
+                     std::to_string(stl.counted) + " triangles its header counts; those were read");
     tail.End();
     WriteAll(tail.Bytes());
     if (reportTimes) {
@@ -223,12 +226,12 @@ int main(int argc, char** argv) {
     // With TRELIX_REPORT_TIMES set, the stage times and the peak memory go to stderr at the end
     // (benchmarks).
     const bool reportTimes = std::getenv("TRELIX_REPORT_TIMES") != nullptr;
-    uint32_t stlTriangles = 0;
-    if (format == FileFormat::stl && BinaryStlTriangles(path, stlTriangles) && stlTriangles > 0) {
+    BinaryStlSize stl;
+    if (format == FileFormat::stl && ProbeBinaryStl(path, stl) && stl.held > 0) {
         WireWriter head;
         head.Header();
         WriteAll(head.Bytes());
-        return SendStl(path, stlTriangles, reportTimes);
+        return SendStl(path, stl, reportTimes);
     }
     auto clock = std::chrono::steady_clock::now();
     auto lap = [&clock] {

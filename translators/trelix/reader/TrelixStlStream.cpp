@@ -32,7 +32,7 @@ uint32_t LittleU32(const unsigned char* p) {
 
 } // namespace
 
-bool BinaryStlTriangles(const std::string& path, uint32_t& triangles) {
+bool ProbeBinaryStl(const std::string& path, BinaryStlSize& out) {
     File file(std::fopen(path.c_str(), "rb"));
     if (!file)
         return false;
@@ -42,10 +42,14 @@ bool BinaryStlTriangles(const std::string& path, uint32_t& triangles) {
         return false;
     const long size = std::ftell(file.get());
     const uint32_t count = LittleU32(head + 80);
-    if (size < 0 || static_cast<unsigned long long>(size) !=
-                        kHeadBytes + static_cast<unsigned long long>(count) * kFacetBytes)
+    const unsigned long long whole = kHeadBytes + static_cast<unsigned long long>(count) * kFacetBytes;
+    if (size < 0 || static_cast<unsigned long long>(size) > whole)
         return false;
-    triangles = count;
+    if (static_cast<unsigned long long>(size) < whole && std::memcmp(head, "solid", 5) == 0)
+        return false;
+    out.counted = count;
+    out.held = static_cast<uint32_t>((static_cast<unsigned long long>(size) - kHeadBytes) /
+                                     kFacetBytes);
     return true;
 }
 

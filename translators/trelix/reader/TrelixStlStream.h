@@ -5,9 +5,11 @@
 // STL parts take their face normals from the corners too.
 //
 // Binary STL is an 80-byte header, a u32 triangle count and 50 bytes per triangle (f32 normal,
-// f32[9] corners, u16 attribute), little-endian. A file counts as binary only when its size is
-// exactly what its count gives; anything else (ASCII, several solids, a cut or padded file) is
-// left to Open CASCADE's reader.
+// f32[9] corners, u16 attribute), little-endian. A file counts as binary when its size is
+// exactly what its count gives, or when it is shorter and does not start as an ASCII STL does
+// ("solid"): a binary file cut short, whose whole triangles are read. Anything else (ASCII,
+// several solids one after another, bytes after the last triangle) is left to Open CASCADE's
+// reader.
 #pragma once
 
 #include <cstddef>
@@ -17,12 +19,17 @@
 
 namespace trelix {
 
-// The file's triangle count when it is a binary STL as above; false otherwise.
-bool BinaryStlTriangles(const std::string& path, uint32_t& triangles);
+struct BinaryStlSize {
+    uint32_t counted = 0; // the header's count
+    uint32_t held = 0;    // whole triangles in the file, at most the count
+};
+
+// Whether the file is a binary STL as above, and its triangles.
+bool ProbeBinaryStl(const std::string& path, BinaryStlSize& size);
 
 // Writes the part record, the node record and nothing more through `write`, a piece at a time,
 // so the receiver reads while the rest is still being read from the file; `triangles` is what
-// BinaryStlTriangles gave. False when the file could not be read to its end: the part record
+// ProbeBinaryStl found held. False when the file could not be read to its end: the part record
 // written so far is then incomplete and the stream must be ended without its end record.
 bool SendBinaryStl(const std::string& path, uint32_t triangles, const std::string& name,
                    const std::function<void(const char*, size_t)>& write);
