@@ -151,11 +151,15 @@ void MeshParts(const WalkResult& walk, const MeshSettings& settings, unsigned th
         t.join();
 }
 
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // The file's name without its folder and extension, as the part of a one-part file is named.
 std::string TitleOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    std::string title = slash == std::string::npos ? path : path.substr(slash + 1);
-    return title.substr(0, title.find_last_of('.'));
+    const std::string name = FileNameOf(path);
+    return name.substr(0, name.find_last_of('.'));
 }
 
 // A binary STL goes from the file to the stream as it is read: Open CASCADE's reader would
@@ -164,12 +168,22 @@ std::string TitleOf(const std::string& path) {
 int SendStl(const std::string& path, const BinaryStlSize& stl, bool reportTimes) {
     const auto start = std::chrono::steady_clock::now();
     SendProgress(0, StatusOf(FileFormat::stl));
-    if (!SendBinaryStl(path, stl.held, TitleOf(path), [](const char* data, size_t size) {
-            WriteAll(data, size);
-        })) {
-        // The part record may be cut short: the stream ends without its end record.
+    const StlSent sent =
+        SendBinaryStl(path, stl.held, TitleOf(path),
+                      [](const char* data, size_t size) { WriteAll(data, size); });
+    if (sent == StlSent::cutShort) {
+        // The part record is cut short: the stream ends without its end record.
         std::fprintf(stderr, "trelix-reader: %s could not be read to its end\n", path.c_str());
         return 4;
+    }
+    if (sent != StlSent::whole) {
+        WireWriter w;
+        w.Message(sent == StlSent::tooMany
+                      ? "\"" + FileNameOf(path) + "\" holds " + std::to_string(stl.held) +
+                            " triangles, more than one part can carry"
+                      : "\"" + FileNameOf(path) + "\" cannot be opened");
+        WriteAll(w.Bytes());
+        return 2;
     }
     WireWriter tail;
     if (stl.held < stl.counted)

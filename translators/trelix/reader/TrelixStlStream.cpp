@@ -53,16 +53,16 @@ bool ProbeBinaryStl(const std::string& path, BinaryStlSize& out) {
     return true;
 }
 
-bool SendBinaryStl(const std::string& path, uint32_t triangles, const std::string& name,
-                   const std::function<void(const char*, size_t)>& write) {
+StlSent SendBinaryStl(const std::string& path, uint32_t triangles, const std::string& name,
+                      const std::function<void(const char*, size_t)>& write) {
     File file(std::fopen(path.c_str(), "rb"));
     if (!file || std::fseek(file.get(), kHeadBytes, SEEK_SET) != 0)
-        return false;
+        return StlSent::nothing;
     const size_t cornerBytes = size_t{triangles} * kCornerBytes;
     WireWriter head;
     // The mesh, then no polylines.
     if (!head.BeginSentPart(name, 1, WireWriter::kMeshHeadBytes + cornerBytes + 4))
-        return false;
+        return StlSent::tooMany;
     head.MeshHead(Colour{}, triangles, MeshNormals::face);
     write(head.Bytes().data(), head.Bytes().size());
 
@@ -72,7 +72,7 @@ bool SendBinaryStl(const std::string& path, uint32_t triangles, const std::strin
     for (uint32_t done = 0; done < triangles;) {
         const size_t n = std::min<size_t>(kBatch, triangles - done);
         if (std::fread(facets.data(), kFacetBytes, n, file.get()) != n)
-            return false;
+            return StlSent::cutShort;
         for (size_t i = 0; i < n; ++i)
             std::memcpy(corners.data() + i * kCornerBytes,
                         facets.data() + i * kFacetBytes + kCornerOffset, kCornerBytes);
@@ -87,7 +87,7 @@ bool SendBinaryStl(const std::string& path, uint32_t triangles, const std::strin
     tail.Polylines({});
     tail.Node(-1, NodeKind::instance, name, Placement{}, 0);
     write(tail.Bytes().data(), tail.Bytes().size());
-    return true;
+    return StlSent::whole;
 }
 
 } // namespace trelix

@@ -27,11 +27,18 @@ struct BinaryStlSize {
 // Whether the file is a binary STL as above, and its triangles.
 bool ProbeBinaryStl(const std::string& path, BinaryStlSize& size);
 
-// Writes the part record, the node record and nothing more through `write`, a piece at a time,
-// so the receiver reads while the rest is still being read from the file; `triangles` is what
-// ProbeBinaryStl found held. False when the file could not be read to its end: the part record
-// written so far is then incomplete and the stream must be ended without its end record.
-bool SendBinaryStl(const std::string& path, uint32_t triangles, const std::string& name,
-                   const std::function<void(const char*, size_t)>& write);
+enum class StlSent {
+    whole,       // the part record and the node record
+    nothing,     // the file could not be opened: nothing was written
+    tooMany,     // more triangles than one record can carry: nothing was written
+    cutShort,    // the file ended early: the part record is incomplete and the stream must be
+                 // ended without its end record
+};
+
+// Writes the part record and the node record through `write`, a piece at a time, so the
+// receiver reads while the rest is still being read from the file; `triangles` is what
+// ProbeBinaryStl found held.
+StlSent SendBinaryStl(const std::string& path, uint32_t triangles, const std::string& name,
+                      const std::function<void(const char*, size_t)>& write);
 
 } // namespace trelix

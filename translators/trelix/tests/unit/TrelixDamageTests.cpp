@@ -175,6 +175,23 @@ TEST_F(TrelixDamage, CutBinaryStlKeepsItsWholeTrianglesAndSaysSo) {
         << messages[0];
 }
 
+// A binary STL of more triangles than one part record can carry (a sparse file of 6 GB, which
+// takes no room on the disk) is refused before anything is sent.
+TEST_F(TrelixDamage, StlPastWhatAPartCarriesIsRefused) {
+    const fs::path file = m_dir / "huge.stl";
+    std::string head(84, '\0');
+    const uint32_t count = 120000000;
+    std::memcpy(head.data() + 80, &count, 4);
+    WriteAll(file, head);
+    fs::resize_file(file, 84 + uint64_t{count} * 50);
+    std::vector<std::string> messages;
+    EXPECT_EQ(Run(file, messages), E_FAIL);
+    EXPECT_TRUE(scene.nodes.empty());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("\"huge.stl\""), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("more than one part can carry"), std::string::npos) << messages[0];
+}
+
 // A reader standing in for one that misbehaves: a shell script.
 fs::path Script(const fs::path& dir, const char* name, const std::string& body) {
     const fs::path path = dir / name;
