@@ -8,7 +8,7 @@
 // Kalvex's whole import is the most the viewer and the reader held at one time, sampled from
 // /proc every 5 ms, or the larger of their own high-water marks (the viewer's at its first
 // frame, the reader's as it reports it on standard error with its stage times,
-// TRELIX_REPORT_TIMES) when that is more;
+// TRELIX_REPORT_TIMES, which also has the viewer print its import's stages) when that is more;
 // f3d's is its high-water mark from wait4. f3d is stopped after 300 s (it takes many minutes
 // over a large assembly) and that time then stands for its own; its memory is then not
 // compared. Targets: Kalvex's best time at most 0.7 times f3d's,
@@ -49,6 +49,7 @@ constexpr double kTimeoutSeconds = 900;
 constexpr double kF3dTimeoutSeconds = 300;
 constexpr char kShownLine[] = "kalvex: first frame shown at ";
 constexpr char kReaderLine[] = "trelix-reader: ";
+constexpr char kImportLine[] = "trelix-import:";
 
 double Since(Clock::time_point from) {
     return std::chrono::duration<double>(Clock::now() - from).count();
@@ -138,6 +139,11 @@ std::optional<Measure> KalvexFirstFrame(const std::string& kalvex, const fs::pat
     } else {
         std::fprintf(stderr, "the reader did not report on %s\n", file.c_str());
     }
+    // The viewer's side: its import's stages, with its resident memory after each.
+    if (const size_t line = text.find(kImportLine); line != std::string::npos)
+        shown->detail += "; viewer:" + text.substr(line + sizeof kImportLine - 1,
+                                                   text.find('\n', line) - line -
+                                                       (sizeof kImportLine - 1));
     return shown;
 }
 
