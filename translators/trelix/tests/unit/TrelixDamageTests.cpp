@@ -215,8 +215,10 @@ void PrintTo(const ReaderCase& c, std::ostream* os) {
 const ReaderCase kReaderCases[] = {
     {"Crashes", "printf 'TRLX'; kill -SEGV $$", 60, "Segmentation fault"},
     {"Hangs", "exec sleep 30", 1, "longer than 1 seconds"},
-    {"StopsHalfway", "printf 'TRLX\\001\\000\\000\\000\\002\\077\\000\\000\\000'; exit 0", 60,
-     "incomplete"},
+    {"StopsHalfway", "printf 'TRLX\\002\\000\\000\\000\\002\\077\\000\\000\\000'; exit 0", 60,
+     "stops short"},
+    // A reader of another build, whose records this one may not read the same way.
+    {"SpeaksAnotherVersion", "printf 'TRLX\\001\\000\\000\\000'; exit 0", 60, "no header"},
     {"WritesNothing", "exit 0", 60, "incomplete"},
 };
 
