@@ -8,13 +8,14 @@
 // Kalvex's whole import is the most the viewer and the reader held at one time, sampled from
 // /proc every 5 ms, or the larger of their own high-water marks (the viewer's at its first
 // frame, the reader's as it reports it on standard error with its stage times,
-// TRELIX_REPORT_TIMES) when that is more;
+// TRELIX_REPORT_TIMES, which also has the viewer print its import's stages) when that is more;
 // f3d's is its high-water mark from wait4. f3d is stopped after 300 s (it takes many minutes
 // over a large assembly) and that time then stands for its own; its memory is then not
 // compared. Targets: Kalvex's best time at most 0.7 times f3d's,
 // its peak at most 1.5 times f3d's, in every case; exit code 1 when one is missed, 2 when a
 // program cannot run. Needs an X display (xvfb-run -a -s "-screen 0 1600x1200x24") and f3d.
-// Usage: trelix_first_picture_bench [ROUNDS [INSTANCES [STL_GRID]]]
+// Usage: trelix_first_picture_bench [ROUNDS [INSTANCES [STL_GRID [CASES]]]]; CASES is a comma
+// list of step, stl, glb, assembly and sheet (the generated STL), all of them when left out.
 #include "integration/bench/RunProgram.h"
 #include "translators/trelix/bench/TrelixGeneratedModels.h"
 
@@ -48,6 +49,7 @@ constexpr double kTimeoutSeconds = 900;
 constexpr double kF3dTimeoutSeconds = 300;
 constexpr char kShownLine[] = "kalvex: first frame shown at ";
 constexpr char kReaderLine[] = "trelix-reader: ";
+constexpr char kImportLine[] = "trelix-import:";
 
 double Since(Clock::time_point from) {
     return std::chrono::duration<double>(Clock::now() - from).count();
@@ -137,6 +139,11 @@ std::optional<Measure> KalvexFirstFrame(const std::string& kalvex, const fs::pat
     } else {
         std::fprintf(stderr, "the reader did not report on %s\n", file.c_str());
     }
+    // The viewer's side: its import's stages, with its resident memory after each.
+    if (const size_t line = text.find(kImportLine); line != std::string::npos)
+        shown->detail += "; viewer:" + text.substr(line + sizeof kImportLine - 1,
+                                                   text.find('\n', line) - line -
+                                                       (sizeof kImportLine - 1));
     return shown;
 }
 
@@ -209,6 +216,7 @@ fs::path LargestFixture(const fs::path& folder, std::vector<std::string> extensi
 }
 
 struct Case {
+    std::string key;
     std::string name;
     fs::path file;
     std::vector<Measure> kalvex, f3d;
@@ -264,22 +272,32 @@ int main(int argc, char** argv) {
         }
     }
     const fs::path fixtures = KX_CAD3D_FIXTURES;
-    std::vector<Case> cases{
-        {"largest STEP fixture", LargestFixture(fixtures, {".stp", ".step"}), {}, {}},
-        {"largest STL fixture", LargestFixture(fixtures, {".stl"}), {}, {}},
-        {"largest GLB fixture", LargestFixture(fixtures, {".glb"}), {}, {}},
-        {"generated STEP, " + std::to_string(instances) + " instances of 64 parts",
-         scratch / "assembly.step",
-         {},
-         {}},
-        {"generated STL, " + std::to_string(2LL * grid * grid) + " triangles",
-         scratch / "sheet.stl",
-         {},
-         {}}};
-    if (!trelix_bench::WriteGeneratedAssembly(cases[3].file, instances, 64) ||
-        !trelix_bench::WriteGeneratedStl(cases[4].file, grid)) {
-        std::fprintf(stderr, "cannot write the generated files\n");
+    const std::string wanted = argc > 4 ? "," + std::string(argv[4]) + "," : std::string();
+    std::vector<Case> cases;
+    auto add = [&](const char* key, std::string name, fs::path file) {
+        if (wanted.empty() || wanted.find("," + std::string(key) + ",") != std::string::npos)
+            cases.push_back({key, std::move(name), std::move(file), {}, {}});
+    };
+    add("step", "largest STEP fixture", LargestFixture(fixtures, {".stp", ".step"}));
+    add("stl", "largest STL fixture", LargestFixture(fixtures, {".stl"}));
+    add("glb", "largest GLB fixture", LargestFixture(fixtures, {".glb"}));
+    add("assembly", "generated STEP, " + std::to_string(instances) + " instances of 64 parts",
+        scratch / "assembly.step");
+    add("sheet", "generated STL, " + std::to_string(2LL * grid * grid) + " triangles",
+        scratch / "sheet.stl");
+    if (cases.empty()) {
+        std::fprintf(stderr, "no case is named step, stl, glb, assembly or sheet\n");
         return 2;
+    }
+    for (const Case& c : cases) {
+        const bool written = c.key == "assembly"
+                                 ? trelix_bench::WriteGeneratedAssembly(c.file, instances, 64)
+                             : c.key == "sheet" ? trelix_bench::WriteGeneratedStl(c.file, grid)
+                                                : true;
+        if (!written) {
+            std::fprintf(stderr, "cannot write the generated files\n");
+            return 2;
+        }
     }
     const fs::path picture = scratch / "f3d.png";
     const unsigned cores = std::thread::hardware_concurrency();

@@ -7,7 +7,11 @@
 #include "translators/trelix/TrelixSceneBuilder.h"
 #include "translators/trelix/TrelixWorker.h"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <signal.h>
 
@@ -62,6 +66,43 @@ std::vector<std::string> ReaderCommand(const std::string& path, const TrelixOpti
     return argv;
 }
 
+// With TRELIX_REPORT_TIMES set (benchmarks), the import's stages go to stderr: seconds since
+// the last mark and the process's resident memory.
+class StageClock {
+public:
+    StageClock() : m_on(std::getenv("TRELIX_REPORT_TIMES") != nullptr) {
+        if (m_on)
+            m_line = " from " + std::to_string(std::chrono::duration<double>(
+                                                   m_last.time_since_epoch()).count());
+    }
+    void Mark(const char* stage) {
+        if (!m_on)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        m_line += std::string(" ") + stage + " " +
+                  std::to_string(std::chrono::duration<double>(now - m_last).count()).substr(0, 5) +
+                  " s " + std::to_string(ResidentMb()) + " MB";
+        m_last = now;
+    }
+    ~StageClock() {
+        if (m_on)
+            std::fprintf(stderr, "trelix-import:%s\n", m_line.c_str());
+    }
+
+private:
+    static long ResidentMb() {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmRSS:", 0) == 0)
+                return std::atol(line.c_str() + 6) / 1024;
+        return 0;
+    }
+    bool m_on;
+    std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
+    std::string m_line;
+};
+
 } // namespace
 
 void ReadExchangeFileAhead(const std::string& path, const TrelixOptions& options,
@@ -82,12 +123,14 @@ HRESULT ImportExchangeFile(const std::string& path, const TrelixOptions& options
         progress->SetStatus("Starting the reader...");
     }
     const std::vector<std::string> argv = ReaderCommand(path, options, readerProgram);
+    StageClock clock;
     Watcher watcher(progress);
     // A reader started ahead on this very command is taken over; any other is stopped.
     std::unique_ptr<trelix::ReadAhead> ahead = trelix::TakeReadAhead(argv);
     trelix::ReaderRun run =
         ahead ? ahead->Collect(&watcher) : trelix::RunReader(argv, options.timeLimit, &watcher);
     ahead.reset();
+    clock.Mark("collect");
     const std::string named = "\"" + title + "\"";
     switch (run.end) {
     case trelix::ReaderEnd::notStarted:
@@ -107,6 +150,7 @@ HRESULT ImportExchangeFile(const std::string& path, const TrelixOptions& options
         break;
     }
     trelix::StreamSummary summary = trelix::CheckStream(run.bytes);
+    clock.Mark("check");
     if (run.code == kUnreadable || (run.code != 0 && !summary.messages.empty())) {
         Say("Error reading " + named + ":\n" + Joined(summary.messages));
         return E_FAIL;
@@ -123,6 +167,7 @@ HRESULT ImportExchangeFile(const std::string& path, const TrelixOptions& options
     }
     *rootNode = trelix::BuildScene(run.bytes, title, scene);
     std::vector<char>().swap(run.bytes);
+    clock.Mark("build");
     if (progress != nullptr)
         progress->SetPosition(100);
     if (!summary.messages.empty())

@@ -23,6 +23,30 @@ bool ReadNode(WireCursor& c, NodeFields& n) {
            c.F64s(n.placement.t, 3) && c.I32(n.part) && c.AtEnd();
 }
 
+bool ReadNormals(WireCursor& c, MeshNormals& normals) {
+    uint8_t kind = 0;
+    if (!c.U8(kind) || kind > static_cast<uint8_t>(MeshNormals::corners))
+        return false;
+    normals = static_cast<MeshNormals>(kind);
+    return true;
+}
+
+// A triangle's unit face normal at each of its corners, worked out in double precision from
+// its corners as given (a zero one for a triangle without area, which the scene graph drops).
+void FaceNormals(const float p[9], float n[9]) {
+    const double a[3] = {double{p[3]} - p[0], double{p[4]} - p[1], double{p[5]} - p[2]};
+    const double b[3] = {double{p[6]} - p[0], double{p[7]} - p[1], double{p[8]} - p[2]};
+    double f[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+                   a[0] * b[1] - a[1] * b[0]};
+    const double length = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+    if (length > 0)
+        for (double& v : f)
+            v /= length;
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 3; ++i)
+            n[3 * k + i] = static_cast<float>(f[i]);
+}
+
 // Steps over a part record's meshes and polylines; false when it does not hold together.
 bool CheckPart(WireCursor& c, long long& triangles) {
     std::string name;
@@ -32,7 +56,9 @@ bool CheckPart(WireCursor& c, long long& triangles) {
     for (uint32_t m = 0; m < meshes; ++m) {
         Colour colour;
         uint32_t count = 0;
-        if (!c.Col(colour) || !c.U32(count) || !c.SkipF32s(size_t{count} * 18))
+        MeshNormals normals;
+        if (!c.Col(colour) || !c.U32(count) || !ReadNormals(c, normals) ||
+            !c.SkipF32s(size_t{count} * FloatsPerTriangle(normals)))
             return false;
         triangles += count;
     }
@@ -95,8 +121,11 @@ void BuildPart(ISceneGraph* scene, LONG part, const Frame& frame) {
     for (uint32_t m = 0; m < meshes; ++m) {
         Colour colour;
         uint32_t count = 0;
+        MeshNormals kind = MeshNormals::corners;
         c.Col(colour);
         c.U32(count);
+        ReadNormals(c, kind);
+        const bool given = kind == MeshNormals::corners;
         WireCursor normals(c);
         normals.SkipF32s(size_t{count} * 9);
         scene->BeginTriMesh(part, &err);
@@ -108,11 +137,15 @@ void BuildPart(ISceneGraph* scene, LONG part, const Frame& frame) {
         for (uint32_t t = 0; t < count; ++t) {
             float p[9], n[9];
             c.F32s(p, 9);
-            normals.F32s(n, 9);
+            if (given)
+                normals.F32s(n, 9);
+            else
+                FaceNormals(p, n);
             scene->AddTriangle3P3N(part, p, n, &err);
         }
         scene->EndTriMesh(part, &err);
-        c = normals;
+        if (given)
+            c = normals;
     }
     uint32_t lines = 0;
     c.U32(lines);

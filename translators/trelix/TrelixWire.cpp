@@ -81,17 +81,32 @@ void WireWriter::BeginPart(std::string_view name, uint32_t meshCount) {
     U32(meshCount);
 }
 
+bool WireWriter::BeginSentPart(std::string_view name, uint32_t meshCount, size_t restBytes) {
+    const size_t payload = 4 + name.size() + 4 + restBytes;
+    if (payload > std::numeric_limits<uint32_t>::max())
+        return false;
+    U8(static_cast<uint8_t>(Tag::part));
+    U32(static_cast<uint32_t>(payload));
+    Str(name);
+    U32(meshCount);
+    return true;
+}
+
+void WireWriter::MeshHead(const Colour& colour, uint32_t triangles, MeshNormals normals) {
+    Col(colour);
+    U32(triangles);
+    U8(static_cast<uint8_t>(normals));
+}
+
 void WireWriter::Mesh(const Colour& colour, const std::vector<float>& corners,
                       const std::vector<float>& normals) {
-    Col(colour);
-    U32(static_cast<uint32_t>(corners.size() / 9));
+    MeshHead(colour, static_cast<uint32_t>(corners.size() / 9), MeshNormals::corners);
     Raw(corners.data(), corners.size() * sizeof(float));
     Raw(normals.data(), normals.size() * sizeof(float));
 }
 
 size_t WireWriter::MeshSpace(const Colour& colour, uint32_t triangles) {
-    Col(colour);
-    U32(triangles);
+    MeshHead(colour, triangles, MeshNormals::corners);
     const size_t at = m_bytes.size();
     m_bytes.resize(at + size_t{triangles} * 18 * sizeof(float));
     return at;

@@ -4,8 +4,10 @@
 //
 //   header   "TRLX", u32 version
 //   progress u8 percent (0 to 100), string status
-//   part     string name, colour, u32 meshes { colour, u32 triangles, f32[9 x triangles]
-//            corners, f32[9 x triangles] normals }, u32 polylines { u32 points, f32[3 x points] }
+//   part     string name, u32 meshes { colour, u32 triangles, u8 normals, f32[9 x triangles]
+//            corners, and with normals 1, f32[9 x triangles] normals (with 0 each triangle
+//            takes its face normal at its corners) }, u32 polylines { u32 points,
+//            f32[3 x points] }
 //   node     i32 parent (an earlier node; -1: the top), u8 kind (0 assembly, 1 instance),
 //            string name, f64[12] placement (rows of the 3x3 rotation, then the translation,
 //            millimetres; a point p goes to R p + t), i32 part (an earlier part; instances only)
@@ -24,12 +26,19 @@
 namespace trelix {
 
 constexpr char kWireMagic[4] = {'T', 'R', 'L', 'X'};
-constexpr uint32_t kWireVersion = 1;
+constexpr uint32_t kWireVersion = 2;
 constexpr size_t kHeaderBytes = 8;
 constexpr size_t kFrameBytes = 5;
 
 enum class Tag : uint8_t { progress = 1, part = 2, node = 3, message = 4, end = 5 };
 enum class NodeKind : uint8_t { assembly = 0, instance = 1 };
+// Where a mesh's corner normals come from: its record (after the corners) or each triangle's
+// face, worked out by the receiver (a mesh without normals of its own, half the bytes).
+enum class MeshNormals : uint8_t { face = 0, corners = 1 };
+// Floats a triangle takes in a mesh of each kind.
+constexpr size_t FloatsPerTriangle(MeshNormals normals) {
+    return normals == MeshNormals::corners ? 18 : 9;
+}
 
 struct Colour {
     bool set = false;
@@ -54,6 +63,12 @@ public:
               int32_t part);
     // A part record is written in pieces: Begin, its meshes, its polylines, Finish.
     void BeginPart(std::string_view name, uint32_t meshCount);
+    // A part record whose meshes and polylines (`restBytes` of them) are sent after these
+    // bytes, without FinishPart; false, writing nothing, when the frame cannot carry them.
+    bool BeginSentPart(std::string_view name, uint32_t meshCount, size_t restBytes);
+    // A mesh's head alone; its corners (and normals) follow.
+    void MeshHead(const Colour& colour, uint32_t triangles, MeshNormals normals);
+    static constexpr size_t kMeshHeadBytes = 18;
     void Mesh(const Colour& colour, const std::vector<float>& corners,
               const std::vector<float>& normals);
     // A mesh of `triangles` whose corners and normals are filled in afterwards, in place: the

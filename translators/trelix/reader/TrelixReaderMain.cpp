@@ -10,6 +10,7 @@
 #include "translators/trelix/reader/TrelixCafWalker.h"
 #include "translators/trelix/reader/TrelixDocumentReader.h"
 #include "translators/trelix/reader/TrelixPartMesher.h"
+#include "translators/trelix/reader/TrelixStlStream.h"
 #include "platform/base/UsableCores.h"
 
 #include <Message.hxx>
@@ -45,9 +46,7 @@ namespace {
 
 int g_out = -1;
 
-void WriteAll(const std::vector<char>& bytes) {
-    const char* p = bytes.data();
-    size_t left = bytes.size();
+void WriteAll(const char* p, size_t left) {
     while (left > 0) {
         const ssize_t n = ::write(g_out, p, left);
         if (n < 0 && errno == EINTR)
@@ -57,6 +56,10 @@ void WriteAll(const std::vector<char>& bytes) {
         p += n;
         left -= static_cast<size_t>(n);
     }
+}
+
+void WriteAll(const std::vector<char>& bytes) {
+    WriteAll(bytes.data(), bytes.size());
 }
 
 void SendProgress(int percent, const std::string& status) {
@@ -148,6 +151,57 @@ void MeshParts(const WalkResult& walk, const MeshSettings& settings, unsigned th
         t.join();
 }
 
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file's name without its folder and extension, as the part of a one-part file is named.
+std::string TitleOf(const std::string& path) {
+    const std::string name = FileNameOf(path);
+    return name.substr(0, name.find_last_of('.'));
+}
+
+// A binary STL goes from the file to the stream as it is read: Open CASCADE's reader would
+// merge equal corners into nodes, which the scene graph's weld does again anyway, and the
+// triangulation and its record would each hold the whole mesh once more. Exit code as main's.
+int SendStl(const std::string& path, const BinaryStlSize& stl, bool reportTimes) {
+    const auto start = std::chrono::steady_clock::now();
+    SendProgress(0, StatusOf(FileFormat::stl));
+    const StlSent sent =
+        SendBinaryStl(path, stl.held, TitleOf(path),
+                      [](const char* data, size_t size) { WriteAll(data, size); });
+    if (sent == StlSent::cutShort) {
+        // The part record is cut short: the stream ends without its end record.
+        std::fprintf(stderr, "trelix-reader: %s could not be read to its end\n", path.c_str());
+        return 4;
+    }
+    if (sent != StlSent::whole) {
+        WireWriter w;
+        w.Message(sent == StlSent::tooMany
+                      ? "\"" + FileNameOf(path) + "\" holds " + std::to_string(stl.held) +
+                            " triangles, more than one part can carry"
+                      : "\"" + FileNameOf(path) + "\" cannot be opened");
+        WriteAll(w.Bytes());
+        return 2;
+    }
+    WireWriter tail;
+    if (stl.held < stl.counted)
+        tail.Message("The file ends after " + std::to_string(stl.held) + " of the " +
+                     std::to_string(stl.counted) + " triangles its header counts; those were read");
+    tail.End();
+    WriteAll(tail.Bytes());
+    if (reportTimes) {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::fprintf(stderr, "trelix-reader: read and send %.3f peak %ld kB\n",
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                         .count(),
+                     usage.ru_maxrss);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -186,6 +240,13 @@ int main(int argc, char** argv) {
     // With TRELIX_REPORT_TIMES set, the stage times and the peak memory go to stderr at the end
     // (benchmarks).
     const bool reportTimes = std::getenv("TRELIX_REPORT_TIMES") != nullptr;
+    BinaryStlSize stl;
+    if (format == FileFormat::stl && ProbeBinaryStl(path, stl) && stl.held > 0) {
+        WireWriter head;
+        head.Header();
+        WriteAll(head.Bytes());
+        return SendStl(path, stl, reportTimes);
+    }
     auto clock = std::chrono::steady_clock::now();
     auto lap = [&clock] {
         const auto now = std::chrono::steady_clock::now();

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <ostream>
 
 #include <cstdlib>
@@ -112,12 +114,28 @@ std::string EmptyStl() {
     return ReadAll(kFixtures / "stl/trimesh_stl_empty_bin.stl");
 }
 
+// A binary STL cut in the middle of a facet: its size no longer matches its count.
+std::string CutStl() {
+    const std::string whole = ReadAll(kFixtures / "stl/trimesh_20mm-xyz-cube.stl");
+    return whole.substr(0, 84 + 100 * 50 + 17);
+}
+
+// A binary STL whose count claims a thousand times the triangles it holds.
+std::string StlCountPastItsFacets() {
+    std::string bytes = ReadAll(kFixtures / "stl/trimesh_20mm-xyz-cube.stl");
+    const uint32_t count = 260000;
+    std::memcpy(bytes.data() + 80, &count, 4);
+    return bytes;
+}
+
 const DamageCase kDamageCases[] = {
     {"TruncatedStep", "cut.stp", TruncatedStep, true},
     {"IgesBrokenGlobalSection", "broken.igs", BrokenIgesGlobal, true},
     {"GlbAccessorsPastTheirBuffer", "bad.glb", GlbAccessorsOutOfRange, false},
     {"StepWithGarbageHeader", "junk.step", NotAFile, false},
     {"StlWithNoFacets", "empty.stl", EmptyStl, false},
+    {"StlCutInAFacet", "cut.stl", CutStl, true},
+    {"StlCountPastItsFacets", "count.stl", StlCountPastItsFacets, true},
 };
 
 class TrelixDamageTable : public TrelixDamage, public testing::WithParamInterface<DamageCase> {};
@@ -144,6 +162,36 @@ INSTANTIATE_TEST_SUITE_P(Files, TrelixDamageTable, testing::ValuesIn(kDamageCase
                              return std::string(info.param.name);
                          });
 
+// A binary STL cut short keeps its whole triangles, and the message says how many of them.
+TEST_F(TrelixDamage, CutBinaryStlKeepsItsWholeTrianglesAndSaysSo) {
+    const fs::path file = m_dir / "cut.stl";
+    WriteAll(file, CutStl());
+    std::vector<std::string> messages;
+    ASSERT_EQ(Run(file, messages), S_OK);
+    EXPECT_EQ(scene.Triangles(false), 100);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("\"cut.stl\""), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("after 100 of the 260 triangles"), std::string::npos)
+        << messages[0];
+}
+
+// A binary STL of more triangles than one part record can carry (a sparse file of 6 GB, which
+// takes no room on the disk) is refused before anything is sent.
+TEST_F(TrelixDamage, StlPastWhatAPartCarriesIsRefused) {
+    const fs::path file = m_dir / "huge.stl";
+    std::string head(84, '\0');
+    const uint32_t count = 120000000;
+    std::memcpy(head.data() + 80, &count, 4);
+    WriteAll(file, head);
+    fs::resize_file(file, 84 + uint64_t{count} * 50);
+    std::vector<std::string> messages;
+    EXPECT_EQ(Run(file, messages), E_FAIL);
+    EXPECT_TRUE(scene.nodes.empty());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("\"huge.stl\""), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("more than one part can carry"), std::string::npos) << messages[0];
+}
+
 // A reader standing in for one that misbehaves: a shell script.
 fs::path Script(const fs::path& dir, const char* name, const std::string& body) {
     const fs::path path = dir / name;
@@ -167,8 +215,10 @@ void PrintTo(const ReaderCase& c, std::ostream* os) {
 const ReaderCase kReaderCases[] = {
     {"Crashes", "printf 'TRLX'; kill -SEGV $$", 60, "Segmentation fault"},
     {"Hangs", "exec sleep 30", 1, "longer than 1 seconds"},
-    {"StopsHalfway", "printf 'TRLX\\001\\000\\000\\000\\002\\077\\000\\000\\000'; exit 0", 60,
-     "incomplete"},
+    {"StopsHalfway", "printf 'TRLX\\002\\000\\000\\000\\002\\077\\000\\000\\000'; exit 0", 60,
+     "stops short"},
+    // A reader of another build, whose records this one may not read the same way.
+    {"SpeaksAnotherVersion", "printf 'TRLX\\001\\000\\000\\000'; exit 0", 60, "no header"},
     {"WritesNothing", "exit 0", 60, "incomplete"},
 };
 
@@ -247,11 +297,30 @@ void PartCountPastItsBytes(trelix::WireWriter& w) {
     w.End();
 }
 
+// A mesh whose normals byte is neither kind.
+void MeshOfUnknownNormals(trelix::WireWriter& w) {
+    w.BeginPart("p", 1);
+    w.MeshHead({}, 0, static_cast<trelix::MeshNormals>(2));
+    w.Polylines({});
+    w.FinishPart();
+    w.End();
+}
+// Face-normal corners cut short: one triangle announced, eight floats sent.
+void FaceNormalMeshPastItsBytes(trelix::WireWriter& w) {
+    w.BeginPart("p", 1);
+    w.MeshHead({}, 1, trelix::MeshNormals::face);
+    w.Polylines({{0, 0, 0, 1, 1}});
+    w.FinishPart();
+    w.End();
+}
+
 const StreamCase kStreamCases[] = {
     {"InstanceOfMissingPart", InstanceOfMissingPart, "node"},
     {"ParentAfterChild", ParentAfterChild, "node"},
     {"NoEnd", NoEnd, "short"},
     {"PartCountPastItsBytes", PartCountPastItsBytes, "part"},
+    {"MeshOfUnknownNormals", MeshOfUnknownNormals, "part"},
+    {"FaceNormalMeshPastItsBytes", FaceNormalMeshPastItsBytes, "part"},
 };
 
 class TrelixStreamTable : public testing::TestWithParam<StreamCase> {};
