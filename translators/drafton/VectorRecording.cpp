@@ -11,7 +11,11 @@
 
 namespace {
 
-enum class Kind : std::uint8_t { entity, color, polyline, face };
+// The single kinds keep their points (and normals) as floats.
+enum class Kind : std::uint8_t { entity, color, polyline, face, singlePolyline, singleFace };
+
+// The most corners of a face kept in single precision: more are triangulated in double.
+constexpr std::size_t kSingleFaceCorners = 4;
 
 // A block draws into a recording of its own, and most blocks are small: chunks start at a page
 // and grow to a large page, aligned to it so the kernel backs it with one (a recording is
@@ -67,6 +71,27 @@ cadkit::Point3* StorePoints(std::uint64_t* at, const cadkit::Point3* points, std
     return std::uninitialized_copy(points, points + count, reinterpret_cast<cadkit::Point3*>(at));
 }
 
+// Words for `count` points in single precision.
+constexpr std::size_t SingleWords(std::size_t count) {
+    return (count * 3 * sizeof(float) + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t);
+}
+
+void StoreSingle(float* out, const cadkit::Point3* points, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        out[3 * i] = static_cast<float>(points[i].x);
+        out[3 * i + 1] = static_cast<float>(points[i].y);
+        out[3 * i + 2] = static_cast<float>(points[i].z);
+    }
+}
+
+const cadkit::Point3* LoadSingle(const float* in, std::size_t count,
+                                 std::vector<cadkit::Point3>& out) {
+    out.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = {in[3 * i], in[3 * i + 1], in[3 * i + 2]};
+    return out.data();
+}
+
 } // namespace
 
 std::uint64_t* VectorRecording::Append(std::size_t words) {
@@ -107,6 +132,14 @@ void VectorRecording::colorChanges(int colorIndex) {
 void VectorRecording::polyline(const cadkit::PolylineRecord& record) {
     const bool hasPoints = record.points != nullptr;
     const std::size_t points = hasPoints ? record.count : 0;
+    if (m_precision == Precision::single) {
+        std::uint64_t* at = Append(kHeaderWords + SingleWords(points));
+        new (at) Header{Kind::singlePolyline, record.closed, hasPoints, false, record.colorIndex,
+                        record.count, 0};
+        if (hasPoints)
+            StoreSingle(reinterpret_cast<float*>(at + kHeaderWords), record.points, points);
+        return;
+    }
     std::uint64_t* at = Append(kHeaderWords + points * kPointWords);
     new (at)
         Header{Kind::polyline, record.closed, hasPoints, false, record.colorIndex, record.count, 0};
@@ -118,6 +151,18 @@ void VectorRecording::face(const cadkit::FaceRecord& record) {
     const bool hasPoints = record.points != nullptr, hasNormals = record.normals != nullptr;
     const std::size_t points = hasPoints ? record.count : 0;
     const std::size_t normals = hasNormals ? record.normalCount : 0;
+    if (m_precision == Precision::single && points <= kSingleFaceCorners &&
+        normals <= kSingleFaceCorners) {
+        std::uint64_t* at = Append(kHeaderWords + SingleWords(points + normals));
+        new (at) Header{Kind::singleFace,     record.filled, hasPoints,         hasNormals,
+                        record.colorIndex, record.count,  record.normalCount};
+        auto* floats = reinterpret_cast<float*>(at + kHeaderWords);
+        if (hasPoints)
+            StoreSingle(floats, record.points, points);
+        if (hasNormals)
+            StoreSingle(floats + 3 * points, record.normals, normals);
+        return;
+    }
     std::uint64_t* at = Append(kHeaderWords + (points + normals) * kPointWords);
     new (at) Header{Kind::face,        record.filled, hasPoints,         hasNormals,
                     record.colorIndex, record.count,  record.normalCount};
@@ -129,13 +174,17 @@ void VectorRecording::face(const cadkit::FaceRecord& record) {
 
 void VectorRecording::ReplayInto(cadkit::VectorTaker& taker,
                                  const std::function<void()>& afterChunk) {
+    // The doubles of a single-precision record's points and normals.
+    std::vector<cadkit::Point3> points, normals;
     for (Chunk& chunk : m_chunks) {
         for (std::size_t w = 0; w < chunk.used;) {
             const std::uint64_t* at = chunk.words.get() + w;
             const auto* h = reinterpret_cast<const Header*>(at);
-            const auto* points = reinterpret_cast<const cadkit::Point3*>(at + kHeaderWords);
+            const auto* exact = reinterpret_cast<const cadkit::Point3*>(at + kHeaderWords);
+            const auto* single = reinterpret_cast<const float*>(at + kHeaderWords);
             const std::size_t stored = h->hasPoints ? h->count : 0;
-            const std::size_t normals = h->hasNormals ? h->normalCount : 0;
+            const std::size_t storedNormals = h->hasNormals ? h->normalCount : 0;
+            const bool inSingle = h->kind == Kind::singlePolyline || h->kind == Kind::singleFace;
             switch (h->kind) {
             case Kind::entity: {
                 cadkit::EntityNotice notice;
@@ -148,28 +197,36 @@ void VectorRecording::ReplayInto(cadkit::VectorTaker& taker,
             case Kind::color:
                 taker.colorChanges(h->value);
                 break;
-            case Kind::polyline: {
+            case Kind::polyline:
+            case Kind::singlePolyline: {
                 cadkit::PolylineRecord record;
-                record.points = h->hasPoints ? points : nullptr;
+                if (h->hasPoints)
+                    record.points = inSingle ? LoadSingle(single, stored, points) : exact;
                 record.count = h->count;
                 record.closed = h->flag;
                 record.colorIndex = h->value;
                 taker.polyline(record);
                 break;
             }
-            case Kind::face: {
+            case Kind::face:
+            case Kind::singleFace: {
                 cadkit::FaceRecord record;
-                record.points = h->hasPoints ? points : nullptr;
+                if (h->hasPoints)
+                    record.points = inSingle ? LoadSingle(single, stored, points) : exact;
                 record.count = h->count;
                 record.filled = h->flag;
-                record.normals = h->hasNormals ? points + stored : nullptr;
+                if (h->hasNormals)
+                    record.normals = inSingle
+                                         ? LoadSingle(single + 3 * stored, storedNormals, normals)
+                                         : exact + stored;
                 record.normalCount = h->normalCount;
                 record.colorIndex = h->value;
                 taker.face(record);
                 break;
             }
             }
-            w += kHeaderWords + (stored + normals) * kPointWords;
+            w += kHeaderWords + (inSingle ? SingleWords(stored + storedNormals)
+                                          : (stored + storedNormals) * kPointWords);
         }
         chunk = Chunk();
         if (afterChunk)
