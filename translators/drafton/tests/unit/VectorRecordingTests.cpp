@@ -156,6 +156,23 @@ TEST(VectorRecordingTest, SinglePrecisionKeepsFloatsButForLargeFaces) {
     }
 }
 
+// A single-precision recording keeps what says whether a face's arrays were given.
+TEST(VectorRecordingTest, SinglePrecisionKeepsMissingArrays) {
+    const std::vector<Point3> square = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    CallLog direct;
+    VectorRecording recording(VectorRecording::Precision::single);
+    for (cadkit::VectorTaker* taker : {static_cast<cadkit::VectorTaker*>(&direct),
+                                       static_cast<cadkit::VectorTaker*>(&recording)}) {
+        taker->face({nullptr, 3, true, nullptr, 0, 1});
+        taker->face({square.data(), 0, false, nullptr, 0, 2});
+        taker->face({square.data(), 4, false, nullptr, 4, 3});
+        taker->face({square.data(), 3, true, square.data(), 3, 255});
+    }
+    CallLog replayed;
+    recording.ReplayInto(replayed, {});
+    EXPECT_EQ(replayed.lines, direct.lines);
+}
+
 TEST(VectorRecordingTest, AnEmptyRecordingReplaysNothing) {
     VectorRecording recording;
     CallLog replayed;
