@@ -163,8 +163,8 @@ void VectorRecording::polyline(const cadkit::PolylineRecord& record) {
     const std::size_t points = hasPoints ? record.count : 0;
     if (m_precision == Precision::single) {
         std::uint64_t* at = Append(kHeaderWords + SingleWords(points));
-        new (at) Header{Kind::singlePolyline, record.closed, hasPoints, false, record.colorIndex,
-                        record.count, 0};
+        new (at) Header{Kind::singlePolyline, record.closed, hasPoints, false,
+                        record.colorIndex,    record.count,  0};
         if (hasPoints)
             StoreSingle(reinterpret_cast<float*>(at + kHeaderWords), record.points, points);
         return;
@@ -183,9 +183,9 @@ void VectorRecording::face(const cadkit::FaceRecord& record) {
     if (m_precision == Precision::single && record.count <= kSingleFaceCorners &&
         record.normalCount <= kSingleFaceCorners) {
         std::uint64_t* at = Append(1 + SingleWords(points + normals));
-        const auto bits = static_cast<std::uint8_t>((record.filled ? kFilled : 0) |
-                                                    (hasPoints ? kHasPoints : 0) |
-                                                    (hasNormals ? kHasNormals : 0));
+        const auto bits =
+            static_cast<std::uint8_t>((record.filled ? kFilled : 0) | (hasPoints ? kHasPoints : 0) |
+                                      (hasNormals ? kHasNormals : 0));
         const auto counts = static_cast<std::int16_t>(record.count | record.normalCount << 8);
         new (at) ShortHeader{Kind::shortSingleFace, bits, counts, record.colorIndex};
         auto* floats = reinterpret_cast<float*>(at + 1);
