@@ -156,9 +156,22 @@ void ZelTriMesh::Clear() {
 }
 
 void ZelTriMesh::DeleteTriangles() {
-    while (!triangleList.IsEmpty()) {
-        delete static_cast<ZelTriangle*>(triangleList.RemoveHead());
+    // A triangle is written as it goes, and the list leads from one to the next: the walk
+    // fetches a few ahead so that it does not wait on memory for each. The list lets go of its
+    // nodes all at once afterwards.
+    constexpr int kAhead = 8;
+    POSITION ahead = triangleList.GetHeadPosition();
+    for (int i = 0; i < kAhead && ahead != nullptr; ++i) {
+        __builtin_prefetch(triangleList.GetNext(ahead), 1);
     }
+    for (POSITION pos = triangleList.GetHeadPosition(); pos != nullptr;) {
+        auto* t = static_cast<ZelTriangle*>(triangleList.GetNext(pos));
+        if (ahead != nullptr) {
+            __builtin_prefetch(triangleList.GetNext(ahead), 1);
+        }
+        delete t;
+    }
+    triangleList.RemoveAll();
     for (size_t i = m_unmade.listed; i < m_unmade.slots.size(); ++i) {
         ZelTriangle::ReleaseUnmadeSlot(m_unmade.slots[i]);
     }

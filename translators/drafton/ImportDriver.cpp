@@ -143,7 +143,9 @@ public:
 struct RecordedBlock {
     std::string name;
     bool hidden = false;
-    VectorRecording calls;
+    // The taker hands the scene every point as a float and triangulates only faces of more
+    // than four corners in double precision.
+    VectorRecording calls{VectorRecording::Precision::single};
 };
 
 // One pass over the block table, in two steps: every block drawn into a recording (the other

@@ -4,7 +4,11 @@
 // is still being built from them.
 //
 // A replayed notice carries no entity (the database it pointed into may be gone); its layer,
-// visibility and depth are kept. Points and normals come back bit for bit.
+// visibility and depth are kept. Points and normals come back bit for bit, or, in a recording
+// for a taker that keeps points in single precision, as the doubles of their floats: there the
+// points of polylines and the points and normals of faces of up to four corners are kept as
+// floats (half the memory, which is mostly what recording costs), and faces of more corners,
+// which are triangulated in double precision, bit for bit.
 #pragma once
 
 #include "cadkit/draw/VectorTaker.h"
@@ -17,7 +21,8 @@
 
 class VectorRecording final : public cadkit::VectorTaker {
 public:
-    VectorRecording() = default;
+    enum class Precision { exact, single };
+    explicit VectorRecording(Precision precision = Precision::exact) : m_precision(precision) {}
     VectorRecording(VectorRecording&&) noexcept = default;
     VectorRecording& operator=(VectorRecording&&) noexcept = default;
 
@@ -33,7 +38,8 @@ public:
 
 private:
     // A chunk holds records back to back, each a header of whole words followed by its points
-    // and then its normals (24 bytes each), so every record starts on an 8-byte boundary.
+    // and then its normals (24 bytes each, or 12 in a record kept in single precision, padded
+    // to a whole word at its end), so every record starts on an 8-byte boundary.
     struct Unmap {
         std::size_t bytes;
         void operator()(std::uint64_t* words) const;
@@ -48,4 +54,5 @@ private:
     std::uint64_t* Append(std::size_t words);
 
     std::vector<Chunk> m_chunks;
+    Precision m_precision;
 };

@@ -97,6 +97,82 @@ TEST(VectorRecordingTest, ReplayGivesTheCallsTakenBitForBit) {
     }
 }
 
+// What a recording for a single-precision taker gives back: polylines and faces of up to four
+// corners as the doubles of their floats (normals too), larger faces bit for bit, across chunks.
+TEST(VectorRecordingTest, SinglePrecisionKeepsFloatsButForLargeFaces) {
+    const double tenth = 0.1, tenthAsFloat = 0.100000001490116119384765625;
+    struct Case {
+        const char* name;
+        bool face;
+        size_t corners;
+        double expectedX;       // of every point, from x = 0.1
+        double expectedNormalX; // of every normal, from x = 0.6
+    };
+    const double sixTenths = 0.6, sixTenthsAsFloat = 0.60000002384185791015625;
+    const Case cases[] = {
+        {"polyline of two points", false, 2, tenthAsFloat, 0},
+        {"long polyline", false, 100000, tenthAsFloat, 0},
+        {"triangle", true, 3, tenthAsFloat, sixTenthsAsFloat},
+        {"quad", true, 4, tenthAsFloat, sixTenthsAsFloat},
+        {"pentagon kept exact", true, 5, tenth, sixTenths},
+    };
+    VectorRecording recording(VectorRecording::Precision::single);
+    for (const Case& c : cases) {
+        const std::vector<Point3> points(c.corners, Point3{tenth, 1e-300, -0.0});
+        const std::vector<Point3> normals(c.corners, Point3{sixTenths, 0.8, 0.0});
+        if (c.face)
+            recording.face({points.data(), c.corners, true, normals.data(), c.corners, 5});
+        else
+            recording.polyline({points.data(), c.corners, false, 5});
+    }
+    struct Seen final : cadkit::VectorTaker {
+        void entityBegins(const cadkit::EntityNotice&) override {}
+        void colorChanges(int) override {}
+        void polyline(const cadkit::PolylineRecord& r) override {
+            records.push_back({r.points, r.points + r.count});
+            normals.emplace_back();
+        }
+        void face(const cadkit::FaceRecord& r) override {
+            records.push_back({r.points, r.points + r.count});
+            normals.push_back({r.normals, r.normals + r.normalCount});
+        }
+        std::vector<std::vector<Point3>> records, normals;
+    } seen;
+    recording.ReplayInto(seen, {});
+    ASSERT_EQ(seen.records.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_EQ(seen.records[i].size(), cases[i].corners);
+        for (const Point3& p : seen.records[i]) {
+            EXPECT_EQ(p.x, cases[i].expectedX);
+            EXPECT_EQ(p.y, cases[i].face && cases[i].corners > 4 ? 1e-300 : 0.0);
+            EXPECT_TRUE(std::signbit(p.z));
+        }
+        if (cases[i].face) {
+            ASSERT_EQ(seen.normals[i].size(), cases[i].corners);
+            for (const Point3& n : seen.normals[i])
+                EXPECT_EQ(n.x, cases[i].expectedNormalX);
+        }
+    }
+}
+
+// A single-precision recording keeps what says whether a face's arrays were given.
+TEST(VectorRecordingTest, SinglePrecisionKeepsMissingArrays) {
+    const std::vector<Point3> square = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    CallLog direct;
+    VectorRecording recording(VectorRecording::Precision::single);
+    for (cadkit::VectorTaker* taker : {static_cast<cadkit::VectorTaker*>(&direct),
+                                       static_cast<cadkit::VectorTaker*>(&recording)}) {
+        taker->face({nullptr, 3, true, nullptr, 0, 1});
+        taker->face({square.data(), 0, false, nullptr, 0, 2});
+        taker->face({square.data(), 4, false, nullptr, 4, 3});
+        taker->face({square.data(), 3, true, square.data(), 3, 255});
+    }
+    CallLog replayed;
+    recording.ReplayInto(replayed, {});
+    EXPECT_EQ(replayed.lines, direct.lines);
+}
+
 TEST(VectorRecordingTest, AnEmptyRecordingReplaysNothing) {
     VectorRecording recording;
     CallLog replayed;
