@@ -369,25 +369,38 @@ DwgSections readDwg2007Sections(std::string_view file,
         }
     }
 
+    // The sections to decode, and one block for all of them.
     std::set<std::string, std::less<>> passed; // named, left undecoded
+    std::set<std::string, std::less<>> taken;
+    std::vector<const Dwg2007Section*> wanted;
+    std::size_t room = 0;
     for (const Dwg2007Section& s : sections) {
         if (s.name.empty()) {
             continue; // the map's closing entry
         }
-        if (only.size() && std::find(only.begin(), only.end(), s.name) == only.end()) {
-            if (!passed.insert(s.name).second || result.byName.count(s.name)) {
-                throw DwgError("the sections map names " + s.name + " twice");
-            }
-            continue;
+        const bool read = !only.size() || std::find(only.begin(), only.end(), s.name) != only.end();
+        if (passed.count(s.name) || taken.count(s.name)) {
+            throw DwgError("the sections map names " + s.name + " twice");
         }
+        (read ? taken : passed).insert(s.name);
+        if (read) {
+            wanted.push_back(&s);
+            room += static_cast<std::size_t>(s.dataSize); // held to the budget above
+        }
+    }
+    result.memory = DwgSectionMemory(room);
+    char* block = result.memory.data();
+    for (const Dwg2007Section* section : wanted) {
+        const Dwg2007Section& s = *section;
         const std::string what = "section " + s.name;
-        std::string out;
-        // Held to the budget above: room for the whole section, so pages are copied once.
-        out.reserve(static_cast<std::size_t>(s.dataSize));
+        char* const out = block;
+        const std::size_t size = static_cast<std::size_t>(s.dataSize);
+        block += size;
+        std::size_t filled = 0; // bytes given by the pages so far, gaps included
         for (std::size_t i = 0; i < s.pages.size(); ++i) {
             const Dwg2007SectionPage& p = s.pages[i];
             const std::string pageName = what + "'s page " + std::to_string(i + 1);
-            if (p.offset < out.size() || p.offset > s.dataSize) {
+            if (p.offset < filled || p.offset > s.dataSize) {
                 throw DwgError(pageName + " starts at " + num(p.offset) + ", outside its section");
             }
             const auto where = pages.find(p.id);
@@ -395,17 +408,19 @@ DwgSections readDwg2007Sections(std::string_view file,
                 throw DwgError(pageName + " (" + std::to_string(p.id) +
                                ") is not in the pages map");
             }
-            out.resize(p.offset); // a gap between pages reads as zeros
-            out += readDwg2007DataPage(file, where->second, p, s.encoding, pageName);
+            // A gap between pages reads as zeros, as the block was given; what a last page
+            // gives past the section's size is dropped.
+            const std::string page =
+                readDwg2007DataPage(file, where->second, p, s.encoding, pageName);
+            const std::size_t offset = static_cast<std::size_t>(p.offset);
+            std::memcpy(out + offset, page.data(), std::min(page.size(), size - offset));
+            filled = offset + page.size();
         }
-        if (out.size() < s.dataSize) {
-            throw DwgError(what + " holds " + num(out.size()) + " of the " + num(s.dataSize) +
+        if (filled < size) {
+            throw DwgError(what + " holds " + num(filled) + " of the " + num(s.dataSize) +
                            " bytes it states");
         }
-        out.resize(s.dataSize);
-        if (passed.count(s.name) || !result.byName.emplace(s.name, std::move(out)).second) {
-            throw DwgError("the sections map names " + s.name + " twice");
-        }
+        result.byName.emplace(s.name, std::string_view(out, size));
     }
     return result;
 }

@@ -344,22 +344,19 @@ void DwgFile::readPagedSections() {
     maintenance_ = sections.maintenanceRelease;
     readHeaderVariables(pagedSection(sections, "AcDb:Header", kHeaderStart));
     readClasses(pagedSection(sections, "AcDb:Classes", kClassesStart));
-    if (const std::string* t = sections.find("AcDb:Template")) {
+    if (const std::string_view* t = sections.find("AcDb:Template")) {
         readTemplate(*t);
     }
-    std::string* objects = sections.byName.count("AcDb:AcDbObjects")
-                               ? &sections.byName.find("AcDb:AcDbObjects")->second
-                               : nullptr;
-    const std::string* map = sections.find("AcDb:Handles");
+    const std::string_view* objects = sections.find("AcDb:AcDbObjects");
+    const std::string_view* map = sections.find("AcDb:Handles");
     if (!objects || !map) {
         throw DwgError(std::string("the file has no ") + (objects ? "object map" : "objects") +
                        " section");
     }
-    ownObjects_ = std::move(*objects);
-    objectData_ = ownObjects_;
-    readObjectMapPages(*map, ownObjects_.size(), objects_);
+    objectData_ = *objects;
+    readObjectMapPages(*map, objectData_.size(), objects_);
     // Damaged solid data leave the solids without a model, not the drawing unread.
-    if (const std::string* storage = sections.find(kDataStorage);
+    if (const std::string_view* storage = sections.find(kDataStorage);
         storage && version_ >= DwgVersion::R2013) {
         try {
             binaryModels_ = readDwgDataStorage(*storage, &otherStorageRecords_);
@@ -367,6 +364,7 @@ void DwgFile::readPagedSections() {
             dataStorageError_ = e.what();
         }
     }
+    sectionMemory_ = std::move(sections.memory); // objectData_ lies in it
 }
 
 void DwgFile::readTemplate(std::string_view section) {
@@ -391,7 +389,7 @@ const std::string* DwgFile::binaryModel(std::uint64_t handle) const {
 
 std::string_view DwgFile::pagedSection(const DwgSections& sections, const char* name,
                                        const std::uint8_t* sentinel) const {
-    const std::string* s = sections.find(name);
+    const std::string_view* s = sections.find(name);
     if (!s) {
         throw DwgError(std::string("the file has no ") + name + " section");
     }
@@ -407,7 +405,7 @@ std::string_view DwgFile::pagedSection(const DwgSections& sections, const char* 
         throw DwgError(std::string("the ") + name + " section's size runs past its end");
     }
     // The CRC is left unchecked: its seed differs among writers of these releases.
-    return std::string_view(*s).substr(dataAt, size);
+    return s->substr(dataAt, size);
 }
 
 void DwgFile::readHeaderVariables(std::string_view section) {

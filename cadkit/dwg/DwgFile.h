@@ -128,7 +128,7 @@ private:
     std::string_view data_;
     const std::uint8_t* bytes_;
     std::string_view objectData_;
-    std::string ownObjects_; // the objects section, R2004 on
+    DwgSectionMemory sectionMemory_; // R2004 on: the sections, objectData_ among them
     int maintenance_ = 0;
     DwgVersion version_ = DwgVersion::R2000;
     std::string versionName_;

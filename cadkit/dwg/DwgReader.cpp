@@ -7,10 +7,13 @@
 #include "cadkit/db/ColorIndex.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
-#include <memory>
 #include <new>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace cadkit {
 
@@ -47,25 +50,32 @@ const std::uint8_t* bytesOf(std::string_view data) {
 
 ReadResult DwgReader::readFile(const std::string& path, Database& db) {
     db.reset();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         return {false, "cannot open " + path};
     }
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    if (size < 0) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
         return {false, "cannot read " + path + ": not a regular file"};
     }
-    if (static_cast<std::size_t>(size) > kMaxFileSize) {
+    const auto size = static_cast<std::size_t>(info.st_size);
+    if (size > kMaxFileSize) {
+        ::close(fd);
         return {false, path + " is too large to read"};
     }
-    // Read whole, into memory that is not filled first: a DWG is read in many small jumps.
-    auto data = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size) + 1);
-    in.seekg(0);
-    if (!in.read(data.get(), size)) {
+    // Mapped, not copied: a copy's fresh pages each cost a page fault, where the mapping takes
+    // the file's cached pages as they are, and the paged releases never touch the pages of the
+    // sections they leave out.
+    void* map = size == 0 ? nullptr : ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (map == MAP_FAILED) {
         return {false, "cannot read " + path};
     }
-    ReadResult r = readBuffer({data.get(), static_cast<std::size_t>(size)}, db);
+    ReadResult r = readBuffer({static_cast<const char*>(map), size}, db);
+    if (map) {
+        ::munmap(map, size);
+    }
     if (!r.ok) {
         r.error = "cannot read " + path + ": " + r.error;
     }

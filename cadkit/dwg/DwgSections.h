@@ -1,6 +1,8 @@
 // The named sections of a DWG file of release R2004 and later, as the paged containers give
 // them: each section's pages decompressed and joined in order, keyed by the section's name
 // ("AcDb:Header", "AcDb:Classes", "AcDb:Handles", "AcDb:AcDbObjects", "AcDb:SummaryInfo", ...).
+// The bytes of every section lie in one block the sections own (DwgSectionMemory.h), so a
+// move keeps the sections' views good.
 //
 // Two containers fill it: the one of AC1018, AC1024, AC1027 and AC1032 (DwgSectionPages.cpp)
 // and the one of AC1021 (Dwg2007Pages.cpp). Both take the whole file's bytes and throw DwgError
@@ -10,6 +12,7 @@
 #pragma once
 
 #include "cadkit/dwg/DwgBitReader.h"
+#include "cadkit/dwg/DwgSectionMemory.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -23,11 +26,12 @@ struct DwgSections {
     std::string versionName;    // the first six bytes: "AC1018", "AC1021", ...
     int maintenanceRelease = 0; // byte 11 of the file header
     int codePage = 0;           // the file header's code page (RS at 19)
-    // Decompressed bytes by section name; a section the file lacks is absent.
-    std::map<std::string, std::string, std::less<>> byName;
+    // Decompressed bytes by section name, inside memory; a section the file lacks is absent.
+    std::map<std::string, std::string_view, std::less<>> byName;
+    DwgSectionMemory memory;
 
     // The bytes of a named section, or null when the file has none.
-    const std::string* find(std::string_view name) const {
+    const std::string_view* find(std::string_view name) const {
         auto it = byName.find(name);
         return it == byName.end() ? nullptr : &it->second;
     }
