@@ -320,7 +320,8 @@ std::string readDwg2007DataPage(std::string_view file, const Dwg2007Page& where,
 }
 
 DwgSections readDwg2007Sections(std::string_view file,
-                                std::initializer_list<std::string_view> only) {
+                                std::initializer_list<std::string_view> only,
+                                DwgReadMemory* memory) {
     const Dwg2007FileHeader header = readDwg2007FileHeader(file);
     DwgSections result;
     result.versionName = std::string(file.substr(0, 6));
@@ -388,8 +389,7 @@ DwgSections readDwg2007Sections(std::string_view file,
             room += static_cast<std::size_t>(s.dataSize); // held to the budget above
         }
     }
-    result.memory = DwgSectionMemory(room);
-    char* block = result.memory.data();
+    char* block = result.takeRoom(room, memory);
     for (const Dwg2007Section* section : wanted) {
         const Dwg2007Section& s = *section;
         const std::string what = "section " + s.name;

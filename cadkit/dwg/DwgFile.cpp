@@ -132,8 +132,9 @@ const char* DwgFile::releaseName(DwgVersion version) {
     return kNames[static_cast<int>(version)];
 }
 
-DwgFile::DwgFile(std::string_view data)
-    : data_(data), bytes_(reinterpret_cast<const std::uint8_t*>(data.data())), objectData_(data) {
+DwgFile::DwgFile(std::string_view data, DwgReadMemory* room)
+    : data_(data), bytes_(reinterpret_cast<const std::uint8_t*>(data.data())), objectData_(data),
+      room_(room) {
     versionName_ = versionText(data_);
     if (versionName_.empty()) {
         throw DwgError("not a DWG file");
@@ -338,8 +339,8 @@ void DwgFile::readPagedSections() {
         "AcDb:Header",   "AcDb:Classes",
         "AcDb:Handles",  "AcDb:AcDbObjects",
         "AcDb:Template", version_ >= DwgVersion::R2013 ? kDataStorage : "AcDb:Template"};
-    DwgSections sections = version_ == DwgVersion::R2007 ? readDwg2007Sections(data_, read)
-                                                         : readDwg2004Sections(data_, read);
+    DwgSections sections = version_ == DwgVersion::R2007 ? readDwg2007Sections(data_, read, room_)
+                                                         : readDwg2004Sections(data_, read, room_);
     codePage_ = sections.codePage;
     maintenance_ = sections.maintenanceRelease;
     readHeaderVariables(pagedSection(sections, "AcDb:Header", kHeaderStart));

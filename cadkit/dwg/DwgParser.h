@@ -133,7 +133,8 @@ inline void skipOwnLinetypeAndPlotStyle(const DwgObject& o, DwgBitReader& h) {
 
 class DwgParser {
 public:
-    DwgParser(std::string_view data, Database& db);
+    // room: where the file's sections may be put (DwgFile), or null.
+    DwgParser(std::string_view data, Database& db, DwgReadMemory* room = nullptr);
     void run();
 
 private:

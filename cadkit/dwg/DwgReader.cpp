@@ -3,6 +3,7 @@
 #include "cadkit/dwg/DwgReader.h"
 
 #include "cadkit/dwg/DwgParser.h"
+#include "cadkit/dwg/DwgReadMemory.h"
 
 #include "cadkit/db/ColorIndex.h"
 
@@ -10,8 +11,9 @@
 #include <iterator>
 #include <new>
 
+#include <cerrno>
+
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +22,10 @@ namespace cadkit {
 namespace {
 
 constexpr std::uint16_t kObjectSeed = 0xC0C1;
+// The room a file's read takes beyond its bytes, for its sections: only what they fill is
+// backed by memory.
+constexpr std::size_t kSectionRoomFactor = 8;
+constexpr std::size_t kSectionRoomLeast = std::size_t{1} << 20;
 
 // $DWGCODEPAGE names by the code page number of the file header.
 constexpr const char* kCodePages[] = {
@@ -64,18 +70,31 @@ ReadResult DwgReader::readFile(const std::string& path, Database& db) {
         ::close(fd);
         return {false, path + " is too large to read"};
     }
-    // Mapped, not copied: a copy's fresh pages each cost a page fault, where the mapping takes
-    // the file's cached pages as they are, and the paged releases never touch the pages of the
-    // sections they leave out.
-    void* map = size == 0 ? nullptr : ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    // Read whole (a DWG is read in many small jumps) into memory that is not filled first, with
+    // room after it for the sections of a paged file: those of real drawings decompress to a
+    // few times the file's size.
+    DwgReadMemory room;
+    char* bytes = nullptr;
+    try {
+        room = DwgReadMemory(size + std::max(kSectionRoomFactor * size, kSectionRoomLeast));
+        bytes = room.take(size, DwgReadMemory::Fill::Unset);
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        return {false, "cannot read " + path + ": not enough memory to hold the file"};
+    }
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t got = ::read(fd, bytes + done, size - done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            ::close(fd);
+            return {false, "cannot read " + path};
+        }
+        done += static_cast<std::size_t>(got);
+    }
     ::close(fd);
-    if (map == MAP_FAILED) {
-        return {false, "cannot read " + path};
-    }
-    ReadResult r = readBuffer({static_cast<const char*>(map), size}, db);
-    if (map) {
-        ::munmap(map, size);
-    }
+    ReadResult r = readBytes({bytes, size}, db, &room);
     if (!r.ok) {
         r.error = "cannot read " + path + ": " + r.error;
     }
@@ -83,6 +102,10 @@ ReadResult DwgReader::readFile(const std::string& path, Database& db) {
 }
 
 ReadResult DwgReader::readBuffer(std::string_view data, Database& db) {
+    return readBytes(data, db, nullptr);
+}
+
+ReadResult DwgReader::readBytes(std::string_view data, Database& db, DwgReadMemory* room) {
     db.reset();
     // A failure in a release this reader takes names the release, so a damaged R2018 file
     // is told apart from an unread one.
@@ -98,7 +121,7 @@ ReadResult DwgReader::readBuffer(std::string_view data, Database& db) {
         }
     };
     try {
-        DwgParser parser(data, db);
+        DwgParser parser(data, db, room);
         parser.run();
         return {true, {}};
     } catch (const DwgError& e) {
@@ -108,7 +131,8 @@ ReadResult DwgReader::readBuffer(std::string_view data, Database& db) {
     }
 }
 
-DwgParser::DwgParser(std::string_view data, Database& db) : data_(data), db_(db), file_(data) {
+DwgParser::DwgParser(std::string_view data, Database& db, DwgReadMemory* room)
+    : data_(data), db_(db), file_(data, room) {
     data_ = file_.objectData();
 }
 

@@ -29,6 +29,8 @@
 
 namespace cadkit {
 
+class DwgReadMemory;
+
 class DwgReader {
 public:
     static constexpr std::size_t kMaxFileSize = std::size_t{1} << 31;
@@ -36,6 +38,10 @@ public:
     static ReadResult readFile(const std::string& path, Database& db);
     // data must hold the whole file.
     static ReadResult readBuffer(std::string_view data, Database& db);
+
+private:
+    // readBuffer with room for the sections (readFile's, after the file's bytes), or null.
+    static ReadResult readBytes(std::string_view data, Database& db, DwgReadMemory* room);
 };
 
 } // namespace cadkit

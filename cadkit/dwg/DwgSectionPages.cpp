@@ -289,8 +289,10 @@ struct Page {
 
 class Container {
 public:
-    Container(std::string_view file, std::initializer_list<std::string_view> only)
-        : file_(file), bytes_(reinterpret_cast<const std::uint8_t*>(file.data())), only_(only) {}
+    Container(std::string_view file, std::initializer_list<std::string_view> only,
+              DwgReadMemory* room)
+        : file_(file), bytes_(reinterpret_cast<const std::uint8_t*>(file.data())), only_(only),
+          room_(room) {}
 
     DwgSections read();
 
@@ -307,6 +309,7 @@ private:
     std::uint8_t header_[kEncryptedHeaderBytes] = {};
     std::vector<Page> pages_;
     std::initializer_list<std::string_view> only_;
+    DwgReadMemory* room_;
 };
 
 void Container::readHeader() {
@@ -467,8 +470,7 @@ void Container::readSections(DwgSections& out) {
     for (const Wanted& w : wanted) {
         room += w.room;
     }
-    out.memory = DwgSectionMemory(room);
-    char* block = out.memory.data();
+    char* block = out.takeRoom(room, room_);
     for (Wanted& w : wanted) {
         const std::string& name = w.name;
         char* data = block;
@@ -529,8 +531,9 @@ DwgSections Container::read() {
 } // namespace
 
 DwgSections readDwg2004Sections(std::string_view file,
-                                std::initializer_list<std::string_view> only) {
-    return Container(file, only).read();
+                                std::initializer_list<std::string_view> only,
+                                DwgReadMemory* room) {
+    return Container(file, only, room).read();
 }
 
 } // namespace cadkit
