@@ -63,16 +63,24 @@ std::string nameFromUtf16(std::string_view bytes) {
     return name;
 }
 
-// Data stored as it is or compressed, by its two sizes.
-std::string unpack(std::string_view data, std::uint64_t compressed, std::uint64_t uncompressed,
-                   std::string_view what) {
+// Data stored as it is or compressed, by its two sizes, into out (room for uncompressed bytes).
+void unpackInto(std::string_view data, std::uint64_t compressed, std::uint64_t uncompressed,
+                std::string_view what, char* out) {
     if (compressed < uncompressed) {
-        return dwg2007Decompress(data.substr(0, compressed), uncompressed, what);
+        dwg2007DecompressInto(data.substr(0, compressed), out, uncompressed, what);
+        return;
     }
     if (uncompressed > data.size()) {
         throw DwgError(std::string(what) + " holds fewer bytes than it states");
     }
-    return std::string(data.substr(0, uncompressed));
+    std::memcpy(out, data.data(), uncompressed);
+}
+
+std::string unpack(std::string_view data, std::uint64_t compressed, std::uint64_t uncompressed,
+                   std::string_view what) {
+    std::string out(uncompressed, '\0');
+    unpackInto(data, compressed, uncompressed, what, out.data());
+    return out;
 }
 
 // A system page the file keeps twice (the pages map and the sections map): the copy at copyAt,
@@ -285,10 +293,19 @@ std::vector<Dwg2007Section> parseDwg2007SectionsMap(std::string_view map) {
     return sections;
 }
 
-std::string readDwg2007DataPage(std::string_view file, const Dwg2007Page& where,
-                                const Dwg2007SectionPage& page, std::uint64_t encoding,
-                                std::string_view what) {
-    const std::string name(what);
+namespace {
+
+// Room for the stored bytes of a data page that lies at where, once de-interleaved.
+std::size_t storedRoom(const Dwg2007Page& where) {
+    return static_cast<std::size_t>(where.size / kDwg2007WordBytes * dwg2007DataBytes(Dwg2007Code::Data));
+}
+
+// The stored (compressed or not) bytes of a data page: the file's own, or de-interleaved into
+// scratch (room for storedRoom(where) bytes); empty when the page holds nothing. Throws as
+// readDwg2007DataPage does.
+std::string_view storedBytes(std::string_view file, const Dwg2007Page& where,
+                             const Dwg2007SectionPage& page, std::uint64_t encoding,
+                             const std::string& name, char* scratch) {
     if (where.offset > file.size() || where.size > file.size() - where.offset) {
         throw DwgError(name + " lies past the end of the file");
     }
@@ -309,14 +326,27 @@ std::string readDwg2007DataPage(std::string_view file, const Dwg2007Page& where,
         if (words > where.size / kDwg2007WordBytes) {
             throw DwgError(name + " needs more bytes than its page has");
         }
-        const std::string data = dwg2007Deinterleave(bytes, words, Dwg2007Code::Data, name);
-        return unpack(data, page.compressedSize, page.uncompressedSize, name);
+        dwg2007DeinterleaveInto(bytes, words, Dwg2007Code::Data, name, scratch);
+        return {scratch, static_cast<std::size_t>(words) * dwg2007DataBytes(Dwg2007Code::Data)};
     }
     if (encoding == kDwg2007EncodingStored) {
-        return unpack(std::string_view(reinterpret_cast<const char*>(bytes), where.size),
-                      page.compressedSize, page.uncompressedSize, name);
+        return {reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(where.size)};
     }
     throw DwgError(name + " has the unknown encoding " + num(encoding));
+}
+
+} // namespace
+
+std::string readDwg2007DataPage(std::string_view file, const Dwg2007Page& where,
+                                const Dwg2007SectionPage& page, std::uint64_t encoding,
+                                std::string_view what) {
+    const std::string name(what);
+    std::string scratch(where.size <= file.size() ? storedRoom(where) : 0, '\0');
+    const std::string_view data = storedBytes(file, where, page, encoding, name, scratch.data());
+    if (page.uncompressedSize == 0) {
+        return {};
+    }
+    return unpack(data, page.compressedSize, page.uncompressedSize, name);
 }
 
 DwgSections readDwg2007Sections(std::string_view file,
@@ -370,11 +400,12 @@ DwgSections readDwg2007Sections(std::string_view file,
         }
     }
 
-    // The sections to decode, and one block for all of them.
+    // The sections to decode, and one block for all of them and for a page's stored bytes.
     std::set<std::string, std::less<>> passed; // named, left undecoded
     std::set<std::string, std::less<>> taken;
     std::vector<const Dwg2007Section*> wanted;
     std::size_t room = 0;
+    std::size_t scratchRoom = 0;
     for (const Dwg2007Section& s : sections) {
         if (s.name.empty()) {
             continue; // the map's closing entry
@@ -387,9 +418,16 @@ DwgSections readDwg2007Sections(std::string_view file,
         if (read) {
             wanted.push_back(&s);
             room += static_cast<std::size_t>(s.dataSize); // held to the budget above
+            for (const Dwg2007SectionPage& p : s.pages) {
+                const auto where = pages.find(p.id);
+                if (where != pages.end()) { // every page lies inside the file
+                    scratchRoom = std::max(scratchRoom, storedRoom(where->second));
+                }
+            }
         }
     }
-    char* block = result.takeRoom(room, memory);
+    char* block = result.takeRoom(room + scratchRoom, memory);
+    char* const scratch = block + room;
     for (const Dwg2007Section* section : wanted) {
         const Dwg2007Section& s = *section;
         const std::string what = "section " + s.name;
@@ -408,13 +446,21 @@ DwgSections readDwg2007Sections(std::string_view file,
                 throw DwgError(pageName + " (" + std::to_string(p.id) +
                                ") is not in the pages map");
             }
+            const std::string_view data =
+                storedBytes(file, where->second, p, s.encoding, pageName, scratch);
             // A gap between pages reads as zeros, as the block was given; what a last page
             // gives past the section's size is dropped.
-            const std::string page =
-                readDwg2007DataPage(file, where->second, p, s.encoding, pageName);
             const std::size_t offset = static_cast<std::size_t>(p.offset);
-            std::memcpy(out + offset, page.data(), std::min(page.size(), size - offset));
-            filled = offset + page.size();
+            const std::size_t made = static_cast<std::size_t>(p.uncompressedSize);
+            if (made <= size - offset) {
+                if (made > 0) {
+                    unpackInto(data, p.compressedSize, made, pageName, out + offset);
+                }
+            } else {
+                const std::string page = unpack(data, p.compressedSize, made, pageName);
+                std::memcpy(out + offset, page.data(), size - offset);
+            }
+            filled = offset + made;
         }
         if (filled < size) {
             throw DwgError(what + " holds " + num(filled) + " of the " + num(s.dataSize) +

@@ -6,6 +6,7 @@
 #include "cadkit/dwg/DwgBitReader.h"
 
 #include <array>
+#include <cstring>
 
 namespace cadkit {
 
@@ -191,10 +192,15 @@ std::size_t dwg2007DataBytes(Dwg2007Code code) {
 
 std::string dwg2007Deinterleave(const std::uint8_t* src, std::size_t words, Dwg2007Code code,
                                 std::string_view what) {
+    std::string out(words * dwg2007DataBytes(code), '\0');
+    dwg2007DeinterleaveInto(src, words, code, what, out.data());
+    return out;
+}
+
+void dwg2007DeinterleaveInto(const std::uint8_t* src, std::size_t words, Dwg2007Code code,
+                             std::string_view what, char* out) {
     const Field& f = field(code);
     const std::size_t dataBytes = kDwg2007WordBytes - f.parity;
-    std::string out;
-    out.reserve(words * dataBytes);
     std::array<std::uint8_t, kDwg2007WordBytes> word{};
     std::array<std::uint8_t, kMaxParity> s{};
     for (std::size_t i = 0; i < words; ++i) {
@@ -205,9 +211,8 @@ std::string dwg2007Deinterleave(const std::uint8_t* src, std::size_t words, Dwg2
             throw DwgError(std::string(what) + " is damaged beyond repair in its block " +
                            std::to_string(i + 1) + " of " + std::to_string(words));
         }
-        out.append(reinterpret_cast<const char*>(word.data()), dataBytes);
+        std::memcpy(out + i * dataBytes, word.data(), dataBytes);
     }
-    return out;
 }
 
 void dwg2007EncodeWord(std::uint8_t* word, Dwg2007Code code) {
