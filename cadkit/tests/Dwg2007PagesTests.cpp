@@ -188,6 +188,16 @@ INSTANTIATE_TEST_SUITE_P(
                {0, 3, 6, 9, 12, 15, 18, 21, 24},
                "the stretch is damaged beyond repair in its block 1 of 3"},
         RsCase{"DataOneByte", Dwg2007Code::Data, 1, {254}, nullptr},
+        // 70 words: two groups of 32 checked side by side, then 6 word by word; with 70
+        // words interleaved, word w's byte b lies at w + 70 b.
+        RsCase{"DataCleanInGroups", Dwg2007Code::Data, 70, {}, nullptr},
+        RsCase{"DataOneInAGroupedWordAndOneAfter", Dwg2007Code::Data, 70, {390, 69}, nullptr},
+        RsCase{"DataTwoInAGroupedWord",
+               Dwg2007Code::Data,
+               70,
+               {33, 733},
+               "the stretch is damaged beyond repair in its block 34 of 70"},
+        RsCase{"SystemThreeInAGroupsLastWord", Dwg2007Code::System, 64, {63, 127, 191}, nullptr},
         RsCase{"DataOneInEachWord", Dwg2007Code::Data, 4, {1, 4 * 100, 4 * 250 + 2, 7}, nullptr},
         RsCase{"DataTwoInOneWord",
                Dwg2007Code::Data,
