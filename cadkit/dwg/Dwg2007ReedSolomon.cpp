@@ -5,6 +5,7 @@
 
 #include "cadkit/dwg/DwgBitReader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -201,12 +202,15 @@ bool correct(const Field& f, std::uint8_t* word, const std::uint8_t* s) {
 #if defined(__x86_64__) || defined(__i386__)
 constexpr std::size_t kGroupWords = 32;
 
-// Whether the kGroupWords words from word `first` of a stretch of `words` interleaved words all
-// have vanishing syndromes: their bytes at one position lie side by side in the stretch, so the
-// words' Horner chains run in the lanes of one register, a product by alpha^r being two nibble
-// look-ups.
-__attribute__((target("avx2"))) bool groupClean(const Field& f, const std::uint8_t* src,
-                                                std::size_t words, std::size_t first) {
+// Of the `count` (1 to kGroupWords) words from word `first` of a stretch of `words` interleaved
+// words, those whose syndromes do not all vanish, as bits (bit i for word first + i). Their
+// bytes at one position lie side by side in the stretch, so the words' Horner chains run in the
+// lanes of one register, a product by alpha^r being two nibble look-ups. Lanes past count take
+// whatever follows in the stretch and are left out; nothing past the stretch is read.
+__attribute__((target("avx2"))) std::uint32_t groupDamage(const Field& f,
+                                                           const std::uint8_t* src,
+                                                           std::size_t words, std::size_t first,
+                                                           std::size_t count) {
     const __m256i low = _mm256_set1_epi8(0x0F);
     __m256i tableLow[kMaxParity];
     __m256i tableHigh[kMaxParity];
@@ -219,15 +223,22 @@ __attribute__((target("avx2"))) bool groupClean(const Field& f, const std::uint8
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.nibbleHigh[r])));
         acc[r] = _mm256_setzero_si256();
     }
+    const std::size_t total = words * kDwg2007WordBytes;
     for (std::size_t k = kDwg2007WordBytes; k-- > 0;) {
-        const __m256i b =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k * words + first));
+        const std::size_t at = k * words + first;
+        __m256i b;
+        if (total - at >= kGroupWords) {
+            b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + at));
+        } else {
+            alignas(32) std::uint8_t tail[kGroupWords] = {};
+            std::memcpy(tail, src + at, total - at);
+            b = _mm256_load_si256(reinterpret_cast<const __m256i*>(tail));
+        }
         for (std::size_t r = 0; r < n; ++r) {
             const __m256i x = acc[r];
-            const __m256i product =
-                _mm256_xor_si256(_mm256_shuffle_epi8(tableLow[r], _mm256_and_si256(x, low)),
-                                 _mm256_shuffle_epi8(tableHigh[r],
-                                                     _mm256_and_si256(_mm256_srli_epi16(x, 4), low)));
+            const __m256i product = _mm256_xor_si256(
+                _mm256_shuffle_epi8(tableLow[r], _mm256_and_si256(x, low)),
+                _mm256_shuffle_epi8(tableHigh[r], _mm256_and_si256(_mm256_srli_epi16(x, 4), low)));
             acc[r] = _mm256_xor_si256(product, b);
         }
     }
@@ -235,7 +246,11 @@ __attribute__((target("avx2"))) bool groupClean(const Field& f, const std::uint8
     for (std::size_t r = 0; r < n; ++r) {
         any = _mm256_or_si256(any, acc[r]);
     }
-    return _mm256_testz_si256(any, any) != 0;
+    const auto clean = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(any, _mm256_setzero_si256())));
+    const std::uint32_t lanes =
+        count >= kGroupWords ? 0xFFFFFFFFu : (std::uint32_t{1} << count) - 1;
+    return ~clean & lanes;
 }
 
 bool hasAvx2() {
@@ -275,20 +290,21 @@ void dwg2007DeinterleaveInto(const std::uint8_t* src, std::size_t words, Dwg2007
     };
     std::size_t i = 0;
 #if defined(__x86_64__) || defined(__i386__)
-    // Groups of clean words (nearly all words of a sound file) are checked side by side and
-    // their data bytes copied as they lie; a group with a damaged word goes word by word.
+    // Words are checked side by side, kGroupWords at a time; the data bytes of a clean word
+    // (nearly every word of a sound file) are copied as they lie, a damaged one is mended.
     if (hasAvx2()) {
-        for (; i + kGroupWords <= words; i += kGroupWords) {
-            if (!groupClean(f, src, words, i)) {
-                for (std::size_t w = i; w < i + kGroupWords; ++w) {
-                    oneWord(w);
+        for (; i < words; i += kGroupWords) {
+            const std::size_t count = std::min(kGroupWords, words - i);
+            const std::uint32_t damaged = groupDamage(f, src, words, i, count);
+            for (std::size_t w = 0; w < count; ++w) {
+                if (damaged >> w & 1) {
+                    oneWord(i + w);
+                    continue;
                 }
-                continue;
-            }
-            for (std::size_t j = 0; j < dataBytes; ++j) {
-                const std::uint8_t* from = src + j * words + i;
-                for (std::size_t w = 0; w < kGroupWords; ++w) {
-                    out[(i + w) * dataBytes + j] = static_cast<char>(from[w]);
+                char* o = out + (i + w) * dataBytes;
+                const std::uint8_t* from = src + i + w;
+                for (std::size_t j = 0; j < dataBytes; ++j) {
+                    o[j] = static_cast<char>(from[j * words]);
                 }
             }
         }
