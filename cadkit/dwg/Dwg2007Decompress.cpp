@@ -228,7 +228,16 @@ private:
         const std::size_t at = made_;
         made_ += count;
         char* p = out_;
-        if (distance >= count) {
+        if (distance >= 8 && size_ - made_ >= 8) {
+            // Eight bytes at a time, each read from bytes already made; the last step may write
+            // up to seven bytes past the copy, inside the output, which the stream must go on to
+            // fill (it fails unless it gives every byte).
+            for (std::size_t i = 0; i < count; i += 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p + at + i - distance, 8);
+                std::memcpy(p + at + i, &word, 8);
+            }
+        } else if (distance >= count) {
             std::memcpy(p + at, p + at - distance, count);
         } else {
             // Byte by byte: the copy overlaps what it writes, repeating its last bytes.

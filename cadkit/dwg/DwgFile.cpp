@@ -31,7 +31,7 @@ constexpr const char* kDataStorage = "AcDb:AcDsPrototype_1b";
 constexpr int kCrcStride = 16;
 using CrcTables = std::array<std::array<std::uint16_t, 256>, kCrcStride>;
 
-CrcTables makeCrcTables() {
+constexpr CrcTables makeCrcTables() {
     CrcTables t{};
     for (unsigned i = 0; i < 256; ++i) {
         unsigned c = i;
@@ -75,7 +75,8 @@ std::uint16_t headerCrcMask(std::uint32_t locators) {
 } // namespace
 
 std::uint16_t DwgFile::crc(const std::uint8_t* bytes, std::size_t size, std::uint16_t seed) {
-    static const CrcTables t = makeCrcTables();
+    // Built by the compiler: nothing to build or fault in at run time.
+    static constexpr CrcTables t = makeCrcTables();
     std::uint16_t c = seed;
     std::size_t i = 0;
     // The sixteen lookups of a step are independent of each other: only the first two

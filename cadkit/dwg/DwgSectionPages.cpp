@@ -103,7 +103,7 @@ std::uint32_t pageChecksum(std::uint32_t seed, std::string_view data) {
 }
 
 std::uint32_t headerCrc32(const std::uint8_t* header, std::size_t size, std::size_t fieldAt) {
-    static const auto table = [] {
+    static constexpr auto table = [] {
         std::array<std::uint32_t, 256> t{};
         for (std::uint32_t i = 0; i < 256; ++i) {
             std::uint32_t c = i;
