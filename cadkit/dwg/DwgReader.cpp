@@ -181,7 +181,9 @@ void DwgParser::readSummaryRecord() {
     DwgBitReader h = r;
     for (std::uint64_t handle : xrecords_) {
         DwgObject o;
-        if (!open(handle, o, r, h)) {
+        // Only the record that is kept has its CRC checked: an extended record can be large,
+        // and a drawing holds many that are only looked into for the cookie.
+        if (!open(handle, o, r, h, false, false)) {
             continue;
         }
         std::int32_t size = r.BL();
@@ -193,10 +195,10 @@ void DwgParser::readSummaryRecord() {
             continue;
         }
         std::string data;
-        const std::size_t at = r.position();
         r.bytes(kCookieAt + kCookie.size(), data);
         if (data.compare(kCookieAt, kCookie.size(), kCookie) == 0) {
-            r.seek(at);
+            open(handle, o, r, h);
+            r.BL();
             r.bytes(static_cast<std::size_t>(size), data);
             db_.summaryRecord = data.substr(kCookieAt);
             return;
@@ -205,7 +207,7 @@ void DwgParser::readSummaryRecord() {
 }
 
 bool DwgParser::open(std::uint64_t handle, DwgObject& o, DwgBitReader& r, DwgBitReader& h,
-                     bool inList) {
+                     bool inList, bool checked) {
     const DwgMapEntry* entry = file_.find(handle);
     if (!entry) {
         return false;
@@ -225,8 +227,8 @@ bool DwgParser::open(std::uint64_t handle, DwgObject& o, DwgBitReader& r, DwgBit
     const std::uint8_t* record = bytesOf(data_) + entry->address;
     const std::size_t recordBytes = start / 8 - entry->address + size;
     const std::uint8_t* stored = record + recordBytes;
-    if (DwgFile::crc(record, recordBytes, kObjectSeed) !=
-        static_cast<std::uint16_t>(stored[0] | (stored[1] << 8))) {
+    if (checked && DwgFile::crc(record, recordBytes, kObjectSeed) !=
+                       static_cast<std::uint16_t>(stored[0] | (stored[1] << 8))) {
         throw DwgError("the CRC of the object of handle " + std::to_string(handle) +
                        " does not match");
     }
