@@ -468,6 +468,7 @@ DwgSections readDwg2007Sections(std::string_view file,
         }
         result.byName.emplace(s.name, std::string_view(out, size));
     }
+    DwgReadMemory::fence(scratch, scratchRoom); // done with: reading into it is a fault
     return result;
 }
 

@@ -14,6 +14,17 @@
 
 #include <sys/mman.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KX_DWG_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KX_DWG_ASAN 1
+#endif
+#endif
+#if defined(KX_DWG_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace cadkit {
 
 namespace {
@@ -97,18 +108,12 @@ Mapping mapLarge(std::size_t rounded) {
 }
 
 // Address sanitizer sees reads past a heap block, not past what a block uses of its mapping:
-// its builds (the fuzz targets) take every block from the heap.
-constexpr bool kHeapOnly =
-#if defined(__SANITIZE_ADDRESS__)
-    true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    true;
+// its builds (the fuzz targets) take every block from the heap, and fence the bytes between
+// pieces.
+#if defined(KX_DWG_ASAN)
+constexpr bool kHeapOnly = true;
 #else
-    false;
-#endif
-#else
-    false;
+constexpr bool kHeapOnly = false;
 #endif
 
 } // namespace
@@ -152,7 +157,16 @@ char* DwgReadMemory::take(std::size_t bytes, Fill fill) {
     }
     const std::size_t step = (bytes + kAlignment - 1) & ~(kAlignment - 1);
     taken_ = step > size_ - taken_ ? size_ : taken_ + step;
+    fence(piece + bytes, static_cast<std::size_t>(data_ + taken_ - (piece + bytes)));
     return piece;
+}
+
+void DwgReadMemory::fence([[maybe_unused]] const char* bytes, [[maybe_unused]] std::size_t count) {
+#if defined(KX_DWG_ASAN)
+    if (count > 0) {
+        ASAN_POISON_MEMORY_REGION(bytes, count);
+    }
+#endif
 }
 
 DwgReadMemory::~DwgReadMemory() {

@@ -39,6 +39,9 @@ public:
     // The next bytes of the room, zeroed or (Unset, for bytes the caller writes in full before
     // reading them) left as they are; null when the room has fewer left.
     char* take(std::size_t bytes, Fill fill = Fill::Zeros);
+    // Marks bytes of a piece that no reader may touch (a section's unused tail): in builds with
+    // the address sanitizer a read of them is reported; elsewhere nothing is done.
+    static void fence(const char* bytes, std::size_t count);
 
 private:
     void release() noexcept;

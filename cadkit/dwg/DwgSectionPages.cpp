@@ -512,6 +512,7 @@ void Container::readSections(DwgSections& out) {
                 std::memcpy(data + start, in.data(), std::min(in.size(), pageRoom));
             }
         }
+        DwgReadMemory::fence(data + size, w.room - static_cast<std::size_t>(size));
         const std::string_view bytes(data, static_cast<std::size_t>(size));
         out.byName[std::move(w.name)] = w.pageCount == 0 ? std::string_view() : bytes;
     }
