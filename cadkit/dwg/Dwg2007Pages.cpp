@@ -448,9 +448,10 @@ DwgSections readDwg2007Sections(std::string_view file,
             }
             const std::string_view data =
                 storedBytes(file, where->second, p, s.encoding, pageName, scratch);
-            // A gap between pages reads as zeros, as the block was given; what a last page
-            // gives past the section's size is dropped.
+            // A gap between pages reads as zeros; what a last page gives past the section's
+            // size is dropped.
             const std::size_t offset = static_cast<std::size_t>(p.offset);
+            std::memset(out + filled, 0, offset - filled);
             const std::size_t made = static_cast<std::size_t>(p.uncompressedSize);
             if (made <= size - offset) {
                 if (made > 0) {

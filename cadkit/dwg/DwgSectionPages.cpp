@@ -476,6 +476,15 @@ void Container::readSections(DwgSections& out) {
         char* data = block;
         block += w.room;
         const std::uint64_t size = w.size;
+        // The room is not cleared first: what no page gives (a gap, a page that stops short)
+        // is cleared here, so it reads as zeros.
+        std::size_t filled = 0; // bytes from the start that pages gave or that were cleared
+        auto clearTo = [&](std::size_t to) {
+            if (to > filled) {
+                std::memset(data + filled, 0, to - filled);
+                filled = to;
+            }
+        };
         at = w.pagesAt;
         for (std::uint32_t k = 0; k < w.pageCount; ++k, at += kSectionPageEntryBytes) {
             const std::uint8_t* pe = m + at;
@@ -506,12 +515,17 @@ void Container::readSections(DwgSections& out) {
             if (pageChecksum(0, in) != head[7]) {
                 throw DwgError("a page of the section " + name + " fails its checksum");
             }
+            clearTo(static_cast<std::size_t>(start));
+            std::size_t made = 0;
             if (w.compression == 2) {
-                decompressInto(in, reinterpret_cast<std::uint8_t*>(data) + start, w.maxPage);
+                made = decompressInto(in, reinterpret_cast<std::uint8_t*>(data) + start, w.maxPage);
             } else {
-                std::memcpy(data + start, in.data(), std::min(in.size(), pageRoom));
+                made = std::min(in.size(), pageRoom);
+                std::memcpy(data + start, in.data(), made);
             }
+            filled = std::max(filled, static_cast<std::size_t>(start) + made);
         }
+        clearTo(static_cast<std::size_t>(size));
         DwgReadMemory::fence(data + size, w.room - static_cast<std::size_t>(size));
         const std::string_view bytes(data, static_cast<std::size_t>(size));
         out.byName[std::move(w.name)] = w.pageCount == 0 ? std::string_view() : bytes;

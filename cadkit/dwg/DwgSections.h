@@ -31,13 +31,14 @@ struct DwgSections {
     // What holds the bytes when the caller's room did not (else empty).
     DwgReadMemory memory;
 
-    // Room for bytes from room or, when it has too few left, from memory; zeroed.
+    // Room for bytes from room or, when it has too few left, from memory; not cleared.
     char* takeRoom(std::size_t bytes, DwgReadMemory* room) {
-        if (char* piece = room ? room->take(bytes) : nullptr) {
+        constexpr auto unset = DwgReadMemory::Fill::Unset;
+        if (char* piece = room ? room->take(bytes, unset) : nullptr) {
             return piece;
         }
         memory = DwgReadMemory(bytes);
-        return memory.take(bytes);
+        return memory.take(bytes, unset);
     }
 
     // The bytes of a named section, or null when the file has none.
