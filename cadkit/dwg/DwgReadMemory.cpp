@@ -163,8 +163,12 @@ char* DwgReadMemory::take(std::size_t bytes, Fill fill) {
 
 void DwgReadMemory::fence([[maybe_unused]] const char* bytes, [[maybe_unused]] std::size_t count) {
 #if defined(KX_DWG_ASAN)
-    if (count > 0) {
-        ASAN_POISON_MEMORY_REGION(bytes, count);
+    // The sanitizer marks memory in granules of 8 bytes: a granule is fenced from the first
+    // byte given to the end of the granule, never in part at its end.
+    const auto begin = reinterpret_cast<std::uintptr_t>(bytes);
+    const std::uintptr_t end = (begin + count) & ~std::uintptr_t{7};
+    if (end > begin && end - begin >= 8) {
+        ASAN_POISON_MEMORY_REGION(bytes, end - begin);
     }
 #endif
 }
