@@ -78,6 +78,12 @@ void giveBack(Mapping m) {
             }
         }
         if (slot) {
+            // What a large drawing filled past the first kKeptBacked bytes goes back to the
+            // system; the range stays reserved.
+            if (m.bytes > DwgReadMemory::kKeptBacked) {
+                ::madvise(m.data + DwgReadMemory::kKeptBacked,
+                          m.bytes - DwgReadMemory::kKeptBacked, MADV_DONTNEED);
+            }
             std::swap(*slot, m);
         }
     }
@@ -141,7 +147,7 @@ DwgReadMemory::DwgReadMemory(std::size_t bytes) {
         fresh_ = true; // fresh anonymous memory reads as zeros
     }
     data_ = m.data;
-    size_ = m.bytes;
+    size_ = rounded; // a larger kept block gives no more room than asked for
     mapped_ = m.bytes;
 }
 

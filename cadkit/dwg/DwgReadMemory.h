@@ -8,9 +8,10 @@
 // more is reserved on 2 MB boundaries and asked to be backed by large pages, and the file and
 // its sections share it: a small drawing is read in one large page. Reserved room that is never
 // taken is never backed. Smaller room comes from the heap. Large room given back is kept for the
-// next read (at most kKeptBlocks of them, each at most kKeptBytes), as the heap keeps its freed
-// memory, so a program that reads drawing after drawing finds its memory ready; the kept blocks
-// are shared by every thread, behind a lock.
+// next read (at most kKeptBlocks of them, each at most kKeptBytes, of which no more than the
+// first kKeptBacked stay backed), as the heap keeps its freed memory, so a program that reads
+// drawing after drawing finds its memory ready; the kept blocks are shared by every thread,
+// behind a lock.
 #pragma once
 
 #include <cstddef>
@@ -20,8 +21,9 @@ namespace cadkit {
 class DwgReadMemory {
 public:
     static constexpr std::size_t kLargeFrom = std::size_t{64} << 10;
-    static constexpr std::size_t kKeptBlocks = 2;
+    static constexpr std::size_t kKeptBlocks = 1;
     static constexpr std::size_t kKeptBytes = std::size_t{64} << 20;
+    static constexpr std::size_t kKeptBacked = std::size_t{8} << 20;
     // Each piece taken starts at a multiple of this.
     static constexpr std::size_t kAlignment = 16;
 
