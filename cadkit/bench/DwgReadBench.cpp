@@ -172,8 +172,7 @@ bool compare(const std::string& dir, const Pair& p) {
                 "of %d runs each; processor time %.1f ms and %.1f ms; the turns' ratios' median "
                 "%.2f)\n",
                 dwgRun.wall * 1e3, dxfRun.wall * 1e3, dwgRun.wall / dxfRun.wall, kProcessTurns,
-                dwgRun.processor * 1e3, dxfRun.processor * 1e3,
-                turnRatios[turnRatios.size() / 2]);
+                dwgRun.processor * 1e3, dxfRun.processor * 1e3, turnRatios[turnRatios.size() / 2]);
     if (dwgRun.wall > dxfRun.wall) {
         std::printf("  kalvex-cadinfo takes longer on the DWG than on its DXF twin\n");
         ok = false;

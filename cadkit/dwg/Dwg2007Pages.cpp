@@ -297,7 +297,8 @@ namespace {
 
 // Room for the stored bytes of a data page that lies at where, once de-interleaved.
 std::size_t storedRoom(const Dwg2007Page& where) {
-    return static_cast<std::size_t>(where.size / kDwg2007WordBytes * dwg2007DataBytes(Dwg2007Code::Data));
+    return static_cast<std::size_t>(where.size / kDwg2007WordBytes *
+                                    dwg2007DataBytes(Dwg2007Code::Data));
 }
 
 // The stored (compressed or not) bytes of a data page: the file's own, or de-interleaved into
@@ -349,8 +350,7 @@ std::string readDwg2007DataPage(std::string_view file, const Dwg2007Page& where,
     return unpack(data, page.compressedSize, page.uncompressedSize, name);
 }
 
-DwgSections readDwg2007Sections(std::string_view file,
-                                std::initializer_list<std::string_view> only,
+DwgSections readDwg2007Sections(std::string_view file, std::initializer_list<std::string_view> only,
                                 DwgReadMemory* memory) {
     const Dwg2007FileHeader header = readDwg2007FileHeader(file);
     DwgSections result;

@@ -207,10 +207,9 @@ constexpr std::size_t kGroupWords = 32;
 // bytes at one position lie side by side in the stretch, so the words' Horner chains run in the
 // lanes of one register, a product by alpha^r being two nibble look-ups. Lanes past count take
 // whatever follows in the stretch and are left out; nothing past the stretch is read.
-__attribute__((target("avx2"))) std::uint32_t groupDamage(const Field& f,
-                                                           const std::uint8_t* src,
-                                                           std::size_t words, std::size_t first,
-                                                           std::size_t count) {
+__attribute__((target("avx2"))) std::uint32_t groupDamage(const Field& f, const std::uint8_t* src,
+                                                          std::size_t words, std::size_t first,
+                                                          std::size_t count) {
     const __m256i low = _mm256_set1_epi8(0x0F);
     __m256i tableLow[kMaxParity];
     __m256i tableHigh[kMaxParity];

@@ -81,8 +81,8 @@ void giveBack(Mapping m) {
             // What a large drawing filled past the first kKeptBacked bytes goes back to the
             // system; the range stays reserved.
             if (m.bytes > DwgReadMemory::kKeptBacked) {
-                ::madvise(m.data + DwgReadMemory::kKeptBacked,
-                          m.bytes - DwgReadMemory::kKeptBacked, MADV_DONTNEED);
+                ::madvise(m.data + DwgReadMemory::kKeptBacked, m.bytes - DwgReadMemory::kKeptBacked,
+                          MADV_DONTNEED);
             }
             std::swap(*slot, m);
         }
@@ -95,8 +95,8 @@ void giveBack(Mapping m) {
 // Whole large pages at a large page's boundary: map one more, then give back the ends.
 Mapping mapLarge(std::size_t rounded) {
     constexpr std::size_t page = kx::kLargePage;
-    void* raw = ::mmap(nullptr, rounded + page, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* raw =
+        ::mmap(nullptr, rounded + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) {
         throw std::bad_alloc();
     }

@@ -545,8 +545,7 @@ DwgSections Container::read() {
 
 } // namespace
 
-DwgSections readDwg2004Sections(std::string_view file,
-                                std::initializer_list<std::string_view> only,
+DwgSections readDwg2004Sections(std::string_view file, std::initializer_list<std::string_view> only,
                                 DwgReadMemory* room) {
     return Container(file, only, room).read();
 }
