@@ -26,6 +26,9 @@ constexpr std::uint16_t kObjectSeed = 0xC0C1;
 // backed by memory.
 constexpr std::size_t kSectionRoomFactor = 8;
 constexpr std::size_t kSectionRoomLeast = std::size_t{1} << 20;
+// Beyond this the sections of a very large file take memory of their own, so the reservation
+// never asks the system for many times its memory.
+constexpr std::size_t kSectionRoomMost = std::size_t{512} << 20;
 
 // $DWGCODEPAGE names by the code page number of the file header.
 constexpr const char* kCodePages[] = {
@@ -76,7 +79,8 @@ ReadResult DwgReader::readFile(const std::string& path, Database& db) {
     DwgReadMemory room;
     char* bytes = nullptr;
     try {
-        room = DwgReadMemory(size + std::max(kSectionRoomFactor * size, kSectionRoomLeast));
+        room = DwgReadMemory(
+            size + std::clamp(kSectionRoomFactor * size, kSectionRoomLeast, kSectionRoomMost));
         bytes = room.take(size, DwgReadMemory::Fill::Unset);
     } catch (const std::bad_alloc&) {
         ::close(fd);
