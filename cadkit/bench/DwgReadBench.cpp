@@ -8,7 +8,9 @@
 //     scale;
 //   - whole process: kalvex-cadinfo run on the file (start, read, draw every block, tessellate
 //     the solids, print, exit), its output thrown away, one run a turn; the wall time is the
-//     figure, the run's processor time is printed beside it.
+//     figure, the run's processor time is printed beside it, and so is the median of the
+//     turns' own ratios (each DWG run against the DXF run of its turn), which a change in the
+//     machine's load between turns moves less than it moves the best runs.
 // Exits 1 when either DWG figure is above its twin's. Usage: cadkit_dwg_read_bench [DWGNAME
 // DXFNAME [FOLDER]] (fixture names without extension, from FOLDER's dwg/ and dxf/, by default
 // the test data's).
@@ -157,16 +159,20 @@ bool compare(const std::string& dir, const Pair& p) {
     }
     Run dwgRun;
     Run dxfRun;
+    std::vector<double> turnRatios;
     for (int i = 0; i < kProcessTurns; ++i) {
         const Run dwg = cadinfoRun(dwgPath);
         const Run dxf = cadinfoRun(dxfPath);
         dwgRun = {std::min(dwgRun.wall, dwg.wall), std::min(dwgRun.processor, dwg.processor)};
         dxfRun = {std::min(dxfRun.wall, dxf.wall), std::min(dxfRun.processor, dxf.processor)};
+        turnRatios.push_back(dwg.wall / dxf.wall);
     }
+    std::sort(turnRatios.begin(), turnRatios.end());
     std::printf("  kalvex-cadinfo, whole process: DWG %.1f ms, DXF %.1f ms, DWG / DXF %.2f (best "
-                "of %d runs each; processor time %.1f ms and %.1f ms)\n",
+                "of %d runs each; processor time %.1f ms and %.1f ms; the turns' ratios' median "
+                "%.2f)\n",
                 dwgRun.wall * 1e3, dxfRun.wall * 1e3, dwgRun.wall / dxfRun.wall, kProcessTurns,
-                dwgRun.processor * 1e3, dxfRun.processor * 1e3);
+                dwgRun.processor * 1e3, dxfRun.processor * 1e3, turnRatios[turnRatios.size() / 2]);
     if (dwgRun.wall > dxfRun.wall) {
         std::printf("  kalvex-cadinfo takes longer on the DWG than on its DXF twin\n");
         ok = false;

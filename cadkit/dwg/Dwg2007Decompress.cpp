@@ -83,14 +83,11 @@ LiteralOrders makeLiteralOrders() {
 
 class Decompressor {
 public:
-    Decompressor(std::string_view src, std::size_t size, std::string_view what)
+    Decompressor(std::string_view src, char* out, std::size_t size, std::string_view what)
         : src_(reinterpret_cast<const std::uint8_t*>(src.data())), end_(src.size()), size_(size),
-          what_(what) {
-        // Grows with what the stream gives; a stated size alone reserves little.
-        out_.reserve(std::min(size, end_ * 8 + 64));
-    }
+          what_(what), out_(out) {}
 
-    std::string run() {
+    void run() {
         std::uint8_t opcode = next();
         std::size_t literals = 0;
         if ((opcode & 0xF0) == 0x20) {
@@ -122,11 +119,9 @@ public:
                 copyBack(opcode);
             }
         }
-        if (out_.size() != size_) {
-            fail("gives " + std::to_string(out_.size()) + " bytes instead of " +
-                 std::to_string(size_));
+        if (made_ != size_) {
+            fail("gives " + std::to_string(made_) + " bytes instead of " + std::to_string(size_));
         }
-        return std::move(out_);
     }
 
 private:
@@ -165,18 +160,21 @@ private:
         if (length > end_ - at_) {
             fail("ends in the middle of a run of literal bytes");
         }
-        if (length > size_ - out_.size()) {
+        if (length > size_ - made_) {
             fail("gives more than " + std::to_string(size_) + " bytes");
         }
         const std::uint8_t* p = src_ + at_;
         at_ += length;
-        for (; length >= kGroup; length -= kGroup, p += kGroup) {
-            for (std::size_t piece = kGroup; piece > 0; piece -= 8) {
-                out_.append(reinterpret_cast<const char*>(p + piece - 8), 8);
+        char* o = out_ + made_;
+        made_ += length;
+        for (; length >= kGroup; length -= kGroup, p += kGroup, o += kGroup) {
+            for (std::size_t piece = 0; piece < kGroup; piece += 8) {
+                std::memcpy(o + piece, p + kGroup - 8 - piece, 8);
             }
         }
+        const std::uint8_t* order = orders[length].data();
         for (std::size_t i = 0; i < length; ++i) {
-            out_.push_back(static_cast<char>(p[orders[length][i]]));
+            o[i] = static_cast<char>(p[order[i]]);
         }
     }
 
@@ -221,16 +219,25 @@ private:
             distance += ((opcode & 0xF8u) << 1) + 1;
             break;
         }
-        if (distance > out_.size()) {
+        if (distance > made_) {
             fail("copies from before its start");
         }
-        if (count > size_ - out_.size()) {
+        if (count > size_ - made_) {
             fail("gives more than " + std::to_string(size_) + " bytes");
         }
-        const std::size_t at = out_.size();
-        out_.resize(at + count);
-        char* p = out_.data();
-        if (distance >= count) {
+        const std::size_t at = made_;
+        made_ += count;
+        char* p = out_;
+        if (distance >= 8 && size_ - made_ >= 8) {
+            // Eight bytes at a time, each read from bytes already made; the last step may write
+            // up to seven bytes past the copy, inside the output, which the stream must go on to
+            // fill (it fails unless it gives every byte).
+            for (std::size_t i = 0; i < count; i += 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p + at + i - distance, 8);
+                std::memcpy(p + at + i, &word, 8);
+            }
+        } else if (distance >= count) {
             std::memcpy(p + at, p + at - distance, count);
         } else {
             // Byte by byte: the copy overlaps what it writes, repeating its last bytes.
@@ -245,19 +252,27 @@ private:
     std::size_t at_ = 0;
     std::size_t size_;
     std::string_view what_;
-    std::string out_;
+    char* out_;
+    std::size_t made_ = 0; // bytes of out_ written
 };
 
 } // namespace
 
 std::string dwg2007Decompress(std::string_view src, std::size_t size, std::string_view what) {
+    std::string out(size, '\0');
+    dwg2007DecompressInto(src, out.data(), size, what);
+    return out;
+}
+
+void dwg2007DecompressInto(std::string_view src, char* out, std::size_t size,
+                           std::string_view what) {
     if (src.empty()) {
         if (size == 0) {
-            return {};
+            return;
         }
         throw DwgError("the compressed data of " + std::string(what) + " is empty");
     }
-    return Decompressor(src, size, what).run();
+    Decompressor(src, out, size, what).run();
 }
 
 } // namespace cadkit

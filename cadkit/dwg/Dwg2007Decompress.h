@@ -15,7 +15,10 @@ namespace cadkit {
 
 // Decompresses src into exactly `size` bytes. Throws DwgError naming `what` when the stream
 // ends early, reaches before the start of the output, or would give more or fewer bytes.
-// Output grows only as the stream produces it, never beyond `size`.
+// The caller bounds size: the output is made whole before the stream is read.
 std::string dwg2007Decompress(std::string_view src, std::size_t size, std::string_view what);
+// The same into out, which has room for size bytes; nothing is written past them.
+void dwg2007DecompressInto(std::string_view src, char* out, std::size_t size,
+                           std::string_view what);
 
 } // namespace cadkit

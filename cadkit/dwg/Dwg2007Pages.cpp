@@ -63,16 +63,24 @@ std::string nameFromUtf16(std::string_view bytes) {
     return name;
 }
 
-// Data stored as it is or compressed, by its two sizes.
-std::string unpack(std::string_view data, std::uint64_t compressed, std::uint64_t uncompressed,
-                   std::string_view what) {
+// Data stored as it is or compressed, by its two sizes, into out (room for uncompressed bytes).
+void unpackInto(std::string_view data, std::uint64_t compressed, std::uint64_t uncompressed,
+                std::string_view what, char* out) {
     if (compressed < uncompressed) {
-        return dwg2007Decompress(data.substr(0, compressed), uncompressed, what);
+        dwg2007DecompressInto(data.substr(0, compressed), out, uncompressed, what);
+        return;
     }
     if (uncompressed > data.size()) {
         throw DwgError(std::string(what) + " holds fewer bytes than it states");
     }
-    return std::string(data.substr(0, uncompressed));
+    std::memcpy(out, data.data(), uncompressed);
+}
+
+std::string unpack(std::string_view data, std::uint64_t compressed, std::uint64_t uncompressed,
+                   std::string_view what) {
+    std::string out(uncompressed, '\0');
+    unpackInto(data, compressed, uncompressed, what, out.data());
+    return out;
 }
 
 // A system page the file keeps twice (the pages map and the sections map): the copy at copyAt,
@@ -285,10 +293,20 @@ std::vector<Dwg2007Section> parseDwg2007SectionsMap(std::string_view map) {
     return sections;
 }
 
-std::string readDwg2007DataPage(std::string_view file, const Dwg2007Page& where,
-                                const Dwg2007SectionPage& page, std::uint64_t encoding,
-                                std::string_view what) {
-    const std::string name(what);
+namespace {
+
+// Room for the stored bytes of a data page that lies at where, once de-interleaved.
+std::size_t storedRoom(const Dwg2007Page& where) {
+    return static_cast<std::size_t>(where.size / kDwg2007WordBytes *
+                                    dwg2007DataBytes(Dwg2007Code::Data));
+}
+
+// The stored (compressed or not) bytes of a data page: the file's own, or de-interleaved into
+// scratch (room for storedRoom(where) bytes); empty when the page holds nothing. Throws as
+// readDwg2007DataPage does.
+std::string_view storedBytes(std::string_view file, const Dwg2007Page& where,
+                             const Dwg2007SectionPage& page, std::uint64_t encoding,
+                             const std::string& name, char* scratch) {
     if (where.offset > file.size() || where.size > file.size() - where.offset) {
         throw DwgError(name + " lies past the end of the file");
     }
@@ -309,18 +327,31 @@ std::string readDwg2007DataPage(std::string_view file, const Dwg2007Page& where,
         if (words > where.size / kDwg2007WordBytes) {
             throw DwgError(name + " needs more bytes than its page has");
         }
-        const std::string data = dwg2007Deinterleave(bytes, words, Dwg2007Code::Data, name);
-        return unpack(data, page.compressedSize, page.uncompressedSize, name);
+        dwg2007DeinterleaveInto(bytes, words, Dwg2007Code::Data, name, scratch);
+        return {scratch, static_cast<std::size_t>(words) * dwg2007DataBytes(Dwg2007Code::Data)};
     }
     if (encoding == kDwg2007EncodingStored) {
-        return unpack(std::string_view(reinterpret_cast<const char*>(bytes), where.size),
-                      page.compressedSize, page.uncompressedSize, name);
+        return {reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(where.size)};
     }
     throw DwgError(name + " has the unknown encoding " + num(encoding));
 }
 
-DwgSections readDwg2007Sections(std::string_view file,
-                                std::initializer_list<std::string_view> only) {
+} // namespace
+
+std::string readDwg2007DataPage(std::string_view file, const Dwg2007Page& where,
+                                const Dwg2007SectionPage& page, std::uint64_t encoding,
+                                std::string_view what) {
+    const std::string name(what);
+    std::string scratch(where.size <= file.size() ? storedRoom(where) : 0, '\0');
+    const std::string_view data = storedBytes(file, where, page, encoding, name, scratch.data());
+    if (page.uncompressedSize == 0) {
+        return {};
+    }
+    return unpack(data, page.compressedSize, page.uncompressedSize, name);
+}
+
+DwgSections readDwg2007Sections(std::string_view file, std::initializer_list<std::string_view> only,
+                                DwgReadMemory* memory) {
     const Dwg2007FileHeader header = readDwg2007FileHeader(file);
     DwgSections result;
     result.versionName = std::string(file.substr(0, 6));
@@ -369,25 +400,45 @@ DwgSections readDwg2007Sections(std::string_view file,
         }
     }
 
+    // The sections to decode, and one block for all of them and for a page's stored bytes.
     std::set<std::string, std::less<>> passed; // named, left undecoded
+    std::set<std::string, std::less<>> taken;
+    std::vector<const Dwg2007Section*> wanted;
+    std::size_t room = 0;
+    std::size_t scratchRoom = 0;
     for (const Dwg2007Section& s : sections) {
         if (s.name.empty()) {
             continue; // the map's closing entry
         }
-        if (only.size() && std::find(only.begin(), only.end(), s.name) == only.end()) {
-            if (!passed.insert(s.name).second || result.byName.count(s.name)) {
-                throw DwgError("the sections map names " + s.name + " twice");
-            }
-            continue;
+        const bool read = !only.size() || std::find(only.begin(), only.end(), s.name) != only.end();
+        if (passed.count(s.name) || taken.count(s.name)) {
+            throw DwgError("the sections map names " + s.name + " twice");
         }
+        (read ? taken : passed).insert(s.name);
+        if (read) {
+            wanted.push_back(&s);
+            room += static_cast<std::size_t>(s.dataSize); // held to the budget above
+            for (const Dwg2007SectionPage& p : s.pages) {
+                const auto where = pages.find(p.id);
+                if (where != pages.end()) { // every page lies inside the file
+                    scratchRoom = std::max(scratchRoom, storedRoom(where->second));
+                }
+            }
+        }
+    }
+    char* block = result.takeRoom(room + scratchRoom, memory);
+    char* const scratch = block + room;
+    for (const Dwg2007Section* section : wanted) {
+        const Dwg2007Section& s = *section;
         const std::string what = "section " + s.name;
-        std::string out;
-        // Held to the budget above: room for the whole section, so pages are copied once.
-        out.reserve(static_cast<std::size_t>(s.dataSize));
+        char* const out = block;
+        const std::size_t size = static_cast<std::size_t>(s.dataSize);
+        block += size;
+        std::size_t filled = 0; // bytes given by the pages so far, gaps included
         for (std::size_t i = 0; i < s.pages.size(); ++i) {
             const Dwg2007SectionPage& p = s.pages[i];
             const std::string pageName = what + "'s page " + std::to_string(i + 1);
-            if (p.offset < out.size() || p.offset > s.dataSize) {
+            if (p.offset < filled || p.offset > s.dataSize) {
                 throw DwgError(pageName + " starts at " + num(p.offset) + ", outside its section");
             }
             const auto where = pages.find(p.id);
@@ -395,18 +446,30 @@ DwgSections readDwg2007Sections(std::string_view file,
                 throw DwgError(pageName + " (" + std::to_string(p.id) +
                                ") is not in the pages map");
             }
-            out.resize(p.offset); // a gap between pages reads as zeros
-            out += readDwg2007DataPage(file, where->second, p, s.encoding, pageName);
+            const std::string_view data =
+                storedBytes(file, where->second, p, s.encoding, pageName, scratch);
+            // A gap between pages reads as zeros; what a last page gives past the section's
+            // size is dropped.
+            const std::size_t offset = static_cast<std::size_t>(p.offset);
+            std::memset(out + filled, 0, offset - filled);
+            const std::size_t made = static_cast<std::size_t>(p.uncompressedSize);
+            if (made <= size - offset) {
+                if (made > 0) {
+                    unpackInto(data, p.compressedSize, made, pageName, out + offset);
+                }
+            } else {
+                const std::string page = unpack(data, p.compressedSize, made, pageName);
+                std::memcpy(out + offset, page.data(), size - offset);
+            }
+            filled = offset + made;
         }
-        if (out.size() < s.dataSize) {
-            throw DwgError(what + " holds " + num(out.size()) + " of the " + num(s.dataSize) +
+        if (filled < size) {
+            throw DwgError(what + " holds " + num(filled) + " of the " + num(s.dataSize) +
                            " bytes it states");
         }
-        out.resize(s.dataSize);
-        if (passed.count(s.name) || !result.byName.emplace(s.name, std::move(out)).second) {
-            throw DwgError("the sections map names " + s.name + " twice");
-        }
+        result.byName.emplace(s.name, std::string_view(out, size));
     }
+    DwgReadMemory::fence(scratch, scratchRoom); // done with: reading into it is a fault
     return result;
 }
 

@@ -5,7 +5,13 @@
 
 #include "cadkit/dwg/DwgBitReader.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace cadkit {
 
@@ -29,8 +35,12 @@ struct Field {
     // the step of one lane of the syndromes' Horner chains.
     std::uint8_t timesRoot[kMaxParity][256] = {};
     std::uint8_t timesRootLanes[kMaxParity][256] = {};
+    // nibbleLow[r - 1][x] is x * alpha^r and nibbleHigh[r - 1][x] is (x << 4) * alpha^r, for x
+    // below 16: a product by alpha^r is the sum of the two looked up by a byte's nibbles.
+    std::uint8_t nibbleLow[kMaxParity][16] = {};
+    std::uint8_t nibbleHigh[kMaxParity][16] = {};
 
-    Field(unsigned polynomial, std::size_t parityBytes, std::size_t correctable)
+    constexpr Field(unsigned polynomial, std::size_t parityBytes, std::size_t correctable)
         : parity(parityBytes), maxCorrect(correctable) {
         unsigned x = 1;
         for (int i = 0; i < 255; ++i) {
@@ -58,24 +68,30 @@ struct Field {
                 timesRootLanes[r - 1][v] =
                     mul(static_cast<std::uint8_t>(v), exp[(r * kLanes) % 255]);
             }
+            for (unsigned x = 0; x < 16; ++x) {
+                nibbleLow[r - 1][x] = mul(static_cast<std::uint8_t>(x), exp[r]);
+                nibbleHigh[r - 1][x] = mul(static_cast<std::uint8_t>(x << 4), exp[r]);
+            }
         }
     }
 
-    std::uint8_t mul(std::uint8_t a, std::uint8_t b) const {
+    constexpr std::uint8_t mul(std::uint8_t a, std::uint8_t b) const {
         return (a == 0 || b == 0) ? 0 : exp[log[a] + log[b]];
     }
-    std::uint8_t div(std::uint8_t a, std::uint8_t b) const { // b != 0
+    constexpr std::uint8_t div(std::uint8_t a, std::uint8_t b) const { // b != 0
         return a == 0 ? 0 : exp[log[a] + 255 - log[b]];
     }
     // alpha^power for any power, negative ones included.
-    std::uint8_t alphaTo(int power) const { return exp[((power % 255) + 255) % 255]; }
+    constexpr std::uint8_t alphaTo(int power) const { return exp[((power % 255) + 255) % 255]; }
 };
 
 const Field& field(Dwg2007Code code) {
     // Four parity bytes could mend two damaged bytes, but then half of all words with three
     // would be "mended" into wrong data; mending one keeps every damage up to three seen.
-    static const Field system(0x169, 16, 8);
-    static const Field data(0x11D, 4, 1);
+    // Built by the compiler: read-only data of the library, nothing to build or fault in at run
+    // time.
+    static constexpr Field system(0x169, 16, 8);
+    static constexpr Field data(0x11D, 4, 1);
     return code == Dwg2007Code::System ? system : data;
 }
 
@@ -183,6 +199,65 @@ bool correct(const Field& f, std::uint8_t* word, const std::uint8_t* s) {
     return syndromes(f, word, again.data());
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+constexpr std::size_t kGroupWords = 32;
+
+// Of the `count` (1 to kGroupWords) words from word `first` of a stretch of `words` interleaved
+// words, those whose syndromes do not all vanish, as bits (bit i for word first + i). Their
+// bytes at one position lie side by side in the stretch, so the words' Horner chains run in the
+// lanes of one register, a product by alpha^r being two nibble look-ups. Lanes past count take
+// whatever follows in the stretch and are left out; nothing past the stretch is read.
+__attribute__((target("avx2"))) std::uint32_t groupDamage(const Field& f, const std::uint8_t* src,
+                                                          std::size_t words, std::size_t first,
+                                                          std::size_t count) {
+    const __m256i low = _mm256_set1_epi8(0x0F);
+    __m256i tableLow[kMaxParity];
+    __m256i tableHigh[kMaxParity];
+    __m256i acc[kMaxParity];
+    const std::size_t n = f.parity;
+    for (std::size_t r = 0; r < n; ++r) {
+        tableLow[r] = _mm256_broadcastsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.nibbleLow[r])));
+        tableHigh[r] = _mm256_broadcastsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.nibbleHigh[r])));
+        acc[r] = _mm256_setzero_si256();
+    }
+    const std::size_t total = words * kDwg2007WordBytes;
+    for (std::size_t k = kDwg2007WordBytes; k-- > 0;) {
+        const std::size_t at = k * words + first;
+        __m256i b;
+        if (total - at >= kGroupWords) {
+            b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + at));
+        } else {
+            alignas(32) std::uint8_t tail[kGroupWords] = {};
+            std::memcpy(tail, src + at, total - at);
+            b = _mm256_load_si256(reinterpret_cast<const __m256i*>(tail));
+        }
+        for (std::size_t r = 0; r < n; ++r) {
+            const __m256i x = acc[r];
+            const __m256i product = _mm256_xor_si256(
+                _mm256_shuffle_epi8(tableLow[r], _mm256_and_si256(x, low)),
+                _mm256_shuffle_epi8(tableHigh[r], _mm256_and_si256(_mm256_srli_epi16(x, 4), low)));
+            acc[r] = _mm256_xor_si256(product, b);
+        }
+    }
+    __m256i any = _mm256_setzero_si256();
+    for (std::size_t r = 0; r < n; ++r) {
+        any = _mm256_or_si256(any, acc[r]);
+    }
+    const auto clean = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(any, _mm256_setzero_si256())));
+    const std::uint32_t lanes =
+        count >= kGroupWords ? 0xFFFFFFFFu : (std::uint32_t{1} << count) - 1;
+    return ~clean & lanes;
+}
+
+bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 } // namespace
 
 std::size_t dwg2007DataBytes(Dwg2007Code code) {
@@ -191,13 +266,18 @@ std::size_t dwg2007DataBytes(Dwg2007Code code) {
 
 std::string dwg2007Deinterleave(const std::uint8_t* src, std::size_t words, Dwg2007Code code,
                                 std::string_view what) {
+    std::string out(words * dwg2007DataBytes(code), '\0');
+    dwg2007DeinterleaveInto(src, words, code, what, out.data());
+    return out;
+}
+
+void dwg2007DeinterleaveInto(const std::uint8_t* src, std::size_t words, Dwg2007Code code,
+                             std::string_view what, char* out) {
     const Field& f = field(code);
     const std::size_t dataBytes = kDwg2007WordBytes - f.parity;
-    std::string out;
-    out.reserve(words * dataBytes);
     std::array<std::uint8_t, kDwg2007WordBytes> word{};
     std::array<std::uint8_t, kMaxParity> s{};
-    for (std::size_t i = 0; i < words; ++i) {
+    auto oneWord = [&](std::size_t i) {
         for (std::size_t j = 0; j < kDwg2007WordBytes; ++j) {
             word[j] = src[i + j * words];
         }
@@ -205,9 +285,33 @@ std::string dwg2007Deinterleave(const std::uint8_t* src, std::size_t words, Dwg2
             throw DwgError(std::string(what) + " is damaged beyond repair in its block " +
                            std::to_string(i + 1) + " of " + std::to_string(words));
         }
-        out.append(reinterpret_cast<const char*>(word.data()), dataBytes);
+        std::memcpy(out + i * dataBytes, word.data(), dataBytes);
+    };
+    std::size_t i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    // Words are checked side by side, kGroupWords at a time; the data bytes of a clean word
+    // (nearly every word of a sound file) are copied as they lie, a damaged one is mended.
+    if (hasAvx2()) {
+        for (; i < words; i += kGroupWords) {
+            const std::size_t count = std::min(kGroupWords, words - i);
+            const std::uint32_t damaged = groupDamage(f, src, words, i, count);
+            for (std::size_t w = 0; w < count; ++w) {
+                if (damaged >> w & 1) {
+                    oneWord(i + w);
+                    continue;
+                }
+                char* o = out + (i + w) * dataBytes;
+                const std::uint8_t* from = src + i + w;
+                for (std::size_t j = 0; j < dataBytes; ++j) {
+                    o[j] = static_cast<char>(from[j * words]);
+                }
+            }
+        }
     }
-    return out;
+#endif
+    for (; i < words; ++i) {
+        oneWord(i);
+    }
 }
 
 void dwg2007EncodeWord(std::uint8_t* word, Dwg2007Code code) {

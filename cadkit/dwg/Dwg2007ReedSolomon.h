@@ -32,6 +32,9 @@ std::size_t dwg2007DataBytes(Dwg2007Code code);
 // after word. Throws DwgError naming `what` and the word when a word cannot be corrected.
 std::string dwg2007Deinterleave(const std::uint8_t* src, std::size_t words, Dwg2007Code code,
                                 std::string_view what);
+// The same into out, which has room for words * dwg2007DataBytes(code) bytes.
+void dwg2007DeinterleaveInto(const std::uint8_t* src, std::size_t words, Dwg2007Code code,
+                             std::string_view what, char* out);
 
 // Fills the parity bytes of one word from its data bytes (how a writer makes a word; tests
 // build files with it).

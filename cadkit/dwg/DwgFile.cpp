@@ -31,7 +31,7 @@ constexpr const char* kDataStorage = "AcDb:AcDsPrototype_1b";
 constexpr int kCrcStride = 16;
 using CrcTables = std::array<std::array<std::uint16_t, 256>, kCrcStride>;
 
-CrcTables makeCrcTables() {
+constexpr CrcTables makeCrcTables() {
     CrcTables t{};
     for (unsigned i = 0; i < 256; ++i) {
         unsigned c = i;
@@ -75,7 +75,8 @@ std::uint16_t headerCrcMask(std::uint32_t locators) {
 } // namespace
 
 std::uint16_t DwgFile::crc(const std::uint8_t* bytes, std::size_t size, std::uint16_t seed) {
-    static const CrcTables t = makeCrcTables();
+    // Built by the compiler: nothing to build or fault in at run time.
+    static constexpr CrcTables t = makeCrcTables();
     std::uint16_t c = seed;
     std::size_t i = 0;
     // The sixteen lookups of a step are independent of each other: only the first two
@@ -132,8 +133,9 @@ const char* DwgFile::releaseName(DwgVersion version) {
     return kNames[static_cast<int>(version)];
 }
 
-DwgFile::DwgFile(std::string_view data)
-    : data_(data), bytes_(reinterpret_cast<const std::uint8_t*>(data.data())), objectData_(data) {
+DwgFile::DwgFile(std::string_view data, DwgReadMemory* room)
+    : data_(data), bytes_(reinterpret_cast<const std::uint8_t*>(data.data())), objectData_(data),
+      room_(room) {
     versionName_ = versionText(data_);
     if (versionName_.empty()) {
         throw DwgError("not a DWG file");
@@ -338,28 +340,25 @@ void DwgFile::readPagedSections() {
         "AcDb:Header",   "AcDb:Classes",
         "AcDb:Handles",  "AcDb:AcDbObjects",
         "AcDb:Template", version_ >= DwgVersion::R2013 ? kDataStorage : "AcDb:Template"};
-    DwgSections sections = version_ == DwgVersion::R2007 ? readDwg2007Sections(data_, read)
-                                                         : readDwg2004Sections(data_, read);
+    DwgSections sections = version_ == DwgVersion::R2007 ? readDwg2007Sections(data_, read, room_)
+                                                         : readDwg2004Sections(data_, read, room_);
     codePage_ = sections.codePage;
     maintenance_ = sections.maintenanceRelease;
     readHeaderVariables(pagedSection(sections, "AcDb:Header", kHeaderStart));
     readClasses(pagedSection(sections, "AcDb:Classes", kClassesStart));
-    if (const std::string* t = sections.find("AcDb:Template")) {
+    if (const std::string_view* t = sections.find("AcDb:Template")) {
         readTemplate(*t);
     }
-    std::string* objects = sections.byName.count("AcDb:AcDbObjects")
-                               ? &sections.byName.find("AcDb:AcDbObjects")->second
-                               : nullptr;
-    const std::string* map = sections.find("AcDb:Handles");
+    const std::string_view* objects = sections.find("AcDb:AcDbObjects");
+    const std::string_view* map = sections.find("AcDb:Handles");
     if (!objects || !map) {
         throw DwgError(std::string("the file has no ") + (objects ? "object map" : "objects") +
                        " section");
     }
-    ownObjects_ = std::move(*objects);
-    objectData_ = ownObjects_;
-    readObjectMapPages(*map, ownObjects_.size(), objects_);
+    objectData_ = *objects;
+    readObjectMapPages(*map, objectData_.size(), objects_);
     // Damaged solid data leave the solids without a model, not the drawing unread.
-    if (const std::string* storage = sections.find(kDataStorage);
+    if (const std::string_view* storage = sections.find(kDataStorage);
         storage && version_ >= DwgVersion::R2013) {
         try {
             binaryModels_ = readDwgDataStorage(*storage, &otherStorageRecords_);
@@ -367,6 +366,7 @@ void DwgFile::readPagedSections() {
             dataStorageError_ = e.what();
         }
     }
+    sectionMemory_ = std::move(sections.memory); // objectData_ lies in it
 }
 
 void DwgFile::readTemplate(std::string_view section) {
@@ -391,7 +391,7 @@ const std::string* DwgFile::binaryModel(std::uint64_t handle) const {
 
 std::string_view DwgFile::pagedSection(const DwgSections& sections, const char* name,
                                        const std::uint8_t* sentinel) const {
-    const std::string* s = sections.find(name);
+    const std::string_view* s = sections.find(name);
     if (!s) {
         throw DwgError(std::string("the file has no ") + name + " section");
     }
@@ -407,7 +407,7 @@ std::string_view DwgFile::pagedSection(const DwgSections& sections, const char* 
         throw DwgError(std::string("the ") + name + " section's size runs past its end");
     }
     // The CRC is left unchecked: its seed differs among writers of these releases.
-    return std::string_view(*s).substr(dataAt, size);
+    return s->substr(dataAt, size);
 }
 
 void DwgFile::readHeaderVariables(std::string_view section) {

@@ -51,8 +51,10 @@ struct DwgMapEntry {
 
 class DwgFile {
 public:
-    // Parses the container of data (the whole file); throws DwgError with the reason.
-    explicit DwgFile(std::string_view data);
+    // Parses the container of data (the whole file); throws DwgError with the reason. From
+    // R2004 on the decompressed sections are put in room where it has enough left (it must
+    // outlive this).
+    explicit DwgFile(std::string_view data, DwgReadMemory* room = nullptr);
 
     // The version text of a file's first six bytes when they look like one ("AC1009"), else "".
     static std::string versionText(std::string_view data);
@@ -128,7 +130,8 @@ private:
     std::string_view data_;
     const std::uint8_t* bytes_;
     std::string_view objectData_;
-    std::string ownObjects_; // the objects section, R2004 on
+    DwgReadMemory* room_;
+    DwgReadMemory sectionMemory_; // R2004 on: the sections when room_ could not hold them
     int maintenance_ = 0;
     DwgVersion version_ = DwgVersion::R2000;
     std::string versionName_;

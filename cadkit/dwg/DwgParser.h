@@ -133,16 +133,18 @@ inline void skipOwnLinetypeAndPlotStyle(const DwgObject& o, DwgBitReader& h) {
 
 class DwgParser {
 public:
-    DwgParser(std::string_view data, Database& db);
+    // room: where the file's sections may be put (DwgFile), or null.
+    DwgParser(std::string_view data, Database& db, DwgReadMemory* room = nullptr);
     void run();
 
 private:
     // Opens the object of a handle: reads its common data into o and leaves r at its own data
     // and h at its handle references. False when the map has no such handle. inList: the object
     // is reached through an entity list, so a class type the classes section does not name is
-    // read as an entity too.
+    // read as an entity too. checked: the record's CRC is checked first (a record looked into
+    // only to choose whether to read it is checked once it is chosen).
     bool open(std::uint64_t handle, DwgObject& o, DwgBitReader& r, DwgBitReader& h,
-              bool inList = false);
+              bool inList = false, bool checked = true);
     // The object type of a handle or map entry; -1 when it cannot be read.
     int typeOf(std::uint64_t handle);
     int typeAt(const DwgMapEntry& entry);

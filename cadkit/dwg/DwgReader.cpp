@@ -3,20 +3,32 @@
 #include "cadkit/dwg/DwgReader.h"
 
 #include "cadkit/dwg/DwgParser.h"
+#include "cadkit/dwg/DwgReadMemory.h"
 
 #include "cadkit/db/ColorIndex.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
-#include <memory>
 #include <new>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace cadkit {
 
 namespace {
 
 constexpr std::uint16_t kObjectSeed = 0xC0C1;
+// The room a file's read takes beyond its bytes, for its sections: only what they fill is
+// backed by memory.
+constexpr std::size_t kSectionRoomFactor = 8;
+constexpr std::size_t kSectionRoomLeast = std::size_t{1} << 20;
+// Beyond this the sections of a very large file take memory of their own, so the reservation
+// never asks the system for many times its memory.
+constexpr std::size_t kSectionRoomMost = std::size_t{512} << 20;
 
 // $DWGCODEPAGE names by the code page number of the file header.
 constexpr const char* kCodePages[] = {
@@ -47,25 +59,46 @@ const std::uint8_t* bytesOf(std::string_view data) {
 
 ReadResult DwgReader::readFile(const std::string& path, Database& db) {
     db.reset();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         return {false, "cannot open " + path};
     }
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    if (size < 0) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
         return {false, "cannot read " + path + ": not a regular file"};
     }
-    if (static_cast<std::size_t>(size) > kMaxFileSize) {
+    const auto size = static_cast<std::size_t>(info.st_size);
+    if (size > kMaxFileSize) {
+        ::close(fd);
         return {false, path + " is too large to read"};
     }
-    // Read whole, into memory that is not filled first: a DWG is read in many small jumps.
-    auto data = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size) + 1);
-    in.seekg(0);
-    if (!in.read(data.get(), size)) {
-        return {false, "cannot read " + path};
+    // Read whole (a DWG is read in many small jumps) into memory that is not filled first, with
+    // room after it for the sections of a paged file: those of real drawings decompress to a
+    // few times the file's size.
+    DwgReadMemory room;
+    char* bytes = nullptr;
+    try {
+        room = DwgReadMemory(
+            size + std::clamp(kSectionRoomFactor * size, kSectionRoomLeast, kSectionRoomMost));
+        bytes = room.take(size, DwgReadMemory::Fill::Unset);
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        return {false, "cannot read " + path + ": not enough memory to hold the file"};
     }
-    ReadResult r = readBuffer({data.get(), static_cast<std::size_t>(size)}, db);
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t got = ::read(fd, bytes + done, size - done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            ::close(fd);
+            return {false, "cannot read " + path};
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    ReadResult r = readBytes({bytes, size}, db, &room);
     if (!r.ok) {
         r.error = "cannot read " + path + ": " + r.error;
     }
@@ -73,6 +106,10 @@ ReadResult DwgReader::readFile(const std::string& path, Database& db) {
 }
 
 ReadResult DwgReader::readBuffer(std::string_view data, Database& db) {
+    return readBytes(data, db, nullptr);
+}
+
+ReadResult DwgReader::readBytes(std::string_view data, Database& db, DwgReadMemory* room) {
     db.reset();
     // A failure in a release this reader takes names the release, so a damaged R2018 file
     // is told apart from an unread one.
@@ -88,7 +125,7 @@ ReadResult DwgReader::readBuffer(std::string_view data, Database& db) {
         }
     };
     try {
-        DwgParser parser(data, db);
+        DwgParser parser(data, db, room);
         parser.run();
         return {true, {}};
     } catch (const DwgError& e) {
@@ -98,7 +135,8 @@ ReadResult DwgReader::readBuffer(std::string_view data, Database& db) {
     }
 }
 
-DwgParser::DwgParser(std::string_view data, Database& db) : data_(data), db_(db), file_(data) {
+DwgParser::DwgParser(std::string_view data, Database& db, DwgReadMemory* room)
+    : data_(data), db_(db), file_(data, room) {
     data_ = file_.objectData();
 }
 
@@ -147,7 +185,9 @@ void DwgParser::readSummaryRecord() {
     DwgBitReader h = r;
     for (std::uint64_t handle : xrecords_) {
         DwgObject o;
-        if (!open(handle, o, r, h)) {
+        // Only the record that is kept has its CRC checked: an extended record can be large,
+        // and a drawing holds many that are only looked into for the cookie.
+        if (!open(handle, o, r, h, false, false)) {
             continue;
         }
         std::int32_t size = r.BL();
@@ -159,10 +199,10 @@ void DwgParser::readSummaryRecord() {
             continue;
         }
         std::string data;
-        const std::size_t at = r.position();
         r.bytes(kCookieAt + kCookie.size(), data);
         if (data.compare(kCookieAt, kCookie.size(), kCookie) == 0) {
-            r.seek(at);
+            open(handle, o, r, h);
+            r.BL();
             r.bytes(static_cast<std::size_t>(size), data);
             db_.summaryRecord = data.substr(kCookieAt);
             return;
@@ -171,7 +211,7 @@ void DwgParser::readSummaryRecord() {
 }
 
 bool DwgParser::open(std::uint64_t handle, DwgObject& o, DwgBitReader& r, DwgBitReader& h,
-                     bool inList) {
+                     bool inList, bool checked) {
     const DwgMapEntry* entry = file_.find(handle);
     if (!entry) {
         return false;
@@ -191,8 +231,8 @@ bool DwgParser::open(std::uint64_t handle, DwgObject& o, DwgBitReader& r, DwgBit
     const std::uint8_t* record = bytesOf(data_) + entry->address;
     const std::size_t recordBytes = start / 8 - entry->address + size;
     const std::uint8_t* stored = record + recordBytes;
-    if (DwgFile::crc(record, recordBytes, kObjectSeed) !=
-        static_cast<std::uint16_t>(stored[0] | (stored[1] << 8))) {
+    if (checked && DwgFile::crc(record, recordBytes, kObjectSeed) !=
+                       static_cast<std::uint16_t>(stored[0] | (stored[1] << 8))) {
         throw DwgError("the CRC of the object of handle " + std::to_string(handle) +
                        " does not match");
     }

@@ -29,13 +29,21 @@
 
 namespace cadkit {
 
+class DwgReadMemory;
+
 class DwgReader {
 public:
     static constexpr std::size_t kMaxFileSize = std::size_t{1} << 31;
 
+    // Reads the file whole into room that the paged releases' sections share, backed by large
+    // pages and kept for the next read (DwgReadMemory.h).
     static ReadResult readFile(const std::string& path, Database& db);
-    // data must hold the whole file.
+    // data must hold the whole file; the sections take memory of their own.
     static ReadResult readBuffer(std::string_view data, Database& db);
+
+private:
+    // readBuffer with room for the sections (readFile's, after the file's bytes), or null.
+    static ReadResult readBytes(std::string_view data, Database& db, DwgReadMemory* room);
 };
 
 } // namespace cadkit

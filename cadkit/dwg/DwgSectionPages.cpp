@@ -32,6 +32,8 @@ constexpr std::size_t kSectionPageEntryBytes = 16;
 constexpr std::size_t kMaxPageSize = std::size_t{1} << 20;
 // The maps are small; this bounds a damaged size before it is allocated.
 constexpr std::size_t kMaxSystemPageSize = std::size_t{1} << 26;
+// Decompressed sections may hold at most this many times the file's bytes.
+constexpr std::uint64_t kMaxExpansion = 256;
 
 std::uint32_t le32(const std::uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
@@ -101,7 +103,7 @@ std::uint32_t pageChecksum(std::uint32_t seed, std::string_view data) {
 }
 
 std::uint32_t headerCrc32(const std::uint8_t* header, std::size_t size, std::size_t fieldAt) {
-    static const auto table = [] {
+    static constexpr auto table = [] {
         std::array<std::uint32_t, 256> t{};
         for (std::uint32_t i = 0; i < 256; ++i) {
             std::uint32_t c = i;
@@ -287,8 +289,10 @@ struct Page {
 
 class Container {
 public:
-    Container(std::string_view file, std::initializer_list<std::string_view> only)
-        : file_(file), bytes_(reinterpret_cast<const std::uint8_t*>(file.data())), only_(only) {}
+    Container(std::string_view file, std::initializer_list<std::string_view> only,
+              DwgReadMemory* room)
+        : file_(file), bytes_(reinterpret_cast<const std::uint8_t*>(file.data())), only_(only),
+          room_(room) {}
 
     DwgSections read();
 
@@ -305,6 +309,7 @@ private:
     std::uint8_t header_[kEncryptedHeaderBytes] = {};
     std::vector<Page> pages_;
     std::initializer_list<std::string_view> only_;
+    DwgReadMemory* room_;
 };
 
 void Container::readHeader() {
@@ -402,6 +407,21 @@ void Container::readSections(DwgSections& out) {
     if (map.size() < 20) {
         throw DwgError("the section map is cut short");
     }
+    // First the sections to read and the room they take, so that one block holds them all.
+    struct Wanted {
+        std::string name;
+        std::uint64_t size = 0;
+        std::uint32_t pageCount = 0;
+        std::uint32_t maxPage = 0;
+        std::uint32_t compression = 0;
+        std::size_t pagesAt = 0; // where its page entries start in the map
+        std::size_t room = 0;    // its bytes in the block
+    };
+    std::vector<Wanted> wanted;
+    // The most a file's pages can decompress to (an LZ77 copy gives at most about 255 bytes for
+    // a byte of input), so that a small damaged map cannot claim gigabytes.
+    const std::uint64_t budget = kMaxExpansion * std::max<std::uint64_t>(file_.size(), 1);
+    std::uint64_t total = 0;
     const std::uint32_t count = le32(m);
     std::size_t at = 20;
     for (std::uint32_t s = 0; s < count; ++s) {
@@ -409,35 +429,64 @@ void Container::readSections(DwgSections& out) {
             throw DwgError("the section map lists more sections than it holds");
         }
         const std::uint8_t* e = m + at;
-        const std::uint64_t size = le64(e);
-        const std::uint32_t pageCount = le32(e + 8);
-        const std::uint32_t maxPage = le32(e + 12);
-        const std::uint32_t compression = le32(e + 20);
+        Wanted w;
+        w.size = le64(e);
+        w.pageCount = le32(e + 8);
+        w.maxPage = le32(e + 12);
+        w.compression = le32(e + 20);
         const std::uint32_t encrypted = le32(e + 28);
         const char* nameAt = reinterpret_cast<const char*>(e + 32);
-        std::string name(nameAt, strnlen(nameAt, 64));
+        w.name.assign(nameAt, strnlen(nameAt, 64));
         at += kSectionEntryBytes;
-        if (pageCount > (map.size() - at) / kSectionPageEntryBytes) {
-            throw DwgError("the section " + name + " lists more pages than the map holds");
+        if (w.pageCount > (map.size() - at) / kSectionPageEntryBytes) {
+            throw DwgError("the section " + w.name + " lists more pages than the map holds");
         }
-        if (only_.size() && std::find(only_.begin(), only_.end(), name) == only_.end()) {
-            at += std::size_t{pageCount} * kSectionPageEntryBytes;
+        w.pagesAt = at;
+        at += std::size_t{w.pageCount} * kSectionPageEntryBytes;
+        if (only_.size() && std::find(only_.begin(), only_.end(), w.name) == only_.end()) {
             continue;
         }
-        if (pageCount == 0) {
+        if (w.pageCount == 0) {
             // Writers list some sections with a size and no pages: they hold nothing.
-            out.byName[std::move(name)];
+            wanted.push_back(std::move(w));
             continue;
         }
-        if (maxPage > kMaxPageSize || size > std::uint64_t{pageCount} * maxPage) {
-            throw DwgError("the section " + name + " claims more bytes than its pages hold");
+        if (w.maxPage > kMaxPageSize || w.size > std::uint64_t{w.pageCount} * w.maxPage) {
+            throw DwgError("the section " + w.name + " claims more bytes than its pages hold");
         }
         if (encrypted == 1) {
-            throw DwgError("the section " + name + " is encrypted");
+            throw DwgError("the section " + w.name + " is encrypted");
         }
-        // Room for a last page that decompresses past the section's size; trimmed after.
-        std::string data(static_cast<std::size_t>(size) + maxPage, '\0');
-        for (std::uint32_t k = 0; k < pageCount; ++k, at += kSectionPageEntryBytes) {
+        // Room for a last page that decompresses past the section's size.
+        total += w.size + w.maxPage;
+        if (total > budget) {
+            throw DwgError("the section " + w.name + " claims more bytes than a file of " +
+                           std::to_string(file_.size()) + " bytes can hold");
+        }
+        w.room = static_cast<std::size_t>(w.size) + w.maxPage;
+        wanted.push_back(std::move(w));
+    }
+    std::size_t room = 0;
+    for (const Wanted& w : wanted) {
+        room += w.room;
+    }
+    char* block = out.takeRoom(room, room_);
+    for (Wanted& w : wanted) {
+        const std::string& name = w.name;
+        char* data = block;
+        block += w.room;
+        const std::uint64_t size = w.size;
+        // The room is not cleared first: what no page gives (a gap, a page that stops short)
+        // is cleared here, so it reads as zeros.
+        std::size_t filled = 0; // bytes from the start that pages gave or that were cleared
+        auto clearTo = [&](std::size_t to) {
+            if (to > filled) {
+                std::memset(data + filled, 0, to - filled);
+                filled = to;
+            }
+        };
+        at = w.pagesAt;
+        for (std::uint32_t k = 0; k < w.pageCount; ++k, at += kSectionPageEntryBytes) {
             const std::uint8_t* pe = m + at;
             const Page& p = page(static_cast<std::int32_t>(le32(pe)), name.c_str());
             const std::uint64_t start = le64(pe + 8);
@@ -460,20 +509,26 @@ void Container::readSections(DwgSections& out) {
             if (start > size) {
                 throw DwgError("a page of the section " + name + " starts past its end");
             }
-            const std::size_t room =
-                static_cast<std::size_t>(std::min<std::uint64_t>(size - start, maxPage));
+            const std::size_t pageRoom =
+                static_cast<std::size_t>(std::min<std::uint64_t>(size - start, w.maxPage));
             std::string_view in = file_.substr(p.address + kDataPageHeader, compressed);
             if (pageChecksum(0, in) != head[7]) {
                 throw DwgError("a page of the section " + name + " fails its checksum");
             }
-            if (compression == 2) {
-                decompressInto(in, reinterpret_cast<std::uint8_t*>(data.data()) + start, maxPage);
+            clearTo(static_cast<std::size_t>(start));
+            std::size_t made = 0;
+            if (w.compression == 2) {
+                made = decompressInto(in, reinterpret_cast<std::uint8_t*>(data) + start, w.maxPage);
             } else {
-                std::memcpy(data.data() + start, in.data(), std::min(in.size(), room));
+                made = std::min(in.size(), pageRoom);
+                std::memcpy(data + start, in.data(), made);
             }
+            filled = std::max(filled, static_cast<std::size_t>(start) + made);
         }
-        data.resize(static_cast<std::size_t>(size));
-        out.byName[std::move(name)] = std::move(data);
+        clearTo(static_cast<std::size_t>(size));
+        DwgReadMemory::fence(data + size, w.room - static_cast<std::size_t>(size));
+        const std::string_view bytes(data, static_cast<std::size_t>(size));
+        out.byName[std::move(w.name)] = w.pageCount == 0 ? std::string_view() : bytes;
     }
 }
 
@@ -490,9 +545,9 @@ DwgSections Container::read() {
 
 } // namespace
 
-DwgSections readDwg2004Sections(std::string_view file,
-                                std::initializer_list<std::string_view> only) {
-    return Container(file, only).read();
+DwgSections readDwg2004Sections(std::string_view file, std::initializer_list<std::string_view> only,
+                                DwgReadMemory* room) {
+    return Container(file, only, room).read();
 }
 
 } // namespace cadkit

@@ -38,7 +38,7 @@ constexpr std::uint8_t kClassesSentinel[16] = {0x8D, 0xA1, 0xC4, 0xB8, 0xC4, 0xA
 // A section framed by a start sentinel, its size (RL), the data, a CRC (seed 0xC0C1) of size
 // and data, and the end sentinel (the start one's complement). Empty when all holds, else
 // what does not.
-std::string checkFramed(const std::string& s, const std::uint8_t* sentinel) {
+std::string checkFramed(std::string_view s, const std::uint8_t* sentinel) {
     if (s.size() < 16 + 4 + 2 + 16 || std::memcmp(s.data(), sentinel, 16) != 0) {
         return "no start sentinel";
     }
@@ -83,12 +83,13 @@ TEST_P(Dwg2007Fixture, NamedSectionsHoldWhatTheirFramesVouchFor) {
     EXPECT_EQ(checkFramed(*s.find("AcDb:Header"), kHeaderSentinel), "");
     EXPECT_EQ(checkFramed(*s.find("AcDb:Classes"), kClassesSentinel), "");
 
-    const std::string& objects = *s.find("AcDb:AcDbObjects");
+    const std::string_view objects = *s.find("AcDb:AcDbObjects");
     EXPECT_EQ(objects.size(), c.objectsBytes);
     // The object map, read by the R2000 reader's own routine, points inside the objects.
-    const std::string& handles = *s.find("AcDb:Handles");
+    const std::string_view handles = *s.find("AcDb:Handles");
     std::vector<DwgMapEntry> entries;
-    DwgFile::readObjectMap(objects + handles, objects.size(), handles.size(), entries);
+    DwgFile::readObjectMap(std::string(objects).append(handles), objects.size(), handles.size(),
+                           entries);
     EXPECT_EQ(entries.size(), c.handles);
     for (const DwgMapEntry& e : entries) {
         ASSERT_LT(e.address, objects.size()) << "handle " << e.handle;
@@ -187,6 +188,16 @@ INSTANTIATE_TEST_SUITE_P(
                {0, 3, 6, 9, 12, 15, 18, 21, 24},
                "the stretch is damaged beyond repair in its block 1 of 3"},
         RsCase{"DataOneByte", Dwg2007Code::Data, 1, {254}, nullptr},
+        // 70 words: two groups of 32 checked side by side, then 6 word by word; with 70
+        // words interleaved, word w's byte b lies at w + 70 b.
+        RsCase{"DataCleanInGroups", Dwg2007Code::Data, 70, {}, nullptr},
+        RsCase{"DataOneInAGroupedWordAndOneAfter", Dwg2007Code::Data, 70, {390, 69}, nullptr},
+        RsCase{"DataTwoInAGroupedWord",
+               Dwg2007Code::Data,
+               70,
+               {33, 733},
+               "the stretch is damaged beyond repair in its block 34 of 70"},
+        RsCase{"SystemThreeInAGroupsLastWord", Dwg2007Code::System, 64, {63, 127, 191}, nullptr},
         RsCase{"DataOneInEachWord", Dwg2007Code::Data, 4, {1, 4 * 100, 4 * 250 + 2, 7}, nullptr},
         RsCase{"DataTwoInOneWord",
                Dwg2007Code::Data,
