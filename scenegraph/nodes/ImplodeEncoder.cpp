@@ -80,6 +80,7 @@ struct MatchTables {
     std::array<uint16_t, kShortSize> four;
     std::array<uint16_t, kShortSize> three;
     std::array<uint16_t, kShortSize> pairs;
+    std::array<uint16_t, 65536> seen;
     // The run's bits: a byte costs at most 9 bits. Grown, never shrunk; pages not yet written
     // take no memory.
     std::unique_ptr<uint8_t[]> bytes;
@@ -98,6 +99,7 @@ public:
         m_t.four.fill(0);
         m_t.three.fill(0);
         m_t.pairs.fill(0);
+        m_t.seen.fill(0);
         m_t.chain.fill(0);
         const size_t room = (m_size - m_history) * 9 / 8 + 16;
         if (m_t.room < room) {
@@ -190,6 +192,7 @@ private:
             c.four = std::exchange(m_t.four[Hashed(v, kShortBits)], position);
             c.three = std::exchange(m_t.three[Hashed(v & 0xFFFFFFu, kShortBits)], position);
             c.pair = std::exchange(m_t.pairs[Hashed(v & 0xFFFFu, kShortBits)], position);
+            m_t.seen[v & 0xFFFFu] = position;
         } else {
             InsertLast(i, c);
         }
@@ -212,6 +215,7 @@ private:
         if (i + 2 <= m_size) {
             const uint32_t v = uint32_t{m_data[i]} | uint32_t{m_data[i + 1]} << 8;
             c.pair = std::exchange(m_t.pairs[Hashed(v, kShortBits)], position);
+            m_t.seen[v] = position;
         }
     }
 
@@ -250,6 +254,7 @@ private:
             m_t.chain[i & (ImplodeEncoder::kMaxDictionary - 1)] = head;
             head = position;
             m_t.four[Hashed(static_cast<uint32_t>(w), kShortBits)] = position;
+            m_t.seen[w & 0xFFFFu] = position;
         }
     }
 
@@ -289,11 +294,15 @@ private:
         if (i + 8 > m_size) [[unlikely]] {
             return FindNearEnd(i, depth);
         }
+        const uint8_t* here = m_data + i;
+        const uint64_t word = Load64(here);
+        const bool seen = Back(i, m_t.seen[word & 0xFFFFu], m_dictionary) != 0;
         Candidates c;
         Insert(i, c);
         m_inserted = i + 1;
-        const uint8_t* here = m_data + i;
-        const uint64_t word = Load64(here);
+        if (!seen) {
+            return {};
+        }
         // The short candidates' agreement is found before any is acted on, so that a position
         // costs one hard-to-foresee branch on what they found rather than one per kind.
         const size_t d6 = Back(i, c.chained, m_dictionary);
