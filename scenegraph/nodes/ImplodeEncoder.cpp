@@ -191,8 +191,7 @@ private:
             const auto v = static_cast<uint32_t>(w);
             c.four = std::exchange(m_t.four[Hashed(v, kShortBits)], position);
             c.three = std::exchange(m_t.three[Hashed(v & 0xFFFFFFu, kShortBits)], position);
-            c.pair = std::exchange(m_t.pairs[Hashed(v & 0xFFFFu, kShortBits)], position);
-            m_t.seen[v & 0xFFFFu] = position;
+            c.pair = std::exchange(m_t.seen[v & 0xFFFFu], position);
         } else {
             InsertLast(i, c);
         }
@@ -214,8 +213,7 @@ private:
         }
         if (i + 2 <= m_size) {
             const uint32_t v = uint32_t{m_data[i]} | uint32_t{m_data[i + 1]} << 8;
-            c.pair = std::exchange(m_t.pairs[Hashed(v, kShortBits)], position);
-            m_t.seen[v] = position;
+            c.pair = std::exchange(m_t.seen[v], position);
         }
     }
 
@@ -296,11 +294,10 @@ private:
         }
         const uint8_t* here = m_data + i;
         const uint64_t word = Load64(here);
-        const bool seen = Back(i, m_t.seen[word & 0xFFFFu], m_dictionary) != 0;
         Candidates c;
         Insert(i, c);
         m_inserted = i + 1;
-        if (!seen) {
+        if (Back(i, c.pair, m_dictionary) == 0) {
             return {};
         }
         // The short candidates' agreement is found before any is acted on, so that a position
