@@ -23,12 +23,14 @@ using namespace implode_codes;
 
 // The head table holds eight times as many hashes as the largest dictionary holds positions:
 // a head that is stale or another key's costs a step of the search at nearly every position,
-// which measured more than the table's larger share of the cache. The tables for short matches
-// hold four times as many.
+// which measured more than the table's larger share of the cache. The table for 3-byte matches
+// holds four times as many.
 constexpr unsigned kHeadBits = 15;
 constexpr size_t kHeadSize = size_t{1} << kHeadBits;
 constexpr unsigned kShortBits = 14;
 constexpr size_t kShortSize = size_t{1} << kShortBits;
+// Every pair of bytes has a slot of its own in the table of pairs.
+constexpr size_t kPairs = size_t{1} << 16;
 // Candidates tried at one position before the best so far is taken, fewer when a held match is
 // being bettered, and a length that ends the search at once: beyond these, geometry gains a
 // fraction of a percent for much time.
@@ -70,17 +72,19 @@ size_t Agreeing(const uint8_t* a, const uint8_t* b, size_t limit) {
 // the low 16 bits of its index into the run: the tables take half the cache they would with
 // whole indices, and a stored position that is stale or from before the run only costs a look
 // at bytes within the dictionary, since every candidate's bytes are compared before it is
-// taken. Kept are the newest position of each 6-byte hash and, in a ring over the dictionary,
-// the one before each position with the same hash, searched for the longest match; the newest
-// position of each 4-, 3- and 2-byte hash, for shorter matches. Cleared for each run, so that
-// a run's stream does not depend on which run used the tables before.
+// taken. Every position goes into every table. Kept are the newest position of each 6-byte
+// hash and, in a ring over the dictionary, the one before each position with the same hash,
+// searched for the longest match; the newest position of each 3-byte hash, for shorter
+// matches; and the newest position of each pair of bytes itself, not hashed, which tells at
+// one look that a position can have no match at all (the pair lies nowhere in the dictionary,
+// as it does at most positions of the floats' low bytes) and is the nearest match of two
+// bytes. Cleared for each run, so that a run's stream does not depend on which run used the
+// tables before.
 struct MatchTables {
     std::array<uint16_t, kHeadSize> head;
     std::array<uint16_t, ImplodeEncoder::kMaxDictionary> chain;
-    std::array<uint16_t, kShortSize> four;
     std::array<uint16_t, kShortSize> three;
-    std::array<uint16_t, kShortSize> pairs;
-    std::array<uint16_t, 65536> seen;
+    std::array<uint16_t, kPairs> pairs;
     // The run's bits: a byte costs at most 9 bits. Grown, never shrunk; pages not yet written
     // take no memory.
     std::unique_ptr<uint8_t[]> bytes;
@@ -96,10 +100,8 @@ public:
         : m_data(data), m_history(history), m_size(size), m_dictionaryBits(dictionaryBits),
           m_dictionary(size_t{64} << dictionaryBits), m_t(tables) {
         m_t.head.fill(0);
-        m_t.four.fill(0);
         m_t.three.fill(0);
         m_t.pairs.fill(0);
-        m_t.seen.fill(0);
         m_t.chain.fill(0);
         const size_t room = (m_size - m_history) * 9 / 8 + 16;
         if (m_t.room < room) {
@@ -166,10 +168,10 @@ private:
         size_t length = 0;
         size_t distance = 0;
     };
-    // The newest earlier positions of i's 6-, 4-, 3- and 2-byte hashes; i itself takes their
-    // place.
+    // The newest earlier positions of i's 6- and 3-byte hashes and of its first two bytes; i
+    // itself takes their place.
     struct Candidates {
-        uint16_t chained = 0, four = 0, three = 0, pair = 0;
+        uint16_t chained = 0, three = 0, pair = 0;
     };
 
     // The distance back to a position stored by its low 16 bits, or 0 when it cannot be one
@@ -189,9 +191,8 @@ private:
             m_t.chain[i & (ImplodeEncoder::kMaxDictionary - 1)] = head;
             head = position;
             const auto v = static_cast<uint32_t>(w);
-            c.four = std::exchange(m_t.four[Hashed(v, kShortBits)], position);
             c.three = std::exchange(m_t.three[Hashed(v & 0xFFFFFFu, kShortBits)], position);
-            c.pair = std::exchange(m_t.seen[v & 0xFFFFu], position);
+            c.pair = std::exchange(m_t.pairs[v & 0xFFFFu], position);
         } else {
             InsertLast(i, c);
         }
@@ -202,10 +203,7 @@ private:
     [[gnu::noinline]] void InsertLast(size_t i, Candidates& c) {
         const auto position = static_cast<uint16_t>(i);
         m_t.chain[i & (ImplodeEncoder::kMaxDictionary - 1)] = position;
-        c = {position, position, position, position};
-        if (i + 4 <= m_size) {
-            c.four = std::exchange(m_t.four[Hashed(Load32(m_data + i), kShortBits)], position);
-        }
+        c = {position, position, position};
         if (i + 3 <= m_size) {
             const uint32_t v =
                 uint32_t{m_data[i]} | uint32_t{m_data[i + 1]} << 8 | uint32_t{m_data[i + 2]} << 16;
@@ -213,7 +211,7 @@ private:
         }
         if (i + 2 <= m_size) {
             const uint32_t v = uint32_t{m_data[i]} | uint32_t{m_data[i + 1]} << 8;
-            c.pair = std::exchange(m_t.seen[v], position);
+            c.pair = std::exchange(m_t.pairs[v], position);
         }
     }
 
@@ -222,38 +220,18 @@ private:
     // positions after the match at the same distance, and cost as much as the match is worth.
     void InsertWithin(size_t end) {
         if (end - m_inserted > kInsertAllBelow) {
-            InsertInner(m_inserted + kInsertEnds);
+            InsertUpTo(m_inserted + kInsertEnds);
             m_inserted = end - kInsertEnds;
         }
-        InsertInner(end);
+        InsertUpTo(end);
     }
 
     void InsertUpTo(size_t end) {
         Candidates unused;
-        while (m_inserted < end) {
-            Insert(m_inserted++, unused);
+        for (size_t i = m_inserted; i < end; ++i) {
+            Insert(i, unused);
         }
-    }
-
-    // A position inside a match goes into the chains and the 4-byte table only: the short
-    // matches are looked for where a literal is written, and their own tables keep the
-    // positions of the literals near them.
-    void InsertInner(size_t end) {
-        Candidates unused;
-        while (m_inserted < end) {
-            const size_t i = m_inserted++;
-            if (i + 8 > m_size) [[unlikely]] {
-                Insert(i, unused);
-                continue;
-            }
-            const auto position = static_cast<uint16_t>(i);
-            const uint64_t w = Load64(m_data + i);
-            uint16_t& head = m_t.head[Hashed64(w & kChainKeyMask, kHeadBits)];
-            m_t.chain[i & (ImplodeEncoder::kMaxDictionary - 1)] = head;
-            head = position;
-            m_t.four[Hashed(static_cast<uint32_t>(w), kShortBits)] = position;
-            m_t.seen[w & 0xFFFFu] = position;
-        }
+        m_inserted = std::max(m_inserted, end);
     }
 
     // The longest match for position i along the chain from the candidate `distance` back
@@ -303,13 +281,12 @@ private:
         // The short candidates' agreement is found before any is acted on, so that a position
         // costs one hard-to-foresee branch on what they found rather than one per kind.
         const size_t d6 = Back(i, c.chained, m_dictionary);
-        const size_t d4 = Back(i, c.four, m_dictionary);
         const size_t d3 = Back(i, c.three, m_dictionary);
         const size_t d2 = Back(i, c.pair, kPairReach);
-        const uint64_t x4 = Load64(here - d4) ^ word;
         const uint64_t x3 = Load64(here - d3) ^ word;
+        // A slot of the pairs may hold a position a multiple of 64 KB older than it says.
         const uint64_t x2 = Load64(here - d2) ^ word;
-        const unsigned found = (d4 != 0 && (x4 & 0xFFFFFFFFu) == 0 ? 4u : 0u) |
+        const unsigned found = (d3 != 0 && (x3 & 0xFFFFFFFFu) == 0 ? 4u : 0u) |
                                (d3 != 0 && (x3 & 0xFFFFFFu) == 0 ? 2u : 0u) |
                                (d2 != 0 && (x2 & 0xFFFFu) == 0 ? 1u : 0u);
         const size_t avail = std::min(ImplodeEncoder::kMaxMatch, m_size - i);
@@ -321,10 +298,10 @@ private:
             }
         }
         if ((found & 4u) != 0) {
-            const size_t length = x4 != 0 ? static_cast<size_t>(std::countr_zero(x4)) / 8
-                                          : Agreeing(here - d4, here, avail);
+            const size_t length = x3 != 0 ? static_cast<size_t>(std::countr_zero(x3)) / 8
+                                          : Agreeing(here - d3, here, avail);
             if (length > best.length) {
-                best = {length, d4};
+                best = {std::min(length, avail), d3};
             }
         }
         if (best.length >= 3) {
@@ -350,23 +327,15 @@ private:
         if (avail >= kChainKey) {
             best = Walk(i, Back(i, c.chained, m_dictionary), depth, avail, {});
         }
-        if (best.length < kChainKey && avail >= 4) {
-            const size_t d = Back(i, c.four, m_dictionary);
-            if (d != 0 && Load32(here - d) == Load32(here)) {
-                const size_t length = Agreeing(here - d, here, avail);
-                if (length > best.length) {
-                    best = {length, d};
-                }
+        if (best.length < kChainKey && avail >= 3) {
+            const size_t d = Back(i, c.three, m_dictionary);
+            const size_t length = d != 0 ? Agreeing(here - d, here, avail) : 0;
+            if (length >= 3 && length > best.length) {
+                best = {length, d};
             }
         }
         if (best.length >= 3) {
             return best;
-        }
-        if (avail >= 3) {
-            const size_t d = Back(i, c.three, m_dictionary);
-            if (d != 0 && Agreeing(here - d, here, 3) == 3) {
-                return {3, d};
-            }
         }
         if (avail >= 2) {
             const size_t d = Back(i, c.pair, kPairReach);
