@@ -227,8 +227,21 @@ private:
     }
 
     void InsertUpTo(size_t end) {
+        size_t i = m_inserted;
+        // Positions with a whole word ahead go in without reading what they replace, but for
+        // the chain's link.
+        for (const size_t whole = std::min(end, m_size - std::min<size_t>(m_size, 7)); i < whole;
+             ++i) {
+            const auto position = static_cast<uint16_t>(i);
+            const uint64_t w = Load64(m_data + i);
+            uint16_t& head = m_t.head[Hashed64(w & kChainKeyMask, kHeadBits)];
+            m_t.chain[i & (ImplodeEncoder::kMaxDictionary - 1)] = head;
+            head = position;
+            m_t.three[Hashed(static_cast<uint32_t>(w) & 0xFFFFFFu, kShortBits)] = position;
+            m_t.pairs[w & 0xFFFFu] = position;
+        }
         Candidates unused;
-        for (size_t i = m_inserted; i < end; ++i) {
+        for (; i < end; ++i) {
             Insert(i, unused);
         }
         m_inserted = std::max(m_inserted, end);
