@@ -129,7 +129,7 @@ public:
                 ++i;
                 continue;
             }
-            if (m.length < kLazyBelow && i + 1 < m_size) {
+            if (m.length < kLazyBelow && i + 1 < m_size && MayBeat(i + 1, m.length)) {
                 held = Find(i + 1, kLazyDepth);
                 if (held.length > m.length) {
                     Record(0, 0);
@@ -275,6 +275,28 @@ private:
             distance = next;
         }
         return best;
+    }
+
+    // Whether the newest candidates of position i, before it is inserted, agree on more than
+    // `length` bytes: the next position is searched only then, as it seldom holds a longer
+    // match that they do not show.
+    bool MayBeat(size_t i, size_t length) const {
+        if (i + 8 > m_size) [[unlikely]] {
+            return true;
+        }
+        const uint8_t* here = m_data + i;
+        const uint64_t word = Load64(here);
+        const size_t d6 = Back(i, m_t.head[Hashed64(word & kChainKeyMask, kHeadBits)], m_dictionary);
+        const size_t d3 =
+            Back(i, m_t.three[Hashed(static_cast<uint32_t>(word) & 0xFFFFFFu, kShortBits)],
+                 m_dictionary);
+        const uint64_t x6 = d6 != 0 ? Load64(here - d6) ^ word : ~uint64_t{0};
+        const uint64_t x3 = d3 != 0 ? Load64(here - d3) ^ word : ~uint64_t{0};
+        // Bytes agreeing from the first, 8 when all do.
+        const auto agree = [](uint64_t x) {
+            return x == 0 ? size_t{8} : static_cast<size_t>(std::countr_zero(x)) / 8;
+        };
+        return std::max(agree(x6), agree(x3)) > length;
     }
 
     // The longest match for position i (the nearest of equal ones) among `depth` candidates,
