@@ -23,12 +23,9 @@ using namespace implode_codes;
 
 // The head table holds eight times as many hashes as the largest dictionary holds positions:
 // a head that is stale or another key's costs a step of the search at nearly every position,
-// which measured more than the table's larger share of the cache. The table for 3-byte matches
-// holds four times as many.
+// which measured more than the table's larger share of the cache.
 constexpr unsigned kHeadBits = 15;
 constexpr size_t kHeadSize = size_t{1} << kHeadBits;
-constexpr unsigned kShortBits = 14;
-constexpr size_t kShortSize = size_t{1} << kShortBits;
 // Every pair of bytes has a slot of its own in the table of pairs.
 constexpr size_t kPairs = size_t{1} << 16;
 // Candidates tried at one position before the best so far is taken, fewer when a held match is
@@ -83,7 +80,6 @@ size_t Agreeing(const uint8_t* a, const uint8_t* b, size_t limit) {
 struct MatchTables {
     std::array<uint16_t, kHeadSize> head;
     std::array<uint16_t, ImplodeEncoder::kMaxDictionary> chain;
-    std::array<uint16_t, kShortSize> three;
     std::array<uint16_t, kPairs> pairs;
     // The run's bits: a byte costs at most 9 bits. Grown, never shrunk; pages not yet written
     // take no memory.
@@ -100,7 +96,6 @@ public:
         : m_data(data), m_history(history), m_size(size), m_dictionaryBits(dictionaryBits),
           m_dictionary(size_t{64} << dictionaryBits), m_t(tables) {
         m_t.head.fill(0);
-        m_t.three.fill(0);
         m_t.pairs.fill(0);
         m_t.chain.fill(0);
         const size_t room = (m_size - m_history) * 9 / 8 + 16;
@@ -168,10 +163,10 @@ private:
         size_t length = 0;
         size_t distance = 0;
     };
-    // The newest earlier positions of i's 6- and 3-byte hashes and of its first two bytes; i
-    // itself takes their place.
+    // The newest earlier positions of i's 6-byte hash and of its first two bytes; i itself
+    // takes their place.
     struct Candidates {
-        uint16_t chained = 0, three = 0, pair = 0;
+        uint16_t chained = 0, pair = 0;
     };
 
     // The distance back to a position stored by its low 16 bits, or 0 when it cannot be one
@@ -190,9 +185,7 @@ private:
             c.chained = head;
             m_t.chain[i & (ImplodeEncoder::kMaxDictionary - 1)] = head;
             head = position;
-            const auto v = static_cast<uint32_t>(w);
-            c.three = std::exchange(m_t.three[Hashed(v & 0xFFFFFFu, kShortBits)], position);
-            c.pair = std::exchange(m_t.pairs[v & 0xFFFFu], position);
+            c.pair = std::exchange(m_t.pairs[w & 0xFFFFu], position);
         } else {
             InsertLast(i, c);
         }
@@ -203,12 +196,7 @@ private:
     [[gnu::noinline]] void InsertLast(size_t i, Candidates& c) {
         const auto position = static_cast<uint16_t>(i);
         m_t.chain[i & (ImplodeEncoder::kMaxDictionary - 1)] = position;
-        c = {position, position, position};
-        if (i + 3 <= m_size) {
-            const uint32_t v =
-                uint32_t{m_data[i]} | uint32_t{m_data[i + 1]} << 8 | uint32_t{m_data[i + 2]} << 16;
-            c.three = std::exchange(m_t.three[Hashed(v, kShortBits)], position);
-        }
+        c = {position, position};
         if (i + 2 <= m_size) {
             const uint32_t v = uint32_t{m_data[i]} | uint32_t{m_data[i + 1]} << 8;
             c.pair = std::exchange(m_t.pairs[v], position);
@@ -237,7 +225,6 @@ private:
             uint16_t& head = m_t.head[Hashed64(w & kChainKeyMask, kHeadBits)];
             m_t.chain[i & (ImplodeEncoder::kMaxDictionary - 1)] = head;
             head = position;
-            m_t.three[Hashed(static_cast<uint32_t>(w) & 0xFFFFFFu, kShortBits)] = position;
             m_t.pairs[w & 0xFFFFu] = position;
         }
         Candidates unused;
@@ -287,16 +274,14 @@ private:
         const uint8_t* here = m_data + i;
         const uint64_t word = Load64(here);
         const size_t d6 = Back(i, m_t.head[Hashed64(word & kChainKeyMask, kHeadBits)], m_dictionary);
-        const size_t d3 =
-            Back(i, m_t.three[Hashed(static_cast<uint32_t>(word) & 0xFFFFFFu, kShortBits)],
-                 m_dictionary);
+        const size_t d2 = Back(i, m_t.pairs[word & 0xFFFFu], m_dictionary);
         const uint64_t x6 = d6 != 0 ? Load64(here - d6) ^ word : ~uint64_t{0};
-        const uint64_t x3 = d3 != 0 ? Load64(here - d3) ^ word : ~uint64_t{0};
+        const uint64_t x2 = d2 != 0 ? Load64(here - d2) ^ word : ~uint64_t{0};
         // Bytes agreeing from the first, 8 when all do.
         const auto agree = [](uint64_t x) {
             return x == 0 ? size_t{8} : static_cast<size_t>(std::countr_zero(x)) / 8;
         };
-        return std::max(agree(x6), agree(x3)) > length;
+        return std::max(agree(x6), agree(x2)) > length;
     }
 
     // The longest match for position i (the nearest of equal ones) among `depth` candidates,
@@ -310,20 +295,17 @@ private:
         Candidates c;
         Insert(i, c);
         m_inserted = i + 1;
-        if (Back(i, c.pair, m_dictionary) == 0) {
+        // No earlier position of the same two bytes within the dictionary: no match at all.
+        const size_t d2 = Back(i, c.pair, m_dictionary);
+        if (d2 == 0) {
             return {};
         }
-        // The short candidates' agreement is found before any is acted on, so that a position
-        // costs one hard-to-foresee branch on what they found rather than one per kind.
-        const size_t d6 = Back(i, c.chained, m_dictionary);
-        const size_t d3 = Back(i, c.three, m_dictionary);
-        const size_t d2 = Back(i, c.pair, kPairReach);
-        const uint64_t x3 = Load64(here - d3) ^ word;
-        // A slot of the pairs may hold a position a multiple of 64 KB older than it says.
+        // The nearest position of the same two bytes stands for the short matches: how far it
+        // agrees is found before the chain is walked, so that its load is not waited for after.
+        // (A slot may hold a position a multiple of 64 KB older than it says: its bytes tell.)
         const uint64_t x2 = Load64(here - d2) ^ word;
-        const unsigned found = (d3 != 0 && (x3 & 0xFFFFFFFFu) == 0 ? 4u : 0u) |
-                               (d3 != 0 && (x3 & 0xFFFFFFu) == 0 ? 2u : 0u) |
-                               (d2 != 0 && (x2 & 0xFFFFu) == 0 ? 1u : 0u);
+        const size_t near = x2 == 0 ? 8 : static_cast<size_t>(std::countr_zero(x2)) / 8;
+        const size_t d6 = Back(i, c.chained, m_dictionary);
         const size_t avail = std::min(ImplodeEncoder::kMaxMatch, m_size - i);
         Match best;
         if (d6 != 0) {
@@ -332,21 +314,14 @@ private:
                 return best;
             }
         }
-        if ((found & 4u) != 0) {
-            const size_t length = x3 != 0 ? static_cast<size_t>(std::countr_zero(x3)) / 8
-                                          : Agreeing(here - d3, here, avail);
+        // The chain's matches are of four bytes or more.
+        if (near >= 3) {
+            const size_t length = near == 8 ? Agreeing(here - d2, here, avail) : near;
             if (length > best.length) {
-                best = {std::min(length, avail), d3};
+                best = {length, d2};
             }
-        }
-        if (best.length >= 3) {
-            return best;
-        }
-        if ((found & 2u) != 0) {
-            return {3, d3};
-        }
-        if ((found & 1u) != 0) {
-            return {2, d2};
+        } else if (near == 2 && best.length == 0 && d2 <= kPairReach) {
+            best = {2, d2};
         }
         return best;
     }
@@ -363,7 +338,7 @@ private:
             best = Walk(i, Back(i, c.chained, m_dictionary), depth, avail, {});
         }
         if (best.length < kChainKey && avail >= 3) {
-            const size_t d = Back(i, c.three, m_dictionary);
+            const size_t d = Back(i, c.pair, m_dictionary);
             const size_t length = d != 0 ? Agreeing(here - d, here, avail) : 0;
             if (length >= 3 && length > best.length) {
                 best = {length, d};
