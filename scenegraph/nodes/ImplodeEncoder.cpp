@@ -124,8 +124,8 @@ public:
                 ++i;
                 continue;
             }
-            if (m.length < kLazyBelow && i + 1 < m_size && MayBeat(i + 1, m.length)) {
-                held = Find(i + 1, kLazyDepth);
+            if (m.length < kLazyBelow && i + 1 < m_size) {
+                held = FindBeyond(i + 1, m.length);
                 if (held.length > m.length) {
                     Record(0, 0);
                     PutBits(uint32_t{m_data[i]} << 1, 9);
@@ -264,24 +264,30 @@ private:
         return best;
     }
 
-    // Whether the newest candidates of position i, before it is inserted, agree on more than
-    // `length` bytes: the next position is searched only then, as it seldom holds a longer
-    // match that they do not show.
-    bool MayBeat(size_t i, size_t length) const {
+    // The match Find gives at position i when i's newest candidates agree on more than
+    // `length` bytes, or none without a search when they do not: it is seldom longer then, and
+    // the position after a match is looked at for every short one. Inserts i either way.
+    Match FindBeyond(size_t i, size_t length) {
         if (i + 8 > m_size) [[unlikely]] {
-            return true;
+            return FindNearEnd(i, kLazyDepth);
         }
+        Candidates c;
+        Insert(i, c);
+        m_inserted = i + 1;
         const uint8_t* here = m_data + i;
         const uint64_t word = Load64(here);
-        const size_t d6 = Back(i, m_t.head[Hashed64(word & kChainKeyMask, kHeadBits)], m_dictionary);
-        const size_t d2 = Back(i, m_t.pairs[word & 0xFFFFu], m_dictionary);
+        const size_t d6 = Back(i, c.chained, m_dictionary);
+        const size_t d2 = Back(i, c.pair, m_dictionary);
         const uint64_t x6 = d6 != 0 ? Load64(here - d6) ^ word : ~uint64_t{0};
         const uint64_t x2 = d2 != 0 ? Load64(here - d2) ^ word : ~uint64_t{0};
         // Bytes agreeing from the first, 8 when all do.
         const auto agree = [](uint64_t x) {
             return x == 0 ? size_t{8} : static_cast<size_t>(std::countr_zero(x)) / 8;
         };
-        return std::max(agree(x6), agree(x2)) > length;
+        if (std::max(agree(x6), agree(x2)) <= length) {
+            return {};
+        }
+        return Search(i, c, kLazyDepth);
     }
 
     // The longest match for position i (the nearest of equal ones) among `depth` candidates,
@@ -290,11 +296,16 @@ private:
         if (i + 8 > m_size) [[unlikely]] {
             return FindNearEnd(i, depth);
         }
-        const uint8_t* here = m_data + i;
-        const uint64_t word = Load64(here);
         Candidates c;
         Insert(i, c);
         m_inserted = i + 1;
+        return Search(i, c, depth);
+    }
+
+    // Find's search at position i, whose candidates `c` are known and which is inserted.
+    Match Search(size_t i, const Candidates& c, unsigned depth) {
+        const uint8_t* here = m_data + i;
+        const uint64_t word = Load64(here);
         // No earlier position of the same two bytes within the dictionary: no match at all.
         const size_t d2 = Back(i, c.pair, m_dictionary);
         if (d2 == 0) {
