@@ -45,6 +45,9 @@ constexpr size_t kInsertAllBelow = 1000;
 constexpr size_t kInsertEnds = 4;
 constexpr unsigned kMostThreads = 8;
 constexpr size_t kPairReach = 256;
+// Positions of the same two bytes looked at beyond the nearest for a match of three: drawings'
+// geometry holds many that the nearest does not show; floats' low bytes seldom do.
+constexpr unsigned kPairSteps = 2;
 constexpr size_t kShortestStream = 5;
 
 // How many bytes from a and b agree, up to limit.
@@ -81,6 +84,7 @@ struct MatchTables {
     std::array<uint16_t, kHeadSize> head;
     std::array<uint16_t, ImplodeEncoder::kMaxDictionary> chain;
     std::array<uint16_t, kPairs> pairs;
+    std::array<uint16_t, ImplodeEncoder::kMaxDictionary> pairChain;
     // The run's bits: a byte costs at most 9 bits. Grown, never shrunk; pages not yet written
     // take no memory.
     std::unique_ptr<uint8_t[]> bytes;
@@ -186,6 +190,7 @@ private:
             m_t.chain[i & (ImplodeEncoder::kMaxDictionary - 1)] = head;
             head = position;
             c.pair = std::exchange(m_t.pairs[w & 0xFFFFu], position);
+            m_t.pairChain[i & (ImplodeEncoder::kMaxDictionary - 1)] = c.pair;
         } else {
             InsertLast(i, c);
         }
@@ -196,10 +201,12 @@ private:
     [[gnu::noinline]] void InsertLast(size_t i, Candidates& c) {
         const auto position = static_cast<uint16_t>(i);
         m_t.chain[i & (ImplodeEncoder::kMaxDictionary - 1)] = position;
+        m_t.pairChain[i & (ImplodeEncoder::kMaxDictionary - 1)] = position;
         c = {position, position};
         if (i + 2 <= m_size) {
             const uint32_t v = uint32_t{m_data[i]} | uint32_t{m_data[i + 1]} << 8;
             c.pair = std::exchange(m_t.pairs[v], position);
+            m_t.pairChain[i & (ImplodeEncoder::kMaxDictionary - 1)] = c.pair;
         }
     }
 
@@ -225,7 +232,9 @@ private:
             uint16_t& head = m_t.head[Hashed64(w & kChainKeyMask, kHeadBits)];
             m_t.chain[i & (ImplodeEncoder::kMaxDictionary - 1)] = head;
             head = position;
-            m_t.pairs[w & 0xFFFFu] = position;
+            uint16_t& pair = m_t.pairs[w & 0xFFFFu];
+            m_t.pairChain[i & (ImplodeEncoder::kMaxDictionary - 1)] = pair;
+            pair = position;
         }
         Candidates unused;
         for (; i < end; ++i) {
@@ -331,8 +340,27 @@ private:
             if (length > best.length) {
                 best = {length, d2};
             }
-        } else if (near == 2 && best.length == 0 && d2 <= kPairReach) {
-            best = {2, d2};
+        } else if (best.length == 0) {
+            // Farther positions of the same two bytes, for a match of three or more.
+            size_t d = d2;
+            for (unsigned k = 0; k < kPairSteps; ++k) {
+                const size_t next = Back(
+                    i, m_t.pairChain[(i - d) & (ImplodeEncoder::kMaxDictionary - 1)],
+                    m_dictionary);
+                if (next <= d) {
+                    break;
+                }
+                d = next;
+                const uint64_t x = Load64(here - d) ^ word;
+                if ((x & 0xFFFFFFu) == 0) {
+                    return {x == 0 ? Agreeing(here - d, here, avail)
+                                   : static_cast<size_t>(std::countr_zero(x)) / 8,
+                            d};
+                }
+            }
+            if (near == 2 && d2 <= kPairReach) {
+                best = {2, d2};
+            }
         }
         return best;
     }
