@@ -311,8 +311,9 @@ private:
         return Search(i, c, depth);
     }
 
-    // Find's search at position i, whose candidates `c` are known and which is inserted.
-    Match Search(size_t i, const Candidates& c, unsigned depth) {
+    // Find's search at position i, whose candidates `c` are known and which is inserted. Kept
+    // in its callers: a call of its own cost a tenth of the sphere's time in saved registers.
+    [[gnu::always_inline]] Match Search(size_t i, const Candidates& c, unsigned depth) {
         const uint8_t* here = m_data + i;
         const uint64_t word = Load64(here);
         // No earlier position of the same two bytes within the dictionary: no match at all.
