@@ -40,6 +40,11 @@ constexpr size_t kLazyBelow = 8;
 constexpr size_t kChainKey = 6;
 constexpr uint64_t kChainKeyMask = ~uint64_t{0} >> (64 - 8 * kChainKey);
 constexpr unsigned kDepthOnceLong = 32;
+// A chain is walked past its newest position for this many walks after that last found a
+// longer match, and on every kProbeEvery-th walk besides: the floats of a smooth mesh seldom
+// gain from it, parts of many copies often do.
+constexpr unsigned kDeepCredit = 64;
+constexpr unsigned kProbeEvery = 16;
 // Matches longer than this put only their first and last few positions into the tables.
 constexpr size_t kInsertAllBelow = 1000;
 constexpr size_t kInsertEnds = 4;
@@ -330,7 +335,17 @@ private:
         const size_t avail = std::min(ImplodeEncoder::kMaxMatch, m_size - i);
         Match best;
         if (d6 != 0) {
-            best = Walk(i, d6, depth, avail, {});
+            const bool deep = m_deepCredit > 0 || ++m_walks % kProbeEvery == 0;
+            if (deep) {
+                best = Walk(i, d6, depth, avail, {});
+                if (best.length > 0 && best.distance != d6) {
+                    m_deepCredit = kDeepCredit;
+                } else if (m_deepCredit > 0) {
+                    --m_deepCredit;
+                }
+            } else if (Load32(here - d6) == static_cast<uint32_t>(word)) {
+                best = {Agreeing(here - d6, here, avail), d6};
+            }
             if (best.length >= kChainKey) {
                 return best;
             }
@@ -411,6 +426,9 @@ private:
     size_t m_dictionary;
     MatchTables& m_t;
     size_t m_inserted = 0;
+    // Walks left that may go past the chain's newest position, and walks so far.
+    unsigned m_deepCredit = 0;
+    unsigned m_walks = 0;
     BitWriter m_w;
     // The tokens chosen, when they are asked for (the floor pass replays them).
     std::vector<ImplodeToken>* m_record = nullptr;
