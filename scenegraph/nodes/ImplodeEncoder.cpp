@@ -79,12 +79,12 @@ size_t Agreeing(const uint8_t* a, const uint8_t* b, size_t limit) {
 // at bytes within the dictionary, since every candidate's bytes are compared before it is
 // taken. Every position goes into every table. Kept are the newest position of each 6-byte
 // hash and, in a ring over the dictionary, the one before each position with the same hash,
-// searched for the longest match; the newest position of each 3-byte hash, for shorter
-// matches; and the newest position of each pair of bytes itself, not hashed, which tells at
-// one look that a position can have no match at all (the pair lies nowhere in the dictionary,
-// as it does at most positions of the floats' low bytes) and is the nearest match of two
-// bytes. Cleared for each run, so that a run's stream does not depend on which run used the
-// tables before.
+// searched for the longest match; and the newest position of each pair of bytes itself, not
+// hashed, with the one before it of the same pair in a ring of its own. The pair's slot tells
+// at one look that a position can have no match at all (the pair lies nowhere in the
+// dictionary, as it does at most positions of the floats' low bytes); the pair's positions,
+// nearest first, stand for the matches shorter than the chains find. Cleared for each run, so
+// that a run's stream does not depend on which run used the tables before.
 struct MatchTables {
     std::array<uint16_t, kHeadSize> head;
     std::array<uint16_t, ImplodeEncoder::kMaxDictionary> chain;
@@ -317,7 +317,7 @@ private:
     }
 
     // Find's search at position i, whose candidates `c` are known and which is inserted. Kept
-    // in its callers: a call of its own cost a tenth of the sphere's time in saved registers.
+    // in its callers: as a call of its own it took 4 to 10 % more of a mesh's time.
     [[gnu::always_inline]] Match Search(size_t i, const Candidates& c, unsigned depth) {
         const uint8_t* here = m_data + i;
         const uint64_t word = Load64(here);
