@@ -23,12 +23,11 @@ using namespace implode_codes;
 
 // The head table holds eight times as many hashes as the largest dictionary holds positions:
 // a head that is stale or another key's costs a step of the search at nearly every position,
-// which measured more than the table's larger share of the cache. The tables for short matches
-// hold four times as many.
+// which measured more than the table's larger share of the cache.
 constexpr unsigned kHeadBits = 15;
 constexpr size_t kHeadSize = size_t{1} << kHeadBits;
-constexpr unsigned kShortBits = 14;
-constexpr size_t kShortSize = size_t{1} << kShortBits;
+// Every pair of bytes has a slot of its own in the table of pairs.
+constexpr size_t kPairs = size_t{1} << 16;
 // Candidates tried at one position before the best so far is taken, fewer when a held match is
 // being bettered, and a length that ends the search at once: beyond these, geometry gains a
 // fraction of a percent for much time.
@@ -41,11 +40,19 @@ constexpr size_t kLazyBelow = 8;
 constexpr size_t kChainKey = 6;
 constexpr uint64_t kChainKeyMask = ~uint64_t{0} >> (64 - 8 * kChainKey);
 constexpr unsigned kDepthOnceLong = 32;
+// A chain is walked past its newest position for this many walks after that last found a
+// longer match, and on every kProbeEvery-th walk besides: the floats of a smooth mesh seldom
+// gain from it, parts of many copies often do.
+constexpr unsigned kDeepCredit = 64;
+constexpr unsigned kProbeEvery = 16;
 // Matches longer than this put only their first and last few positions into the tables.
 constexpr size_t kInsertAllBelow = 1000;
 constexpr size_t kInsertEnds = 4;
 constexpr unsigned kMostThreads = 8;
 constexpr size_t kPairReach = 256;
+// Positions of the same two bytes looked at beyond the nearest for a match of three: drawings'
+// geometry holds many that the nearest does not show; floats' low bytes seldom do.
+constexpr unsigned kPairSteps = 2;
 constexpr size_t kShortestStream = 5;
 
 // How many bytes from a and b agree, up to limit.
@@ -70,16 +77,19 @@ size_t Agreeing(const uint8_t* a, const uint8_t* b, size_t limit) {
 // the low 16 bits of its index into the run: the tables take half the cache they would with
 // whole indices, and a stored position that is stale or from before the run only costs a look
 // at bytes within the dictionary, since every candidate's bytes are compared before it is
-// taken. Kept are the newest position of each 6-byte hash and, in a ring over the dictionary,
-// the one before each position with the same hash, searched for the longest match; the newest
-// position of each 4-, 3- and 2-byte hash, for shorter matches. Cleared for each run, so that
-// a run's stream does not depend on which run used the tables before.
+// taken. Every position goes into every table. Kept are the newest position of each 6-byte
+// hash and, in a ring over the dictionary, the one before each position with the same hash,
+// searched for the longest match; and the newest position of each pair of bytes itself, not
+// hashed, with the one before it of the same pair in a ring of its own. The pair's slot tells
+// at one look that a position can have no match at all (the pair lies nowhere in the
+// dictionary, as it does at most positions of the floats' low bytes); the pair's positions,
+// nearest first, stand for the matches shorter than the chains find. Cleared for each run, so
+// that a run's stream does not depend on which run used the tables before.
 struct MatchTables {
     std::array<uint16_t, kHeadSize> head;
     std::array<uint16_t, ImplodeEncoder::kMaxDictionary> chain;
-    std::array<uint16_t, kShortSize> four;
-    std::array<uint16_t, kShortSize> three;
-    std::array<uint16_t, kShortSize> pairs;
+    std::array<uint16_t, kPairs> pairs;
+    std::array<uint16_t, ImplodeEncoder::kMaxDictionary> pairChain;
     // The run's bits: a byte costs at most 9 bits. Grown, never shrunk; pages not yet written
     // take no memory.
     std::unique_ptr<uint8_t[]> bytes;
@@ -95,8 +105,6 @@ public:
         : m_data(data), m_history(history), m_size(size), m_dictionaryBits(dictionaryBits),
           m_dictionary(size_t{64} << dictionaryBits), m_t(tables) {
         m_t.head.fill(0);
-        m_t.four.fill(0);
-        m_t.three.fill(0);
         m_t.pairs.fill(0);
         m_t.chain.fill(0);
         const size_t room = (m_size - m_history) * 9 / 8 + 16;
@@ -126,7 +134,7 @@ public:
                 continue;
             }
             if (m.length < kLazyBelow && i + 1 < m_size) {
-                held = Find(i + 1, kLazyDepth);
+                held = FindBeyond(i + 1, m.length);
                 if (held.length > m.length) {
                     Record(0, 0);
                     PutBits(uint32_t{m_data[i]} << 1, 9);
@@ -164,10 +172,10 @@ private:
         size_t length = 0;
         size_t distance = 0;
     };
-    // The newest earlier positions of i's 6-, 4-, 3- and 2-byte hashes; i itself takes their
-    // place.
+    // The newest earlier positions of i's 6-byte hash and of its first two bytes; i itself
+    // takes their place.
     struct Candidates {
-        uint16_t chained = 0, four = 0, three = 0, pair = 0;
+        uint16_t chained = 0, pair = 0;
     };
 
     // The distance back to a position stored by its low 16 bits, or 0 when it cannot be one
@@ -186,10 +194,8 @@ private:
             c.chained = head;
             m_t.chain[i & (ImplodeEncoder::kMaxDictionary - 1)] = head;
             head = position;
-            const auto v = static_cast<uint32_t>(w);
-            c.four = std::exchange(m_t.four[Hashed(v, kShortBits)], position);
-            c.three = std::exchange(m_t.three[Hashed(v & 0xFFFFFFu, kShortBits)], position);
-            c.pair = std::exchange(m_t.pairs[Hashed(v & 0xFFFFu, kShortBits)], position);
+            c.pair = std::exchange(m_t.pairs[w & 0xFFFFu], position);
+            m_t.pairChain[i & (ImplodeEncoder::kMaxDictionary - 1)] = c.pair;
         } else {
             InsertLast(i, c);
         }
@@ -200,18 +206,12 @@ private:
     [[gnu::noinline]] void InsertLast(size_t i, Candidates& c) {
         const auto position = static_cast<uint16_t>(i);
         m_t.chain[i & (ImplodeEncoder::kMaxDictionary - 1)] = position;
-        c = {position, position, position, position};
-        if (i + 4 <= m_size) {
-            c.four = std::exchange(m_t.four[Hashed(Load32(m_data + i), kShortBits)], position);
-        }
-        if (i + 3 <= m_size) {
-            const uint32_t v =
-                uint32_t{m_data[i]} | uint32_t{m_data[i + 1]} << 8 | uint32_t{m_data[i + 2]} << 16;
-            c.three = std::exchange(m_t.three[Hashed(v, kShortBits)], position);
-        }
+        m_t.pairChain[i & (ImplodeEncoder::kMaxDictionary - 1)] = position;
+        c = {position, position};
         if (i + 2 <= m_size) {
             const uint32_t v = uint32_t{m_data[i]} | uint32_t{m_data[i + 1]} << 8;
-            c.pair = std::exchange(m_t.pairs[Hashed(v, kShortBits)], position);
+            c.pair = std::exchange(m_t.pairs[v], position);
+            m_t.pairChain[i & (ImplodeEncoder::kMaxDictionary - 1)] = c.pair;
         }
     }
 
@@ -220,37 +220,32 @@ private:
     // positions after the match at the same distance, and cost as much as the match is worth.
     void InsertWithin(size_t end) {
         if (end - m_inserted > kInsertAllBelow) {
-            InsertInner(m_inserted + kInsertEnds);
+            InsertUpTo(m_inserted + kInsertEnds);
             m_inserted = end - kInsertEnds;
         }
-        InsertInner(end);
+        InsertUpTo(end);
     }
 
     void InsertUpTo(size_t end) {
-        Candidates unused;
-        while (m_inserted < end) {
-            Insert(m_inserted++, unused);
-        }
-    }
-
-    // A position inside a match goes into the chains and the 4-byte table only: the short
-    // matches are looked for where a literal is written, and their own tables keep the
-    // positions of the literals near them.
-    void InsertInner(size_t end) {
-        Candidates unused;
-        while (m_inserted < end) {
-            const size_t i = m_inserted++;
-            if (i + 8 > m_size) [[unlikely]] {
-                Insert(i, unused);
-                continue;
-            }
+        size_t i = m_inserted;
+        // Positions with a whole word ahead go in without reading what they replace, but for
+        // the chain's link.
+        for (const size_t whole = std::min(end, m_size - std::min<size_t>(m_size, 7)); i < whole;
+             ++i) {
             const auto position = static_cast<uint16_t>(i);
             const uint64_t w = Load64(m_data + i);
             uint16_t& head = m_t.head[Hashed64(w & kChainKeyMask, kHeadBits)];
             m_t.chain[i & (ImplodeEncoder::kMaxDictionary - 1)] = head;
             head = position;
-            m_t.four[Hashed(static_cast<uint32_t>(w), kShortBits)] = position;
+            uint16_t& pair = m_t.pairs[w & 0xFFFFu];
+            m_t.pairChain[i & (ImplodeEncoder::kMaxDictionary - 1)] = pair;
+            pair = position;
         }
+        Candidates unused;
+        for (; i < end; ++i) {
+            Insert(i, unused);
+        }
+        m_inserted = std::max(m_inserted, end);
     }
 
     // The longest match for position i along the chain from the candidate `distance` back
@@ -283,6 +278,32 @@ private:
         return best;
     }
 
+    // The match Find gives at position i when i's newest candidates agree on more than
+    // `length` bytes, or none without a search when they do not: it is seldom longer then, and
+    // the position after a match is looked at for every short one. Inserts i either way.
+    Match FindBeyond(size_t i, size_t length) {
+        if (i + 8 > m_size) [[unlikely]] {
+            return FindNearEnd(i, kLazyDepth);
+        }
+        Candidates c;
+        Insert(i, c);
+        m_inserted = i + 1;
+        const uint8_t* here = m_data + i;
+        const uint64_t word = Load64(here);
+        const size_t d6 = Back(i, c.chained, m_dictionary);
+        const size_t d2 = Back(i, c.pair, m_dictionary);
+        const uint64_t x6 = d6 != 0 ? Load64(here - d6) ^ word : ~uint64_t{0};
+        const uint64_t x2 = d2 != 0 ? Load64(here - d2) ^ word : ~uint64_t{0};
+        // Bytes agreeing from the first, 8 when all do.
+        const auto agree = [](uint64_t x) {
+            return x == 0 ? size_t{8} : static_cast<size_t>(std::countr_zero(x)) / 8;
+        };
+        if (std::max(agree(x6), agree(x2)) <= length) {
+            return {};
+        }
+        return Search(i, c, kLazyDepth);
+    }
+
     // The longest match for position i (the nearest of equal ones) among `depth` candidates,
     // or none; inserts i.
     Match Find(size_t i, unsigned depth) {
@@ -292,43 +313,70 @@ private:
         Candidates c;
         Insert(i, c);
         m_inserted = i + 1;
+        return Search(i, c, depth);
+    }
+
+    // Find's search at position i, whose candidates `c` are known and which is inserted. Kept
+    // in its callers: as a call of its own it took 4 to 10 % more of a mesh's time.
+    [[gnu::always_inline]] Match Search(size_t i, const Candidates& c, unsigned depth) {
         const uint8_t* here = m_data + i;
         const uint64_t word = Load64(here);
-        // The short candidates' agreement is found before any is acted on, so that a position
-        // costs one hard-to-foresee branch on what they found rather than one per kind.
-        const size_t d6 = Back(i, c.chained, m_dictionary);
-        const size_t d4 = Back(i, c.four, m_dictionary);
-        const size_t d3 = Back(i, c.three, m_dictionary);
-        const size_t d2 = Back(i, c.pair, kPairReach);
-        const uint64_t x4 = Load64(here - d4) ^ word;
-        const uint64_t x3 = Load64(here - d3) ^ word;
+        // No earlier position of the same two bytes within the dictionary: no match at all.
+        const size_t d2 = Back(i, c.pair, m_dictionary);
+        if (d2 == 0) {
+            return {};
+        }
+        // The nearest position of the same two bytes stands for the short matches: how far it
+        // agrees is found before the chain is walked, so that its load is not waited for after.
+        // (A slot may hold a position a multiple of 64 KB older than it says: its bytes tell.)
         const uint64_t x2 = Load64(here - d2) ^ word;
-        const unsigned found = (d4 != 0 && (x4 & 0xFFFFFFFFu) == 0 ? 4u : 0u) |
-                               (d3 != 0 && (x3 & 0xFFFFFFu) == 0 ? 2u : 0u) |
-                               (d2 != 0 && (x2 & 0xFFFFu) == 0 ? 1u : 0u);
+        const size_t near = x2 == 0 ? 8 : static_cast<size_t>(std::countr_zero(x2)) / 8;
+        const size_t d6 = Back(i, c.chained, m_dictionary);
         const size_t avail = std::min(ImplodeEncoder::kMaxMatch, m_size - i);
         Match best;
         if (d6 != 0) {
-            best = Walk(i, d6, depth, avail, {});
+            const bool deep = m_deepCredit > 0 || ++m_walks % kProbeEvery == 0;
+            if (deep) {
+                best = Walk(i, d6, depth, avail, {});
+                if (best.length > 0 && best.distance != d6) {
+                    m_deepCredit = kDeepCredit;
+                } else if (m_deepCredit > 0) {
+                    --m_deepCredit;
+                }
+            } else if (Load32(here - d6) == static_cast<uint32_t>(word)) {
+                best = {Agreeing(here - d6, here, avail), d6};
+            }
             if (best.length >= kChainKey) {
                 return best;
             }
         }
-        if ((found & 4u) != 0) {
-            const size_t length = x4 != 0 ? static_cast<size_t>(std::countr_zero(x4)) / 8
-                                          : Agreeing(here - d4, here, avail);
+        // The chain's matches are of four bytes or more.
+        if (near >= 3) {
+            const size_t length = near == 8 ? Agreeing(here - d2, here, avail) : near;
             if (length > best.length) {
-                best = {length, d4};
+                best = {length, d2};
             }
-        }
-        if (best.length >= 3) {
-            return best;
-        }
-        if ((found & 2u) != 0) {
-            return {3, d3};
-        }
-        if ((found & 1u) != 0) {
-            return {2, d2};
+        } else if (best.length == 0) {
+            // Farther positions of the same two bytes, for a match of three or more.
+            size_t d = d2;
+            for (unsigned k = 0; k < kPairSteps; ++k) {
+                const size_t next = Back(
+                    i, m_t.pairChain[(i - d) & (ImplodeEncoder::kMaxDictionary - 1)],
+                    m_dictionary);
+                if (next <= d) {
+                    break;
+                }
+                d = next;
+                const uint64_t x = Load64(here - d) ^ word;
+                if ((x & 0xFFFFFFu) == 0) {
+                    return {x == 0 ? Agreeing(here - d, here, avail)
+                                   : static_cast<size_t>(std::countr_zero(x)) / 8,
+                            d};
+                }
+            }
+            if (near == 2 && d2 <= kPairReach) {
+                best = {2, d2};
+            }
         }
         return best;
     }
@@ -344,23 +392,15 @@ private:
         if (avail >= kChainKey) {
             best = Walk(i, Back(i, c.chained, m_dictionary), depth, avail, {});
         }
-        if (best.length < kChainKey && avail >= 4) {
-            const size_t d = Back(i, c.four, m_dictionary);
-            if (d != 0 && Load32(here - d) == Load32(here)) {
-                const size_t length = Agreeing(here - d, here, avail);
-                if (length > best.length) {
-                    best = {length, d};
-                }
+        if (best.length < kChainKey && avail >= 3) {
+            const size_t d = Back(i, c.pair, m_dictionary);
+            const size_t length = d != 0 ? Agreeing(here - d, here, avail) : 0;
+            if (length >= 3 && length > best.length) {
+                best = {length, d};
             }
         }
         if (best.length >= 3) {
             return best;
-        }
-        if (avail >= 3) {
-            const size_t d = Back(i, c.three, m_dictionary);
-            if (d != 0 && Agreeing(here - d, here, 3) == 3) {
-                return {3, d};
-            }
         }
         if (avail >= 2) {
             const size_t d = Back(i, c.pair, kPairReach);
@@ -386,6 +426,9 @@ private:
     size_t m_dictionary;
     MatchTables& m_t;
     size_t m_inserted = 0;
+    // Walks left that may go past the chain's newest position, and walks so far.
+    unsigned m_deepCredit = 0;
+    unsigned m_walks = 0;
     BitWriter m_w;
     // The tokens chosen, when they are asked for (the floor pass replays them).
     std::vector<ImplodeToken>* m_record = nullptr;

@@ -1,8 +1,9 @@
 // An encoder of the imploded format the geometry block stores (binary literals, a sliding
 // dictionary of 1024, 2048 or 4096 bytes), found by a hash-chain matcher over positions' first
-// six bytes, with the newest position of each shorter prefix for shorter matches, that looks
-// one byte ahead before it takes a short match. Any stream it writes explodes back to exactly the
-// bytes it was given.
+// six bytes, with the nearest positions of the same first two bytes for shorter matches (and
+// for telling at once that a position has none), that looks one byte ahead before it takes a
+// short match when the next position's candidates promise a longer one. Any stream it writes
+// explodes back to exactly the bytes it was given.
 //
 // The stream: one byte for the literal mode (0, binary), one byte for the dictionary's size as
 // a power of two past 6 (4, 5 or 6), then tokens packed from the low bit of each byte up:

@@ -103,10 +103,6 @@ inline uint64_t Load64(const uint8_t* p) {
     return v;
 }
 
-inline uint32_t Hashed(uint32_t v, unsigned bits) {
-    return (v * 2654435761u) >> (32 - bits);
-}
-
 inline uint32_t Hashed64(uint64_t v, unsigned bits) {
     return static_cast<uint32_t>((v * 0x9E3779B97F4A7C15u) >> (64 - bits));
 }

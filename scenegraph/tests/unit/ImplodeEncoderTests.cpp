@@ -67,6 +67,21 @@ Bytes FivesBack(size_t back, size_t n) {
     return b;
 }
 
+// Random bytes where each group of sixteen starts with the three bytes found `back` bytes
+// before, and eight bytes before each group lie the same first two bytes with another third:
+// the nearest position of the pair is not the match.
+Bytes ThreesBehindAPair(size_t back, size_t n) {
+    Bytes b = RandomBytes(n, 17);
+    for (size_t i = back + 16; i + 16 <= n; i += 16) {
+        std::copy(b.begin() + static_cast<long>(i - back),
+                  b.begin() + static_cast<long>(i - back + 3), b.begin() + static_cast<long>(i));
+        b[i - 8] = b[i];
+        b[i - 7] = b[i + 1];
+        b[i - 6] = static_cast<uint8_t>(b[i + 2] ^ 0x55);
+    }
+    return b;
+}
+
 // A random block, then its first `length` bytes again, then fresh random bytes.
 Bytes Repeat(size_t length) {
     Bytes b = RandomBytes(600, 3);
@@ -211,6 +226,10 @@ TEST_F(ImplodeEncoderTest, RepeatsAreFoundWithinTheDictionary) {
         // Every eight bytes cost three literals and a match of five reaching 1000 back: at most
         // 27 + 1 + 3 + 6 + 6 bits.
         {"fives 1000 back", FivesBack(1000, 100000), 1000 * 9 / 8 + 100000 / 8 * 43 / 8 + 64},
+        // Every sixteen bytes cost thirteen literals and a match of three reaching 1004 back: at
+        // most 117 + 1 + 2 + 6 + 6 bits (a pair 8 back and a literal would cost 4 bits more).
+        {"threes 1004 back behind a nearer pair", ThreesBehindAPair(1004, 100000),
+         1004 * 9 / 8 + (100000 - 1004) / 16 * 132 / 8 + 64},
     };
     for (const Bound& b : bounds) {
         SCOPED_TRACE(b.what);
