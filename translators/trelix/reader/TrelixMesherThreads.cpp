@@ -7,7 +7,9 @@
 #include <NCollection_IncAllocator.hxx>
 
 #include <dlfcn.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,29 @@ unsigned Cores() {
     return cores;
 }
 
+double ProcessSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// The process's processor time from the first part's start to the last part's end, every
+// thread's (the parallel meshers' too), written to stderr at the end with TRELIX_REPORT_TIMES
+// set: beside the meshing's wall time it shows how well the meshing scales whatever else the
+// machine runs.
+struct MeshingTimes {
+    std::mutex guard;
+    bool started = false;
+    double first = 0, last = 0;
+
+    ~MeshingTimes() {
+        if (started && std::getenv("TRELIX_REPORT_TIMES") != nullptr)
+            std::fprintf(stderr, "trelix-reader: meshing processor time %.3f\n", last - first);
+    }
+};
+MeshingTimes g_times;
+
 } // namespace
 
 SoleMesher::SoleMesher() : m_outer(!t_sole) {
@@ -36,10 +61,19 @@ SoleMesher::~SoleMesher() {
         t_sole = false;
 }
 
-PartInFlight::PartInFlight() : m_coresToSpare(g_inFlight.fetch_add(1) + 1 < Cores()) {}
+PartInFlight::PartInFlight() : m_coresToSpare(g_inFlight.fetch_add(1) + 1 < Cores()) {
+    const std::lock_guard<std::mutex> lock(g_times.guard);
+    if (!g_times.started) {
+        g_times.started = true;
+        g_times.first = g_times.last = ProcessSeconds();
+    }
+}
 
 PartInFlight::~PartInFlight() {
     g_inFlight.fetch_sub(1);
+    const double now = ProcessSeconds();
+    const std::lock_guard<std::mutex> lock(g_times.guard);
+    g_times.last = std::max(g_times.last, now);
 }
 
 } // namespace trelix
