@@ -5,8 +5,10 @@
 // one-triangle STL (the hop's fixed cost: start, libraries, pipe) and on a generated STL of
 // about two million triangles written to a pipe, against the same read with its output thrown
 // away in the reader (the hop's cost per byte). The output on N cores must be the same as on one
-// (progress records aside). Target: N cores at least 4 times faster than
-// one; exit code 1 when missed, 2 when something cannot run.
+// (progress records aside). Each round is printed with the load average and the processor time
+// the reader reports for its meshing (every thread's), which shows the scaling when other
+// programs hold some of the cores. Target: N cores at least 4 times faster than one; exit code 1
+// when missed, 2 when something cannot run.
 // Usage: trelix_meshing_bench [instances [parts [rounds]]]
 #include "translators/trelix/bench/TrelixGeneratedModels.h"
 
