@@ -5,8 +5,10 @@
 // one-triangle STL (the hop's fixed cost: start, libraries, pipe) and on a generated STL of
 // about two million triangles written to a pipe, against the same read with its output thrown
 // away in the reader (the hop's cost per byte). The output on N cores must be the same as on one
-// (progress records aside). Target: N cores at least 4 times faster than
-// one; exit code 1 when missed, 2 when something cannot run.
+// (progress records aside). Each round is printed with the load average and the processor time
+// the reader reports for its meshing (every thread's), which shows the scaling when other
+// programs hold some of the cores. Target: N cores at least 4 times faster than one; exit code 1
+// when missed, 2 when something cannot run.
 // Usage: trelix_meshing_bench [instances [parts [rounds]]]
 #include "translators/trelix/bench/TrelixGeneratedModels.h"
 
@@ -54,7 +56,7 @@ std::vector<char> WithoutProgress(const std::vector<char>& bytes) {
 // time the reader reports.
 double TimeReader(const std::string& reader, const std::vector<std::string>& args,
                   const fs::path& file, double* meshSeconds = nullptr,
-                  std::vector<char>* output = nullptr) {
+                  std::vector<char>* output = nullptr, double* meshCpu = nullptr) {
     const fs::path report =
         fs::temp_directory_path() / ("trelix-times-" + std::to_string(::getpid()));
     std::vector<std::string> argv{reader};
@@ -94,14 +96,33 @@ double TimeReader(const std::string& reader, const std::vector<std::string>& arg
     if (meshSeconds != nullptr) {
         double read = 0;
         *meshSeconds = -1;
+        if (meshCpu != nullptr)
+            *meshCpu = -1;
         if (std::FILE* f = std::fopen(report.c_str(), "r")) {
-            if (std::fscanf(f, "trelix-reader: read %lf mesh %lf", &read, meshSeconds) != 2)
-                *meshSeconds = -1;
+            char line[256];
+            while (std::fgets(line, sizeof line, f) != nullptr) {
+                if (std::sscanf(line, "trelix-reader: read %lf mesh %lf", &read, meshSeconds) == 2)
+                    continue;
+                if (meshCpu != nullptr)
+                    std::sscanf(line, "trelix-reader: meshing processor time %lf", meshCpu);
+            }
             std::fclose(f);
         }
     }
     fs::remove(report);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -1;
+}
+
+// The one-minute load average, printed beside each round: the figures mean little when other
+// programs hold the cores.
+double LoadAverage() {
+    double load = -1;
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = -1;
+        std::fclose(f);
+    }
+    return load;
 }
 
 } // namespace
@@ -123,12 +144,19 @@ int main(int argc, char** argv) {
     const std::vector<std::string> all{"--threads", std::to_string(cores)}, one{"--threads", "1"};
     ::setenv("TRELIX_REPORT_TIMES", "1", 1);
     double bestAll = 1e9, bestOne = 1e9, bestTiny = 1e9, bestBig = 1e9;
-    double meshAll = 1e9, meshOne = 1e9;
+    double meshAll = 1e9, meshOne = 1e9, cpuAll = 1e9, cpuOne = 1e9;
     for (int r = 0; r < rounds; ++r) {
-        double ma = -1, mo = -1;
+        double ma = -1, mo = -1, ca = -1, co = -1;
         std::vector<char> outAll, outOne;
-        const double a = TimeReader(reader, all, step, &ma, &outAll),
-                     b = TimeReader(reader, one, step, &mo, &outOne);
+        const double a = TimeReader(reader, all, step, &ma, &outAll, &ca),
+                     b = TimeReader(reader, one, step, &mo, &outOne, &co);
+        std::printf("round %d, load %.1f: meshing on %u cores %.3f s (processor %.3f s), on 1 core "
+                    "%.3f s (processor %.3f s): %.2fx\n",
+                    r + 1, LoadAverage(), cores, ma, ca, mo, co, ma > 0 ? mo / ma : 0.0);
+        if (ca > 0)
+            cpuAll = std::min(cpuAll, ca);
+        if (co > 0)
+            cpuOne = std::min(cpuOne, co);
         if (WithoutProgress(outAll) != WithoutProgress(outOne)) {
             std::fprintf(stderr, "the reader's output on %u cores differs from that on one\n",
                          cores);
@@ -151,6 +179,14 @@ int main(int argc, char** argv) {
                 fs::file_size(step) / 1e6);
     std::printf("meshing on %u cores: %.2f s; on 1 core: %.2f s; speed-up %.2fx (target 4x)\n",
                 cores, meshAll, meshOne, ratio);
+    // The processor time shows the scaling whatever else the machine runs: with every core to
+    // itself the meshing would take that time over the cores, unless the parts could not be
+    // spread evenly.
+    if (cpuAll < 1e9 && cpuOne < 1e9)
+        std::printf("processor time while meshing on %u cores: %.2f s (%.2fx that on 1 core, "
+                    "%.2f s); spread evenly over %u idle cores: %.3f s, %.2fx\n",
+                    cores, cpuAll, cpuAll / cpuOne, cpuOne, cores, cpuAll / cores,
+                    meshOne / (cpuAll / cores));
     std::printf("whole reader run on %u cores: %.2f s; on 1 core: %.2f s\n", cores, bestAll,
                 bestOne);
     std::printf("hop, fixed (start, libraries, pipe; one-triangle STL): %.3f s\n", bestTiny);

@@ -1,5 +1,6 @@
 // Meshing one part and writing its record.
 #include "translators/trelix/reader/TrelixPartMesher.h"
+#include "translators/trelix/reader/TrelixMesherThreads.h"
 
 #include <BRepBndLib.hxx>
 #include <StdPrs_ToolTriangulatedShape.hxx>
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 
 namespace trelix {
 namespace {
@@ -75,6 +77,9 @@ bool MeshWithinBudget(const TopoDS_Shape& shape, const MeshSettings& s) {
         p.Angle = angle;
         p.InParallel = s.parallel;
         p.Relative = false;
+        std::optional<SoleMesher> sole;
+        if (!s.parallel)
+            sole.emplace();
         BRepMesh_IncrementalMesh mesher(shape, p);
         if (CountTriangles(shape) <= s.triangleBudget)
             return true;
@@ -230,7 +235,10 @@ size_t PartWeight(const PartInput& in) {
     return weight;
 }
 
-void MeshPart(const PartInput& in, const MeshSettings& settings, PartOutput& out) {
+void MeshPart(const PartInput& in, const MeshSettings& asked, PartOutput& out) {
+    const PartInFlight flight;
+    MeshSettings settings = asked;
+    settings.parallel = asked.parallel && flight.CoresToSpare();
     std::vector<MeshBucket> buckets;
     std::vector<FaceRun> runs;
     std::vector<std::vector<float>> lines;

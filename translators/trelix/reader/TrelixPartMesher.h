@@ -24,7 +24,7 @@ struct MeshSettings {
     double absolute = 0; // millimetres; 0: relative to the part's size
     double angle = 0.5;
     long long triangleBudget = 4000000;
-    bool parallel = true; // faces of one part on several threads
+    bool parallel = true; // faces of one part on several threads, while some cores have no part
 };
 
 // A face's colour by its TShape (and a solid's, for the faces it holds); faces not found take
