@@ -21,7 +21,7 @@ bool CanOpenForReading(const std::string& path) {
 } // namespace
 
 BatchFileResult ConvertDrawing(CMyKalvexDoc& doc, const std::string& source,
-                               const std::string& outputName) {
+                               const std::string& outputName, BatchSceneAfter after) {
     BatchFileResult outcome;
     kx::MessageBoxHook previous =
         kx::SetMessageBoxHook([&outcome](const std::string& text, const std::string&, UINT) {
@@ -33,7 +33,8 @@ BatchFileResult ConvertDrawing(CMyKalvexDoc& doc, const std::string& source,
     if (outcome.result == kImportDone && !SaveQmxPlainFile(doc, outputName, &outcome.error))
         outcome.result = kBatchCannotWrite;
     // What a failed import built must not reach the next file's output.
-    doc.ResetSceneGraph();
+    if (after == BatchSceneAfter::reset)
+        doc.ResetSceneGraph();
     return outcome;
 }
 

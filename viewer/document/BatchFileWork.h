@@ -20,10 +20,16 @@ struct BatchFileResult {
 // The import succeeded but the output could not be written.
 constexpr int kBatchCannotWrite = 100;
 
-// Imports `source` quietly into `doc`, saves the scene as `outputName` and resets the scene, so
-// nothing of this drawing reaches the next one. Messages are collected, not shown.
+// What becomes of the scene once the drawing is saved: reset, so nothing of this drawing reaches
+// the next one, or left as it is by a process that ends next (freeing a large scene triangle by
+// triangle only delays its end).
+enum class BatchSceneAfter { reset, left };
+
+// Imports `source` quietly into `doc` and saves the scene as `outputName`. Messages are
+// collected, not shown.
 BatchFileResult ConvertDrawing(CMyKalvexDoc& doc, const std::string& source,
-                               const std::string& outputName);
+                               const std::string& outputName,
+                               BatchSceneAfter after = BatchSceneAfter::reset);
 
 // The log text that completes a drawing's "Converting %s..." entry: the outcome, then each
 // message on a line of its own.

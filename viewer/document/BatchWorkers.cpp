@@ -375,7 +375,7 @@ int RunBatchWorker() {
             outcome.result = kImportFailed;
             outcome.messages.push_back("The scene graph could not be created.");
         } else {
-            outcome = ConvertDrawing(*doc, *source, *outputName);
+            outcome = ConvertDrawing(*doc, *source, *outputName, BatchSceneAfter::left);
         }
         const std::string frame = AnswerFrame(outcome);
         const bool answered = WriteAll(answers, frame.data(), frame.size());
