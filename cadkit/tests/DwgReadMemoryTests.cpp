@@ -28,6 +28,11 @@ class DwgReadMemoryTakes : public testing::TestWithParam<TakeCase> {};
 
 TEST_P(DwgReadMemoryTakes, GivesPiecesInOrderUntilTheRoomRunsOut) {
     const TakeCase& c = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+    // Address-sanitizer builds take every room from the heap, at its exact size.
+    if (c.room >= DwgReadMemory::kLargeFrom)
+        GTEST_SKIP() << "no large-page rooms in an address-sanitizer build";
+#endif
     DwgReadMemory memory(c.room);
     char* last = nullptr;
     for (std::size_t i = 0; i < c.takes.size(); ++i) {
