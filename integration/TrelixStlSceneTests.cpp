@@ -87,9 +87,9 @@ Corners SheetWithOddTriangles() {
 struct TwinCase {
     const char* name;
     Corners (*corners)();
-    const char* header;     // the binary file's first bytes
-    size_t sceneTriangles;  // after the scene graph dropped what has no area
-    size_t sceneVertices;   // after its weld
+    const char* header;    // the binary file's first bytes
+    size_t sceneTriangles; // after the scene graph dropped what has no area
+    size_t sceneVertices;  // after its weld
 };
 
 void PrintTo(const TwinCase& c, std::ostream* os) {

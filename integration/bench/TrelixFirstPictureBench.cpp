@@ -141,9 +141,9 @@ std::optional<Measure> KalvexFirstFrame(const std::string& kalvex, const fs::pat
     }
     // The viewer's side: its import's stages, with its resident memory after each.
     if (const size_t line = text.find(kImportLine); line != std::string::npos)
-        shown->detail += "; viewer:" + text.substr(line + sizeof kImportLine - 1,
-                                                   text.find('\n', line) - line -
-                                                       (sizeof kImportLine - 1));
+        shown->detail +=
+            "; viewer:" + text.substr(line + sizeof kImportLine - 1,
+                                      text.find('\n', line) - line - (sizeof kImportLine - 1));
     return shown;
 }
 

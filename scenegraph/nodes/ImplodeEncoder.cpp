@@ -361,8 +361,7 @@ private:
             size_t d = d2;
             for (unsigned k = 0; k < kPairSteps; ++k) {
                 const size_t next = Back(
-                    i, m_t.pairChain[(i - d) & (ImplodeEncoder::kMaxDictionary - 1)],
-                    m_dictionary);
+                    i, m_t.pairChain[(i - d) & (ImplodeEncoder::kMaxDictionary - 1)], m_dictionary);
                 if (next <= d) {
                     break;
                 }

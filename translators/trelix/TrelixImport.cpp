@@ -72,8 +72,9 @@ class StageClock {
 public:
     StageClock() : m_on(std::getenv("TRELIX_REPORT_TIMES") != nullptr) {
         if (m_on)
-            m_line = " from " + std::to_string(std::chrono::duration<double>(
-                                                   m_last.time_since_epoch()).count());
+            m_line =
+                " from " +
+                std::to_string(std::chrono::duration<double>(m_last.time_since_epoch()).count());
     }
     void Mark(const char* stage) {
         if (!m_on)

@@ -36,8 +36,7 @@ bool ReadNormals(WireCursor& c, MeshNormals& normals) {
 void FaceNormals(const float p[9], float n[9]) {
     const double a[3] = {double{p[3]} - p[0], double{p[4]} - p[1], double{p[5]} - p[2]};
     const double b[3] = {double{p[6]} - p[0], double{p[7]} - p[1], double{p[8]} - p[2]};
-    double f[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
-                   a[0] * b[1] - a[1] * b[0]};
+    double f[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
     const double length = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
     if (length > 0)
         for (double& v : f)

@@ -111,8 +111,7 @@ void NCollection_IncAllocator::SetThreadSafe(bool threadSafe) {
     if (library == nullptr) {
         // Without it a parallel mesher would share an unlocked allocator: stop rather than
         // corrupt memory. Open CASCADE exports it wherever its mesher calls it.
-        std::fputs("trelix-reader: Open CASCADE's allocator cannot be made thread-safe\n",
-                   stderr);
+        std::fputs("trelix-reader: Open CASCADE's allocator cannot be made thread-safe\n", stderr);
         std::abort();
     }
     library(this, threadSafe);

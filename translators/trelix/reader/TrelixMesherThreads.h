@@ -27,9 +27,9 @@ private:
     bool m_outer;
 };
 
-// A part being meshed, counted while it lives (and timed, see TRELIX_REPORT_TIMES): a part asked to mesh its faces in parallel does
-// so only while some cores have no part of their own; with every core busy its threads would
-// only take turns with theirs.
+// A part being meshed, counted while it lives (and timed, see TRELIX_REPORT_TIMES): a part asked to
+// mesh its faces in parallel does so only while some cores have no part of their own; with every
+// core busy its threads would only take turns with theirs.
 class PartInFlight {
 public:
     PartInFlight();

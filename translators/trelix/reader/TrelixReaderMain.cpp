@@ -168,9 +168,8 @@ std::string TitleOf(const std::string& path) {
 int SendStl(const std::string& path, const BinaryStlSize& stl, bool reportTimes) {
     const auto start = std::chrono::steady_clock::now();
     SendProgress(0, StatusOf(FileFormat::stl));
-    const StlSent sent =
-        SendBinaryStl(path, stl.held, TitleOf(path),
-                      [](const char* data, size_t size) { WriteAll(data, size); });
+    const StlSent sent = SendBinaryStl(path, stl.held, TitleOf(path),
+                                       [](const char* data, size_t size) { WriteAll(data, size); });
     if (sent == StlSent::cutShort) {
         // The part record is cut short: the stream ends without its end record.
         std::fprintf(stderr, "trelix-reader: %s could not be read to its end\n", path.c_str());
@@ -194,10 +193,10 @@ int SendStl(const std::string& path, const BinaryStlSize& stl, bool reportTimes)
     if (reportTimes) {
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
-        std::fprintf(stderr, "trelix-reader: read and send %.3f peak %ld kB\n",
-                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                         .count(),
-                     usage.ru_maxrss);
+        std::fprintf(
+            stderr, "trelix-reader: read and send %.3f peak %ld kB\n",
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            usage.ru_maxrss);
     }
     return 0;
 }

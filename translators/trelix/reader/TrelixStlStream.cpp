@@ -42,14 +42,15 @@ bool ProbeBinaryStl(const std::string& path, BinaryStlSize& out) {
         return false;
     const long size = std::ftell(file.get());
     const uint32_t count = LittleU32(head + 80);
-    const unsigned long long whole = kHeadBytes + static_cast<unsigned long long>(count) * kFacetBytes;
+    const unsigned long long whole =
+        kHeadBytes + static_cast<unsigned long long>(count) * kFacetBytes;
     if (size < 0 || static_cast<unsigned long long>(size) > whole)
         return false;
     if (static_cast<unsigned long long>(size) < whole && std::memcmp(head, "solid", 5) == 0)
         return false;
     out.counted = count;
-    out.held = static_cast<uint32_t>((static_cast<unsigned long long>(size) - kHeadBytes) /
-                                     kFacetBytes);
+    out.held =
+        static_cast<uint32_t>((static_cast<unsigned long long>(size) - kHeadBytes) / kFacetBytes);
     return true;
 }
 

@@ -28,11 +28,11 @@ struct BinaryStlSize {
 bool ProbeBinaryStl(const std::string& path, BinaryStlSize& size);
 
 enum class StlSent {
-    whole,       // the part record and the node record
-    nothing,     // the file could not be opened: nothing was written
-    tooMany,     // more triangles than one record can carry: nothing was written
-    cutShort,    // the file ended early: the part record is incomplete and the stream must be
-                 // ended without its end record
+    whole,    // the part record and the node record
+    nothing,  // the file could not be opened: nothing was written
+    tooMany,  // more triangles than one record can carry: nothing was written
+    cutShort, // the file ended early: the part record is incomplete and the stream must be
+              // ended without its end record
 };
 
 // Writes the part record and the node record through `write`, a piece at a time, so the

@@ -171,8 +171,7 @@ TEST_F(TrelixDamage, CutBinaryStlKeepsItsWholeTrianglesAndSaysSo) {
     EXPECT_EQ(scene.Triangles(false), 100);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("\"cut.stl\""), std::string::npos) << messages[0];
-    EXPECT_NE(messages[0].find("after 100 of the 260 triangles"), std::string::npos)
-        << messages[0];
+    EXPECT_NE(messages[0].find("after 100 of the 260 triangles"), std::string::npos) << messages[0];
 }
 
 // A binary STL of more triangles than one part record can carry (a sparse file of 6 GB, which
