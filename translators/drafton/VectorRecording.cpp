@@ -15,7 +15,6 @@ namespace {
 // (a ShortHeader) before their floats; the others a Header.
 enum class Kind : std::uint8_t {
     entity,
-    color,
     polyline,
     face,
     singlePolyline,
@@ -260,9 +259,6 @@ void VectorRecording::ReplayInto(cadkit::VectorTaker& taker,
                 taker.entityBegins(notice);
                 break;
             }
-            case Kind::color:
-                taker.colorChanges(h->value);
-                break;
             case Kind::polyline:
             case Kind::singlePolyline: {
                 cadkit::PolylineRecord record;

@@ -108,7 +108,8 @@ void WireWriter::Mesh(const Colour& colour, const std::vector<float>& corners,
 size_t WireWriter::MeshSpace(const Colour& colour, uint32_t triangles) {
     MeshHead(colour, triangles, MeshNormals::corners);
     const size_t at = m_bytes.size();
-    m_bytes.resize(at + size_t{triangles} * 18 * sizeof(float));
+    m_bytes.resize(at +
+                   size_t{triangles} * FloatsPerTriangle(MeshNormals::corners) * sizeof(float));
     return at;
 }
 
