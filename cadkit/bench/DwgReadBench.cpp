@@ -7,11 +7,15 @@
 //     many reads as fit in a quarter of a second; the model-space draw time is printed for
 //     scale;
 //   - whole process: kalvex-cadinfo run on the file (start, read, draw every block, tessellate
-//     the solids, print, exit), its output thrown away, one run a turn; the wall time is the
-//     figure, the run's processor time is printed beside it, and so is the median of the
-//     turns' own ratios (each DWG run against the DXF run of its turn), which a change in the
-//     machine's load between turns moves less than it moves the best runs.
-// Exits 1 when either DWG figure is above its twin's. Usage: cadkit_dwg_read_bench [DWGNAME
+//     the solids, print, exit), its output thrown away, one run a turn, every run on the one
+//     core the benchmark started on; the figure is the median of the turns' own ratios (each
+//     DWG run's wall time against the DXF run of its turn). The runs last a few tens of
+//     milliseconds, most of it the start every run shares, and from one run to the next they
+//     spread by a third: the best runs of each side differ by more than the read does, while
+//     the turns' median, on one core, repeats within a per cent. The best runs and their
+//     processor times are printed beside it.
+// Exits 1 when the DWG read in process is slower than its twin's, or the median whole-process
+// ratio is above 1. Usage: cadkit_dwg_read_bench [DWGNAME
 // DXFNAME [FOLDER]] (fixture names without extension, from FOLDER's dwg/ and dxf/, by default
 // the test data's).
 #include "cadkit/draw/Vectorizer.h"
@@ -28,6 +32,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -40,7 +45,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kTurns = 7;
-constexpr int kProcessTurns = 11;
+constexpr int kProcessTurns = 41;
 
 struct CountingTaker : VectorTaker {
     void entityBegins(const EntityNotice&) override { ++items; }
@@ -157,6 +162,16 @@ bool compare(const std::string& dir, const Pair& p) {
     if (!p.wholeProcess) {
         return ok;
     }
+    // Children inherit the core: a run moved between cores midway pays for it, whichever
+    // side it is.
+    cpu_set_t all;
+    const bool pinned = sched_getaffinity(0, sizeof all, &all) == 0 && sched_getcpu() >= 0;
+    if (pinned) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
     Run dwgRun;
     Run dxfRun;
     std::vector<double> turnRatios;
@@ -167,13 +182,18 @@ bool compare(const std::string& dir, const Pair& p) {
         dxfRun = {std::min(dxfRun.wall, dxf.wall), std::min(dxfRun.processor, dxf.processor)};
         turnRatios.push_back(dwg.wall / dxf.wall);
     }
+    if (pinned) {
+        sched_setaffinity(0, sizeof all, &all);
+    }
     std::sort(turnRatios.begin(), turnRatios.end());
-    std::printf("  kalvex-cadinfo, whole process: DWG %.1f ms, DXF %.1f ms, DWG / DXF %.2f (best "
-                "of %d runs each; processor time %.1f ms and %.1f ms; the turns' ratios' median "
-                "%.2f)\n",
-                dwgRun.wall * 1e3, dxfRun.wall * 1e3, dwgRun.wall / dxfRun.wall, kProcessTurns,
-                dwgRun.processor * 1e3, dxfRun.processor * 1e3, turnRatios[turnRatios.size() / 2]);
-    if (dwgRun.wall > dxfRun.wall) {
+    const double median = turnRatios[turnRatios.size() / 2];
+    std::printf("  kalvex-cadinfo, whole process: DWG / DXF %.3f (median of %d turns' ratios, %s; "
+                "best runs DWG %.1f ms, DXF %.1f ms, %.2f; their processor time %.1f ms and "
+                "%.1f ms)\n",
+                median, kProcessTurns, pinned ? "on one core" : "on any core", dwgRun.wall * 1e3,
+                dxfRun.wall * 1e3, dwgRun.wall / dxfRun.wall, dwgRun.processor * 1e3,
+                dxfRun.processor * 1e3);
+    if (median > 1.0) {
         std::printf("  kalvex-cadinfo takes longer on the DWG than on its DXF twin\n");
         ok = false;
     }
