@@ -293,6 +293,8 @@ private:
         size_t cornerEntries = 0;
         std::unique_ptr<uint32_t[]> cornerIndex;
         size_t cornerCount = 0;
+        // Drawn with flat shading, each triangle lit by its last corner.
+        bool cornersFaceted = false;
         bool cornersReady = false;
         std::vector<WalkedEdge> edges;
         bool edgesReady = false;

@@ -270,15 +270,51 @@ void ZelTriMesh::DrawStrips() {
     });
 }
 
+namespace {
+
+bool SameNormal(const float* entry, const ZelCartesianTriplette& n) {
+    return std::memcmp(entry, &n.x, sizeof(float)) == 0 &&
+           std::memcmp(entry + 1, &n.y, sizeof(float)) == 0 &&
+           std::memcmp(entry + 2, &n.z, sizeof(float)) == 0;
+}
+
+// The three corner normals of t are one and the same.
+bool IsFaceted(const ZelTriangle& t) {
+    return std::memcmp(&t.cn[0].x, &t.cn[1].x, sizeof(float)) == 0 &&
+           std::memcmp(&t.cn[0].y, &t.cn[1].y, sizeof(float)) == 0 &&
+           std::memcmp(&t.cn[0].z, &t.cn[1].z, sizeof(float)) == 0 &&
+           std::memcmp(&t.cn[0].x, &t.cn[2].x, sizeof(float)) == 0 &&
+           std::memcmp(&t.cn[0].y, &t.cn[2].y, sizeof(float)) == 0 &&
+           std::memcmp(&t.cn[0].z, &t.cn[2].z, sizeof(float)) == 0;
+}
+
+} // namespace
+
 // The corners as one vertex array drawn by index: an entry per vertex with the normal of one of
 // its corners, which every corner with that same normal shares (on a smooth surface, all of
 // them), and an entry of its own for each other corner. Each triangle is sent with exactly its
 // own corner normals and vertices, and the renderer shades a shared entry once.
+//
+// A faceted mesh (each triangle's three corner normals alike, as a mesh read without normals
+// has them) would need an entry of its own for nearly every corner, three times the vertices,
+// which the renderer then copies and shades each frame. It is drawn with flat shading instead:
+// the lights are directional and the viewer at infinity, so a triangle lit by the normal of its
+// last corner alone looks as it does lit by three equal normals. Each triangle then needs an
+// entry of its own only where no corner's shared entry carries its normal, and its corners are
+// turned (keeping its winding) to end at the one that does.
 void ZelTriMesh::DrawCorners() {
     DrawCache& draw = Drawing();
     if (!draw.cornersReady) {
         const std::vector<ZelTriangle*> triangles = TriangleArray();
         const size_t vertices = std::min(UsedVertexCount(), vertexTriangles.size());
+        std::atomic<bool> faceted{true};
+        InSlices(triangles.size(), [&](size_t from, size_t to) {
+            for (size_t i = from; i < to && faceted.load(std::memory_order_relaxed); ++i) {
+                if (!IsFaceted(*triangles[i])) {
+                    faceted.store(false, std::memory_order_relaxed);
+                }
+            }
+        });
         // Entries of their own are taken in runs, so the slices seldom meet.
         constexpr size_t kRun = 1024;
         // Room for an entry per vertex and, at worst, one per corner and a run left part-used
@@ -315,27 +351,52 @@ void ZelTriMesh::DrawCorners() {
             }
         });
         std::atomic<size_t> own{vertices};
+        // The vertex's shared entry, when corner c of t may use it for its place (and, with
+        // `normal`, for its normal too); else none.
+        constexpr size_t kNoEntry = SIZE_MAX;
+        auto shared = [&](const ZelTriangle* t, int c, bool normal) {
+            const size_t k = static_cast<size_t>(t->v[c]);
+            const bool usable = t->v[c] >= 0 && k < vertices && t->vertices == &vertexArray &&
+                                (!normal || SameNormal(entries + 6 * k, t->cn[c]));
+            return usable ? k : kNoEntry;
+        };
         InSlices(triangles.size(), [&](size_t from, size_t to) {
             size_t next = 0, end = 0;
             uint32_t* index = draw.cornerIndex.get() + 3 * from;
+            auto ownEntry = [&](const ZelTriangle* t, int c) {
+                if (next == end) {
+                    next = own.fetch_add(kRun, std::memory_order_relaxed);
+                    end = next + kRun;
+                }
+                put(next, t->cn[c], t->GetVertex(t->v[c]));
+                return next++;
+            };
             for (size_t i = from; i < to; ++i) {
                 const ZelTriangle* t = triangles[i];
-                for (int c = 0; c < 3; ++c) {
-                    const size_t k = static_cast<size_t>(t->v[c]);
-                    if (t->v[c] >= 0 && k < vertices && t->vertices == &vertexArray &&
-                        std::memcmp(entries + 6 * k, &t->cn[c].x, sizeof(float)) == 0 &&
-                        std::memcmp(entries + 6 * k + 1, &t->cn[c].y, sizeof(float)) == 0 &&
-                        std::memcmp(entries + 6 * k + 2, &t->cn[c].z, sizeof(float)) == 0) {
-                        *index++ = static_cast<uint32_t>(k);
-                        continue;
+                if (!faceted) {
+                    for (int c = 0; c < 3; ++c) {
+                        const size_t k = shared(t, c, true);
+                        *index++ = static_cast<uint32_t>(k != kNoEntry ? k : ownEntry(t, c));
                     }
-                    if (next == end) {
-                        next = own.fetch_add(kRun, std::memory_order_relaxed);
-                        end = next + kRun;
-                    }
-                    put(next, t->cn[c], t->GetVertex(t->v[c]));
-                    *index++ = static_cast<uint32_t>(next++);
+                    continue;
                 }
+                // The last corner gives the triangle its light: one whose shared entry has the
+                // triangle's normal, the triangle's own last corner when none has.
+                int last = 2;
+                size_t lastEntry = shared(t, 2, true);
+                for (int c = 0; c < 2 && lastEntry == kNoEntry; ++c) {
+                    if ((lastEntry = shared(t, c, true)) != kNoEntry) {
+                        last = c;
+                    }
+                }
+                if (lastEntry == kNoEntry) {
+                    lastEntry = ownEntry(t, 2);
+                }
+                for (int c : {(last + 1) % 3, (last + 2) % 3}) {
+                    const size_t k = shared(t, c, false);
+                    *index++ = static_cast<uint32_t>(k != kNoEntry ? k : ownEntry(t, c));
+                }
+                *index++ = static_cast<uint32_t>(lastEntry);
             }
             // The rest of the run is never drawn, but lies inside the range the renderer reads.
             for (; next < end; ++next) {
@@ -344,14 +405,23 @@ void ZelTriMesh::DrawCorners() {
         });
         draw.cornerEntries = own.load();
         draw.cornerCount = 3 * triangles.size();
+        draw.cornersFaceted = faceted.load();
         draw.cornersReady = true;
     }
     if (draw.cornerCount == 0) {
         return;
+    }
+    GLint shading = GL_SMOOTH;
+    if (draw.cornersFaceted) {
+        glGetIntegerv(GL_SHADE_MODEL, &shading);
+        glShadeModel(GL_FLAT);
     }
     ZelWithNormalVertexArray(draw.corners.get(), [&draw] {
         glDrawRangeElements(GL_TRIANGLES, 0, static_cast<GLuint>(draw.cornerEntries - 1),
                             static_cast<GLsizei>(draw.cornerCount), GL_UNSIGNED_INT,
                             draw.cornerIndex.get());
     });
+    if (draw.cornersFaceted) {
+        glShadeModel(static_cast<GLenum>(shading));
+    }
 }

@@ -732,3 +732,61 @@ TEST_F(TriMeshDrawing, AFaceLyingInTheSectionPlaneIsKeptWhole) {
 }
 
 } // namespace
+
+// A large mesh whose corners all carry their triangle's normal, as a mesh read without normals
+// has them, is drawn by its corners until its strips are built: with flat shading, each triangle
+// lit by one corner. The picture must be that of each triangle sent with its three normals, and
+// the shade model must be left as it was.
+TEST_F(ImmediateReference, AFacetedMeshDrawnByItsCornersKeepsItsFacets) {
+    // About 80,000 triangles: past the size from which strips are built beside drawing.
+    const Soup ball = Sphere(32, 32, 0, 24.0, 200, 200);
+    auto mesh = std::make_unique<ZelTriMesh>();
+    mesh->SetThresholdAngle(40.0f);
+    mesh->SetPointTolerance(1e-4f);
+    mesh->BeginTriMesh();
+    for (const auto& t : ball) {
+        const float u[3] = {t[3] - t[0], t[4] - t[1], t[5] - t[2]};
+        const float v[3] = {t[6] - t[0], t[7] - t[1], t[8] - t[2]};
+        const float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                            u[0] * v[1] - u[1] * v[0]};
+        const float normals[9] = {n[0], n[1], n[2], n[0], n[1], n[2], n[0], n[1], n[2]};
+        mesh->AddTriangle3P3N(t.data(), normals);
+    }
+    mesh->EndTriMesh();
+    mesh->SetThresholdAngle(40.0f);
+    mesh->shadeMode = ZelSmoothShading;
+    glTranslatef(32, 32, 0);
+    glRotatef(35, 1, 0.4f, 0);
+    glTranslatef(-32, -32, 0);
+
+    glShadeModel(GL_SMOOTH);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    mesh->Draw(ZelTransform(), zelDrawNormal, zelPassOpaque);
+    ASSERT_EQ(mesh->stripsValid, 0) << "the first draw is by the corners";
+    const std::vector<uint8_t> drawn = m_gl->ReadPixels();
+    GLint shading = 0;
+    glGetIntegerv(GL_SHADE_MODEL, &shading);
+    EXPECT_EQ(shading, GL_SMOOTH);
+    ExpectRestoredState();
+
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const GLfloat front[4] = {mesh->externalColor[0], mesh->externalColor[1],
+                              mesh->externalColor[2], mesh->transparency};
+    glEnable(GL_LIGHTING);
+    glMaterialfv(GL_FRONT, GL_DIFFUSE, front);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glBegin(GL_TRIANGLES);
+    for (const ZelTriangle* t : Triangles(*mesh)) {
+        for (int c = 0; c < 3; ++c) {
+            glNormal3f(t->cn[c].x, t->cn[c].y, t->cn[c].z);
+            const ZelPoint p = t->GetVertex(t->v[c]);
+            glVertex3f(p.x, p.y, p.z);
+        }
+    }
+    glEnd();
+    glDisable(GL_LIGHTING);
+    const std::vector<uint8_t> expected = m_gl->ReadPixels();
+    EXPECT_LT(Count(kBackground), kSize * kSize - 400) << "the picture shows the ball";
+    EXPECT_TRUE(drawn == expected) << "pixels differ";
+    mesh->BuildStrips(); // waits for the build under way
+}
