@@ -16,54 +16,51 @@ namespace {
 
 constexpr int kBuildNice = 10;
 
-// The number of each triangle of the list, found by its address.
+// The number of each triangle of the list, found by its address: an open-addressed table of
+// numbers alone, each checked against the list, so that a large mesh's table takes a quarter
+// of the room that pairs of address and number would.
 class TriangleNumbers {
 public:
     static constexpr uint32_t kMissing = UINT32_MAX;
 
-    explicit TriangleNumbers(const std::vector<ZelTriangle*>& triangles) {
+    explicit TriangleNumbers(const std::vector<ZelTriangle*>& triangles) : m_triangles(triangles) {
         const size_t capacity = std::bit_ceil(std::max<size_t>(2 * triangles.size(), 16));
         m_shift = 64 - std::countr_zero(capacity);
-        m_slots.assign(capacity, Slot{nullptr, kMissing});
+        m_slots.assign(capacity, kMissing);
         for (size_t i = 0; i < triangles.size(); ++i) {
             size_t s = SlotOf(triangles[i]);
-            while (m_slots[s].triangle != nullptr) {
-                if (m_slots[s].triangle == triangles[i]) {
+            while (m_slots[s] != kMissing) {
+                if (triangles[m_slots[s]] == triangles[i]) {
                     m_twice = true; // a triangle listed twice: the walks would tell them apart
                 }
                 s = (s + 1) & (capacity - 1);
             }
-            m_slots[s] = {triangles[i], static_cast<uint32_t>(i)};
+            m_slots[s] = static_cast<uint32_t>(i);
         }
     }
     bool HasTwice() const { return m_twice; }
     uint32_t Find(const ZelTriangle* t) const {
         for (size_t s = SlotOf(t);; s = (s + 1) & (m_slots.size() - 1)) {
-            if (m_slots[s].triangle == t) {
-                return m_slots[s].number;
-            }
-            if (m_slots[s].triangle == nullptr) {
-                return kMissing;
+            const uint32_t number = m_slots[s];
+            if (number == kMissing || m_triangles[number] == t) {
+                return number;
             }
         }
     }
 
 private:
-    struct Slot {
-        const ZelTriangle* triangle;
-        uint32_t number;
-    };
     size_t SlotOf(const ZelTriangle* t) const {
         return static_cast<size_t>((reinterpret_cast<uintptr_t>(t) * 0x9E3779B97F4A7C15ull) >>
                                    m_shift);
     }
-    std::vector<Slot> m_slots;
+    const std::vector<ZelTriangle*>& m_triangles;
+    std::vector<uint32_t> m_slots;
     int m_shift = 0;
     bool m_twice = false;
 };
 
-// The mesh as the strip walk reads it, by triangle number: corners, neighbours, the smooth bit
-// of each edge by the strip angle and the walk's two marks.
+// The mesh as the strip walk reads it, by triangle number: neighbours, the smooth bit of each
+// edge by the strip angle and the walk's two marks; the corners are read from the triangles.
 class NumberedGraph {
 public:
     using Node = uint32_t;
@@ -78,7 +75,6 @@ public:
         if (numbers.HasTwice() || n >= kNone) {
             return false;
         }
-        m_corners.resize(3 * n);
         m_neighbours.resize(3 * n);
         m_smooth.assign(n, 0);
         m_marks.assign(n, 0);
@@ -94,7 +90,7 @@ public:
     const ZelTriangle* Triangle(Node t) const { return (*m_triangles)[t]; }
     Node Neighbour(Node t, int m) const { return m_neighbours[3 * size_t{t} + m]; }
     bool Smooth(Node t, int m) const { return (m_smooth[t] >> m & 1) != 0; }
-    int32_t Corner(Node t, int c) const { return m_corners[3 * size_t{t} + c]; }
+    int32_t Corner(Node t, int c) const { return (*m_triangles)[t]->v[c]; }
     int IndexOf(Node c, Node p) const {
         for (int j = 0; j < 3; ++j) {
             if (Neighbour(c, j) == p) {
@@ -114,7 +110,6 @@ private:
     bool Take(size_t i, const TriangleNumbers& numbers) {
         const ZelTriangle* t = (*m_triangles)[i];
         for (int e = 0; e < 3; ++e) {
-            m_corners[3 * i + e] = t->v[e];
             const ZelTriangle* nb = t->nb[e];
             if (nb == nullptr) {
                 m_neighbours[3 * i + e] = kNone;
@@ -136,7 +131,6 @@ private:
     static constexpr uint8_t kVisited = 1;
     static constexpr uint8_t kLinked = 2;
     const std::vector<ZelTriangle*>* m_triangles = nullptr;
-    std::vector<int32_t> m_corners;
     std::vector<Node> m_neighbours;
     std::vector<uint8_t> m_smooth;
     std::vector<uint8_t> m_marks;
@@ -171,24 +165,27 @@ void ZelStripJob::Wait() {
 }
 
 void ZelStripJob::Run(const ZelTriMesh& mesh) {
-    std::vector<ZelTriangle*> triangles;
-    triangles.reserve(static_cast<size_t>(std::max(mesh.triangleCount, 0)));
-    mesh.ForEachTriangle([&triangles](ZelTriangle* t) { triangles.push_back(t); });
-    NumberedGraph graph;
-    if (!graph.Make(triangles, stop)) {
-        return;
-    }
     auto stopped = [this] { return stop.load(std::memory_order_relaxed); };
-    ZelStripWalk::Writer out(buffer, triangles.size());
-    failed = ZelStripWalk::WalkStrips(out, graph, triangles.size(), stopped);
-    if (stopped()) {
-        return;
+    {
+        std::vector<ZelTriangle*> triangles;
+        triangles.reserve(static_cast<size_t>(std::max(mesh.triangleCount, 0)));
+        mesh.ForEachTriangle([&triangles](ZelTriangle* t) { triangles.push_back(t); });
+        NumberedGraph graph;
+        if (!graph.Make(triangles, stop)) {
+            return;
+        }
+        ZelStripWalk::Writer out(buffer, triangles.size());
+        failed = ZelStripWalk::WalkStrips(out, graph, triangles.size(), stopped);
+        if (stopped()) {
+            return;
+        }
+        if (failed) {
+            // Strips built over links that disagree cannot be trusted to keep every winding.
+            ZelStripWalk::Writer lone(buffer, triangles.size());
+            ZelStripWalk::WriteLoneStrips(lone, graph, triangles.size());
+        }
     }
-    if (failed) {
-        // Strips built over links that disagree cannot be trusted to keep every winding.
-        ZelStripWalk::Writer lone(buffer, triangles.size());
-        ZelStripWalk::WriteLoneStrips(lone, graph, triangles.size());
-    }
+    // The graph is gone before the draw arrays are made beside the buffer.
     ZelStripWalk::ToDrawArrays(buffer, entries, first, count);
     built = true;
 }

@@ -28,8 +28,12 @@ inline float CountField(int n) {
 class Writer {
 public:
     Writer(std::vector<float>& buffer, size_t triangles) : m_buffer(buffer) {
-        m_buffer.clear();
         // The worst case, every triangle a strip of its own, so nothing grows while writing.
+        // Large room is taken afresh: only what is written of it is ever backed by memory.
+        if (m_buffer.capacity() * sizeof(float) >= kKeepRoomFrom) {
+            std::vector<float>().swap(m_buffer);
+        }
+        m_buffer.clear();
         m_buffer.reserve(19 * triangles + 1);
     }
     void Open() {
@@ -53,10 +57,16 @@ public:
     }
     void End() {
         m_buffer.push_back(kEndOfStrips);
-        m_buffer.shrink_to_fit();
+        // Room this large is a mapping of its own, whose unwritten part takes no memory: copying
+        // the written part to fit would hold it twice for a while.
+        if (m_buffer.capacity() * sizeof(float) < kKeepRoomFrom) {
+            m_buffer.shrink_to_fit();
+        }
     }
 
 private:
+    // Far above the C library's largest threshold for giving a block a mapping of its own.
+    static constexpr size_t kKeepRoomFrom = size_t{64} << 20;
     std::vector<float>& m_buffer;
     size_t m_countAt = 0;
     int m_entries = 0;
