@@ -2,6 +2,7 @@
 #include "platform/registry/RegJournal.h"
 
 #include "platform/base/HexDigit.h"
+#include "platform/registry/HiveFile.h"
 
 #include <algorithm>
 #include <sstream>
@@ -74,18 +75,21 @@ bool ReplayCall(const RegJournalCall& c, std::vector<HKEY>* handles) {
         return RegSetValueEx(key, name, c.type, c.data.data(), static_cast<DWORD>(c.data.size())) ==
                c.rc;
     case RegJournalCall::kQueryValue: {
+        const bool wantsData = c.outputs & RegJournalCall::kWantsData;
         DWORD type = 0, size = c.number;
-        std::vector<BYTE> data(c.outputs & RegJournalCall::kWantsData ? c.number : 0);
-        const LONG rc = RegQueryValueEx(
-            key, name, c.outputs & RegJournalCall::kWantsType ? &type : nullptr,
-            c.outputs & RegJournalCall::kWantsData ? data.data() : nullptr,
-            c.outputs & (RegJournalCall::kWantsSize | RegJournalCall::kWantsData) ? &size
-                                                                                  : nullptr);
+        // Never more room than a value can take, and never a null buffer where one was given.
+        std::vector<BYTE> data(
+            wantsData ? std::max<size_t>(1, std::min<size_t>(c.number, kx::reg::kMaxValueSize))
+                      : 0);
+        const LONG rc =
+            RegQueryValueEx(key, name, c.outputs & RegJournalCall::kWantsType ? &type : nullptr,
+                            wantsData ? data.data() : nullptr,
+                            c.outputs & RegJournalCall::kWantsSize ? &size : nullptr);
         if (rc != c.rc)
             return false;
         if (rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA)
             return true;
-        data.resize(rc == ERROR_SUCCESS ? std::min<size_t>(size, data.size()) : 0);
+        data.resize(rc == ERROR_SUCCESS && wantsData ? std::min<size_t>(size, data.size()) : 0);
         return type == c.type && size == c.size && data == c.data;
     }
     case RegJournalCall::kDeleteValue:

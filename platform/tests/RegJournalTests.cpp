@@ -201,6 +201,10 @@ TEST_F(RegJournalTest, ParseRefusesMalformedText) {
     RegJournal journal;
     EXPECT_TRUE(journal.Parse("kxjournal 1\n1 0 1 4b78 0 - 0 0 0 0\n3 2 0 - 0 - 0 0 0 0\n"));
     EXPECT_EQ(journal.Calls().size(), 2u);
+    // A recorded buffer size asks for no allocation of its own: 4 GB replays like a small one.
+    RegJournal query;
+    ASSERT_TRUE(query.Parse("kxjournal 1\n4 0 1 78 0 - 4294967295 0 6 2\n"));
+    EXPECT_TRUE(query.Replay());
 }
 
 } // namespace
