@@ -3,6 +3,7 @@
 
 #include "platform/registry/HiveFile.h"
 #include "platform/registry/HiveStore.h"
+#include "platform/registry/RegJournal.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -274,7 +275,7 @@ std::string RegLastError() {
     return t_lastError;
 }
 
-LONG RegCreateKeyEx(HKEY parent, const char* subKey, HKEY* result) {
+static LONG CreateKeyCall(HKEY parent, const char* subKey, HKEY* result) {
     if (!result)
         return Fail(ERROR_INVALID_PARAMETER, "no place for the key handle");
     *result = nullptr;
@@ -300,7 +301,7 @@ LONG RegCreateKeyEx(HKEY parent, const char* subKey, HKEY* result) {
     return rc;
 }
 
-LONG RegOpenKeyEx(HKEY parent, const char* subKey, HKEY* result) {
+static LONG OpenKeyCall(HKEY parent, const char* subKey, HKEY* result) {
     if (!result)
         return Fail(ERROR_INVALID_PARAMETER, "no place for the key handle");
     *result = nullptr;
@@ -317,7 +318,7 @@ LONG RegOpenKeyEx(HKEY parent, const char* subKey, HKEY* result) {
     return rc;
 }
 
-LONG RegCloseKey(HKEY key) {
+static LONG CloseKeyCall(HKEY key) {
     if (!ValidHandle(key))
         return Fail(ERROR_INVALID_HANDLE, "invalid registry handle");
     if (key->predefined)
@@ -327,7 +328,8 @@ LONG RegCloseKey(HKEY key) {
     return ERROR_SUCCESS;
 }
 
-LONG RegSetValueEx(HKEY key, const char* valueName, DWORD type, const BYTE* data, DWORD size) {
+static LONG SetValueCall(HKEY key, const char* valueName, DWORD type, const BYTE* data,
+                         DWORD size) {
     if (!data && size > 0)
         return Fail(ERROR_INVALID_PARAMETER, "value data missing");
     std::string name = ValueNameOf(valueName);
@@ -358,7 +360,7 @@ LONG RegSetValueEx(HKEY key, const char* valueName, DWORD type, const BYTE* data
     });
 }
 
-LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD* type, BYTE* data, DWORD* size) {
+static LONG QueryValueCall(HKEY key, const char* valueName, DWORD* type, BYTE* data, DWORD* size) {
     if (data && !size)
         return Fail(ERROR_INVALID_PARAMETER, "buffer given without its size");
     std::string name = ValueNameOf(valueName);
@@ -387,7 +389,7 @@ LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD* type, BYTE* data, D
     });
 }
 
-LONG RegDeleteValue(HKEY key, const char* valueName) {
+static LONG DeleteValueCall(HKEY key, const char* valueName) {
     std::string name = ValueNameOf(valueName);
     return WriteOp(key, [&](HiveKey& root, bool* changed) {
         HiveKey* node = Resolve(root, key->path);
@@ -401,7 +403,7 @@ LONG RegDeleteValue(HKEY key, const char* valueName) {
     });
 }
 
-LONG RegDeleteKey(HKEY parent, const char* subKey) {
+static LONG DeleteKeyCall(HKEY parent, const char* subKey) {
     if (!subKey)
         return Fail(ERROR_INVALID_PARAMETER, "no key name");
     if (!ValidHandle(parent))
@@ -425,7 +427,7 @@ LONG RegDeleteKey(HKEY parent, const char* subKey) {
     });
 }
 
-LONG RegDeleteTree(HKEY parent, const char* subKey) {
+static LONG DeleteTreeCall(HKEY parent, const char* subKey) {
     if (!ValidHandle(parent))
         return Fail(ERROR_INVALID_HANDLE, "invalid registry handle");
     std::vector<std::string> levels;
@@ -449,7 +451,7 @@ LONG RegDeleteTree(HKEY parent, const char* subKey) {
     });
 }
 
-LONG RegEnumKeyEx(HKEY key, DWORD index, std::string* name) {
+static LONG EnumKeyCall(HKEY key, DWORD index, std::string* name) {
     if (!name)
         return Fail(ERROR_INVALID_PARAMETER, "no place for the name");
     return ReadOp(key, [&](HiveKey& root) {
@@ -463,7 +465,7 @@ LONG RegEnumKeyEx(HKEY key, DWORD index, std::string* name) {
     });
 }
 
-LONG RegEnumValue(HKEY key, DWORD index, std::string* name, DWORD* type) {
+static LONG EnumValueCall(HKEY key, DWORD index, std::string* name, DWORD* type) {
     if (!name)
         return Fail(ERROR_INVALID_PARAMETER, "no place for the name");
     return ReadOp(key, [&](HiveKey& root) {
@@ -484,7 +486,7 @@ LONG RegSetString(HKEY key, const char* valueName, const std::string& value) {
                          static_cast<DWORD>(value.size() + 1));
 }
 
-LONG RegGetString(HKEY key, const char* valueName, std::string* value) {
+static LONG GetStringCall(HKEY key, const char* valueName, std::string* value) {
     if (!value)
         return Fail(ERROR_INVALID_PARAMETER, "no place for the value");
     std::string name = ValueNameOf(valueName);
@@ -563,4 +565,164 @@ LONG RegWriteGroup::Commit() {
 
 std::string RegWriteGroup::Failure() const {
     return open_ && t_group ? t_group->failure : failure_;
+}
+
+// The registry's calls as the header declares them: each is the call above, kept in the
+// journal this thread records, if any.
+
+namespace {
+
+RegJournalCall JournalCall(RegJournal& journal, RegJournalCall::Op op, HKEY key, const char* name) {
+    RegJournalCall call;
+    call.op = op;
+    call.key = journal.HandleNumber(key);
+    call.named = name != nullptr;
+    call.name = name ? name : "";
+    return call;
+}
+
+std::vector<BYTE> BytesOf(const std::string& s) {
+    return std::vector<BYTE>(s.begin(), s.end());
+}
+
+} // namespace
+
+LONG RegCreateKeyEx(HKEY parent, const char* subKey, HKEY* result) {
+    const LONG rc = CreateKeyCall(parent, subKey, result);
+    if (RegJournal* journal = RegJournal::Recording()) {
+        RegJournalCall call = JournalCall(*journal, RegJournalCall::kCreateKey, parent, subKey);
+        call.rc = rc;
+        journal->Add(std::move(call), rc == ERROR_SUCCESS ? *result : nullptr);
+    }
+    return rc;
+}
+
+LONG RegOpenKeyEx(HKEY parent, const char* subKey, HKEY* result) {
+    const LONG rc = OpenKeyCall(parent, subKey, result);
+    if (RegJournal* journal = RegJournal::Recording()) {
+        RegJournalCall call = JournalCall(*journal, RegJournalCall::kOpenKey, parent, subKey);
+        call.rc = rc;
+        journal->Add(std::move(call), rc == ERROR_SUCCESS ? *result : nullptr);
+    }
+    return rc;
+}
+
+LONG RegCloseKey(HKEY key) {
+    RegJournal* journal = RegJournal::Recording();
+    RegJournalCall call;
+    if (journal)
+        call = JournalCall(*journal, RegJournalCall::kCloseKey, key, nullptr);
+    call.rc = CloseKeyCall(key);
+    if (journal) {
+        journal->Closed(call.key);
+        journal->Add(std::move(call));
+    }
+    return call.rc;
+}
+
+LONG RegSetValueEx(HKEY key, const char* valueName, DWORD type, const BYTE* data, DWORD size) {
+    const LONG rc = SetValueCall(key, valueName, type, data, size);
+    if (RegJournal* journal = RegJournal::Recording()) {
+        RegJournalCall call = JournalCall(*journal, RegJournalCall::kSetValue, key, valueName);
+        call.type = type;
+        if (data)
+            call.data.assign(data, data + size);
+        call.rc = rc;
+        journal->Add(std::move(call));
+    }
+    return rc;
+}
+
+LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD* type, BYTE* data, DWORD* size) {
+    const DWORD capacity = size ? *size : 0;
+    const LONG rc = QueryValueCall(key, valueName, type, data, size);
+    if (RegJournal* journal = RegJournal::Recording()) {
+        RegJournalCall call = JournalCall(*journal, RegJournalCall::kQueryValue, key, valueName);
+        call.outputs = (type ? RegJournalCall::kWantsType : 0) |
+                       (data ? RegJournalCall::kWantsData : 0) |
+                       (size ? RegJournalCall::kWantsSize : 0);
+        call.number = capacity;
+        if (rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA) {
+            call.type = type ? *type : 0;
+            call.size = size ? *size : 0;
+            if (rc == ERROR_SUCCESS && data && size)
+                call.data.assign(data, data + std::min(*size, capacity));
+        }
+        call.rc = rc;
+        journal->Add(std::move(call));
+    }
+    return rc;
+}
+
+LONG RegDeleteValue(HKEY key, const char* valueName) {
+    const LONG rc = DeleteValueCall(key, valueName);
+    if (RegJournal* journal = RegJournal::Recording()) {
+        RegJournalCall call = JournalCall(*journal, RegJournalCall::kDeleteValue, key, valueName);
+        call.rc = rc;
+        journal->Add(std::move(call));
+    }
+    return rc;
+}
+
+LONG RegDeleteKey(HKEY parent, const char* subKey) {
+    const LONG rc = DeleteKeyCall(parent, subKey);
+    if (RegJournal* journal = RegJournal::Recording()) {
+        RegJournalCall call = JournalCall(*journal, RegJournalCall::kDeleteKey, parent, subKey);
+        call.rc = rc;
+        journal->Add(std::move(call));
+    }
+    return rc;
+}
+
+LONG RegDeleteTree(HKEY parent, const char* subKey) {
+    const LONG rc = DeleteTreeCall(parent, subKey);
+    if (RegJournal* journal = RegJournal::Recording()) {
+        RegJournalCall call = JournalCall(*journal, RegJournalCall::kDeleteTree, parent, subKey);
+        call.rc = rc;
+        journal->Add(std::move(call));
+    }
+    return rc;
+}
+
+LONG RegEnumKeyEx(HKEY key, DWORD index, std::string* name) {
+    const LONG rc = EnumKeyCall(key, index, name);
+    if (RegJournal* journal = RegJournal::Recording()) {
+        RegJournalCall call = JournalCall(*journal, RegJournalCall::kEnumKey, key, nullptr);
+        call.number = index;
+        if (rc == ERROR_SUCCESS)
+            call.data = BytesOf(*name);
+        call.rc = rc;
+        journal->Add(std::move(call));
+    }
+    return rc;
+}
+
+LONG RegEnumValue(HKEY key, DWORD index, std::string* name, DWORD* type) {
+    DWORD answered = 0;
+    const LONG rc = EnumValueCall(key, index, name, &answered);
+    if (type && rc == ERROR_SUCCESS)
+        *type = answered;
+    if (RegJournal* journal = RegJournal::Recording()) {
+        RegJournalCall call = JournalCall(*journal, RegJournalCall::kEnumValue, key, nullptr);
+        call.number = index;
+        if (rc == ERROR_SUCCESS) {
+            call.data = BytesOf(*name);
+            call.type = answered;
+        }
+        call.rc = rc;
+        journal->Add(std::move(call));
+    }
+    return rc;
+}
+
+LONG RegGetString(HKEY key, const char* valueName, std::string* value) {
+    const LONG rc = GetStringCall(key, valueName, value);
+    if (RegJournal* journal = RegJournal::Recording()) {
+        RegJournalCall call = JournalCall(*journal, RegJournalCall::kGetString, key, valueName);
+        if (rc == ERROR_SUCCESS)
+            call.data = BytesOf(*value);
+        call.rc = rc;
+        journal->Add(std::move(call));
+    }
+    return rc;
 }

@@ -5,11 +5,27 @@
 #include "platform/com/LibraryFile.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/MessageBox.h"
+#include "viewer/app/services/TranslatorRecord.h"
 
 #include <algorithm>
 #include <filesystem>
 
 #include <dlfcn.h>
+
+namespace {
+
+// Makes the recorded registration of `path` again, as one change of the registry. False, with
+// nothing written, when there is no record stamped `stamp` or the registry answers one of its
+// calls otherwise than it did when the record was made: the library must then run its export.
+bool ReplayRecordedRegistration(const std::string& path, const std::string& stamp) {
+    RegJournal journal;
+    if (!ReadTranslatorRecord(path, stamp, &journal))
+        return false;
+    RegWriteGroup group;
+    return journal.Replay() && group.Commit() == ERROR_SUCCESS;
+}
+
+} // namespace
 
 const char* const kTranslatorRegistrationExport = "KxRegisterTranslator";
 const char* const kTranslatorsNotFoundMessage =
@@ -35,23 +51,41 @@ TranslatorRegistrationResult RegisterTranslators(const std::string& folder) {
         return result;
     }
     for (const std::string& name : names) {
+        const std::string path = folder + "/" + name;
+        // Taken before the load, so that a library replaced meanwhile never matches its record.
+        const std::string stamp = TranslatorStamp(path);
+        if (ReplayRecordedRegistration(path, stamp)) {
+            result.registered.push_back(name);
+            continue;
+        }
+        // Recorded from before the load to after the unload: a library that touches the
+        // registry beyond its export gets no record, and is loaded at every start.
+        RegJournal journal;
+        journal.Record();
         std::string why;
-        void* handle = LoadLibraryFile(folder + "/" + name, &why);
+        void* handle = LoadLibraryFile(path, &why);
         if (!handle) {
             result.skipped.push_back(name);
             continue;
         }
         using RegisterFn = HRESULT (*)();
+        const bool quietLoad = journal.Calls().empty();
+        size_t exportCalls = 0;
+        bool committed = false;
         if (auto entry =
                 reinterpret_cast<RegisterFn>(dlsym(handle, kTranslatorRegistrationExport))) {
             RegWriteGroup group;
             if (SUCCEEDED(entry()))
-                group.Commit();
+                committed = group.Commit() == ERROR_SUCCESS;
+            exportCalls = journal.Calls().size();
             result.registered.push_back(name);
         } else {
             result.skipped.push_back(name);
         }
         dlclose(handle);
+        journal.Stop();
+        if (committed && quietLoad && journal.Calls().size() == exportCalls)
+            WriteTranslatorRecord(path, stamp, journal);
     }
     return result;
 }

@@ -1,7 +1,10 @@
 // Registering the translators at start: every shared library in the program folder's
 // Translators folder is loaded with local symbols and its Kalvex-specific registration export
 // called; a library without that export is loaded, skipped and freed, so no other library of
-// that folder runs code of its own beyond its loader's.
+// that folder runs code of its own beyond its loader's. What an export did is kept as a record
+// (TranslatorRecord.h); while the library is unchanged and the registry answers the record's
+// calls as before, a start replays the record instead of loading the library, which leaves the
+// registry as the export would.
 #pragma once
 
 #include <string>

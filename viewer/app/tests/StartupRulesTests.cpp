@@ -2,6 +2,7 @@
 // automatic update check, the translators registered at start and the help links.
 #include "viewer/app/tests/AppTestSupport.h"
 
+#include "platform/registry/Registry.h"
 #include "viewer/app/services/HelpLinks.h"
 #include "viewer/app/frame/StartupRules.h"
 #include "viewer/app/services/TranslatorRegistration.h"
@@ -9,7 +10,13 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <dlfcn.h>
 
 namespace {
 
@@ -97,6 +104,141 @@ TEST_F(TranslatorRegistrationTest, EachLibraryWithTheExportRegistersOnce) {
     RegCloseKey(key);
     // The scene-graph library was loaded and looked at, never registered.
     EXPECT_NE(RegOpenKeyEx(HKEY_CLASSES_ROOT, "Kalvex30.Translators\\.DWG", &key), ERROR_SUCCESS);
+}
+
+// A start after one change: the export runs again where the library or its record changed or
+// the registry would answer it otherwise (options it writes only when missing are gone); else
+// its record is replayed, which puts back values that went missing. Either way the registry
+// ends as the export leaves it.
+struct RestartCase {
+    const char* change;
+    std::function<void(const std::string& library, const std::string& registry)> make;
+    int exportCalls;
+};
+
+TEST_F(TranslatorRegistrationTest, ALaterStartRunsTheExportOnlyWhenItCouldDoOtherwise) {
+    namespace fs = std::filesystem;
+    auto deleteKey = [](const char* key) {
+        return [key](const std::string&, const std::string&) {
+            EXPECT_EQ(RegDeleteTree(HKEY_CLASSES_ROOT, key), ERROR_SUCCESS) << key;
+        };
+    };
+    const RestartCase cases[] = {
+        {"nothing", [](const std::string&, const std::string&) {}, 0},
+        {"a registered value deleted",
+         [](const std::string&, const std::string&) {
+             HKEY key = nullptr;
+             ASSERT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, "Kalvex30.Translators\\.TST", &key),
+                       ERROR_SUCCESS);
+             EXPECT_EQ(RegDeleteValue(key, nullptr), ERROR_SUCCESS);
+             RegCloseKey(key);
+         },
+         0},
+        {"the registered key deleted", deleteKey("Kalvex30.Translators"), 1},
+        {"the options deleted", deleteKey("Kalvex30.Translators\\.TST\\Options"), 1},
+        {"the library rebuilt",
+         [](const std::string& library, const std::string&) {
+             std::ofstream(library, std::ios::app | std::ios::binary) << '\0';
+         },
+         1},
+        {"the library touched",
+         [](const std::string& library, const std::string&) {
+             fs::last_write_time(library, fs::last_write_time(library) - std::chrono::hours(1));
+         },
+         1},
+        {"the record damaged",
+         [](const std::string&, const std::string& registry) {
+             for (const auto& entry : fs::directory_iterator(registry + "/Translators"))
+                 std::ofstream(entry.path()) << "kxtranslator 1\nnot the stamp\n";
+         },
+         1},
+        {"the records removed",
+         [](const std::string&, const std::string& registry) {
+             fs::remove_all(registry + "/Translators");
+         },
+         1},
+    };
+    int n = 0;
+    for (const RestartCase& c : cases) {
+        SCOPED_TRACE(c.change);
+        const std::string caseRoot = root_ + "/case" + std::to_string(n++);
+        const std::string registry = caseRoot + "/registry", folder = caseRoot + "/Translators";
+        const std::string log = caseRoot + "/calls.log";
+        const std::string library = folder + "/c-translator.so";
+        fs::create_directories(folder);
+        fs::copy_file(std::string(KX_TEST_DIR) + "/kxtest_translator_export.so", library);
+        ScopedEnv registryDir("KALVEX_REGISTRY_DIR", registry.c_str());
+        ScopedEnv logFile("KX_TEST_EXPORT_LOG", log.c_str());
+        auto calls = [&] {
+            const std::string text = ReadText(log);
+            fs::remove(log);
+            return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+        };
+        // The first start writes the options; the second finds them and records that.
+        RegisterTranslators(folder);
+        RegisterTranslators(folder);
+        EXPECT_EQ(calls(), 2);
+        const std::string settled = ReadText(registry + "/HKEY_CLASSES_ROOT.reg");
+        c.make(library, registry);
+        const TranslatorRegistrationResult result = RegisterTranslators(folder);
+        EXPECT_EQ(result.registered, std::vector<std::string>{"c-translator.so"});
+        EXPECT_EQ(calls(), c.exportCalls);
+        EXPECT_EQ(ReadText(registry + "/HKEY_CLASSES_ROOT.reg"), settled);
+    }
+}
+
+// The registration as every start made it before records were kept: each library loaded and
+// its export run.
+void RunEveryExport(const std::string& folder) {
+    for (const char* name : {"libdrafton.so", "libtrelix.so"}) {
+        void* handle = dlopen((folder + "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << name;
+        auto entry = reinterpret_cast<HRESULT (*)()>(dlsym(handle, kTranslatorRegistrationExport));
+        ASSERT_NE(entry, nullptr) << name;
+        RegWriteGroup group;
+        if (SUCCEEDED(entry()))
+            group.Commit();
+        dlclose(handle);
+    }
+}
+
+// The program's own translators: after three starts and whatever went missing of what they
+// registered before the third, the registry holds what loading them at every start gave.
+TEST_F(TranslatorRegistrationTest, TheProgramsTranslatorsLeaveTheRegistryAsTheirExportsDo) {
+    const std::string folder = kBin + "/Translators";
+    const char* const missing[] = {
+        nullptr,
+        "Kalvex30.Translators\\DraftonOption",
+        "Kalvex30.Translators\\TrelixOption",
+        "Kalvex30.Translators\\.STL",
+        "CLSID\\{464A61FD-5BF4-438A-8A93-349826DF5AE4}\\InprocServer32",
+        "TypeLib",
+    };
+    int n = 0;
+    for (const char* key : missing) {
+        SCOPED_TRACE(key ? key : "nothing");
+        std::string hives[2][2];
+        for (int recorded = 0; recorded < 2; ++recorded) {
+            const std::string registry = root_ + "/case" + std::to_string(n++);
+            ScopedEnv registryDir("KALVEX_REGISTRY_DIR", registry.c_str());
+            for (int start = 0; start < 3; ++start) {
+                if (start == 2 && key) {
+                    EXPECT_EQ(RegDeleteTree(HKEY_CLASSES_ROOT, key), ERROR_SUCCESS);
+                }
+                if (recorded) {
+                    EXPECT_EQ(RegisterTranslators(folder).registered,
+                              (std::vector<std::string>{"libdrafton.so", "libtrelix.so"}));
+                } else {
+                    RunEveryExport(folder);
+                }
+            }
+            hives[recorded][0] = ReadText(registry + "/HKEY_CLASSES_ROOT.reg");
+            hives[recorded][1] = ReadText(registry + "/HKEY_CURRENT_USER.reg");
+        }
+        EXPECT_FALSE(hives[0][0].empty());
+        EXPECT_EQ(hives[1][0], hives[0][0]);
+        EXPECT_EQ(hives[1][1], hives[0][1]);
+    }
 }
 
 class HelpLinksTest : public ViewerFixture {};
