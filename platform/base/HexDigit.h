@@ -1,5 +1,8 @@
-// The value of one hex digit, for every parser of hex text (GUIDs, hive files, escapes).
+// The value of one hex digit, for every parser of hex text (GUIDs, hive files, escapes), and
+// the two digits of a byte for every writer of it.
 #pragma once
+
+#include <string>
 
 namespace kx {
 
@@ -12,6 +15,13 @@ constexpr int HexDigitValue(char c) {
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
+}
+
+// Appends b as two lower-case hex digits.
+inline void AppendHexByte(std::string* out, unsigned char b) {
+    constexpr char kDigits[] = "0123456789abcdef";
+    out->push_back(kDigits[b >> 4]);
+    out->push_back(kDigits[b & 0xf]);
 }
 
 } // namespace kx

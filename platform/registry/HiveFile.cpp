@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
-constexpr char kHexDigits[] = "0123456789abcdef";
 constexpr DWORD kRegSz = 1;
 constexpr DWORD kRegBinary = 3;
 constexpr DWORD kRegDword = 4;
@@ -298,11 +297,6 @@ bool IsPlainString(const std::vector<BYTE>& data) {
     const void* text = data.data();
     size_t n = data.size() - 1;
     return !std::memchr(text, 0, n) && !std::memchr(text, '\n', n) && !std::memchr(text, '\r', n);
-}
-
-void AppendHexByte(std::string* out, BYTE b) {
-    out->push_back(kHexDigits[b >> 4]);
-    out->push_back(kHexDigits[b & 0xf]);
 }
 
 void AppendValue(std::string* out, const HiveValue& v) {

@@ -18,14 +18,10 @@ constexpr size_t kMaxCalls = 1u << 20;
 std::string Hex(const void* bytes, size_t size) {
     if (size == 0)
         return "-";
-    static const char kDigits[] = "0123456789abcdef";
     std::string text;
     text.reserve(size * 2);
-    for (size_t i = 0; i < size; ++i) {
-        const unsigned b = static_cast<const BYTE*>(bytes)[i];
-        text += kDigits[b >> 4];
-        text += kDigits[b & 15];
-    }
+    for (size_t i = 0; i < size; ++i)
+        kx::AppendHexByte(&text, static_cast<const BYTE*>(bytes)[i]);
     return text;
 }
 
@@ -42,10 +38,6 @@ bool FromHex(const std::string& text, std::vector<BYTE>* bytes) {
         bytes->push_back(static_cast<BYTE>(hi << 4 | lo));
     }
     return true;
-}
-
-std::vector<BYTE> Bytes(const std::string& s) {
-    return std::vector<BYTE>(s.begin(), s.end());
 }
 
 // The replay of one call: makes it and compares its answer with the recorded one; a key it
@@ -101,18 +93,19 @@ bool ReplayCall(const RegJournalCall& c, std::vector<HKEY>* handles) {
     case RegJournalCall::kEnumKey: {
         std::string found;
         const LONG rc = RegEnumKeyEx(key, c.number, &found);
-        return rc == c.rc && (rc != ERROR_SUCCESS || Bytes(found) == c.data);
+        return rc == c.rc && (rc != ERROR_SUCCESS || RegJournalBytes(found) == c.data);
     }
     case RegJournalCall::kEnumValue: {
         std::string found;
         DWORD type = 0;
         const LONG rc = RegEnumValue(key, c.number, &found, &type);
-        return rc == c.rc && (rc != ERROR_SUCCESS || (Bytes(found) == c.data && type == c.type));
+        return rc == c.rc &&
+               (rc != ERROR_SUCCESS || (RegJournalBytes(found) == c.data && type == c.type));
     }
     case RegJournalCall::kGetString: {
         std::string found;
         const LONG rc = RegGetString(key, name, &found);
-        return rc == c.rc && (rc != ERROR_SUCCESS || Bytes(found) == c.data);
+        return rc == c.rc && (rc != ERROR_SUCCESS || RegJournalBytes(found) == c.data);
     }
     case RegJournalCall::kOpCount:
         break;

@@ -44,6 +44,11 @@ struct RegJournalCall {
     bool operator==(const RegJournalCall&) const = default;
 };
 
+// A name or string answer as a call's data.
+inline std::vector<BYTE> RegJournalBytes(const std::string& s) {
+    return std::vector<BYTE>(s.begin(), s.end());
+}
+
 class RegJournal {
 public:
     RegJournal() = default;

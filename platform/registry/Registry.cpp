@@ -572,72 +572,68 @@ std::string RegWriteGroup::Failure() const {
 
 namespace {
 
-RegJournalCall JournalCall(RegJournal& journal, RegJournalCall::Op op, HKEY key, const char* name) {
+// Keeps a call in the journal this thread records, if any: `answer` adds what the call
+// answered, `opened` is the key it opened. Gives the number of `key` in the journal, -1 when
+// none records.
+template <class Answer>
+int Keep(RegJournalCall::Op op, HKEY key, const char* name, LONG rc, Answer answer,
+         HKEY opened = nullptr) {
+    RegJournal* journal = RegJournal::Recording();
+    if (!journal)
+        return -1;
     RegJournalCall call;
     call.op = op;
-    call.key = journal.HandleNumber(key);
+    call.key = journal->HandleNumber(key);
     call.named = name != nullptr;
     call.name = name ? name : "";
-    return call;
+    answer(call);
+    call.rc = rc;
+    const int number = call.key;
+    journal->Add(std::move(call), opened);
+    return number;
 }
 
-std::vector<BYTE> BytesOf(const std::string& s) {
-    return std::vector<BYTE>(s.begin(), s.end());
+int Keep(RegJournalCall::Op op, HKEY key, const char* name, LONG rc, HKEY opened = nullptr) {
+    return Keep(
+        op, key, name, rc, [](RegJournalCall&) {}, opened);
 }
 
 } // namespace
 
 LONG RegCreateKeyEx(HKEY parent, const char* subKey, HKEY* result) {
     const LONG rc = CreateKeyCall(parent, subKey, result);
-    if (RegJournal* journal = RegJournal::Recording()) {
-        RegJournalCall call = JournalCall(*journal, RegJournalCall::kCreateKey, parent, subKey);
-        call.rc = rc;
-        journal->Add(std::move(call), rc == ERROR_SUCCESS ? *result : nullptr);
-    }
+    Keep(RegJournalCall::kCreateKey, parent, subKey, rc, rc == ERROR_SUCCESS ? *result : nullptr);
     return rc;
 }
 
 LONG RegOpenKeyEx(HKEY parent, const char* subKey, HKEY* result) {
     const LONG rc = OpenKeyCall(parent, subKey, result);
-    if (RegJournal* journal = RegJournal::Recording()) {
-        RegJournalCall call = JournalCall(*journal, RegJournalCall::kOpenKey, parent, subKey);
-        call.rc = rc;
-        journal->Add(std::move(call), rc == ERROR_SUCCESS ? *result : nullptr);
-    }
+    Keep(RegJournalCall::kOpenKey, parent, subKey, rc, rc == ERROR_SUCCESS ? *result : nullptr);
     return rc;
 }
 
 LONG RegCloseKey(HKEY key) {
-    RegJournal* journal = RegJournal::Recording();
-    RegJournalCall call;
-    if (journal)
-        call = JournalCall(*journal, RegJournalCall::kCloseKey, key, nullptr);
-    call.rc = CloseKeyCall(key);
-    if (journal) {
-        journal->Closed(call.key);
-        journal->Add(std::move(call));
-    }
-    return call.rc;
+    const LONG rc = CloseKeyCall(key);
+    const int number = Keep(RegJournalCall::kCloseKey, key, nullptr, rc);
+    if (RegJournal* journal = RegJournal::Recording())
+        journal->Closed(number);
+    return rc;
 }
 
 LONG RegSetValueEx(HKEY key, const char* valueName, DWORD type, const BYTE* data, DWORD size) {
     const LONG rc = SetValueCall(key, valueName, type, data, size);
-    if (RegJournal* journal = RegJournal::Recording()) {
-        RegJournalCall call = JournalCall(*journal, RegJournalCall::kSetValue, key, valueName);
+    Keep(RegJournalCall::kSetValue, key, valueName, rc, [&](RegJournalCall& call) {
         call.type = type;
         if (data)
             call.data.assign(data, data + size);
-        call.rc = rc;
-        journal->Add(std::move(call));
-    }
+    });
     return rc;
 }
 
 LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD* type, BYTE* data, DWORD* size) {
     const DWORD capacity = size ? *size : 0;
     const LONG rc = QueryValueCall(key, valueName, type, data, size);
-    if (RegJournal* journal = RegJournal::Recording()) {
-        RegJournalCall call = JournalCall(*journal, RegJournalCall::kQueryValue, key, valueName);
+    Keep(RegJournalCall::kQueryValue, key, valueName, rc, [&](RegJournalCall& call) {
         call.outputs = (type ? RegJournalCall::kWantsType : 0) |
                        (data ? RegJournalCall::kWantsData : 0) |
                        (size ? RegJournalCall::kWantsSize : 0);
@@ -648,52 +644,35 @@ LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD* type, BYTE* data, D
             if (rc == ERROR_SUCCESS && data && size)
                 call.data.assign(data, data + std::min(*size, capacity));
         }
-        call.rc = rc;
-        journal->Add(std::move(call));
-    }
+    });
     return rc;
 }
 
 LONG RegDeleteValue(HKEY key, const char* valueName) {
     const LONG rc = DeleteValueCall(key, valueName);
-    if (RegJournal* journal = RegJournal::Recording()) {
-        RegJournalCall call = JournalCall(*journal, RegJournalCall::kDeleteValue, key, valueName);
-        call.rc = rc;
-        journal->Add(std::move(call));
-    }
+    Keep(RegJournalCall::kDeleteValue, key, valueName, rc);
     return rc;
 }
 
 LONG RegDeleteKey(HKEY parent, const char* subKey) {
     const LONG rc = DeleteKeyCall(parent, subKey);
-    if (RegJournal* journal = RegJournal::Recording()) {
-        RegJournalCall call = JournalCall(*journal, RegJournalCall::kDeleteKey, parent, subKey);
-        call.rc = rc;
-        journal->Add(std::move(call));
-    }
+    Keep(RegJournalCall::kDeleteKey, parent, subKey, rc);
     return rc;
 }
 
 LONG RegDeleteTree(HKEY parent, const char* subKey) {
     const LONG rc = DeleteTreeCall(parent, subKey);
-    if (RegJournal* journal = RegJournal::Recording()) {
-        RegJournalCall call = JournalCall(*journal, RegJournalCall::kDeleteTree, parent, subKey);
-        call.rc = rc;
-        journal->Add(std::move(call));
-    }
+    Keep(RegJournalCall::kDeleteTree, parent, subKey, rc);
     return rc;
 }
 
 LONG RegEnumKeyEx(HKEY key, DWORD index, std::string* name) {
     const LONG rc = EnumKeyCall(key, index, name);
-    if (RegJournal* journal = RegJournal::Recording()) {
-        RegJournalCall call = JournalCall(*journal, RegJournalCall::kEnumKey, key, nullptr);
+    Keep(RegJournalCall::kEnumKey, key, nullptr, rc, [&](RegJournalCall& call) {
         call.number = index;
         if (rc == ERROR_SUCCESS)
-            call.data = BytesOf(*name);
-        call.rc = rc;
-        journal->Add(std::move(call));
-    }
+            call.data = RegJournalBytes(*name);
+    });
     return rc;
 }
 
@@ -702,27 +681,21 @@ LONG RegEnumValue(HKEY key, DWORD index, std::string* name, DWORD* type) {
     const LONG rc = EnumValueCall(key, index, name, &answered);
     if (type && rc == ERROR_SUCCESS)
         *type = answered;
-    if (RegJournal* journal = RegJournal::Recording()) {
-        RegJournalCall call = JournalCall(*journal, RegJournalCall::kEnumValue, key, nullptr);
+    Keep(RegJournalCall::kEnumValue, key, nullptr, rc, [&](RegJournalCall& call) {
         call.number = index;
         if (rc == ERROR_SUCCESS) {
-            call.data = BytesOf(*name);
+            call.data = RegJournalBytes(*name);
             call.type = answered;
         }
-        call.rc = rc;
-        journal->Add(std::move(call));
-    }
+    });
     return rc;
 }
 
 LONG RegGetString(HKEY key, const char* valueName, std::string* value) {
     const LONG rc = GetStringCall(key, valueName, value);
-    if (RegJournal* journal = RegJournal::Recording()) {
-        RegJournalCall call = JournalCall(*journal, RegJournalCall::kGetString, key, valueName);
+    Keep(RegJournalCall::kGetString, key, valueName, rc, [&](RegJournalCall& call) {
         if (rc == ERROR_SUCCESS)
-            call.data = BytesOf(*value);
-        call.rc = rc;
-        journal->Add(std::move(call));
-    }
+            call.data = RegJournalBytes(*value);
+    });
     return rc;
 }

@@ -272,20 +272,22 @@ void ZelTriMesh::DrawStrips() {
 
 namespace {
 
+// Bit for bit, so that a normal is shared only where it is exactly the corner's own.
+bool SameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 bool SameNormal(const float* entry, const ZelCartesianTriplette& n) {
-    return std::memcmp(entry, &n.x, sizeof(float)) == 0 &&
-           std::memcmp(entry + 1, &n.y, sizeof(float)) == 0 &&
-           std::memcmp(entry + 2, &n.z, sizeof(float)) == 0;
+    return SameBits(entry[0], n.x) && SameBits(entry[1], n.y) && SameBits(entry[2], n.z);
+}
+
+bool SameNormal(const ZelCartesianTriplette& a, const ZelCartesianTriplette& b) {
+    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
 }
 
 // The three corner normals of t are one and the same.
 bool IsFaceted(const ZelTriangle& t) {
-    return std::memcmp(&t.cn[0].x, &t.cn[1].x, sizeof(float)) == 0 &&
-           std::memcmp(&t.cn[0].y, &t.cn[1].y, sizeof(float)) == 0 &&
-           std::memcmp(&t.cn[0].z, &t.cn[1].z, sizeof(float)) == 0 &&
-           std::memcmp(&t.cn[0].x, &t.cn[2].x, sizeof(float)) == 0 &&
-           std::memcmp(&t.cn[0].y, &t.cn[2].y, sizeof(float)) == 0 &&
-           std::memcmp(&t.cn[0].z, &t.cn[2].z, sizeof(float)) == 0;
+    return SameNormal(t.cn[0], t.cn[1]) && SameNormal(t.cn[0], t.cn[2]);
 }
 
 } // namespace
@@ -351,6 +353,7 @@ void ZelTriMesh::DrawCorners() {
             }
         });
         std::atomic<size_t> own{vertices};
+        const bool flat = faceted.load();
         // The vertex's shared entry, when corner c of t may use it for its place (and, with
         // `normal`, for its normal too); else none.
         constexpr size_t kNoEntry = SIZE_MAX;
@@ -373,7 +376,7 @@ void ZelTriMesh::DrawCorners() {
             };
             for (size_t i = from; i < to; ++i) {
                 const ZelTriangle* t = triangles[i];
-                if (!faceted) {
+                if (!flat) {
                     for (int c = 0; c < 3; ++c) {
                         const size_t k = shared(t, c, true);
                         *index++ = static_cast<uint32_t>(k != kNoEntry ? k : ownEntry(t, c));
@@ -405,7 +408,7 @@ void ZelTriMesh::DrawCorners() {
         });
         draw.cornerEntries = own.load();
         draw.cornerCount = 3 * triangles.size();
-        draw.cornersFaceted = faceted.load();
+        draw.cornersFaceted = flat;
         draw.cornersReady = true;
     }
     if (draw.cornerCount == 0) {
