@@ -164,6 +164,10 @@ public:
     void AddTriangle3P(const float p[9]);
     void AddTriangle3P3N(const float points[9], const float normals[9]);
     void AddTriangle3P4N(const float points[9], const float normals[9], const float triNorm[3]);
+    // `count` AddTriangle3P3N calls in a row, the triangles made on several threads: nine
+    // floats a triangle each of corners and of corner normals, at any alignment; no normals
+    // for each triangle's face normal (FaceNormalAtCorners).
+    void AddTriangles(size_t count, const void* points, const void* normals);
     void EndTriMesh();
     // Unlinks a triangle from its neighbours and vertices and deletes it.
     void RemoveTriangle(ZelTriangle* t);
@@ -383,6 +387,13 @@ private:
                       ZelUnitVector& faceNormal) const;
     void AppendTriangle(ZelTriangle* t, const ZelPoint& p0, const ZelPoint& p1, const ZelPoint& p2);
     void AddWithNormals(const float points[9], const float normals[9], const float* triNorm);
+    // The triangle an add with normals makes, in the memory `slot()` gives (asked only for a
+    // triangle that is made), or null when its corners make no face; `reversed` says whether
+    // its last two corners were swapped to follow the normals. Changes nothing of the mesh, so
+    // several threads can make triangles at once.
+    template <class Slot>
+    ZelTriangle* MakeWithNormals(const float points[9], const float normals[9],
+                                 const float* triNorm, Slot&& slot, bool& reversed) const;
     // The triangle list as an array: the building and smoothing steps each walk every
     // triangle, and an array walk does not chase list nodes.
     std::vector<ZelTriangle*> TriangleArray() const;

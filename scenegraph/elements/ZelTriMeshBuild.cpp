@@ -3,6 +3,7 @@
 #include "scenegraph/elements/ZelTriMesh.h"
 
 #include "scenegraph/elements/ZelTriMeshDetail.h"
+#include "interfaces/ISceneGraphBatch.h"
 #include "scenegraph/geometry/ZelGlobals.h"
 
 #include <algorithm>
@@ -171,11 +172,26 @@ void ZelTriMesh::AddWithNormals(const float points[9], const float normals[9],
     if (!building) {
         return;
     }
-    ZelPoint p0(points[0], points[1], points[2]), p1(points[3], points[4], points[5]),
+    bool reversed = false;
+    ZelTriangle* t = MakeWithNormals(
+        points, normals, triNorm, [] { return ZelTriangle::operator new(sizeof(ZelTriangle)); },
+        reversed);
+    if (t != nullptr) {
+        const ZelPoint p0(points[0], points[1], points[2]), p1(points[3], points[4], points[5]),
+            p2(points[6], points[7], points[8]);
+        reversed ? AppendTriangle(t, p0, p2, p1) : AppendTriangle(t, p0, p1, p2);
+    }
+}
+
+template <class Slot>
+ZelTriangle* ZelTriMesh::MakeWithNormals(const float points[9], const float normals[9],
+                                         const float* triNorm, Slot&& slot, bool& reversed) const {
+    reversed = false;
+    const ZelPoint p0(points[0], points[1], points[2]), p1(points[3], points[4], points[5]),
         p2(points[6], points[7], points[8]);
     ZelUnitVector computed;
     if (IsDegenerate(p0, p1, p2, computed)) {
-        return;
+        return nullptr;
     }
     float given[9];
     std::memcpy(given, normals, sizeof given);
@@ -183,8 +199,10 @@ void ZelTriMesh::AddWithNormals(const float points[9], const float normals[9],
     if (!triNorm) {
         for (int i = 0; i < 3; ++i) {
             if (SquaredLength(given + 3 * i) < kZeroNormalSquared) {
-                AddTriangle3P(points);
-                return;
+                // As AddTriangle3P makes it: the face normal at every corner, smoothed later.
+                auto* t = ::new (slot()) ZelTriangle(0, 1, 2, computed, computed, computed);
+                t->faceNormal = computed;
+                return t;
             }
         }
         f = computed;
@@ -204,7 +222,7 @@ void ZelTriMesh::AddWithNormals(const float points[9], const float normals[9],
             }
         }
     }
-    auto* t = new ZelTriangle(0, 1, 2, given);
+    auto* t = ::new (slot()) ZelTriangle(0, 1, 2, given);
     t->normalSource = static_cast<uint8_t>(t->normalSource | ZelTriangle::kExplicitNormals);
     t->SetFlag(ZelTriangle::kSmoothedCorners);
 
@@ -216,26 +234,95 @@ void ZelTriMesh::AddWithNormals(const float points[9], const float normals[9],
         agrees[i] = Agrees(f, p0, given + 3 * i);
         votes += agrees[i] ? 1 : 0;
     }
-    bool reverse = false;
     if (votes == 2 || votes == 1) {
         for (int i = 0; i < 3; ++i) {
             if (agrees[i] == (votes == 1)) {
                 Negate(t->cn[i]);
             }
         }
-        reverse = votes == 1;
+        reversed = votes == 1;
     } else if (votes == 0) {
-        reverse = true;
+        reversed = true;
     }
-    if (reverse) {
-        std::swap(p1, p2);
+    if (reversed) {
         const ZelCartesianTriplette n1(t->cn[1]);
         t->cn[1].Set(t->cn[2].x, t->cn[2].y, t->cn[2].z);
         t->cn[2].Set(n1.x, n1.y, n1.z);
         f = ZelUnitVector(ZelVector(-f.x, -f.y, -f.z));
     }
     t->faceNormal = f;
-    AppendTriangle(t, p0, p1, p2);
+    return t;
+}
+
+void ZelTriMesh::AddTriangles(size_t count, const void* points, const void* normals) {
+    if (!building || count == 0) {
+        return;
+    }
+    constexpr size_t kTriangleBytes = 9 * sizeof(float);
+    const auto* pointBytes = static_cast<const unsigned char*>(points);
+    const auto* normalBytes = static_cast<const unsigned char*>(normals);
+    auto corners = [&](size_t i, float p[9]) {
+        std::memcpy(p, pointBytes + i * kTriangleBytes, kTriangleBytes);
+    };
+    GeometryChanged();
+    if (!m_soup) {
+        TakeSoup();
+    }
+    // Room first: once triangles are made, nothing but handing them over is left to do.
+    const bool inOrder = m_orderChanges == triangleList.GetChangeCount();
+    triangleList.Reserve(count);
+    if (inOrder) {
+        m_order.reserve(m_order.size() + count);
+    }
+    std::vector<void*> slots;
+    try {
+        ZelTriangle::TakeUnmadeSlots(count, slots);
+    } catch (...) {
+        for (void* s : slots) {
+            ZelTriangle::ReleaseUnmadeSlot(s);
+        }
+        throw;
+    }
+    // Per triangle: 0 dropped, 1 made, 2 made with its last two corners swapped.
+    enum : uint8_t { kDropped, kMade, kReversed };
+    std::vector<uint8_t> outcome(count);
+    InSlices(count, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            float p[9], n[9];
+            corners(i, p);
+            if (normalBytes != nullptr) {
+                std::memcpy(n, normalBytes + i * kTriangleBytes, kTriangleBytes);
+            } else {
+                FaceNormalAtCorners(p, n);
+            }
+            bool reversed = false;
+            const ZelTriangle* t = MakeWithNormals(
+                p, n, nullptr, [&] { return slots[i]; }, reversed);
+            outcome[i] = t == nullptr ? kDropped : reversed ? kReversed : kMade;
+        }
+    });
+    RawPoints& rawPoints = m_soup->rawPoints;
+    for (size_t i = 0; i < count; ++i) {
+        if (outcome[i] == kDropped) {
+            ZelTriangle::ReleaseUnmadeSlot(slots[i]);
+            continue;
+        }
+        float p[9];
+        corners(i, p);
+        const int second = outcome[i] == kReversed ? 6 : 3, third = 9 - second;
+        rawPoints.PushBack({p[0], p[1], p[2]});
+        rawPoints.PushBack({p[second], p[second + 1], p[second + 2]});
+        rawPoints.PushBack({p[third], p[third + 1], p[third + 2]});
+        auto* t = static_cast<ZelTriangle*>(slots[i]);
+        triangleList.AddTail(t);
+        if (inOrder) {
+            m_order.push_back(t);
+        }
+        ++triangleCount;
+    }
+    if (inOrder) {
+        m_orderChanges = triangleList.GetChangeCount();
+    }
 }
 
 void ZelTriMesh::EndTriMesh() {

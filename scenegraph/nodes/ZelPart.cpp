@@ -136,6 +136,12 @@ void ZelPart::AddTriangle3P3N(const float p[9], const float n[9]) {
     }
 }
 
+void ZelPart::AddTriangles(size_t count, const void* points, const void* normals) {
+    if (buildingMesh && m_building != nullptr) {
+        static_cast<ZelTriMesh*>(m_building)->AddTriangles(count, points, normals);
+    }
+}
+
 void ZelPart::AddTriangle3P4N(const float p[9], const float n[9], const float triNorm[3]) {
     if (buildingMesh && m_building != nullptr) {
         static_cast<ZelTriMesh*>(m_building)->AddTriangle3P4N(p, n, triNorm);

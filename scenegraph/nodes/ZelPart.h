@@ -41,6 +41,8 @@ public:
     void BeginTriMesh();
     void AddTriangle3P(const float p[9]);
     void AddTriangle3P3N(const float p[9], const float n[9]);
+    // Many at once (ISceneGraphBatch::AddTriangles).
+    void AddTriangles(size_t count, const void* points, const void* normals);
     void AddTriangle3P4N(const float p[9], const float n[9], const float triNorm[3]);
     void SetTriMeshExternalColor(float r, float g, float b);
     void SetTriMeshInternalColor(float r, float g, float b);

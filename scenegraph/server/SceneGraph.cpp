@@ -56,6 +56,11 @@ HRESULT SceneGraph::QueryInterface(REFIID riid, void** ppv) {
         AddRef();
         return S_OK;
     }
+    if (riid == IID_ISceneGraphBatch) {
+        *ppv = static_cast<ISceneGraphBatch*>(this);
+        AddRef();
+        return S_OK;
+    }
     *ppv = nullptr;
     return E_NOINTERFACE;
 }

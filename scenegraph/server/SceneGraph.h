@@ -3,6 +3,7 @@
 #pragma once
 
 #include "interfaces/ISceneGraph.h"
+#include "interfaces/ISceneGraphBatch.h"
 #include "interfaces/ISceneGraphLooks.h"
 #include "interfaces/ISceneGraphMotion.h"
 #include "platform/archive/ObList.h"
@@ -25,7 +26,8 @@ protected:
 
 class SceneGraph : public SceneGraphMethodsNotBuilt,
                    public ISceneGraphLooks,
-                   public ISceneGraphMotion {
+                   public ISceneGraphMotion,
+                   public ISceneGraphBatch {
 public:
     SceneGraph();
     virtual ~SceneGraph();
@@ -45,6 +47,10 @@ public:
     // ISceneGraphMotion (SceneGraphDrawing.cpp).
     HRESULT SetMotionDrawing(LONG state) override;
     HRESULT GetMotionDrawingState(LONG* pendingForms, LONG* lastDrawTriangles) override;
+
+    // ISceneGraphBatch (SceneGraphBuilding.cpp).
+    HRESULT AddTriangles(LONG partID, LONG count, const void* points, const void* normals,
+                         LONG* errCode) override;
 
     // The tree.
     HRESULT CreateAssembly(LONG* newID) override;

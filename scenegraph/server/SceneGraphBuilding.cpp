@@ -27,6 +27,19 @@ HRESULT SceneGraph::AddTriangle3P3N(LONG partID, FLOAT* points, FLOAT* normals, 
                   [&](ZelPart* p) { p->AddTriangle3P3N(points, normals); });
 }
 
+HRESULT SceneGraph::AddTriangles(LONG partID, LONG count, const void* points, const void* normals,
+                                 LONG* errCode) {
+    if (count < 0) {
+        return E_INVALIDARG;
+    }
+    if (points == nullptr && count > 0) {
+        return E_POINTER;
+    }
+    return OnPart(partID, errCode, Needs::Mesh, [&](ZelPart* p) {
+        p->AddTriangles(static_cast<size_t>(count), points, normals);
+    });
+}
+
 HRESULT SceneGraph::AddTriangle3P4N(LONG partID, FLOAT* points, FLOAT* normals, FLOAT* triNorm,
                                     LONG* errCode) {
     if (points == nullptr || normals == nullptr || triNorm == nullptr) {

@@ -1,10 +1,14 @@
 // Checking the stream and building the scene from it.
 #include "translators/trelix/TrelixSceneBuilder.h"
 
+#include "interfaces/ISceneGraphBatch.h"
 #include "platform/com/Bstr.h"
+#include "platform/com/ComHolder.h"
 #include "translators/trelix/TrelixWire.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace trelix {
 namespace {
@@ -29,21 +33,6 @@ bool ReadNormals(WireCursor& c, MeshNormals& normals) {
         return false;
     normals = static_cast<MeshNormals>(kind);
     return true;
-}
-
-// A triangle's unit face normal at each of its corners, worked out in double precision from
-// its corners as given (a zero one for a triangle without area, which the scene graph drops).
-void FaceNormals(const float p[9], float n[9]) {
-    const double a[3] = {double{p[3]} - p[0], double{p[4]} - p[1], double{p[5]} - p[2]};
-    const double b[3] = {double{p[6]} - p[0], double{p[7]} - p[1], double{p[8]} - p[2]};
-    double f[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-    const double length = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
-    if (length > 0)
-        for (double& v : f)
-            v /= length;
-    for (int k = 0; k < 3; ++k)
-        for (int i = 0; i < 3; ++i)
-            n[3 * k + i] = static_cast<float>(f[i]);
 }
 
 // Steps over a part record's meshes and polylines; false when it does not hold together.
@@ -108,9 +97,36 @@ void Place(ISceneGraph* scene, LONG node, const Placement& p) {
 // The model's edges in dark grey, whatever the faces' colours.
 constexpr float kEdgeGrey = 0.15f;
 
+// A mesh's triangles, many at a time where the scene graph takes them so, else one by one.
+void AddTriangles(ISceneGraph* scene, ISceneGraphBatch* batch, LONG part, uint32_t count,
+                  const char* points, const char* normals) {
+    constexpr size_t kTriangleBytes = 9 * sizeof(float);
+    LONG err = 0;
+    if (batch != nullptr) {
+        // The count is a LONG: a larger mesh goes in several batches.
+        constexpr uint32_t kMostInBatch = 1u << 30;
+        for (uint32_t done = 0; done < count;) {
+            const uint32_t n = std::min(count - done, kMostInBatch);
+            batch->AddTriangles(part, static_cast<LONG>(n), points + size_t{done} * kTriangleBytes,
+                                normals ? normals + size_t{done} * kTriangleBytes : nullptr, &err);
+            done += n;
+        }
+        return;
+    }
+    for (uint32_t t = 0; t < count; ++t) {
+        float p[9], n[9];
+        std::memcpy(p, points + size_t{t} * kTriangleBytes, kTriangleBytes);
+        if (normals)
+            std::memcpy(n, normals + size_t{t} * kTriangleBytes, kTriangleBytes);
+        else
+            FaceNormalAtCorners(p, n);
+        scene->AddTriangle3P3N(part, p, n, &err);
+    }
+}
+
 // The part's geometry; the scene graph finds a part by its id only once an instance in the
 // tree holds it.
-void BuildPart(ISceneGraph* scene, LONG part, const Frame& frame) {
+void BuildPart(ISceneGraph* scene, ISceneGraphBatch* batch, LONG part, const Frame& frame) {
     LONG err = 0;
     WireCursor c(frame.payload, frame.size);
     std::string name;
@@ -124,27 +140,21 @@ void BuildPart(ISceneGraph* scene, LONG part, const Frame& frame) {
         c.Col(colour);
         c.U32(count);
         ReadNormals(c, kind);
-        const bool given = kind == MeshNormals::corners;
-        WireCursor normals(c);
-        normals.SkipF32s(size_t{count} * 9);
+        const char* points = c.Here();
+        c.SkipF32s(size_t{count} * 9);
+        const char* normals = nullptr;
+        if (kind == MeshNormals::corners) {
+            normals = c.Here();
+            c.SkipF32s(size_t{count} * 9);
+        }
         scene->BeginTriMesh(part, &err);
         if (colour.set) {
             const float* k = colour.rgb;
             scene->SetTriMeshExternalColor(part, k[0], k[1], k[2], &err);
             scene->SetTriMeshInternalColor(part, k[0], k[1], k[2], &err);
         }
-        for (uint32_t t = 0; t < count; ++t) {
-            float p[9], n[9];
-            c.F32s(p, 9);
-            if (given)
-                normals.F32s(n, 9);
-            else
-                FaceNormals(p, n);
-            scene->AddTriangle3P3N(part, p, n, &err);
-        }
+        AddTriangles(scene, batch, part, count, points, normals);
         scene->EndTriMesh(part, &err);
-        if (given)
-            c = normals;
     }
     uint32_t lines = 0;
     c.U32(lines);
@@ -230,6 +240,9 @@ LONG BuildScene(const std::vector<char>& bytes, const std::string& title, IScene
     scene->GetIdRoot(&root);
     scene->SetParent(top, root, &err);
     SetName(scene, top, title);
+    kx::ComHolder<ISceneGraphBatch> batch;
+    if (scene->QueryInterface(IID_ISceneGraphBatch, batch.outVoid()) != S_OK)
+        batch.reset();
     std::vector<Frame> partFrames;
     std::vector<LONG> parts; // the scene's part per part record, -1 until first used
     std::vector<LONG> nodes; // the scene's node per node record
@@ -255,7 +268,7 @@ LONG BuildScene(const std::vector<char>& bytes, const std::string& title, IScene
                 scene->SetPart(node, part, &err);
                 scene->SetParent(node, parent, &err);
                 if (first)
-                    BuildPart(scene, part, partFrames[static_cast<size_t>(n.part)]);
+                    BuildPart(scene, batch.get(), part, partFrames[static_cast<size_t>(n.part)]);
             } else {
                 scene->CreateAssembly(&node);
                 scene->SetParent(node, parent, &err);

@@ -108,6 +108,8 @@ public:
     // Steps over n floats; false when fewer remain.
     bool SkipF32s(size_t n);
     bool AtEnd() const { return m_p == m_end; }
+    // Where the next value starts.
+    const char* Here() const { return m_p; }
     size_t Left() const { return static_cast<size_t>(m_end - m_p); }
 
 private:

@@ -1,7 +1,9 @@
 // A scene built and read back entirely through ISceneGraph, as a translator and the viewer do.
 #include "scenegraph/tests/com/ComFixture.h"
 
+#include "interfaces/ISceneGraphBatch.h"
 #include "platform/com/Bstr.h"
+#include "platform/com/ComHolder.h"
 
 #include <cmath>
 #include <numbers>
@@ -225,6 +227,8 @@ TEST_F(SceneBuilding, FailuresGiveTheirCodes) {
     float point[3] = {0, 0, 0};
     float r, g, b;
     LONG status;
+    kx::ComHolder<ISceneGraphBatch> batch;
+    ASSERT_EQ(m_sg->QueryInterface(IID_ISceneGraphBatch, batch.outVoid()), S_OK);
     struct Case {
         const char* what;
         std::function<HRESULT(LONG*)> call;
@@ -233,6 +237,8 @@ TEST_F(SceneBuilding, FailuresGiveTheirCodes) {
     const Case cases[] = {
         {"add before begin", [&](LONG* e) { return m_sg->AddTriangle3P(part, tri, e); }, -1},
         {"end before begin", [&](LONG* e) { return m_sg->EndTriMesh(part, e); }, -1},
+        {"batch before begin",
+         [&](LONG* e) { return batch->AddTriangles(part, 1, tri, nullptr, e); }, -1},
         {"pending part", [&](LONG* e) { return m_sg->BeginTriMesh(pendingPart, e); }, 0},
         {"unknown part", [&](LONG* e) { return m_sg->BeginPolyLine(999, e); }, 0},
         {"begin twice",
@@ -259,8 +265,10 @@ TEST_F(SceneBuilding, FailuresGiveTheirCodes) {
         EXPECT_EQ(c.call(&err), E_FAIL) << c.what;
         EXPECT_EQ(err, c.err) << c.what;
     }
-    // Root settings always succeed.
     LONG err = 0;
+    EXPECT_EQ(batch->AddTriangles(part, -1, tri, nullptr, &err), E_INVALIDARG);
+    EXPECT_EQ(batch->AddTriangles(part, 1, nullptr, nullptr, &err), E_POINTER);
+    // Root settings always succeed.
     EXPECT_EQ(m_sg->SetZoomFactor(2, &err), S_OK);
     EXPECT_EQ(m_sg->SetPickTolerance(0.1f, &err), S_OK);
     EXPECT_EQ(m_sg->SetCamera(point, tri, &err), S_OK);

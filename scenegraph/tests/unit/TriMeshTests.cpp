@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "interfaces/ISceneGraphBatch.h"
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
 #include <numbers>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -235,6 +241,129 @@ TEST_F(TriMesh, GivenNormalsVoteOnTheWinding) {
         EXPECT_EQ((t->normalSource & ZelTriangle::kExplicitNormals) != 0, c.explicitNormals);
         EXPECT_EQ((t->flags & ZelTriangle::kSmoothedCorners) == ZelTriangle::kSmoothedCorners,
                   c.explicitNormals);
+    }
+}
+
+// A wavy grid large enough to be made on several threads, with every kind of add among its
+// triangles: normals with the winding, against it, split two to one and one to two, a zero
+// normal, and corners that make no face.
+struct BatchSoup {
+    std::vector<float> points, normals;
+};
+
+BatchSoup MixedSoup(int grid) {
+    BatchSoup soup;
+    auto at = [](int x, int y, float* p) {
+        p[0] = static_cast<float>(x);
+        p[1] = static_cast<float>(y);
+        p[2] = static_cast<float>(std::sin(x * 0.3) * std::cos(y * 0.2));
+    };
+    int k = 0;
+    for (int y = 0; y < grid; ++y) {
+        for (int x = 0; x < grid; ++x) {
+            const int corners[2][3][2] = {{{x, y}, {x + 1, y}, {x + 1, y + 1}},
+                                          {{x, y}, {x + 1, y + 1}, {x, y + 1}}};
+            for (const auto& tri : corners) {
+                float p[9], n[9];
+                for (int c = 0; c < 3; ++c) {
+                    at(tri[c][0], tri[c][1], p + 3 * c);
+                }
+                FaceNormalAtCorners(p, n);
+                switch (k++ % 7) {
+                case 1: // all three against the winding
+                    for (float& v : n) {
+                        v = -v;
+                    }
+                    break;
+                case 2: // one against
+                    n[3] = -n[3], n[4] = -n[4], n[5] = -n[5];
+                    break;
+                case 3: // two against
+                    for (int i = 0; i < 6; ++i) {
+                        n[i] = -n[i];
+                    }
+                    break;
+                case 4: // a zero normal
+                    n[6] = n[7] = n[8] = 0;
+                    break;
+                case 5: // no face
+                    std::copy(p, p + 3, p + 3);
+                    break;
+                default:
+                    break;
+                }
+                soup.points.insert(soup.points.end(), p, p + 9);
+                soup.normals.insert(soup.normals.end(), n, n + 9);
+            }
+        }
+    }
+    return soup;
+}
+
+TEST_F(TriMesh, TrianglesAddedInABatchMakeTheMeshTheirAddsOneByOneMake) {
+    const BatchSoup soup = MixedSoup(200); // 80,000 triangles
+    const size_t count = soup.points.size() / 9;
+    struct Case {
+        const char* name;
+        bool normals;
+        size_t misalign; // bytes the batch's floats start past an aligned address
+    };
+    const Case cases[] = {{"given normals", true, 0},
+                          {"face normals", false, 0},
+                          {"given normals at odd addresses", true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZelTriMesh single, batch;
+        single.BeginTriMesh();
+        for (size_t i = 0; i < count; ++i) {
+            float n[9];
+            if (c.normals) {
+                std::copy_n(soup.normals.data() + 9 * i, 9, n);
+            } else {
+                FaceNormalAtCorners(soup.points.data() + 9 * i, n);
+            }
+            single.AddTriangle3P3N(soup.points.data() + 9 * i, n);
+        }
+        single.EndTriMesh();
+        const size_t bytes = soup.points.size() * sizeof(float);
+        std::vector<unsigned char> points(bytes + 1), normals(bytes + 1);
+        std::memcpy(points.data() + c.misalign, soup.points.data(), bytes);
+        std::memcpy(normals.data() + c.misalign, soup.normals.data(), bytes);
+        batch.BeginTriMesh();
+        batch.AddTriangles(count, points.data() + c.misalign,
+                           c.normals ? normals.data() + c.misalign : nullptr);
+        batch.EndTriMesh();
+
+        ASSERT_EQ(batch.triangleCount, single.triangleCount);
+        ASSERT_LT(single.triangleCount, static_cast<int32_t>(count)); // some made no face
+        ASSERT_EQ(batch.vertexArray.size(), single.vertexArray.size());
+        for (size_t v = 0; v < single.vertexArray.size(); ++v) {
+            ASSERT_TRUE(batch.vertexArray[v].IsEqual(single.vertexArray[v])) << v;
+        }
+        const auto a = Triangles(single), b = Triangles(batch);
+        ASSERT_EQ(a.size(), b.size());
+        std::unordered_map<const ZelTriangle*, size_t> indexA, indexB;
+        for (size_t i = 0; i < a.size(); ++i) {
+            indexA[a[i]] = i;
+            indexB[b[i]] = i;
+        }
+        auto same = [](const ZelCartesianTriplette& x, const ZelCartesianTriplette& y) {
+            return x.x == y.x && x.y == y.y && x.z == y.z;
+        };
+        for (size_t i = 0; i < a.size(); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(std::vector<int32_t>(b[i]->v, b[i]->v + 3),
+                      std::vector<int32_t>(a[i]->v, a[i]->v + 3));
+            ASSERT_TRUE(same(b[i]->faceNormal, a[i]->faceNormal));
+            for (int k = 0; k < 3; ++k) {
+                ASSERT_TRUE(same(b[i]->cn[k], a[i]->cn[k])) << k;
+                ASSERT_EQ(b[i]->nb[k] ? indexB.at(b[i]->nb[k]) : SIZE_MAX,
+                          a[i]->nb[k] ? indexA.at(a[i]->nb[k]) : SIZE_MAX)
+                    << k;
+            }
+            ASSERT_EQ(b[i]->flags, a[i]->flags);
+            ASSERT_EQ(b[i]->normalSource, a[i]->normalSource);
+        }
     }
 }
 
