@@ -274,6 +274,9 @@ void ZelTriMesh::AddTriangles(size_t count, const void* points, const void* norm
     if (inOrder) {
         m_order.reserve(m_order.size() + count);
     }
+    // Per triangle: 0 dropped, 1 made, 2 made with its last two corners swapped.
+    enum : uint8_t { kDropped, kMade, kReversed };
+    std::vector<uint8_t> outcome(count);
     std::vector<void*> slots;
     try {
         ZelTriangle::TakeUnmadeSlots(count, slots);
@@ -283,9 +286,6 @@ void ZelTriMesh::AddTriangles(size_t count, const void* points, const void* norm
         }
         throw;
     }
-    // Per triangle: 0 dropped, 1 made, 2 made with its last two corners swapped.
-    enum : uint8_t { kDropped, kMade, kReversed };
-    std::vector<uint8_t> outcome(count);
     InSlices(count, [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             float p[9], n[9];
