@@ -50,13 +50,16 @@ bool CheckPart(WireCursor& c, long long& triangles) {
             return false;
         triangles += count;
     }
-    uint32_t lines = 0;
-    if (!c.U32(lines))
-        return false;
-    for (uint32_t l = 0; l < lines; ++l) {
-        uint32_t points = 0;
-        if (!c.U32(points) || !c.SkipF32s(size_t{points} * 3))
+    // The polylines, then the point sets when the record goes on.
+    for (int kind = 0; kind < 2 && (kind == 0 || !c.AtEnd()); ++kind) {
+        uint32_t sets = 0;
+        if (!c.U32(sets))
             return false;
+        for (uint32_t l = 0; l < sets; ++l) {
+            uint32_t points = 0;
+            if (!c.U32(points) || !c.SkipF32s(size_t{points} * 3))
+                return false;
+        }
     }
     return c.AtEnd();
 }
@@ -169,6 +172,20 @@ void BuildPart(ISceneGraph* scene, ISceneGraphBatch* batch, LONG part, const Fra
             scene->AddPolyLinePoint(part, p, &err);
         }
         scene->EndPolyLine(part, &err);
+    }
+    uint32_t sets = 0;
+    if (c.AtEnd() || !c.U32(sets))
+        return;
+    for (uint32_t s = 0; s < sets; ++s) {
+        uint32_t points = 0;
+        c.U32(points);
+        scene->BeginPointSet(part, &err);
+        for (uint32_t i = 0; i < points; ++i) {
+            float p[3];
+            c.F32s(p, 3);
+            scene->AddPointSetPoint(part, p, &err);
+        }
+        scene->EndPointSet(part, &err);
     }
 }
 

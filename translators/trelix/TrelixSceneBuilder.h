@@ -3,7 +3,7 @@
 // a top assembly named by the file is made below the root, with an assembly per assembly node
 // and a part instance per instance node, each with its placement; a part is made at its first
 // use and shared by the later ones; a part's meshes keep their colours, its polylines (the
-// model's edges) take the edge colour.
+// model's edges, an OBJ's lines) take the edge colour, its point sets become point sets.
 #pragma once
 
 #include "interfaces/ISceneGraph.h"

@@ -121,6 +121,10 @@ void WireWriter::Polylines(const std::vector<std::vector<float>>& lines) {
     }
 }
 
+void WireWriter::PointSets(const std::vector<std::vector<float>>& sets) {
+    Polylines(sets); // the same layout: a count, then each set's points
+}
+
 void WireWriter::FinishPart() {
     Close(m_partFrame);
 }

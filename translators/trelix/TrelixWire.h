@@ -7,7 +7,8 @@
 //   part     string name, u32 meshes { colour, u32 triangles, u8 normals, f32[9 x triangles]
 //            corners, and with normals 1, f32[9 x triangles] normals (with 0 each triangle
 //            takes its face normal at its corners) }, u32 polylines { u32 points,
-//            f32[3 x points] }
+//            f32[3 x points] }, and optionally (the record may end before it) u32 point sets
+//            { u32 points, f32[3 x points] }
 //   node     i32 parent (an earlier node; -1: the top), u8 kind (0 assembly, 1 instance),
 //            string name, f64[12] placement (rows of the 3x3 rotation, then the translation,
 //            millimetres; a point p goes to R p + t), i32 part (an earlier part; instances only)
@@ -61,7 +62,8 @@ public:
     void End();
     void Node(int32_t parent, NodeKind kind, std::string_view name, const Placement& placement,
               int32_t part);
-    // A part record is written in pieces: Begin, its meshes, its polylines, Finish.
+    // A part record is written in pieces: Begin, its meshes, its polylines, its point sets (when
+    // it has any), Finish.
     void BeginPart(std::string_view name, uint32_t meshCount);
     // A part record whose meshes and polylines (`restBytes` of them) are sent after these
     // bytes, without FinishPart; false, writing nothing, when the frame cannot carry them.
@@ -77,6 +79,8 @@ public:
     size_t MeshSpace(const Colour& colour, uint32_t triangles);
     void Reserve(size_t moreBytes) { m_bytes.reserve(m_bytes.size() + moreBytes); }
     void Polylines(const std::vector<std::vector<float>>& lines);
+    // Loose points, after the polylines; a part without them may leave them out.
+    void PointSets(const std::vector<std::vector<float>>& sets);
     void FinishPart();
 
     std::vector<char>& Bytes() { return m_bytes; }

@@ -1,6 +1,7 @@
 // Walking the XCAF tree.
 #include "translators/trelix/reader/TrelixCafWalker.h"
 
+#include <BRep_Tool.hxx>
 #include <Quantity_Color.hxx>
 #include <Quantity_ColorRGBA.hxx>
 #include <TDF_Label.hxx>
@@ -8,7 +9,10 @@
 #include <TDF_Tool.hxx>
 #include <TDataStd_Name.hxx>
 #include <TopExp_Explorer.hxx>
+#include <RWGltf_GltfLatePrimitiveArray.hxx>
+#include <RWGltf_GltfPrimArrayData.hxx>
 #include <TopLoc_Location.hxx>
+#include <TopoDS.hxx>
 #include <XCAFDoc_ColorTool.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
@@ -53,8 +57,11 @@ Placement PlacementOf(const TopLoc_Location& location) {
 
 class Walker {
 public:
-    Walker(const Handle(TDocStd_Document) & doc, bool surfaces, WalkResult& result)
-        : m_shapes(XCAFDoc_DocumentTool::ShapeTool(doc->Main())),
+    using VertexColours = std::map<PositionsKey, std::array<float, 3>>;
+
+    Walker(const Handle(TDocStd_Document) & doc, bool surfaces, WalkResult& result,
+           const VertexColours* vertexColours)
+        : m_vertexColours(vertexColours), m_shapes(XCAFDoc_DocumentTool::ShapeTool(doc->Main())),
           m_colours(XCAFDoc_DocumentTool::ColorTool(doc->Main())),
           m_materials(XCAFDoc_DocumentTool::VisMaterialTool(doc->Main())), m_surfaces(surfaces),
           m_result(result) {}
@@ -166,6 +173,8 @@ private:
         input.hasSurfaces = m_surfaces;
         ColourOf(label, input.colour);
         SubShapeColours(label, input);
+        if (m_vertexColours != nullptr && !m_vertexColours->empty())
+            TintByVertexColours(input);
         const int32_t index = static_cast<int32_t>(m_result.parts.size());
         m_result.parts.push_back(std::move(input));
         m_parts.emplace(key, index);
@@ -190,6 +199,47 @@ private:
         }
     }
 
+    // A face made from a glTF primitive with vertex colours takes its base colour (the face's,
+    // the part's, else white) times their mean, worked in linear values as the format says.
+    void TintByVertexColours(PartInput& input) {
+        for (TopExp_Explorer ex(input.shape, TopAbs_FACE); ex.More(); ex.Next()) {
+            TopLoc_Location unused;
+            const Handle(RWGltf_GltfLatePrimitiveArray) primitive =
+                Handle(RWGltf_GltfLatePrimitiveArray)::DownCast(
+                    BRep_Tool::Triangulation(TopoDS::Face(ex.Current()), unused));
+            if (primitive.IsNull())
+                continue;
+            for (const RWGltf_GltfPrimArrayData& data : primitive->Data()) {
+                if (data.Type != RWGltf_GltfArrayType_Position)
+                    continue;
+                const auto mean =
+                    m_vertexColours->find(PositionsKey{data.StreamOffset, data.Accessor.Count});
+                if (mean == m_vertexColours->end())
+                    break;
+                const void* face = ex.Current().TShape().get();
+                const auto own = input.faceColours.find(face);
+                Colour base = own != input.faceColours.end() ? own->second : input.colour;
+                if (!base.set)
+                    base.rgb[0] = base.rgb[1] = base.rgb[2] = 1.0f;
+                const Quantity_Color linear(base.rgb[0], base.rgb[1], base.rgb[2],
+                                            Quantity_TOC_sRGB);
+                const Quantity_Color tinted(linear.Red() * mean->second[0],
+                                            linear.Green() * mean->second[1],
+                                            linear.Blue() * mean->second[2], Quantity_TOC_RGB);
+                Standard_Real r = 0, g = 0, b = 0;
+                tinted.Values(r, g, b, Quantity_TOC_sRGB);
+                Colour out;
+                out.set = true;
+                out.rgb[0] = static_cast<float>(r);
+                out.rgb[1] = static_cast<float>(g);
+                out.rgb[2] = static_cast<float>(b);
+                input.faceColours[face] = out;
+                break;
+            }
+        }
+    }
+
+    const VertexColours* m_vertexColours;
     Handle(XCAFDoc_ShapeTool) m_shapes;
     Handle(XCAFDoc_ColorTool) m_colours;
     Handle(XCAFDoc_VisMaterialTool) m_materials;
@@ -201,8 +251,9 @@ private:
 
 } // namespace
 
-void WalkDocument(const Handle(TDocStd_Document) & doc, bool surfaces, WalkResult& result) {
-    Walker(doc, surfaces, result).Run();
+void WalkDocument(const Handle(TDocStd_Document) & doc, bool surfaces, WalkResult& result,
+                  const std::map<PositionsKey, std::array<float, 3>>* vertexColours) {
+    Walker(doc, surfaces, result, vertexColours).Run();
 }
 
 } // namespace trelix

@@ -1,6 +1,8 @@
 // Reading a file into an XCAF document.
 #include "translators/trelix/reader/TrelixDocumentReader.h"
 
+#include "translators/trelix/reader/TrelixFolderFileSystem.h"
+
 #include <BRep_Builder.hxx>
 #include <IFSelect_ReturnStatus.hxx>
 #include <IGESCAFControl_Reader.hxx>
@@ -95,6 +97,8 @@ bool ReadMesh(RWMesh_CafReader& reader, const std::string& path, const Message_P
     reader.SetDocument(doc);
     reader.SetSystemLengthUnit(0.001);
     reader.SetSystemCoordinateSystem(RWMesh_CoordinateSystem_Zup);
+    // What the file names (buffers, material libraries) is opened inside its folder only.
+    const FolderFileSystemScope confined(path);
     if (!reader.Perform(TCollection_AsciiString(path.c_str()), range)) {
         messages.push_back("\"" + FileTitle(path) + "\" could not be read");
         return false;

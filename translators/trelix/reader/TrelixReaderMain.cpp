@@ -9,6 +9,9 @@
 #include "translators/trelix/TrelixWire.h"
 #include "translators/trelix/reader/TrelixCafWalker.h"
 #include "translators/trelix/reader/TrelixDocumentReader.h"
+#include "translators/trelix/reader/TrelixFolderFile.h"
+#include "translators/trelix/reader/TrelixGltfCheck.h"
+#include "translators/trelix/reader/TrelixObjLines.h"
 #include "translators/trelix/reader/TrelixPartMesher.h"
 #include "translators/trelix/reader/TrelixStlStream.h"
 #include "platform/base/UsableCores.h"
@@ -201,6 +204,15 @@ int SendStl(const std::string& path, const BinaryStlSize& stl, bool reportTimes)
     return 0;
 }
 
+// The messages, then exit 2: the file is not read.
+int Refuse(const std::vector<std::string>& messages) {
+    WireWriter w;
+    for (const std::string& m : messages)
+        w.Message(m);
+    WriteAll(w.Bytes());
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -239,13 +251,16 @@ int main(int argc, char** argv) {
     // With TRELIX_REPORT_TIMES set, the stage times and the peak memory go to stderr at the end
     // (benchmarks).
     const bool reportTimes = std::getenv("TRELIX_REPORT_TIMES") != nullptr;
+    WireWriter head;
+    head.Header();
+    WriteAll(head.Bytes());
+    // A FIFO or a device named as the model would block the readers that open it; refused here.
+    std::string why;
+    if (!OpenRegularFile(path, why).IsOpen())
+        return Refuse({"\"" + FileNameOf(path) + "\" cannot be opened: " + why});
     BinaryStlSize stl;
-    if (format == FileFormat::stl && ProbeBinaryStl(path, stl) && stl.held > 0) {
-        WireWriter head;
-        head.Header();
-        WriteAll(head.Bytes());
+    if (format == FileFormat::stl && ProbeBinaryStl(path, stl) && stl.held > 0)
         return SendStl(path, stl, reportTimes);
-    }
     auto clock = std::chrono::steady_clock::now();
     auto lap = [&clock] {
         const auto now = std::chrono::steady_clock::now();
@@ -253,10 +268,16 @@ int main(int argc, char** argv) {
         clock = now;
         return s;
     };
-    WireWriter head;
-    head.Header();
-    WriteAll(head.Bytes());
     std::vector<std::string> messages;
+    GltfFacts gltf;
+    if (format == FileFormat::gltf && !CheckGltf(path, gltf, messages))
+        return Refuse(messages);
+    if (gltf.primitivesLeftOut > 0)
+        messages.push_back(std::to_string(gltf.primitivesLeftOut) +
+                           " primitives drawn as points, lines, strips or fans were left out");
+    ObjLines objLines;
+    if (format == FileFormat::obj)
+        ReadObjLines(path, objLines);
     Handle(TDocStd_Document) doc;
     bool read = false;
     try {
@@ -266,15 +287,15 @@ int main(int argc, char** argv) {
         messages.push_back(std::string("The file could not be read (") +
                            failure.GetMessageString() + ")");
     }
-    if (!read) {
-        WireWriter w;
-        for (const std::string& m : messages)
-            w.Message(m);
-        WriteAll(w.Bytes());
-        return 2;
-    }
+    // An OBJ of lines alone has no mesh for the mesh reader to read: its lines still are.
+    if (!read && objLines.Empty())
+        return Refuse(messages);
     WalkResult walk;
-    WalkDocument(doc, format == FileFormat::step || format == FileFormat::iges, walk);
+    if (read)
+        WalkDocument(doc, format == FileFormat::step || format == FileFormat::iges, walk,
+                     &gltf.vertexColours);
+    else
+        messages.clear();
     const double readSeconds = lap();
     std::vector<PartOutput> outputs;
     MeshParts(walk, settings, threads, outputs);
@@ -288,7 +309,7 @@ int main(int argc, char** argv) {
     }
     // A file whose meshes all failed (accessors past their data, faces that would not mesh)
     // is not read, however well its tree came through.
-    if (!walk.parts.empty() && triangles == 0) {
+    if (!walk.parts.empty() && triangles == 0 && objLines.Empty()) {
         WireWriter w;
         w.Message("No triangles could be read from the file's " +
                   std::to_string(walk.parts.size()) + " parts");
@@ -303,10 +324,18 @@ int main(int argc, char** argv) {
         std::vector<char>().swap(out.record);
         messages.insert(messages.end(), out.messages.begin(), out.messages.end());
     }
-    WriteAll(walk.nodes.Bytes());
-    WireWriter tail;
-    if (walk.parts.empty())
+    // Nothing to show is no success: the import says so instead of adding an empty model.
+    if (walk.parts.empty() && objLines.Empty()) {
         messages.push_back("The file holds no shape that can be shown");
+        return Refuse(messages);
+    }
+    WriteAll(walk.nodes.Bytes());
+    if (!objLines.Empty()) {
+        WireWriter lines;
+        WriteObjLines(objLines, TitleOf(path), static_cast<int32_t>(walk.parts.size()), lines);
+        WriteAll(lines.Bytes());
+    }
+    WireWriter tail;
     for (const std::string& m : messages)
         tail.Message(m);
     tail.End();

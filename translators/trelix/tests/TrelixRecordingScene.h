@@ -1,7 +1,8 @@
 // A scene graph that records what the exchange translator builds: nodes with kind, parent,
 // name and the placement calls on them (in order, as short texts); per part its meshes with
-// colour and triangle count and its polylines. Begin/End calls out of turn, and geometry for a
-// part no instance in the tree holds yet, are refused, as the real scene graph refuses them.
+// colour and triangle count, its polylines and its point sets. Begin/End calls out of turn, and
+// geometry for a part no instance in the tree holds yet, are refused, as the real scene graph
+// refuses them.
 #pragma once
 
 #include "interfaces/ISceneGraph.h"
@@ -38,7 +39,9 @@ public:
         std::vector<Mesh> meshes; // a part's
         int polylines = 0;
         std::vector<float> linePoints; // x, y, z of every polyline point, in order
-        int openElement = 0;           // 0 none, 1 mesh, 2 polyline
+        int pointSets = 0;
+        std::vector<float> loosePoints; // x, y, z of every point set's point, in order
+        int openElement = 0;            // 0 none, 1 mesh, 2 polyline, 3 point set
     };
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
@@ -105,6 +108,22 @@ public:
         return Ok(err);
     }
     HRESULT EndPolyLine(LONG part, LONG* err) override { return End(part, 2, err); }
+    HRESULT BeginPointSet(LONG part, LONG* err) override {
+        Node& n = nodes[part];
+        if (n.openElement != 0 || !Held(part))
+            return E_FAIL;
+        n.openElement = 3;
+        ++n.pointSets;
+        return Ok(err);
+    }
+    HRESULT AddPointSetPoint(LONG part, FLOAT* p, LONG* err) override {
+        Node& n = nodes[part];
+        if (n.openElement != 3)
+            return E_FAIL;
+        n.loosePoints.insert(n.loosePoints.end(), p, p + 3);
+        return Ok(err);
+    }
+    HRESULT EndPointSet(LONG part, LONG* err) override { return End(part, 3, err); }
     HRESULT AddTriangle3P3N(LONG part, FLOAT* p, FLOAT* normals, LONG* err) override {
         Node& n = nodes[part];
         if (n.openElement != 1)
