@@ -18,14 +18,22 @@ namespace {
 // Required extensions that change only what the reader leaves out anyway (textures, lights,
 // material effects beyond the base colour): the geometry and base colours read without them.
 const std::set<std::string> kDoneWithout = {
-    "KHR_texture_transform",       "KHR_texture_basisu",
-    "EXT_texture_webp",            "KHR_materials_unlit",
-    "KHR_materials_emissive_strength", "KHR_materials_ior",
-    "KHR_materials_specular",      "KHR_materials_transmission",
-    "KHR_materials_volume",        "KHR_materials_clearcoat",
-    "KHR_materials_sheen",         "KHR_materials_iridescence",
-    "KHR_materials_anisotropy",    "KHR_materials_dispersion",
-    "KHR_lights_punctual",         "KHR_materials_variants",
+    "KHR_texture_transform",
+    "KHR_texture_basisu",
+    "EXT_texture_webp",
+    "KHR_materials_unlit",
+    "KHR_materials_emissive_strength",
+    "KHR_materials_ior",
+    "KHR_materials_specular",
+    "KHR_materials_transmission",
+    "KHR_materials_volume",
+    "KHR_materials_clearcoat",
+    "KHR_materials_sheen",
+    "KHR_materials_iridescence",
+    "KHR_materials_anisotropy",
+    "KHR_materials_dispersion",
+    "KHR_lights_punctual",
+    "KHR_materials_variants",
 };
 
 constexpr uint32_t kGlbMagic = 0x46546C67; // "glTF"
@@ -181,7 +189,8 @@ private:
             if (source != nullptr) {
                 const size_t comma = uri.find(',');
                 std::string bytes;
-                if (comma != std::string::npos && uri.rfind(";base64", comma) != std::string::npos &&
+                if (comma != std::string::npos &&
+                    uri.rfind(";base64", comma) != std::string::npos &&
                     DecodeBase64(std::string_view(uri).substr(comma + 1), bytes))
                     *source = std::make_unique<MemorySource>(std::move(bytes));
             }
@@ -302,9 +311,11 @@ private:
             return false;
         span.count = static_cast<int64_t>(count);
         span.stride = static_cast<int64_t>(stride);
-        const int64_t last = static_cast<int64_t>(accessorOffset) + span.stride * (span.count - 1) + bytes;
+        const int64_t last =
+            static_cast<int64_t>(accessorOffset) + span.stride * (span.count - 1) + bytes;
         if (last > static_cast<int64_t>(viewLength) ||
-            static_cast<int64_t>(viewOffset) + static_cast<int64_t>(viewLength) > span.source->Size())
+            static_cast<int64_t>(viewOffset) + static_cast<int64_t>(viewLength) >
+                span.source->Size())
             return false;
         span.offset = static_cast<int64_t>(viewOffset) + static_cast<int64_t>(accessorOffset);
         return true;

@@ -86,15 +86,16 @@ private:
             SkipSpace();
             if (m_at >= m_text.size() || m_text[m_at] != '"')
                 return Fail("a member without a quoted name");
-            out.members.emplace_back();
-            if (!String(out.members.back().first))
+            out.names.emplace_back();
+            out.items.emplace_back();
+            if (!String(out.names.back()))
                 return false;
             SkipSpace();
             if (m_at >= m_text.size() || m_text[m_at] != ':')
                 return Fail("a member name without a colon");
             ++m_at;
             SkipSpace();
-            if (!Value(out.members.back().second, depth + 1))
+            if (!Value(out.items.back(), depth + 1))
                 return false;
             SkipSpace();
             if (m_at < m_text.size() && m_text[m_at] == ',') {
@@ -248,8 +249,7 @@ private:
             ++m_at;
         while (m_at < m_text.size()) {
             const char c = m_text[m_at];
-            if ((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' ||
-                c == '-')
+            if ((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-')
                 ++m_at;
             else
                 break;
@@ -276,9 +276,11 @@ private:
 } // namespace
 
 const JsonValue* JsonValue::Find(std::string_view key) const {
-    for (const auto& [name, value] : members)
-        if (name == key)
-            return &value;
+    if (kind != Kind::object)
+        return nullptr;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == key)
+            return &items[i];
     return nullptr;
 }
 

@@ -5,7 +5,6 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace trelix {
@@ -17,9 +16,9 @@ public:
     Kind kind = Kind::null;
     bool boolean = false;
     double number = 0;
-    std::string text;                                       // a string's UTF-8 bytes
-    std::vector<JsonValue> items;                           // an array's values, in order
-    std::vector<std::pair<std::string, JsonValue>> members; // an object's, in file order
+    std::string text;               // a string's UTF-8 bytes
+    std::vector<JsonValue> items;   // an array's values, or an object's, in file order
+    std::vector<std::string> names; // an object's member names, one per item
 
     bool IsObject() const { return kind == Kind::object; }
     bool IsArray() const { return kind == Kind::array; }

@@ -47,8 +47,7 @@ std::string MakeJson(const std::vector<Primitive>& primitives, const std::vector
                      const std::string& uri, std::string& bin, const std::string& more = "") {
     std::string accessors, views, prims;
     int accessor = 0;
-    auto view = [&](const std::string& data, const char* type, int componentType,
-                    bool normalized) {
+    auto view = [&](const std::string& data, const char* type, int componentType, bool normalized) {
         const std::string sep = accessor == 0 ? "" : ",";
         views += sep + "{\"buffer\":0,\"byteOffset\":" + std::to_string(bin.size()) +
                  ",\"byteLength\":" + std::to_string(data.size()) + "}";
@@ -66,9 +65,9 @@ std::string MakeJson(const std::vector<Primitive>& primitives, const std::vector
         const int position = view(Bytes(corners, sizeof corners), "VEC3", 5126, false);
         std::string attributes = "\"POSITION\":" + std::to_string(position);
         if (!p.colours.empty())
-            attributes += ",\"COLOR_0\":" +
-                          std::to_string(view(Bytes(p.colours.data(), p.colours.size()),
-                                              "VEC3", 5121, true));
+            attributes +=
+                ",\"COLOR_0\":" +
+                std::to_string(view(Bytes(p.colours.data(), p.colours.size()), "VEC3", 5121, true));
         prims += std::string(prims.empty() ? "" : ",") + "{\"attributes\":{" + attributes + "}" +
                  (p.material >= 0 ? ",\"material\":" + std::to_string(p.material) : "") +
                  ",\"mode\":" + std::to_string(p.mode) + "}";
@@ -77,8 +76,7 @@ std::string MakeJson(const std::vector<Primitive>& primitives, const std::vector
     for (const Rgb& m : materials)
         mats += std::string(mats.empty() ? "" : ",") +
                 "{\"pbrMetallicRoughness\":{\"baseColorFactor\":[" + std::to_string(m[0] / 1000.0) +
-                "," + std::to_string(m[1] / 1000.0) + "," + std::to_string(m[2] / 1000.0) +
-                ",1]}}";
+                "," + std::to_string(m[1] / 1000.0) + "," + std::to_string(m[2] / 1000.0) + ",1]}}";
     const std::string buffer = "{\"byteLength\":" + std::to_string(bin.size()) +
                                (uri.empty() ? "" : ",\"uri\":\"" + uri + "\"") + "}";
     return "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],"
@@ -158,8 +156,7 @@ TEST_P(TrelixGltfRefused, NamesTheUriAndAddsNothing) {
     EXPECT_EQ(Run(file, messages), E_FAIL);
     EXPECT_TRUE(scene.nodes.empty()) << "a refused file added nodes";
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("\"" + std::string(c.uri) + "\""), std::string::npos)
-        << messages[0];
+    EXPECT_NE(messages[0].find("\"" + std::string(c.uri) + "\""), std::string::npos) << messages[0];
     EXPECT_NE(messages[0].find(c.why), std::string::npos) << messages[0];
     EXPECT_NE(messages[0].find("scene.gltf"), std::string::npos) << messages[0];
 }
@@ -205,8 +202,7 @@ void PrintTo(const ExtensionCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class TrelixGltfExtension : public TrelixGltf,
-                            public testing::WithParamInterface<ExtensionCase> {};
+class TrelixGltfExtension : public TrelixGltf, public testing::WithParamInterface<ExtensionCase> {};
 
 TEST_P(TrelixGltfExtension, UndecodableOnesAreNamed) {
     const ExtensionCase& c = GetParam();

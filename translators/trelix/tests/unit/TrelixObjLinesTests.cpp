@@ -27,7 +27,7 @@ struct ObjCase {
     const char* text;
     bool imports;
     long long triangles;
-    std::vector<float> linePoints;  // every polyline point in order
+    std::vector<float> linePoints; // every polyline point in order
     int polylines;
     std::vector<float> loosePoints; // every point set point in order
     const char* message;            // in the refusal, when refused
