@@ -139,8 +139,7 @@ std::string PercentDecoded(const std::string& uri) {
 // (embedded data and other schemes are in the JSON already or not read).
 uint64_t UriFileBytes(const std::string& json, const fs::path& folder) {
     uint64_t total = 0;
-    for (size_t at = json.find("\"uri\""); at != std::string::npos;
-         at = json.find("\"uri\"", at)) {
+    for (size_t at = json.find("\"uri\""); at != std::string::npos; at = json.find("\"uri\"", at)) {
         at += 5;
         while (at < json.size() && std::isspace(static_cast<unsigned char>(json[at])))
             ++at;
@@ -189,14 +188,14 @@ uint64_t StreamLimit(const std::string& path, long long triangleBudget) {
     } else if (extension == ".glb") {
         held += UriFileBytes(GlbJson(file), file.parent_path());
     }
-    const bool solid = extension == ".step" || extension == ".stp" || extension == ".iges" ||
-                       extension == ".igs";
+    const bool solid =
+        extension == ".step" || extension == ".stp" || extension == ".iges" || extension == ".igs";
     const uint64_t factor = solid ? kSolidFileFactor : kMeshFileFactor;
     const uint64_t budget = triangleBudget > 0 ? static_cast<uint64_t>(triangleBudget) : 0;
     constexpr uint64_t kMost = UINT64_MAX / 4;
-    return std::min(kMost, kFixedRoom + std::min(kMost / factor, held) * factor +
-                               std::min(kMost / kMostBytesPerTriangle, budget) *
-                                   kMostBytesPerTriangle);
+    return std::min(kMost,
+                    kFixedRoom + std::min(kMost / factor, held) * factor +
+                        std::min(kMost / kMostBytesPerTriangle, budget) * kMostBytesPerTriangle);
 }
 
 } // namespace trelix

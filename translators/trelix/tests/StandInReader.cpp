@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
         WritePid(pidFile);
         w.Progress(0, "Reading without end...");
         // A part record of the longest length a frame can give, its bytes never ending.
-        const char frame[5] = {static_cast<char>(trelix::Tag::part), '\xff', '\xff', '\xff', '\xff'};
+        const char frame[5] = {static_cast<char>(trelix::Tag::part), '\xff', '\xff', '\xff',
+                               '\xff'};
         w.Bytes().insert(w.Bytes().end(), frame, frame + sizeof frame);
         Send(w.Bytes());
         const std::vector<char> zeros(size_t{1} << 16, '\0');

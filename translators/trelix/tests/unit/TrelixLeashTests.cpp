@@ -199,8 +199,8 @@ TEST_F(TrelixLeash, EndlessStreamIsRefusedWithAMessage) {
     TrelixRecordingScene scene;
     MessageCapture capture;
     const std::string script = (m_dir / "reader").string();
-    std::ofstream(script) << "#!/bin/sh\nexec '" << kStandIn << "' endless '"
-                          << m_pidFile.string() << "'\n";
+    std::ofstream(script) << "#!/bin/sh\nexec '" << kStandIn << "' endless '" << m_pidFile.string()
+                          << "'\n";
     fs::permissions(script, fs::perms::owner_all);
     LONG top = -1;
     EXPECT_EQ(ImportExchangeFile(file.string(), options, script, &scene, nullptr, &top), E_FAIL);
