@@ -7,7 +7,9 @@
 #include "translators/trelix/TrelixSceneBuilder.h"
 #include "translators/trelix/TrelixWorker.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +26,7 @@ namespace {
 const char kCaption[] = "Trelix";
 // The reader's exit codes.
 constexpr int kUnreadable = 2;
+constexpr int kCutShort = 4;
 
 class Watcher final : public trelix::ReaderWatcher {
 public:
@@ -48,10 +51,33 @@ void Say(const std::string& text) {
     kx::MessageBox(text, kCaption, kx::MB_OK);
 }
 
+// The reader's messages, one a line, at most kMostMessageText bytes of them: the reader's word
+// is its own, and a message box (or a batch log line) of megabytes says no more than its start.
+// A line cut short ends in "..."; the lines left out are counted.
+constexpr size_t kMostMessageText = size_t{64} << 10;
+
 std::string Joined(const std::vector<std::string>& lines) {
     std::string text;
-    for (const std::string& line : lines)
-        text += (text.empty() ? "" : "\n") + line;
+    size_t shown = 0;
+    for (; shown < lines.size(); ++shown) {
+        const std::string& line = lines[shown];
+        const size_t room = kMostMessageText - std::min(kMostMessageText, text.size() + 1);
+        if (!text.empty())
+            text += '\n';
+        if (line.size() <= room) {
+            text += line;
+            continue;
+        }
+        // Cut at the start of a UTF-8 character, so the text stays whole characters.
+        size_t cut = room > 3 ? room - 3 : 0;
+        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+            --cut;
+        text.append(line, 0, cut).append("...");
+        ++shown;
+        break;
+    }
+    if (shown < lines.size())
+        text += "\n(" + std::to_string(lines.size() - shown) + " more messages left out)";
     return text;
 }
 
@@ -108,9 +134,9 @@ private:
 
 void ReadExchangeFileAhead(const std::string& path, const TrelixOptions& options,
                            const std::string& readerProgram, const void* owner) {
-    trelix::PutReadAhead(
-        owner, std::make_unique<trelix::ReadAhead>(ReaderCommand(path, options, readerProgram),
-                                                   options.timeLimit));
+    trelix::PutReadAhead(owner, std::make_unique<trelix::ReadAhead>(
+                                    ReaderCommand(path, options, readerProgram), options.timeLimit,
+                                    trelix::StreamLimit(path, options.triangleBudget)));
 }
 
 HRESULT ImportExchangeFile(const std::string& path, const TrelixOptions& options,
@@ -128,8 +154,10 @@ HRESULT ImportExchangeFile(const std::string& path, const TrelixOptions& options
     Watcher watcher(progress);
     // A reader started ahead on this very command is taken over; any other is stopped.
     std::unique_ptr<trelix::ReadAhead> ahead = trelix::TakeReadAhead(argv);
-    trelix::ReaderRun run =
-        ahead ? ahead->Collect(&watcher) : trelix::RunReader(argv, options.timeLimit, &watcher);
+    const uint64_t streamLimit = trelix::StreamLimit(path, options.triangleBudget);
+    trelix::ReaderRun run = ahead
+                                ? ahead->Collect(&watcher)
+                                : trelix::RunReader(argv, options.timeLimit, &watcher, streamLimit);
     ahead.reset();
     clock.Mark("collect");
     const std::string named = "\"" + title + "\"";
@@ -147,11 +175,22 @@ HRESULT ImportExchangeFile(const std::string& path, const TrelixOptions& options
         Say("The reader stopped while reading " + named + " (" + strsignal(run.code) +
             "); nothing was imported");
         return E_FAIL;
+    case trelix::ReaderEnd::overLimit:
+        Say("The reader sent more for " + named + " than the file can hold (" +
+            std::to_string(streamLimit >> 20) + " MB with a budget of " +
+            std::to_string(options.triangleBudget) +
+            " triangles a part) and was stopped; nothing was imported");
+        return E_FAIL;
+    case trelix::ReaderEnd::outputClosed:
     case trelix::ReaderEnd::exited:
         break;
     }
     trelix::StreamSummary summary = trelix::CheckStream(run.bytes);
     clock.Mark("check");
+    // A reader ended once its output closed has no exit code: its stream says whether it
+    // finished.
+    if (run.end == trelix::ReaderEnd::outputClosed)
+        run.code = summary.complete ? 0 : kCutShort;
     if (run.code == kUnreadable || (run.code != 0 && !summary.messages.empty())) {
         Say("Error reading " + named + ":\n" + Joined(summary.messages));
         return E_FAIL;

@@ -23,8 +23,10 @@ private:
     ReadAhead& m_owner;
 };
 
-ReadAhead::ReadAhead(std::vector<std::string> argv, double timeLimit) : m_argv(std::move(argv)) {
-    m_thread = std::thread([this, timeLimit] { Run(timeLimit); });
+ReadAhead::ReadAhead(std::vector<std::string> argv, double timeLimit, uint64_t streamLimit)
+    : m_argv(std::move(argv)) {
+    // The reader is tied to this thread's life, which ends only after the reader is reaped.
+    m_thread = std::thread([this, timeLimit, streamLimit] { Run(timeLimit, streamLimit); });
 }
 
 ReadAhead::~ReadAhead() {
@@ -33,9 +35,9 @@ ReadAhead::~ReadAhead() {
         m_thread.join();
 }
 
-void ReadAhead::Run(double timeLimit) {
+void ReadAhead::Run(double timeLimit, uint64_t streamLimit) {
     Relay relay(*this);
-    ReaderRun run = RunReader(m_argv, timeLimit, &relay);
+    ReaderRun run = RunReader(m_argv, timeLimit, &relay, streamLimit);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_run = std::move(run);

@@ -2,13 +2,14 @@
 // pipe into memory so the reader never waits on a full pipe while the viewer builds its window.
 // The module keeps one at a time; the import of the same command takes it over, with the
 // reader's progress passed on and the user's cancel passed back from then on. The time limit
-// counts from the reader's start.
+// counts from the reader's start; the stream limit is the import's own (TrelixWorkerStream.h).
 #pragma once
 
 #include "translators/trelix/TrelixWorker.h"
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,7 +20,7 @@ namespace trelix {
 
 class ReadAhead {
 public:
-    ReadAhead(std::vector<std::string> argv, double timeLimit);
+    ReadAhead(std::vector<std::string> argv, double timeLimit, uint64_t streamLimit = 0);
     // Stops the reader if it still runs and waits for the thread.
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
@@ -33,7 +34,7 @@ public:
 private:
     // What the reading thread's watcher saw and is told, under m_mutex.
     class Relay;
-    void Run(double timeLimit);
+    void Run(double timeLimit, uint64_t streamLimit);
 
     std::vector<std::string> m_argv;
     std::mutex m_mutex;

@@ -1,67 +1,53 @@
-// Starting, watching and stopping the reader.
+// Watching the reader and ending it.
 #include "translators/trelix/TrelixWorker.h"
 
-#include "translators/trelix/TrelixWire.h"
+#include "translators/trelix/TrelixWorkerSpawn.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <new>
 #include <chrono>
-
-extern char** environ;
+#include <cmath>
 
 namespace trelix {
 namespace {
 
+// The longest wait for the reader's output between looks at the time and the watcher.
 constexpr int kPollMillis = 100;
 
-// Progress records that have arrived whole since `offset`, passed on; the offset moves past them.
-void PassProgress(const std::vector<char>& bytes, size_t& offset, ReaderWatcher* watcher) {
-    if (offset == 0) {
-        if (bytes.size() < kHeaderBytes)
-            return;
-        offset = kHeaderBytes;
-    }
-    Frame frame;
-    size_t next = 0;
-    while (NextFrame(bytes, offset, frame, next)) {
-        offset = next;
-        if (frame.tag != Tag::progress || watcher == nullptr)
+// Reads the reader's output until something ends the run; returns how it ended, `outputClosed`
+// standing for the reader's own end too until its status is known.
+ReaderEnd Drain(int from, const std::chrono::steady_clock::time_point start, double timeLimit,
+                ReaderWatcher* watcher, StreamIntake& intake) {
+    char chunk[1 << 16];
+    for (;;) {
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (timeLimit > 0 && elapsed >= timeLimit)
+            return ReaderEnd::timedOut;
+        if (watcher != nullptr && watcher->Cancelled())
+            return ReaderEnd::cancelled;
+        int wait = kPollMillis;
+        if (timeLimit > 0)
+            wait = std::min(wait, static_cast<int>(std::ceil((timeLimit - elapsed) * 1000)));
+        pollfd p{from, POLLIN, 0};
+        const int ready = ::poll(&p, 1, wait);
+        if (ready < 0 && errno != EINTR)
+            return ReaderEnd::outputClosed; // the pipe cannot be watched: ended as if closed
+        if (ready <= 0)
             continue;
-        WireCursor c(frame.payload, frame.size);
-        uint8_t percent = 0;
-        std::string status;
-        if (c.U8(percent) && c.Str(status))
-            watcher->Progress(percent, status);
-    }
-}
-
-// Room for the whole of a large record now arriving, once its length is known: a mesh then
-// lands in place instead of being copied at every doubling of the buffer (and the doubling's
-// spare half never takes memory). The length is the reader's word only, so the room is asked,
-// not relied on; untouched room costs no memory.
-void MakeRoom(std::vector<char>& bytes, size_t offset) {
-    constexpr size_t kMaxRoom = size_t{1} << 31;
-    if (offset == 0 || bytes.size() < offset + kFrameBytes)
-        return;
-    uint32_t length = 0;
-    std::memcpy(&length, bytes.data() + offset + 1, 4);
-    constexpr size_t kLarge = size_t{1} << 20;
-    const size_t whole = offset + kFrameBytes + length;
-    if (length < kLarge || length > kMaxRoom || whole <= bytes.capacity())
-        return;
-    try {
-        // An eighth more for the small records that follow (the tree, the end).
-        bytes.reserve(whole + whole / 8);
-    } catch (const std::bad_alloc&) {
-        // The buffer grows as it comes instead.
+        const ssize_t n = ::read(from, chunk, sizeof chunk);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            return ReaderEnd::outputClosed;
+        if (!intake.Add(chunk, static_cast<size_t>(n)))
+            return ReaderEnd::overLimit;
     }
 }
 
@@ -73,73 +59,39 @@ std::string ReaderProgramPath(const std::string& pluginPath) {
     return folder + "/../trelix-reader";
 }
 
-ReaderRun RunReader(const std::vector<std::string>& argv, double timeLimit,
-                    ReaderWatcher* watcher) {
+ReaderRun RunReader(const std::vector<std::string>& argv, double timeLimit, ReaderWatcher* watcher,
+                    uint64_t streamLimit) {
     ReaderRun run;
     const auto start = std::chrono::steady_clock::now();
     int fds[2];
     if (argv.empty() || ::pipe2(fds, O_CLOEXEC) != 0)
         return run;
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = StartLeashed(argv, fds[1]);
     ::close(fds[1]);
-    if (spawned != 0) {
+    if (pid < 0) {
         ::close(fds[0]);
         return run;
     }
-    size_t progressOffset = 0;
-    bool stopped = false;
-    char chunk[1 << 16];
-    for (;;) {
-        const double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (timeLimit > 0 && elapsed > timeLimit) {
-            run.end = ReaderEnd::timedOut;
-            stopped = true;
-        } else if (watcher != nullptr && watcher->Cancelled()) {
-            run.end = ReaderEnd::cancelled;
-            stopped = true;
-        }
-        if (stopped) {
-            ::kill(pid, SIGKILL);
-            break;
-        }
-        pollfd p{fds[0], POLLIN, 0};
-        const int ready = ::poll(&p, 1, kPollMillis);
-        if (ready < 0 && errno != EINTR)
-            break;
-        if (ready <= 0)
-            continue;
-        const ssize_t n = ::read(fds[0], chunk, sizeof chunk);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (n <= 0)
-            break; // end of the stream: the reader closed it or ended
-        run.bytes.insert(run.bytes.end(), chunk, chunk + n);
-        PassProgress(run.bytes, progressOffset, watcher);
-        MakeRoom(run.bytes, progressOffset);
-    }
+    StreamIntake intake(streamLimit, watcher);
+    run.end = Drain(fds[0], start, timeLimit, watcher, intake);
+    // Whatever ended the run, nothing of the reader's outlives it: a reader whose output has
+    // closed is not waited for, and one that has already exited keeps its status, which a kill
+    // no longer changes.
+    EndGroup(pid);
     ::close(fds[0]);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!stopped) {
+    if (run.end == ReaderEnd::outputClosed) {
         if (WIFEXITED(status)) {
             run.end = ReaderEnd::exited;
             run.code = WEXITSTATUS(status);
-        } else if (WIFSIGNALED(status)) {
+        } else if (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL) {
             run.end = ReaderEnd::signalled;
             run.code = WTERMSIG(status);
         }
     }
+    run.bytes = std::move(intake.Bytes());
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return run;
 }
