@@ -40,10 +40,18 @@ struct TextStyle {
     std::string family;
 };
 
+// BLOCK flags (group 70): the block is an external reference, attached or overlaid.
+inline constexpr int kBlockXref = 4;
+inline constexpr int kBlockXrefOverlay = 8;
+
 struct BlockRecord {
     std::string name;
     Point3 base; // block base point (BLOCK group 10), subtracted by every insert
     std::vector<Entity> entities;
+    // An external reference: its entities are another drawing's, at xrefPath (group 1, as the
+    // file gives it), which the kit does not load.
+    bool xref = false;
+    std::string xrefPath;
 };
 
 class Database {

@@ -72,6 +72,8 @@ enum class EntityKind : std::uint8_t {
                 // fields (at p[0] along p[1], world) or its block content (blockName, p[2]
                 // its position, scale, rotation)
     Table,      // ACAD_TABLE: its anonymous block (blockName) at p[0] along p[1], world
+    Helix,      // HELIX: axis base point p[0], start point p[1], axis direction p[2] (world),
+                // radius at the top, extra->helixTurns, helixTurnHeight, helixRightHanded
 };
 
 // POLYLINE flags (group 70).
@@ -121,6 +123,15 @@ struct EntityExtra {
     std::vector<double> knots;
     std::vector<double> weights;
     std::vector<Point3> fitPoints;
+    // The tangents at the first and last fit point (12, 13); zero: none given.
+    Point3 startTangent;
+    Point3 endTangent;
+
+    // HELIX: its turns (41), the rise of one turn along the axis (42), and whether it turns
+    // counter-clockwise about its axis seen from the axis's tip (290 = 1).
+    double helixTurns = 0.0;
+    double helixTurnHeight = 0.0;
+    bool helixRightHanded = true;
 
     // REGION, 3DSOLID, BODY: the solid model as SAT text, already freed of the drawing file's
     // character obfuscation (cadkit/sat/AcisText.h), or as binary ACIS (SAB) bytes, which

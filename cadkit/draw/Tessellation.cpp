@@ -10,6 +10,16 @@ namespace cadkit {
 namespace {
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr int kMaxSegments = 1024;
+// A span is halved at most this often: 4096 chords at most, each 1/4096 of it.
+constexpr int kMaxSplineSubdivision = 12;
+
+double distanceToSegment(Point3 p, Point3 a, Point3 b) {
+    const Point3 ab = b - a;
+    const double lengthSquared = dot(ab, ab);
+    const double t =
+        lengthSquared > 0.0 ? std::clamp(dot(p - a, ab) / lengthSquared, 0.0, 1.0) : 0.0;
+    return length(p - (a + ab * t));
+}
 } // namespace
 
 int segmentsForFullCircle(double facetRes) {
@@ -22,8 +32,8 @@ int segmentsForSweep(double sweepRadians, double facetRes) {
     return static_cast<int>(std::clamp(n, 1.0, static_cast<double>(kMaxSegments)));
 }
 
-int segmentsPerSplineSpan(double facetRes) {
-    return std::max(2, (segmentsForFullCircle(facetRes) + 7) / 8);
+double chordTolerance(double size, double facetRes) {
+    return size * (1.0 - std::cos(std::numbers::pi / segmentsForFullCircle(facetRes)));
 }
 
 void appendArc(Point3 center, double radius, double startRadians, double sweepRadians, int segments,
@@ -75,17 +85,27 @@ void appendEllipse(Point3 c, Point3 a, Point3 b, double t0, double t1, double fa
 bool appendSpline(int degree, const std::vector<Point3>& control, const std::vector<double>& knots,
                   const std::vector<double>& weights, double facetRes, std::vector<Point3>& out) {
     const int n = static_cast<int>(control.size());
-    if (degree < 1 || degree > 32 || n <= degree ||
+    if (degree < 1 || degree > kMaxSplineDegree || n <= degree ||
         knots.size() != static_cast<std::size_t>(n + degree + 1)) {
         return false;
     }
-    for (std::size_t i = 1; i < knots.size(); ++i) {
-        if (knots[i] < knots[i - 1]) {
+    for (std::size_t i = 0; i < knots.size(); ++i) {
+        if (!std::isfinite(knots[i]) || (i > 0 && knots[i] < knots[i - 1])) {
             return false;
         }
     }
     const bool rational = weights.size() == control.size();
-    const int perSpan = segmentsPerSplineSpan(facetRes);
+    // The tolerance of the curve's size: half the diagonal of its control points' box.
+    Point3 low = control[0];
+    Point3 high = control[0];
+    for (const Point3& p : control) {
+        low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+        high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+    }
+    const double tolerance = chordTolerance(0.5 * length(high - low), facetRes);
+    if (!std::isfinite(tolerance)) {
+        return false;
+    }
     // de Boor's algorithm in homogeneous coordinates.
     std::vector<Point3> d(degree + 1);
     std::vector<double> w(degree + 1);
@@ -106,17 +126,41 @@ bool appendSpline(int degree, const std::vector<Point3>& control, const std::vec
         }
         return w[degree] != 0.0 ? d[degree] * (1.0 / w[degree]) : d[degree];
     };
+    // A piece of a span is one chord when the curve at its quarters lies within the tolerance
+    // of it; else it is halved.
+    auto piece = [&](auto& self, int span, double a, Point3 pa, double b, Point3 pb,
+                     int depth) -> void {
+        const double quarters[3] = {0.25, 0.5, 0.75};
+        Point3 at[3];
+        bool flat = depth >= kMaxSplineSubdivision;
+        if (!flat) {
+            flat = true;
+            for (int i = 0; i < 3; ++i) {
+                at[i] = evaluate(span, a + (b - a) * quarters[i]);
+                flat = flat && distanceToSegment(at[i], pa, pb) <= tolerance;
+            }
+        }
+        if (flat) {
+            out.push_back(pb);
+            return;
+        }
+        const double m = 0.5 * (a + b);
+        self(self, span, a, pa, m, at[1], depth + 1);
+        self(self, span, m, at[1], b, pb, depth + 1);
+    };
     bool first = true;
     for (int span = degree; span < n; ++span) {
-        double k0 = knots[span];
-        double k1 = knots[span + 1];
+        const double k0 = knots[span];
+        const double k1 = knots[span + 1];
         if (!(k1 > k0)) {
             continue;
         }
-        for (int i = first ? 0 : 1; i <= perSpan; ++i) {
-            out.push_back(evaluate(span, k0 + (k1 - k0) * i / perSpan));
+        const Point3 p0 = evaluate(span, k0);
+        if (first) {
+            out.push_back(p0);
+            first = false;
         }
-        first = false;
+        piece(piece, span, k0, p0, k1, evaluate(span, k1), 0);
     }
     return !first;
 }

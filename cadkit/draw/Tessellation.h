@@ -3,7 +3,9 @@
 //
 //   a full circle or ellipse gets N = clamp(round(8 + 80 f), 8, 1024) segments;
 //   an arc of sweep s gets max(1, ceil(N s / 2 pi)) segments (bulge arcs too);
-//   a spline gets max(2, ceil(N / 8)) segments per non-empty knot span.
+//   a spline is followed within the chord tolerance of its size (half the diagonal of its
+//   control points' box): the distance a chord of a circle of that radius, cut into N
+//   segments, keeps from its arc, size (1 - cos(pi / N)).
 //
 // So f = 0.01 gives 9 segments per circle, 0.1 gives 16, 0.5 (the default) 48, 0.7 64.
 // Every function appends to out and works in the plane z = const of the coordinates it is given
@@ -18,7 +20,10 @@ namespace cadkit {
 
 int segmentsForFullCircle(double facetRes);
 int segmentsForSweep(double sweepRadians, double facetRes);
-int segmentsPerSplineSpan(double facetRes);
+// The chord tolerance of a curve of the size (a radius) at the facet resolution.
+double chordTolerance(double size, double facetRes);
+
+inline constexpr int kMaxSplineDegree = 32;
 
 // Points of an arc from startRadians over sweepRadians (counter-clockwise when positive), at
 // height z = center.z: segments + 1 points, or segments points when the arc is a full circle and
@@ -37,8 +42,13 @@ void appendBulgeSegment(Point3 from, Point3 to, double bulge, double facetRes,
 void appendEllipse(Point3 c, Point3 a, Point3 b, double t0, double t1, double facetRes, bool full,
                    std::vector<Point3>& out);
 
-// A NURBS curve of the degree with its control points, knots (count + degree + 1 of them) and
-// weights (empty, or one per control point). False when the data does not make a curve.
+// A NURBS curve of the degree (1 to kMaxSplineDegree) with its control points, knots
+// (count + degree + 1 of them, not decreasing) and weights (empty, or one per control point),
+// over the knots from the degree-th to the count-th: each span's chords keep within the chord
+// tolerance of the curve (checked at each chord's quarters; a chord is halved at most 12
+// times). Closed and periodic curves come as their control points and knots make them (a
+// periodic one with its first degree control points repeated at the end). False when the data
+// does not make a curve.
 bool appendSpline(int degree, const std::vector<Point3>& control, const std::vector<double>& knots,
                   const std::vector<double>& weights, double facetRes, std::vector<Point3>& out);
 

@@ -45,7 +45,7 @@ void Vectorizer::draw(int blockRecord, const std::vector<std::int16_t>& viewport
         }
         taker_ = it->taker;
         reportedColor_ = -1;
-        expansions_ = 0;
+        expansionOutput_ = 0;
         blockStack_.clear();
         Context top;
         top.xf = it->viewport->modelToOutput();
@@ -94,6 +94,10 @@ void Vectorizer::drawEntity(const Entity& e, const Context& ctx) {
     if (db_.layers()[layer].frozen) {
         return;
     }
+    depth_ = ctx.depth;
+    if (!spend(1)) {
+        return;
+    }
     EntityNotice notice{&e, layer, !e.invisible, ctx.depth};
     taker_->entityBegins(notice);
     if (e.invisible) {
@@ -104,6 +108,7 @@ void Vectorizer::drawEntity(const Entity& e, const Context& ctx) {
     if (e.kind == EntityKind::Insert || e.kind == EntityKind::Dimension ||
         e.kind == EntityKind::Table) {
         drawInsert(e, layer, color, ctx);
+        depth_ = ctx.depth;
         return;
     }
     if (e.kind == EntityKind::MLeader) {
@@ -125,6 +130,14 @@ void Vectorizer::drawInsert(const Entity& e, int layer, int color, const Context
         std::find(blockStack_.begin(), blockStack_.end(), block) != blockStack_.end()) {
         return;
     }
+    const BlockRecord& record = db_.blockRecords()[block];
+    if (record.xref) {
+        auto& refs = omissions_.externalReferences;
+        if (std::none_of(refs.begin(), refs.end(),
+                         [&](const auto& r) { return r.first == record.name; })) {
+            refs.emplace_back(record.name, record.xrefPath);
+        }
+    }
     if (ctx.depth >= kMaxInsertDepth) {
         if (omissions_.tooDeepInserts++ == 0) {
             omissions_.tooDeepBlock = db_.blockRecords()[block].name;
@@ -143,9 +156,19 @@ void Vectorizer::drawInsert(const Entity& e, int layer, int color, const Context
                             : e.lineWeight == kLineWeightByBlock ? ctx.blockLineWeight
                                                                  : e.lineWeight;
     inner.depth = ctx.depth + 1;
+    // Each block copy costs one, so copies of a block that draws nothing end too.
+    auto copy = [&] {
+        depth_ = inner.depth;
+        if (!spend(1)) {
+            if (omissions_.truncatedBlock.empty()) {
+                omissions_.truncatedBlock = db_.blockRecords()[block].name;
+            }
+            return false;
+        }
+        return true;
+    };
     if (e.kind == EntityKind::Dimension) {
-        if (++expansions_ > maxExpansions_) {
-            truncated_ = true;
+        if (!copy()) {
             return;
         }
         inner.xf = ctx.xf;
@@ -164,8 +187,7 @@ void Vectorizer::drawInsert(const Entity& e, int layer, int color, const Context
     const int columns = gridCount(x.columns);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
-            if (++expansions_ > maxExpansions_) {
-                truncated_ = true;
+            if (!copy()) {
                 return;
             }
             Point3 offset{c * x.columnSpacing, r * x.rowSpacing, 0.0};
@@ -187,8 +209,20 @@ void Vectorizer::reportColor() {
     }
 }
 
+bool Vectorizer::spend(long count) {
+    if (depth_ == 0) {
+        return true;
+    }
+    if (truncated_ || count > maxExpansionOutput_ - expansionOutput_) {
+        truncated_ = true;
+        return false;
+    }
+    expansionOutput_ += count;
+    return true;
+}
+
 void Vectorizer::emitPolyline(std::vector<Point3>& points, bool closed, const Transform& xf) {
-    if (points.size() < 2) {
+    if (points.size() < 2 || !spend(static_cast<long>(points.size()))) {
         return;
     }
     for (Point3& p : points) {
@@ -199,6 +233,9 @@ void Vectorizer::emitPolyline(std::vector<Point3>& points, bool closed, const Tr
 }
 
 void Vectorizer::emitFace(Point3* corners, std::size_t count, bool filled, const Transform& xf) {
+    if (!spend(static_cast<long>(count))) {
+        return;
+    }
     for (std::size_t i = 0; i < count; ++i) {
         corners[i] = xf.apply(corners[i]);
     }

@@ -22,9 +22,13 @@
 //   composed with the transform of the INSERT that draws it. An INSERT whose block is already
 //   being drawn further out (a block that inserts itself, directly or through others) draws
 //   nothing, nor does one more than kMaxInsertDepth levels deep (counted in omissions(), with
-//   the blocks it lay in); one draw call expands at most
-//   kMaxBlockExpansions block copies (a DIMENSION or one MINSERT copy each), further inserts
-//   draw nothing; MINSERT rows and columns count 1 to 32767. Unknown blocks draw nothing.
+//   the blocks it lay in). What the block copies of one draw call draw is held to a budget
+//   of kMaxExpansionOutput: each block copy (a DIMENSION or one MINSERT copy) counts 1, each
+//   entity drawn inside one 1, and each point of its polylines and corner of its faces 1; a
+//   primitive that would pass the budget is not drawn, nor is anything inside a block copy
+//   after it (truncated()). So a small drawing that asks for millions of copies of a large
+//   block costs what the budget holds, while the entities of the block drawn itself are
+//   never cut. MINSERT rows and columns count 1 to 32767. Unknown blocks draw nothing.
 // - Curves follow the database's facet resolution (see Tessellation.h). The thickness of LINE,
 //   CIRCLE, ARC, 2D polylines, SOLID and TRACE extrudes them along their extrusion
 //   direction (unfilled quads, the outline again at the top); 2D polyline segments with a
@@ -52,8 +56,15 @@
 // - 3DFACE: one face of 4 corners, 3 when the fourth repeats the third. SOLID and TRACE: the
 //   corners in the order 1, 2, 4, 3 (3 corners when the fourth repeats the third), filled as
 //   $FILLMODE says.
-// - SPLINE: the NURBS curve (weights when there is one per control point); when the knots do
-//   not fit the control points, the fit points, else the control polygon.
+// - SPLINE: the NURBS curve (weights when there is one per control point) within the chord
+//   tolerance of Tessellation.h, open, closed or periodic (a periodic one that lists each
+//   control point once, with one knot more, wraps round); when the knots do not fit the
+//   control points, the cubic through the fit points (with their end tangents when given),
+//   straight through them when none can be made, else the control polygon.
+// - HELIX: an open polyline along its curve from its start point about its axis, counter-
+//   clockwise seen from the axis's tip when right-handed, rising its turn height each turn,
+//   its radius going evenly from the start point's distance to the axis to its radius (40);
+//   N segments per turn, N as for circles.
 // - REGION, 3DSOLID and BODY (their SAT text, cadkit/solid/SolidTessellator.h): in drawing
 //   mode 2 their edge curves as open polylines; in every other mode one unfilled 3-corner face
 //   per triangle of their faces, with a unit normal per corner, pointing outward, and the edge
@@ -100,6 +111,8 @@
 //   points grown by 50 units at least.
 // - TOLERANCE: its text as MTEXT at its insertion point along its direction, at the default
 //   dimension text height of the drawing's measurement (2.5 metric, 0.18 imperial).
+// - An INSERT of an external reference draws what its block holds in this drawing (nothing,
+//   as a rule) and names the reference in omissions(): the kit does not load other drawings.
 // - POINT, VIEWPORT and attribute definitions draw nothing; every other kind the kit does not
 //   draw is counted by type name in omissions(). A polyline of fewer than two points is not
 //   reported.
@@ -126,7 +139,8 @@ namespace cadkit {
 class Vectorizer {
 public:
     static constexpr int kMaxInsertDepth = 32;
-    static constexpr long kMaxBlockExpansions = 1000000;
+    // Block copies, entities, points and corners drawn inside block copies by one draw call.
+    static constexpr long kMaxExpansionOutput = 4000000;
     static constexpr std::size_t kMaxHatchPieces = 250000;
 
     explicit Vectorizer(const Database& db) : db_(db) {}
@@ -145,20 +159,24 @@ public:
     // viewport, in list order; unknown ids and block indices draw nothing.
     void draw(int blockRecord, const std::vector<std::int16_t>& viewportIds);
 
-    // The expansion budget of one draw call (kMaxBlockExpansions unless set lower or higher).
-    void setMaxBlockExpansions(long limit) { maxExpansions_ = limit; }
+    // The expansion budget of one draw call (kMaxExpansionOutput unless set lower or higher).
+    void setMaxExpansionOutput(long limit) { maxExpansionOutput_ = limit; }
 
-    // True when the last draw call stopped expanding inserts at kMaxBlockExpansions.
+    // True when the last draw call stopped drawing block copies at the expansion budget.
     bool truncated() const { return truncated_; }
 
     // What the draw calls since the vectoriser was made left out, for the caller to report.
     struct Omissions {
-        int unreadableSolids = 0;      // solids, each counted once, whose model data was not read
-        std::string solidNote;         // why the first of them was not
-        int tooDeepInserts = 0;        // inserts not drawn for lying deeper than kMaxInsertDepth
-        std::string tooDeepBlock;      // the block the first of them inserts
-        std::string tooDeepPath;       // the blocks it lay in, outermost first, joined by " > "
-        int truncatedDraws = 0;        // draw calls that stopped at the expansion budget
+        int unreadableSolids = 0;   // solids, each counted once, whose model data was not read
+        std::string solidNote;      // why the first of them was not
+        int tooDeepInserts = 0;     // inserts not drawn for lying deeper than kMaxInsertDepth
+        std::string tooDeepBlock;   // the block the first of them inserts
+        std::string tooDeepPath;    // the blocks it lay in, outermost first, joined by " > "
+        int truncatedDraws = 0;     // draw calls that stopped at the expansion budget
+        std::string truncatedBlock; // the block whose copy was being drawn at the first stop
+        // Inserts of external references, whose drawings the kit does not load: their block
+        // names and the paths the file gives, each block once, in the order first met.
+        std::vector<std::pair<std::string, std::string>> externalReferences;
         int denseHatches = 0;          // pattern hatches drawn by their boundary, too dense to draw
         std::string denseHatchPattern; // the pattern name of the first of them
         // Entities of kinds the kit does not draw (every type it has no drawing for but
@@ -212,6 +230,7 @@ private:
     void extrudeOutline(const std::vector<Point3>& outline, bool closed, Point3 offset,
                         bool topLine, const Transform& toOutput);
     void drawSpline(const Entity& e, const Transform& xf);
+    void drawHelix(const Entity& e, const Transform& xf);
     void drawSolid(const Entity& e, const Transform& xf); // REGION, 3DSOLID and BODY
     void drawHatch(const Entity& e, const Transform& xf); // VectorizerHatch.cpp
     // Annotations and frames (VectorizerAnnotations.cpp).
@@ -247,6 +266,9 @@ private:
     void emitPolyline(std::vector<Point3>& points, bool closed, const Transform& xf);
     void emitFace(Point3* corners, std::size_t count, bool filled, const Transform& xf);
     void reportColor();
+    // Takes count from the expansion budget when the entity being drawn lies inside a block
+    // copy; false (and the draw call truncated) when that would pass the budget.
+    bool spend(long count);
 
     const Database& db_;
     std::vector<Registered> viewports_;
@@ -256,8 +278,9 @@ private:
     // Per draw call and viewport.
     VectorTaker* taker_ = nullptr;
     std::vector<int> blockStack_;
-    long expansions_ = 0;
-    long maxExpansions_ = kMaxBlockExpansions;
+    long expansionOutput_ = 0;
+    long maxExpansionOutput_ = kMaxExpansionOutput;
+    int depth_ = 0; // the insert depth of the entity being drawn
     bool truncated_ = false;
     int reportedColor_ = -1;
     int entityColor_ = kColorWhite;

@@ -95,6 +95,7 @@ void Vectorizer::drawMLeader(const Entity& e, int layer, int color, const Contex
         std::copy(std::begin(x.scale), std::end(x.scale), std::begin(ix.scale));
         ix.rotation = x.rotation;
         drawInsert(insert, layer, color, ctx);
+        depth_ = ctx.depth;
         return;
     }
     if (x.text.empty()) {

@@ -3,7 +3,9 @@
 #include "cadkit/draw/Vectorizer.h"
 
 #include "cadkit/draw/Tessellation.h"
+#include "cadkit/dwg/DwgSplineFit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 #include <numbers>
@@ -14,6 +16,8 @@ namespace {
 
 constexpr double kDegree = std::numbers::pi / 180.0;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
+// A helix of many turns is drawn with at most this many segments.
+constexpr double kMaxHelixSegments = 1 << 20;
 
 } // namespace
 
@@ -60,6 +64,9 @@ void Vectorizer::drawPrimitive(const Entity& e, const Transform& xf) {
         return;
     case EntityKind::Spline:
         drawSpline(e, xf);
+        return;
+    case EntityKind::Helix:
+        drawHelix(e, xf);
         return;
     case EntityKind::Text:
         drawText(e, xf);
@@ -286,16 +293,89 @@ void Vectorizer::drawSolidOrTrace(const Entity& e, const Transform& xf) {
 }
 
 void Vectorizer::drawSpline(const Entity& e, const Transform& xf) {
+    static const EntityExtra kNone;
+    const EntityExtra& x = e.extra ? *e.extra : kNone;
     std::vector<Point3> control;
-    control.reserve(e.vertices.size());
+    control.reserve(e.vertices.size() + static_cast<std::size_t>(std::max(0, x.degree)));
     for (const Vertex& v : e.vertices) {
         control.push_back(v.p);
     }
-    // Without a usable curve: the fit points, else the control polygon.
-    static const EntityExtra kNone;
-    const EntityExtra& x = e.extra ? *e.extra : kNone;
-    if (!appendSpline(x.degree, control, x.knots, x.weights, db_.facetRes(), points_)) {
-        points_ = x.fitPoints.size() >= 2 ? x.fitPoints : control;
+    std::vector<double> knots = x.knots;
+    std::vector<double> weights = x.weights;
+    const std::size_t n = control.size();
+    // A periodic curve may list each control point once with one knot more than points: its
+    // first degree points come round again, its knots go on by the period.
+    if ((e.flags & (kSplinePeriodic | kSplineClosed)) && x.degree >= 1 &&
+        x.degree <= kMaxSplineDegree && n > static_cast<std::size_t>(x.degree) &&
+        knots.size() == n + 1) {
+        const double period = knots[n] - knots[0];
+        std::vector<double> wrapped;
+        for (int i = x.degree; i >= 1; --i) {
+            wrapped.push_back(knots[n - i] - period);
+        }
+        wrapped.insert(wrapped.end(), knots.begin(), knots.end());
+        for (int i = 1; i <= x.degree; ++i) {
+            wrapped.push_back(knots[i] + period);
+        }
+        knots = std::move(wrapped);
+        for (int i = 0; i < x.degree; ++i) {
+            control.push_back(control[i]);
+            if (weights.size() == n) {
+                weights.push_back(weights[i]);
+            }
+        }
+    }
+    points_.clear();
+    if (!appendSpline(x.degree, control, knots, weights, db_.facetRes(), points_)) {
+        // Without a usable curve: the cubic through the fit points (straight through them
+        // where that cannot be made), else the control polygon.
+        points_.clear();
+        std::vector<double> fitKnots;
+        std::vector<Point3> fitControl;
+        if (x.fitPoints.size() >= 2 &&
+            interpolateCubicSpline(x.fitPoints, x.startTangent, x.endTangent, fitKnots,
+                                   fitControl) &&
+            appendSpline(3, fitControl, fitKnots, {}, db_.facetRes(), points_)) {
+        } else {
+            points_ = x.fitPoints.size() >= 2
+                          ? x.fitPoints
+                          : std::vector<Point3>(control.begin(), control.begin() + n);
+        }
+    }
+    emitPolyline(points_, false, xf);
+}
+
+void Vectorizer::drawHelix(const Entity& e, const Transform& xf) {
+    if (!e.extra) {
+        return;
+    }
+    const EntityExtra& x = *e.extra;
+    const Point3 axis = length(e.p[2]) > 0.0 ? normalized(e.p[2]) : kWorldZ;
+    const Point3 fromBase = e.p[1] - e.p[0];
+    const double startHeight = dot(fromBase, axis);
+    const Point3 radial = fromBase - axis * startHeight;
+    const double baseRadius = length(radial);
+    const double turns = x.helixTurns;
+    if (!(baseRadius > 0.0) || !(turns > 0.0) || !std::isfinite(turns) ||
+        !std::isfinite(x.helixTurnHeight)) {
+        return;
+    }
+    const double topRadius = e.radius > 0.0 ? e.radius : baseRadius;
+    // From the start point about the axis, counter-clockwise seen from the axis's tip when
+    // right-handed, rising a turn height each turn, the radius going evenly to the top's.
+    const Point3 u = radial * (1.0 / baseRadius);
+    const Point3 v = cross(axis, u) * (x.helixRightHanded ? 1.0 : -1.0);
+    const double perTurn = segmentsForFullCircle(db_.facetRes());
+    const int segments =
+        static_cast<int>(std::clamp(std::ceil(perTurn * turns), 1.0, kMaxHelixSegments));
+    points_.clear();
+    points_.reserve(static_cast<std::size_t>(segments) + 1);
+    for (int i = 0; i <= segments; ++i) {
+        const double t = static_cast<double>(i) / segments;
+        const double angle = kTwoPi * turns * t;
+        const double r = baseRadius + (topRadius - baseRadius) * t;
+        points_.push_back(e.p[0] + axis * (startHeight + x.helixTurnHeight * turns * t) +
+                          (u * std::cos(angle) + v * std::sin(angle)) * r);
     }
     emitPolyline(points_, false, xf);
 }

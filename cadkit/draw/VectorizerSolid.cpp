@@ -47,7 +47,7 @@ void Vectorizer::drawSolid(const Entity& e, const Transform& xf) {
     const SolidMesh& mesh = *cached;
     const double sign = handedness(xf);
     Point3 corners[3], normals[3];
-    for (std::size_t t = 0; t + 2 < mesh.corners.size(); t += 3) {
+    for (std::size_t t = 0; t + 2 < mesh.corners.size() && spend(3); t += 3) {
         for (std::size_t k = 0; k < 3; ++k) {
             // A mirror turns the winding: the corners are taken the other way round.
             const std::size_t from = t + (sign < 0.0 && k > 0 ? 3 - k : k);

@@ -5,9 +5,13 @@
 #include "cadkit/dwg/DwgSplineFit.h"
 
 #include "cadkit/sat/AcisText.h"
+#include "cadkit/sat/SabReader.h"
 
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace cadkit {
 
@@ -600,9 +604,14 @@ void DwgParser::readAcisData(Entity& e, const DwgObject& o, DwgBitReader& r) {
     }
     r.B();
     int format = r.BS();
+    if (format == 2) {
+        readBinaryAcisData(e, r);
+        return;
+    }
     if (format != 1) {
-        // Format 2 is binary model data, which newer files keep; it is not read.
         e.ensureExtra().satBinary = true;
+        e.extra->satNote =
+            "its model data is in a form (" + std::to_string(format) + ") the reader does not know";
         return;
     }
     // The obfuscated text in blocks, each its length (BL) and bytes, up to a length of 0.
@@ -631,4 +640,50 @@ void DwgParser::readAcisData(Entity& e, const DwgObject& o, DwgBitReader& r) {
         sat.push_back(c);
     }
 }
+
+void DwgParser::readBinaryAcisData(Entity& e, DwgBitReader& r) {
+    // Before R2013 the binary model (SAB) follows in the record itself, its length unsaid:
+    // it runs to its terminator record, after which the record goes on with the solid's
+    // wireframe and silhouettes, which are not needed.
+    EntityExtra& extra = e.ensureExtra();
+    extra.satBinary = true;
+    std::string data;
+    r.bytes(r.remaining() / 8, data);
+    if (!SabReader::isSab(data)) {
+        extra.satNote = "its record holds no binary ACIS data where the model should begin";
+        return;
+    }
+    // The terminator as one name or, as writers of this data put it, as name parts: each part
+    // a tag (0x0E, the last 0x0D) and its 8-bit length before its letters.
+    static const std::vector<std::string> kTerminators = [] {
+        const std::vector<std::vector<std::string_view>> names = {{"End-of-ACIS-data"},
+                                                                  {"End-of-ASM-data"},
+                                                                  {"End", "of", "ACIS", "data"},
+                                                                  {"End", "of", "ASM", "data"}};
+        std::vector<std::string> bytes;
+        for (const auto& parts : names) {
+            std::string& t = bytes.emplace_back();
+            for (std::size_t i = 0; i < parts.size(); ++i) {
+                t += static_cast<char>(i + 1 == parts.size() ? 0x0D : 0x0E);
+                t += static_cast<char>(parts[i].size());
+                t += parts[i];
+            }
+        }
+        return bytes;
+    }();
+    std::size_t end = std::string::npos;
+    for (const std::string& terminator : kTerminators) {
+        const std::size_t at = data.find(terminator);
+        if (at != std::string::npos && (end == std::string::npos || at < end)) {
+            end = at + terminator.size();
+        }
+    }
+    if (end == std::string::npos) {
+        extra.satNote = "the binary ACIS data in its record has no terminator (cut short)";
+        return;
+    }
+    data.resize(end);
+    extra.satText = std::move(data);
+}
+
 } // namespace cadkit

@@ -204,6 +204,8 @@ private:
     // A solid's model data as SAT text, or from R2013 on its binary model from the data
     // storage section.
     void readAcisData(Entity& e, const DwgObject& o, DwgBitReader& r);
+    // The binary model (SAB) inside an R2004 to R2010 record.
+    void readBinaryAcisData(Entity& e, DwgBitReader& r);
     // TEXT and MTEXT: angles from radians to the degrees of the DXF form (MTEXT keeps its x
     // direction).
     void readText(Entity& e, DwgBitReader& r, bool r2000);

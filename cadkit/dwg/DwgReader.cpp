@@ -568,6 +568,7 @@ void DwgParser::readBlocks() {
             owned = r.BL();
         }
         Point3 base = r.threeBD();
+        const std::string xrefPath = text(r.T()); // where an external reference's drawing is
         if (name.empty()) {
             continue;
         }
@@ -581,6 +582,8 @@ void DwgParser::readBlocks() {
         }
         int index = db_.blockFor(name);
         db_.blockRecords()[index].base = base;
+        db_.blockRecords()[index].xref = xref || overlaid;
+        db_.blockRecords()[index].xrefPath = xref || overlaid ? xrefPath : std::string();
         blocks_[handle] = index;
         skipObjectLinks(h, b);
         h.H(); // a null reference

@@ -50,6 +50,7 @@ constexpr KindName kKinds[] = {
     {"MLEADER", EntityKind::MLeader},
     {"ACAD_TABLE", EntityKind::Table},
     {"ARC_DIMENSION", EntityKind::Dimension},
+    {"HELIX", EntityKind::Helix},
 };
 
 EntityKind kindOf(std::string_view type) {
@@ -202,6 +203,7 @@ void DxfParser::readEntityGroups(Entity& e, std::string_view type) {
     const EntityKind kind = e.kind;
     const bool attrib = type == "ATTRIB";
     std::string satLines; // a solid's model data as the file has it, one line per group 1
+    bool helixGroups = false;
     while (nextInRecord()) {
         const int code = tag_.code;
         if (code >= 1000) {
@@ -222,6 +224,15 @@ void DxfParser::readEntityGroups(Entity& e, std::string_view type) {
         }
 
         if (readAnnotationGroup(e, code)) {
+            continue;
+        }
+        // A HELIX holds a spline's groups, then from its own subclass marker on its own.
+        if (kind == EntityKind::Helix && code == 100) {
+            helixGroups = DxfTokenizer::trimmed(tokens_.text(tag_)) == "AcDbHelix";
+            continue;
+        }
+        if (helixGroups) {
+            readHelixGroup(e, code);
             continue;
         }
         switch (kind) {
@@ -247,6 +258,7 @@ void DxfParser::readEntityGroups(Entity& e, std::string_view type) {
             }
             continue;
         case EntityKind::Spline:
+        case EntityKind::Helix:
             if (code == 10) {
                 e.vertices.emplace_back();
                 e.vertices.back().p.x = tokens_.real(tag_);
@@ -260,6 +272,11 @@ void DxfParser::readEntityGroups(Entity& e, std::string_view type) {
                 e.extra->fitPoints.back().y = tokens_.real(tag_);
             } else if (code == 31 && e.extra && !e.extra->fitPoints.empty()) {
                 e.extra->fitPoints.back().z = tokens_.real(tag_);
+            } else if (code == 12 || code == 22 || code == 32 || code == 13 || code == 23 ||
+                       code == 33) {
+                Point3& t =
+                    code % 10 == 2 ? e.ensureExtra().startTangent : e.ensureExtra().endTangent;
+                (code < 20 ? t.x : code < 30 ? t.y : t.z) = tokens_.real(tag_);
             } else if (code == 40) {
                 e.ensureExtra().knots.push_back(tokens_.real(tag_));
             } else if (code == 41) {
@@ -487,6 +504,41 @@ void DxfParser::readVertex(Entity& owner) {
     }
     owner.vertices.push_back(v);
     ++owner.vertexRecords;
+}
+
+void DxfParser::readHelixGroup(Entity& e, int code) {
+    EntityExtra& x = e.ensureExtra();
+    switch (code) {
+    case 10:
+    case 11:
+    case 12:
+        e.p[code - 10].x = tokens_.real(tag_);
+        return;
+    case 20:
+    case 21:
+    case 22:
+        e.p[code - 20].y = tokens_.real(tag_);
+        return;
+    case 30:
+    case 31:
+    case 32:
+        e.p[code - 30].z = tokens_.real(tag_);
+        return;
+    case 40:
+        e.radius = tokens_.real(tag_);
+        return;
+    case 41:
+        x.helixTurns = tokens_.real(tag_);
+        return;
+    case 42:
+        x.helixTurnHeight = tokens_.real(tag_);
+        return;
+    case 290:
+        x.helixRightHanded = tokens_.integer(tag_) != 0;
+        return;
+    default:
+        return;
+    }
 }
 
 } // namespace cadkit

@@ -48,6 +48,8 @@ private:
     // follow it, into block; paper space entities of the ENTITIES section go to paper space.
     void readEntity(int block, bool entitiesSection);
     void readEntityGroups(Entity& e, std::string_view type);
+    // A group of a HELIX's own subclass (its axis, start point, radius, turns, handedness).
+    void readHelixGroup(Entity& e, int code);
     // The current group when every entity has it (layer, colour, visibility, space,
     // extrusion): read into e, true; else false.
     bool readCommonGroup(Entity& e);

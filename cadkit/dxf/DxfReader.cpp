@@ -373,9 +373,17 @@ void DxfParser::readBlocks() {
         db_.countObject();
         std::string blockName;
         std::string altName;
+        std::string xrefPath;
+        bool xref = false;
         Point3 base;
         while (nextInRecord()) {
             switch (tag_.code) {
+            case 70:
+                xref = (tokens_.integer(tag_) & (kBlockXref | kBlockXrefOverlay)) != 0;
+                break;
+            case 1:
+                xrefPath = decoder_.decode(DxfTokenizer::trimmed(tokens_.text(tag_)));
+                break;
             case 2:
                 blockName = decoder_.decode(name());
                 break;
@@ -401,7 +409,10 @@ void DxfParser::readBlocks() {
         // A block without a name keeps no entities: nothing could insert it.
         int block = blockName.empty() ? -2 : db_.blockFor(blockName);
         if (block >= 0) {
-            db_.blockRecords()[block].base = base;
+            BlockRecord& record = db_.blockRecords()[block];
+            record.base = base;
+            record.xref = xref;
+            record.xrefPath = xref ? xrefPath : std::string();
         }
         while (true) {
             if (!next()) {

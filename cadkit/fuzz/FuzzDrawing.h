@@ -22,7 +22,7 @@ inline void drawLayouts(const Database& db) {
     CountingTaker taker;
     Viewport viewport;
     Vectorizer vectorizer(db);
-    vectorizer.setMaxBlockExpansions(2000);
+    vectorizer.setMaxExpansionOutput(20000);
     std::int16_t id = vectorizer.addViewport(viewport, taker, 5);
     vectorizer.draw(Database::kModelSpace, {id});
     vectorizer.draw(Database::kPaperSpace, {id});

@@ -272,10 +272,12 @@ TEST(SolidTessellator, EverySatFixture) {
 
 TEST(SolidTessellator, SolidsInsideTheDrawingFixtures) {
     const std::string dir = test::fixtureDir();
-    // Every solid tessellates; a 3DSOLID makes a closed volume, a REGION an open sheet.
+    // Every solid tessellates; a 3DSOLID makes a closed volume, a REGION an open sheet. A file
+    // with a twin (the same drawing saved otherwise) meshes to the twin's triangles and edges.
     struct Case {
         const char* file;
         std::size_t solids;
+        const char* twin = nullptr;
     } cases[] = {
         {"dxf/AC1012_libredwg_example_r13.dxf", 3},
         {"dxf/AC1014_libredwg_example_r14.dxf", 3},
@@ -293,14 +295,20 @@ TEST(SolidTessellator, SolidsInsideTheDrawingFixtures) {
         {"dwg/AC1015_libredwg_2000-TS1.dwg", 2},
         {"dwg/AC1015_libredwg_2000-Cone.dwg", 1},
         {"dwg/AC1015_acadsharp_sample.dwg", 3},
+        // Binary models inside the solids' own records.
+        {"dwg/AC1021_libredwg_example_2007.dwg", 3, "dxf/AC1015_libredwg_example_2000.dxf"},
+        {"dwg/AC1021_acadsharp_sample.dwg", 3, "dxf/AC1032_acadsharp_sample_ascii.dxf"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
+    struct Totals {
+        std::size_t solids = 0, triangles = 0, edges = 0;
+    };
+    auto meshAll = [&](const std::string& file) {
+        Totals t;
         Database db;
-        const std::string path = dir + "/" + c.file;
+        const std::string path = dir + "/" + file;
         const bool dwg = path.substr(path.size() - 4) == ".dwg";
-        ASSERT_TRUE((dwg ? DwgReader::readFile(path, db) : DxfReader::readFile(path, db)).ok);
-        std::size_t solids = 0;
+        const ReadResult read = dwg ? DwgReader::readFile(path, db) : DxfReader::readFile(path, db);
+        EXPECT_TRUE(read.ok) << read.error;
         for (const BlockRecord& b : db.blockRecords()) {
             for (const Entity& e : b.entities) {
                 if (e.kind != EntityKind::AcisSolid) {
@@ -308,17 +316,32 @@ TEST(SolidTessellator, SolidsInsideTheDrawingFixtures) {
                 }
                 const std::string& type = db.typeNames()[e.typeIndex];
                 SCOPED_TRACE(type);
-                SolidMesh mesh;
-                ASSERT_TRUE(tessellateEntitySolid(e, 48, false, mesh)) << mesh.note;
+                SolidMesh mesh, wire;
+                EXPECT_TRUE(tessellateEntitySolid(e, 48, false, mesh)) << mesh.note;
+                EXPECT_TRUE(tessellateEntitySolid(e, 48, true, wire)) << wire.note;
                 EXPECT_EQ(mesh.facesAsEdges, 0) << mesh.note;
                 EXPECT_GT(mesh.triangleCount(), 0u);
                 const MeshFacts f = factsOf(mesh.corners, mesh.normals);
                 EXPECT_EQ(f.againstWinding, 0u);
                 EXPECT_EQ(f.openEdges == 0 && f.volume > 0.0, type == "3DSOLID");
-                ++solids;
+                ++t.solids;
+                t.triangles += mesh.triangleCount();
+                t.edges += wire.edges.size();
             }
         }
-        EXPECT_EQ(solids, c.solids);
+        return t;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Totals got = meshAll(c.file);
+        EXPECT_EQ(got.solids, c.solids);
+        if (c.twin) {
+            SCOPED_TRACE(c.twin);
+            const Totals want = meshAll(c.twin);
+            EXPECT_EQ(got.solids, want.solids);
+            EXPECT_EQ(got.triangles, want.triangles);
+            EXPECT_EQ(got.edges, want.edges);
+        }
     }
     // The same cube in the forms R2004, R2007 and R2010 drawings embed (the later ones with a
     // use count in each vertex) meshes alike.

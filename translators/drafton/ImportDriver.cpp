@@ -113,10 +113,26 @@ void ReportOmissions(const cadkit::Vectorizer::Omissions& left) {
                                  " left out (" + kinds + ")";
         ReaderMessage(text.c_str());
     }
+    if (!left.externalReferences.empty()) {
+        const std::size_t count = left.externalReferences.size();
+        std::string names;
+        for (const auto& [name, path] : left.externalReferences) {
+            names += (names.empty() ? "" : ", ") + name + " (" +
+                     (path.empty() ? std::string("no path given") : path) + ")";
+        }
+        const std::string text =
+            std::to_string(count) +
+            (count == 1 ? " external reference is" : " external references are") +
+            " left out, the drawings they name not loaded: " + names;
+        ReaderMessage(text.c_str());
+    }
     if (left.truncatedDraws > 0) {
-        const std::string text = "The drawing expands to more than " +
-                                 std::to_string(cadkit::Vectorizer::kMaxBlockExpansions) +
-                                 " block copies; the copies beyond them are left out";
+        const std::string text =
+            "The drawing's block copies draw more than " +
+            std::to_string(cadkit::Vectorizer::kMaxExpansionOutput) +
+            " entities, points and corners; the drawing is cut there and what its copies draw "
+            "beyond is left out (the first cut in a copy of block " +
+            left.truncatedBlock + ")";
         ReaderMessage(text.c_str());
     }
 }

@@ -217,8 +217,15 @@ TEST_F(ImportDriverTest, WhatTheKitLeavesOutIsSaid) {
          "1 solid could not be read and is left out", "SAT version 99999"},
         {"inserts nested too deep", nested, "1 block insert nested deeper than 32 levels",
          "of block B32, lies in *MODEL_SPACE > B0 > B1 > B2 > B3"},
-        {"huge MINSERT", minsert, "The drawing expands to more than 1000000 block copies",
-         "left out"},
+        {"huge MINSERT", minsert, "The drawing's block copies draw more than 4000000 entities",
+         "in a copy of block B)"},
+        {"external references",
+         "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nPLAN\n70\n4\n10\n0\n20\n0\n30\n0\n"
+         "1\nplan.dwg\n0\nENDBLK\n0\nBLOCK\n8\n0\n2\nSITE\n70\n8\n10\n0\n20\n0\n30\n0\n"
+         "1\nC:\\site\\site.dxf\n0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+         "0\nINSERT\n8\n0\n2\nPLAN\n10\n0\n20\n0\n30\n0\n"
+         "0\nINSERT\n8\n0\n2\nSITE\n10\n0\n20\n0\n30\n0\n0\nENDSEC\n0\nEOF\n",
+         "2 external references are left out", "PLAN (plan.dwg), SITE (C:\\site\\site.dxf)"},
         {"kinds that cannot be drawn",
          SmallDxf("0\nSHAPE\n8\nWalls\n10\n0\n20\n0\n30\n0\n2\nBOX\n"
                   "0\nSHAPE\n8\nWalls\n10\n1\n20\n0\n30\n0\n2\nBOX\n"
