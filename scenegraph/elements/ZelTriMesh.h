@@ -13,6 +13,7 @@
 #include "platform/archive/ObList.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -247,6 +248,8 @@ private:
             m_blocks[m_size >> kShift][m_size & kMask] = p;
             ++m_size;
         }
+        // Drops the points from the n-th on; their blocks stay for points added later.
+        void Truncate(size_t n) { m_size = std::min(n, m_size); }
         size_t Size() const { return m_size; }
         bool Empty() const { return m_size == 0; }
         const RawPoint& operator[](size_t i) const { return m_blocks[i >> kShift][i & kMask]; }

@@ -91,6 +91,17 @@ int32_t CellCount(double triangles, double a, double b) {
     return n < kLimit ? static_cast<int32_t>(n) : static_cast<int32_t>(kLimit);
 }
 
+// At most as many cells across an extent as keep each as wide as the tolerance: a point then
+// finds its twins in the cells next to its own, where narrower cells would have it read every
+// cell its tolerance reaches, which for a tolerance near the model's size is the whole grid.
+int32_t NoNarrowerThan(int32_t cells, double extent, double tol) {
+    const double widest = std::floor(std::fabs(extent) / tol);
+    if (!(tol > 0.0) || !(widest < static_cast<double>(cells))) {
+        return cells;
+    }
+    return widest >= 1.0 ? static_cast<int32_t>(widest) : 1;
+}
+
 } // namespace
 
 void ZelTriMesh::BeginTriMesh() {
@@ -302,23 +313,44 @@ void ZelTriMesh::AddTriangles(size_t count, const void* points, const void* norm
         }
     });
     RawPoints& rawPoints = m_soup->rawPoints;
-    for (size_t i = 0; i < count; ++i) {
-        if (outcome[i] == kDropped) {
-            ZelTriangle::ReleaseUnmadeSlot(slots[i]);
-            continue;
+    const size_t rawBefore = rawPoints.Size();
+    const int32_t countBefore = triangleCount;
+    const size_t orderBefore = m_order.size();
+    size_t i = 0;
+    try {
+        for (; i < count; ++i) {
+            if (outcome[i] == kDropped) {
+                ZelTriangle::ReleaseUnmadeSlot(slots[i]);
+                continue;
+            }
+            float p[9];
+            corners(i, p);
+            const int second = outcome[i] == kReversed ? 6 : 3, third = 9 - second;
+            rawPoints.PushBack({p[0], p[1], p[2]});
+            rawPoints.PushBack({p[second], p[second + 1], p[second + 2]});
+            rawPoints.PushBack({p[third], p[third + 1], p[third + 2]});
+            auto* t = static_cast<ZelTriangle*>(slots[i]);
+            triangleList.AddTail(t);
+            ++triangleCount;
+            if (inOrder) {
+                m_order.push_back(t); // room reserved above
+            }
         }
-        float p[9];
-        corners(i, p);
-        const int second = outcome[i] == kReversed ? 6 : 3, third = 9 - second;
-        rawPoints.PushBack({p[0], p[1], p[2]});
-        rawPoints.PushBack({p[second], p[second + 1], p[second + 2]});
-        rawPoints.PushBack({p[third], p[third + 1], p[third + 2]});
-        auto* t = static_cast<ZelTriangle*>(slots[i]);
-        triangleList.AddTail(t);
+    } catch (...) {
+        // Room for the list or the corners ran out part way: the batch is taken back whole.
+        for (; triangleCount > countBefore; --triangleCount) {
+            ZelTriangle::ReleaseUnmadeSlot(static_cast<ZelTriangle*>(triangleList.RemoveTail()));
+        }
         if (inOrder) {
-            m_order.push_back(t);
+            m_order.resize(orderBefore);
         }
-        ++triangleCount;
+        rawPoints.Truncate(rawBefore);
+        for (; i < count; ++i) {
+            if (outcome[i] != kDropped) {
+                ZelTriangle::ReleaseUnmadeSlot(slots[i]);
+            }
+        }
+        throw;
     }
     if (inOrder) {
         m_orderChanges = triangleList.GetChangeCount();
@@ -393,11 +425,11 @@ void ZelTriMesh::Weld(const std::vector<ZelTriangle*>& triangles) {
     const double dx = static_cast<double>(boxMax.x) - boxMin.x;
     const double dy = static_cast<double>(boxMax.y) - boxMin.y;
     const double dz = static_cast<double>(boxMax.z) - boxMin.z;
-    const int32_t nx = CellCount(static_cast<double>(count), dx, dy);
-    const int32_t ny = CellCount(static_cast<double>(count), dy, dx);
+    const double tol = zelPointTolerance;
+    const int32_t nx = NoNarrowerThan(CellCount(static_cast<double>(count), dx, dy), dx, tol);
+    const int32_t ny = NoNarrowerThan(CellCount(static_cast<double>(count), dy, dx), dy, tol);
     const int32_t width = nx + 1, height = ny + 1;
     const double scaleX = nx / std::fabs(dx), scaleY = ny / std::fabs(dy);
-    const double tol = zelPointTolerance;
     // Slices about as high as a cell is wide, so a cell's slice holds a handful of vertices
     // whatever the height of the column; never thinner than twice the tolerance, so a lookup
     // reads at most two of them.
@@ -503,12 +535,40 @@ void ZelTriMesh::Weld(const std::vector<ZelTriangle*>& triangles) {
     }
 }
 
-// Each triangle, in array order, links with the later triangles around its three vertices; the
-// link mark keeps a triangle that was already a centre from being scanned again. A centre's own
-// visited bit is cleared at the end of its turn: with its link mark set no later centre reads it.
-// After its turn a triangle gains no more links, so its neighbours are then looked at for a pair
-// wound against each other, while they are still in cache: the answer says whether orienting
-// can change anything.
+namespace {
+
+// A triangle whose corners welded onto fewer than three vertices has an edge of no length; it
+// shares no edge with any triangle.
+bool HasThreeCorners(const ZelTriangle* t) {
+    return t->v[0] != t->v[1] && t->v[1] != t->v[2] && t->v[2] != t->v[0];
+}
+
+// The edge of t that joins vertices p and q, or -1.
+int EdgeJoining(const ZelTriangle* t, int32_t p, int32_t q) {
+    for (int f = 0; f < 3; ++f) {
+        const int32_t a = t->v[f], b = t->v[(f + 1) % 3];
+        if ((a == p && b == q) || (a == q && b == p)) {
+            return f;
+        }
+    }
+    return -1;
+}
+
+// Triangles looked at for one edge, at most: more than this many only around both ends of an
+// edge, where corners welded together by the thousand; such an edge may stay unlinked.
+constexpr size_t kMostLinkLooks = 1024;
+
+} // namespace
+
+// Each triangle, in array order, links each of its edges not linked yet with the latest later
+// triangle across that edge whose own edge there is free, as a scan of its three per-vertex lists
+// would: the lists hold their triangles latest first, and the edges of one triangle link
+// independently of each other (a triangle with all three of its corners links across its edge 0
+// only). Only the shorter of an edge's two lists is walked, so the centre of a large fan costs
+// its fan once per edge that reaches it from a vertex of few. The link mark keeps a triangle
+// that was already a centre from linking again. After its turn a triangle gains no more links,
+// so its neighbours are then looked at for a pair wound against each other, while they are still
+// in cache: the answer says whether orienting can change anything.
 bool ZelTriMesh::LinkNeighbours(const std::vector<ZelTriangle*>& triangles) {
     bool opposed = false;
     auto look = [&opposed](const ZelTriangle* a) {
@@ -516,37 +576,41 @@ bool ZelTriMesh::LinkNeighbours(const std::vector<ZelTriangle*>& triangles) {
             opposed = a->nb[e] && a->RunsSameWay(e, a->nb[e]);
         }
     };
+    auto listOf = [this](int32_t k) -> const ZelVertexTriangles* {
+        return k >= 0 && static_cast<size_t>(k) < vertexTriangles.size()
+                   ? &vertexTriangles[static_cast<size_t>(k)]
+                   : nullptr;
+    };
     for (ZelTriangle* a : triangles) {
         a->vertices = &vertexArray;
         a->SetFlag(ZelTriangle::kLinkMark);
-        if (a->HasAllNeighbours()) {
-            a->ClearFlag(ZelTriangle::kVisited);
-            look(a);
+        a->ClearFlag(ZelTriangle::kVisited);
+        if (!HasThreeCorners(a)) {
             continue;
         }
-        for (int c = 0; c < 3; ++c) {
-            const size_t k = static_cast<size_t>(a->v[c]);
-            if (k >= vertexTriangles.size()) {
+        for (int e = 0; e < 3; ++e) {
+            const int32_t p = a->v[e], q = a->v[(e + 1) % 3], r = a->v[(e + 2) % 3];
+            const ZelVertexTriangles* atP = listOf(p);
+            const ZelVertexTriangles* atQ = listOf(q);
+            if (a->nb[e] || !atP || !atQ) {
                 continue;
             }
-            vertexTriangles[k].ForEach([a](ZelTriangle* b) {
-                if (b->flags & (ZelTriangle::kVisited | ZelTriangle::kLinkMark)) {
-                    return;
+            const ZelVertexTriangles& walk = atP->GetCount() <= atQ->GetCount() ? *atP : *atQ;
+            const size_t looks = std::min(walk.GetCount(), kMostLinkLooks);
+            for (size_t i = 0; i < looks; ++i) {
+                ZelTriangle* b = walk.At(i);
+                if (b == a || (b->flags & ZelTriangle::kLinkMark) || !HasThreeCorners(b) ||
+                    (e != 0 && (b->v[0] == r || b->v[1] == r || b->v[2] == r))) {
+                    continue;
                 }
-                if (!b->HasAllNeighbours()) {
-                    a->LinkTriangles(b);
-                    b->SetFlag(ZelTriangle::kVisited);
+                const int f = EdgeJoining(b, p, q);
+                if (f >= 0 && !b->nb[f]) {
+                    a->nb[e] = b;
+                    b->nb[f] = a;
+                    break;
                 }
-            });
-        }
-        for (int c = 0; c < 3; ++c) {
-            const size_t k = static_cast<size_t>(a->v[c]);
-            if (k < vertexTriangles.size()) {
-                vertexTriangles[k].ForEach(
-                    [](ZelTriangle* b) { b->ClearFlag(ZelTriangle::kVisited); });
             }
         }
-        a->ClearFlag(ZelTriangle::kVisited);
         look(a);
     }
     return opposed;

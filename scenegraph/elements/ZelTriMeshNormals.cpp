@@ -125,9 +125,14 @@ bool ZelTriMesh::SmoothNormals(const std::vector<ZelTriangle*>& triangles, bool 
                     if (!near[j] || !u->IsOnPositiveSide(n)) {
                         continue;
                     }
-                    const int c = u->v[0] == t->v[i] ? 0 : (u->v[1] == t->v[i] ? 1 : 2);
-                    u->cn[c] = sum;
-                    u->SetFlag(static_cast<uint8_t>(ZelTriangle::kSmoothedCorner0 << c));
+                    // Every corner of u at this vertex: corners welded together would
+                    // otherwise each average the whole list again, once per such triangle.
+                    for (int c = 0; c < 3; ++c) {
+                        if (u->v[c] == t->v[i]) {
+                            u->cn[c] = sum;
+                            u->SetFlag(static_cast<uint8_t>(ZelTriangle::kSmoothedCorner0 << c));
+                        }
+                    }
                 }
             }
         }

@@ -382,7 +382,11 @@ bool ZelTriMesh::LinkArrived(ZelTriangle* t) {
         ZelTriangle* other = nullptr;
         int otherEdge = -1;
         bool simple = true;
-        vertexTriangles[static_cast<size_t>(p)].ForEach([&](ZelTriangle* u) {
+        // The shorter of the edge's two lists: the centre of a large fan is read once per edge
+        // from its rim, not once per triangle of the fan.
+        const ZelVertexTriangles& atP = vertexTriangles[static_cast<size_t>(p)];
+        const ZelVertexTriangles& atQ = vertexTriangles[static_cast<size_t>(q)];
+        (atP.GetCount() <= atQ.GetCount() ? atP : atQ).ForEach([&](ZelTriangle* u) {
             if (u == t || !simple) {
                 return;
             }
@@ -392,7 +396,7 @@ bool ZelTriMesh::LinkArrived(ZelTriangle* t) {
                 at[1] = u->v[c] == q ? c : at[1];
                 at[2] = u->v[c] == r ? c : at[2];
             }
-            if (at[1] < 0) {
+            if (at[0] < 0 || at[1] < 0) {
                 return;
             }
             if (other != nullptr || at[2] >= 0) {

@@ -4,6 +4,7 @@
 #include "scenegraph/elements/ZelBasicElement.h"
 #include "scenegraph/geometry/ZelGlobals.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -121,7 +122,18 @@ int EdgeOfCorners(int a, int b) {
 }
 } // namespace
 
+namespace {
+bool RepeatsACorner(const ZelTriangle* t) {
+    return t->v[0] == t->v[1] || t->v[1] == t->v[2] || t->v[2] == t->v[0];
+}
+} // namespace
+
 int ZelTriangle::LinkTriangles(ZelTriangle* other) {
+    // An edge of no length, or a triangle's own edge, is shared with nothing: such links would
+    // not refer back across the same two vertices, and the orientation flood would follow them.
+    if (other == this || RepeatsACorner(this) || RepeatsACorner(other)) {
+        return 0;
+    }
     int mine[2], theirs[2];
     int pairs = 0;
     for (int i = 0; i < 3 && pairs < 2; ++i) {
@@ -261,16 +273,23 @@ bool ZelTriangle::DecideEdge(int e, ZelTriangle* n) {
 namespace {
 
 // Marks t visited and flips every unvisited neighbour that runs a shared edge the same way as t.
-// After a flip the scan goes on from edge 1.
-void OrientNeighbours(ZelTriangle* t) {
+// After a flip the scan goes on from edge 1. A neighbour is flipped once in a scan: one whose
+// corners welded together, or that lies across two of t's edges, may run an edge the same way
+// again after its flip, and flipping it back and forth would never end.
+void OrientNeighbours(ZelTriangle* t, ZelTriangle::OrientWork& work) {
     t->SetFlag(ZelTriangle::kVisited);
+    ++work.visits;
+    const ZelTriangle* flipped[3] = {nullptr, nullptr, nullptr};
+    int flips = 0;
     for (int e = 0; e < 3; ++e) {
         ZelTriangle* n = t->nb[e];
-        if (!n || n->IsVisited()) {
+        if (!n || n->IsVisited() || std::find(flipped, flipped + flips, n) != flipped + flips) {
             continue;
         }
         if (t->RunsSameWay(e, n)) {
             n->Flip();
+            ++work.flips;
+            flipped[flips++] = n;
             e = 0; // the loop's increment makes it edge 1
         }
     }
@@ -285,9 +304,11 @@ int ZelTriangle::PropagateOrientation() {
     return PropagateOrientation(stack);
 }
 
-int ZelTriangle::PropagateOrientation(std::vector<OrientFrame>& stack) {
+int ZelTriangle::PropagateOrientation(std::vector<OrientFrame>& stack, OrientWork* work) {
+    OrientWork counted;
+    OrientWork& w = work != nullptr ? *work : counted;
     stack.clear();
-    OrientNeighbours(this);
+    OrientNeighbours(this, w);
     stack.push_back({this, 0});
     while (!stack.empty()) {
         OrientFrame& top = stack.back();
@@ -298,7 +319,7 @@ int ZelTriangle::PropagateOrientation(std::vector<OrientFrame>& stack) {
             stack.pop_back();
         }
         if (n && !n->IsVisited()) {
-            OrientNeighbours(n);
+            OrientNeighbours(n, w);
             stack.push_back({n, 0});
         }
     }

@@ -55,7 +55,8 @@ public:
     void StoreRecord(uint8_t record[kStoredRecordBytes]) const;
 
     // Makes this triangle and the other neighbours across their common edge: 1 linked, 0 not
-    // (fewer than two shared vertices, or that edge already linked on either side).
+    // (fewer than two shared vertices, that edge already linked on either side, the triangle
+    // itself, or either triangle with two corners at one vertex).
     int LinkTriangles(ZelTriangle* other);
     // 1 when neighbour e exists and its smooth bit is set.
     int IsSmoothEdge(int e) const;
@@ -68,7 +69,9 @@ public:
     void ComputeEdgeFlagsOnce();
     // Gives every triangle connected to this one that is not yet visited this triangle's
     // orientation, flipping the neighbours that run a shared edge the same way, depth first in
-    // edge order. Leaves the visited bit set on every triangle it reached; returns 1.
+    // edge order. Leaves the visited bit set on every triangle it reached; returns 1. Each
+    // triangle is entered once and flips each of its neighbours at most once, so a pass makes
+    // at most three flips per triangle whatever the links.
     int PropagateOrientation();
     // The same with a stack the caller keeps, so that a mesh orienting many patches, or one
     // large one, grows it once instead of once per patch and per doubling.
@@ -76,7 +79,12 @@ public:
         ZelTriangle* triangle;
         int next; // the neighbour to enter next
     };
-    int PropagateOrientation(std::vector<OrientFrame>& stack);
+    // What a pass did: the triangles it entered and the flips it made.
+    struct OrientWork {
+        size_t visits = 0;
+        size_t flips = 0;
+    };
+    int PropagateOrientation(std::vector<OrientFrame>& stack, OrientWork* work = nullptr);
     // The vector points strictly to the positive side of the face.
     bool IsOnPositiveSide(const ZelCartesianTriplette& w) const;
     // Reverses the orientation: corners 1 and 2, neighbours 0 and 2 and the smooth bits of

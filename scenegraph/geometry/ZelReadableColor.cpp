@@ -4,8 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <string>
-#include <unordered_map>
+#include <type_traits>
 
 static float Linear(float c) {
     c = std::clamp(c, 0.0f, 1.0f);
@@ -66,33 +65,60 @@ void ZelReadableColor(const float color[3], const float background[3], float out
         [](const float m[3], float seen[3]) { std::copy(m, m + 3, seen); }, out);
 }
 
-// One entry per colour and background, by their components as bytes: a drawing holds few
-// colours, and a frame asks for each many times.
-void ZelReadableLineColor(const float color[3], const float background[3], float out[3]) {
-    struct Entry {
+namespace {
+
+// A colour's components as bytes, clamped to 0..1 first, three to a number.
+std::uint64_t BytesOf(const float c[3], float scale = 1.0f) {
+    std::uint64_t bytes = 0;
+    for (int i = 0; i < 3; ++i)
+        bytes = bytes << 8 | static_cast<std::uint64_t>(
+                                 std::lround(std::clamp(c[i] * scale, 0.0f, 1.0f) * 255.0f));
+    return bytes;
+}
+
+// Answers remembered per thread, one slot per hash of the question's bytes (a colour and a
+// background, and a light): a drawing holds few colours, and a frame asks for each many times.
+// Plain data only, so the thread holds no destructor of this library: one registered for a
+// thread's objects keeps the library mapped after its last object is released.
+class ColorMemo {
+public:
+    // The colour remembered for the question, else what `work` gives, remembered.
+    template <class Work>
+    void Answer(std::uint64_t colors, std::uint64_t light, const float color[3], float out[3],
+                Work work) {
+        const std::uint64_t hash = (colors ^ light * 0xC2B2AE3D27D4EB4Full) * 0x9E3779B97F4A7C15ull;
+        Slot& slot = m_slots[hash >> (64 - kSlotBits)];
+        if (!slot.used || slot.colors != colors || slot.light != light) {
+            work(slot.rgb);
+            slot.keep =
+                slot.rgb[0] == color[0] && slot.rgb[1] == color[1] && slot.rgb[2] == color[2];
+            slot.colors = colors;
+            slot.light = light;
+            slot.used = true;
+        }
+        for (int c = 0; c < 3; ++c)
+            out[c] = slot.keep ? color[c] : slot.rgb[c];
+    }
+
+private:
+    static constexpr int kSlotBits = 9;
+    struct Slot {
+        std::uint64_t colors;
+        std::uint64_t light;
+        bool used;
         bool keep;
         float rgb[3];
     };
-    static thread_local std::unordered_map<std::uint64_t, Entry> memo;
-    auto byte = [](float c) {
-        return static_cast<std::uint64_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f));
-    };
-    std::uint64_t key = 0;
-    for (int c = 0; c < 3; ++c)
-        key = key << 8 | byte(color[c]);
-    for (int c = 0; c < 3; ++c)
-        key = key << 8 | byte(background[c]);
-    auto it = memo.find(key);
-    if (it == memo.end()) {
-        if (memo.size() > 4096)
-            memo.clear();
-        Entry e{};
-        ZelReadableColor(color, background, e.rgb);
-        e.keep = e.rgb[0] == color[0] && e.rgb[1] == color[1] && e.rgb[2] == color[2];
-        it = memo.emplace(key, e).first;
-    }
-    for (int c = 0; c < 3; ++c)
-        out[c] = it->second.keep ? color[c] : it->second.rgb[c];
+    Slot m_slots[std::size_t{1} << kSlotBits];
+};
+static_assert(std::is_trivially_destructible_v<ColorMemo>);
+
+} // namespace
+
+void ZelReadableLineColor(const float color[3], const float background[3], float out[3]) {
+    static thread_local ColorMemo memo;
+    memo.Answer(BytesOf(color) << 24 | BytesOf(background), 0, color, out,
+                [&](float rgb[3]) { ZelReadableColor(color, background, rgb); });
 }
 
 // What a lit surface of material colour `m` shows: m times the light's share, at most 1.
@@ -110,30 +136,11 @@ static void ReadableUnderLight(const float color[3], const float lit[3], const f
         [lit](const float m[3], float seen[3]) { Shown(m, lit, seen); }, out);
 }
 
-// Remembered per colour, light and background (by their components as bytes), as the lines'.
+// Remembered per colour, light and background, as the lines'; lights may add up past 1, so
+// the light's share is taken halved.
 void ZelReadableLitColor(const float color[3], const float lit[3], const float background[3],
                          float out[3]) {
-    struct Entry {
-        bool keep;
-        float rgb[3];
-    };
-    static thread_local std::unordered_map<std::string, Entry> memo;
-    std::string key(9, '\0');
-    for (int c = 0; c < 3; ++c) {
-        key[c] = static_cast<char>(std::lround(std::clamp(color[c], 0.0f, 1.0f) * 255.0f));
-        // Lights may add up past 1.
-        key[3 + c] = static_cast<char>(std::lround(std::clamp(lit[c] / 2, 0.0f, 1.0f) * 255.0f));
-        key[6 + c] = static_cast<char>(std::lround(std::clamp(background[c], 0.0f, 1.0f) * 255.0f));
-    }
-    auto it = memo.find(key);
-    if (it == memo.end()) {
-        if (memo.size() > 4096)
-            memo.clear();
-        Entry e{};
-        ReadableUnderLight(color, lit, background, e.rgb);
-        e.keep = e.rgb[0] == color[0] && e.rgb[1] == color[1] && e.rgb[2] == color[2];
-        it = memo.emplace(key, e).first;
-    }
-    for (int c = 0; c < 3; ++c)
-        out[c] = it->second.keep ? color[c] : it->second.rgb[c];
+    static thread_local ColorMemo memo;
+    memo.Answer(BytesOf(color) << 24 | BytesOf(background), BytesOf(lit, 0.5f), color, out,
+                [&](float rgb[3]) { ReadableUnderLight(color, lit, background, rgb); });
 }

@@ -90,20 +90,24 @@ HRESULT SceneGraph::DrawClipPlane(LONG nodeID, FLOAT* ptOfPlane, FLOAT* vectOfPl
 // --- drawing while the view moves -------------------------------------------------------
 
 HRESULT SceneGraph::SetMotionDrawing(LONG state) {
-    if (state < kMotionDrawingOff || state > kMotionDrawingMoving) {
-        return E_INVALIDARG;
-    }
-    ZelTriMesh::motionDrawing = static_cast<int32_t>(state);
-    return S_OK;
+    return Guarded([&]() -> HRESULT {
+        if (state < kMotionDrawingOff || state > kMotionDrawingMoving) {
+            return E_INVALIDARG;
+        }
+        ZelTriMesh::motionDrawing = static_cast<int32_t>(state);
+        return S_OK;
+    });
 }
 
 HRESULT SceneGraph::GetMotionDrawingState(LONG* pendingForms, LONG* lastDrawTriangles) {
-    if (pendingForms == nullptr || lastDrawTriangles == nullptr) {
-        return E_POINTER;
-    }
-    ZelTriangleTally tally;
-    m_root->TallyTriangles(tally);
-    *pendingForms = tally.pendingForms;
-    *lastDrawTriangles = g_lastDrawTriangles;
-    return S_OK;
+    return Guarded([&]() -> HRESULT {
+        if (pendingForms == nullptr || lastDrawTriangles == nullptr) {
+            return E_POINTER;
+        }
+        ZelTriangleTally tally;
+        m_root->TallyTriangles(tally);
+        *pendingForms = tally.pendingForms;
+        *lastDrawTriangles = g_lastDrawTriangles;
+        return S_OK;
+    });
 }

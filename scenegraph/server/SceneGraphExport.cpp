@@ -2,6 +2,7 @@
 // locale whatever the process's locale; a file that cannot be written whole keeps what it held
 // and the call answers E_FAIL.
 #include "scenegraph/server/SceneGraph.h"
+#include "scenegraph/server/SceneGraphGuard.h"
 
 #include "scenegraph/nodes/ZelCallOutGO.h"
 
@@ -67,21 +68,25 @@ template <class F> HRESULT WriteSceneFile(BSTR fname, F write) {
 } // namespace
 
 HRESULT SceneGraph::WriteVRML(BSTR fname) {
-    return WriteSceneFile(fname, [&](std::FILE* out) {
-        std::fputs("#VRML V1.0 ascii\n", out);
-        std::fputs("\r\nSeparator {\r\n", out);
-        m_root->WriteVRML(out, ZelTransform(), 0);
-        std::fputs("}\r\n", out);
-        // Every note, newest first, shown or not.
-        for (POSITION pos = m_notes.GetHeadPosition(); pos != nullptr;) {
-            static_cast<ZelCallOutGO*>(m_notes.GetNext(pos))->WriteVRML(out);
-        }
+    return Guarded([&]() -> HRESULT {
+        return WriteSceneFile(fname, [&](std::FILE* out) {
+            std::fputs("#VRML V1.0 ascii\n", out);
+            std::fputs("\r\nSeparator {\r\n", out);
+            m_root->WriteVRML(out, ZelTransform(), 0);
+            std::fputs("}\r\n", out);
+            // Every note, newest first, shown or not.
+            for (POSITION pos = m_notes.GetHeadPosition(); pos != nullptr;) {
+                static_cast<ZelCallOutGO*>(m_notes.GetNext(pos))->WriteVRML(out);
+            }
+        });
     });
 }
 
 HRESULT SceneGraph::WritePoVRay(BSTR fname) {
-    return WriteSceneFile(fname, [&](std::FILE* out) {
-        m_root->WritePoVRayHeader(out);
-        m_root->WritePoVRay(ZelTransform(), out);
+    return Guarded([&]() -> HRESULT {
+        return WriteSceneFile(fname, [&](std::FILE* out) {
+            m_root->WritePoVRayHeader(out);
+            m_root->WritePoVRay(ZelTransform(), out);
+        });
     });
 }

@@ -6,9 +6,11 @@
 #include "scenegraph/nodes/ZelPart.h"
 #include "scenegraph/nodes/ZelPartInstance.h"
 #include "scenegraph/server/SceneGraph.h"
+#include "scenegraph/server/SceneGraphGuard.h"
 
 // What every lookup answers: errCode 0 when nothing was found, -1 when what was found is not in
-// the state the call needs, else the work done and 1.
+// the state the call needs, else the work done and 1 (0, with the work's failure, when it
+// throws).
 template <class T, class F> HRESULT AnswerOn(T* found, bool ready, LONG* errCode, F f) {
     if (found == nullptr) {
         *errCode = 0;
@@ -18,9 +20,12 @@ template <class T, class F> HRESULT AnswerOn(T* found, bool ready, LONG* errCode
         *errCode = -1;
         return E_FAIL;
     }
-    f(found);
-    *errCode = 1;
-    return S_OK;
+    const HRESULT hr = Guarded([&] {
+        f(found);
+        return S_OK;
+    });
+    *errCode = hr == S_OK ? 1 : 0;
+    return hr;
 }
 
 template <class F> HRESULT SceneGraph::OnPart(LONG partID, LONG* errCode, Needs state, F f) {

@@ -3,6 +3,7 @@
 // Each turns the request into a pick of the root; the root answers in temporaries, so a miss
 // leaves every output as the caller set it.
 #include "scenegraph/server/SceneGraph.h"
+#include "scenegraph/server/SceneGraphGuard.h"
 
 #include "platform/com/ComRuntime.h"
 
@@ -10,26 +11,29 @@ template <class Give>
 HRESULT SceneGraph::PickFromRoot(ZelPickKind kind, const FLOAT* pOfView, const FLOAT* vectView,
                                  const DOUBLE* trans2Screen, FLOAT xScreen, FLOAT yScreen,
                                  FLOAT diagonal, LONG* picked, LONG* errCode, Give give) {
-    if (pOfView == nullptr || trans2Screen == nullptr || picked == nullptr || errCode == nullptr) {
-        return E_POINTER;
-    }
-    ZelPickRequest req;
-    req.eye.Set(pOfView[0], pOfView[1], pOfView[2]);
-    if (vectView != nullptr) {
-        req.direction.Set(vectView[0], vectView[1], vectView[2]);
-    }
-    req.worldToScreen.SetMatrix(trans2Screen);
-    req.cursorX = xScreen;
-    req.cursorY = yScreen;
-    req.diagonal = diagonal;
-    ZelPickResult result;
-    const int hit = m_root->Pick(kind, req, result, ZelTransform());
-    *picked = hit == 1 && give(result) ? 1 : 0;
-    if (*picked == 0) {
-        CoTaskMemFree(result.arcPoints);
-    }
-    *errCode = 1;
-    return S_OK;
+    return Guarded([&]() -> HRESULT {
+        if (pOfView == nullptr || trans2Screen == nullptr || picked == nullptr ||
+            errCode == nullptr) {
+            return E_POINTER;
+        }
+        ZelPickRequest req;
+        req.eye.Set(pOfView[0], pOfView[1], pOfView[2]);
+        if (vectView != nullptr) {
+            req.direction.Set(vectView[0], vectView[1], vectView[2]);
+        }
+        req.worldToScreen.SetMatrix(trans2Screen);
+        req.cursorX = xScreen;
+        req.cursorY = yScreen;
+        req.diagonal = diagonal;
+        ZelPickResult result;
+        const int hit = m_root->Pick(kind, req, result, ZelTransform());
+        *picked = hit == 1 && give(result) ? 1 : 0;
+        if (*picked == 0) {
+            CoTaskMemFree(result.arcPoints);
+        }
+        *errCode = 1;
+        return S_OK;
+    });
 }
 
 namespace {
@@ -99,16 +103,18 @@ HRESULT SceneGraph::PickSegment(FLOAT* pOfView, FLOAT* vectView, DOUBLE* trans2S
                                 FLOAT xScreen, FLOAT yScreen, FLOAT diagonal, LONG* picked,
                                 FLOAT* pPicked, FLOAT* pStart, FLOAT* pEnd, LONG* nodePicked,
                                 LONG* errCode) {
-    return PickFromRoot(ZelPickKind::Segment, pOfView, vectView, trans2Screen, xScreen, yScreen,
-                        diagonal, picked, errCode, [&](const ZelPickResult& r) {
-                            if (pStart == nullptr || pEnd == nullptr ||
-                                !GiveHit(r, pPicked, nodePicked)) {
-                                return false;
-                            }
-                            Copy3(r.start, pStart);
-                            Copy3(r.end, pEnd);
-                            return true;
-                        });
+    return Guarded([&]() -> HRESULT {
+        return PickFromRoot(ZelPickKind::Segment, pOfView, vectView, trans2Screen, xScreen, yScreen,
+                            diagonal, picked, errCode, [&](const ZelPickResult& r) {
+                                if (pStart == nullptr || pEnd == nullptr ||
+                                    !GiveHit(r, pPicked, nodePicked)) {
+                                    return false;
+                                }
+                                Copy3(r.start, pStart);
+                                Copy3(r.end, pEnd);
+                                return true;
+                            });
+    });
 }
 
 // The arc's point list is already the task-memory block the caller frees (12 (n + 1) bytes,
@@ -116,14 +122,16 @@ HRESULT SceneGraph::PickSegment(FLOAT* pOfView, FLOAT* vectView, DOUBLE* trans2S
 HRESULT SceneGraph::PickArc(FLOAT* pOfView, FLOAT* vectView, DOUBLE* trans2Screen, FLOAT xScreen,
                             FLOAT yScreen, FLOAT diagonal, LONG* picked, FLOAT* pPicked,
                             FLOAT* center, FLOAT** pointsOfArc, LONG* nodePicked, LONG* errCode) {
-    return PickFromRoot(ZelPickKind::Arc, pOfView, vectView, trans2Screen, xScreen, yScreen,
-                        diagonal, picked, errCode, [&](const ZelPickResult& r) {
-                            if (center == nullptr || pointsOfArc == nullptr ||
-                                r.arcPoints == nullptr || !GiveHit(r, pPicked, nodePicked)) {
-                                return false;
-                            }
-                            Copy3(r.center, center);
-                            *pointsOfArc = r.arcPoints;
-                            return true;
-                        });
+    return Guarded([&]() -> HRESULT {
+        return PickFromRoot(ZelPickKind::Arc, pOfView, vectView, trans2Screen, xScreen, yScreen,
+                            diagonal, picked, errCode, [&](const ZelPickResult& r) {
+                                if (center == nullptr || pointsOfArc == nullptr ||
+                                    r.arcPoints == nullptr || !GiveHit(r, pPicked, nodePicked)) {
+                                    return false;
+                                }
+                                Copy3(r.center, center);
+                                *pointsOfArc = r.arcPoints;
+                                return true;
+                            });
+    });
 }

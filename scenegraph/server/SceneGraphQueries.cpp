@@ -233,46 +233,50 @@ void SceneGraph::FreeUserNames() {
 }
 
 HRESULT SceneGraph::GetFirstUsername(LONG nodeID, BSTR* username, LONG* errCode) {
-    if (username == nullptr || errCode == nullptr) {
-        return E_POINTER;
-    }
-    FreeUserNames();
-    ZelAssemblyEntity* node = FindNode(nodeID);
-    if (node == nullptr) {
-        *errCode = 0;
-        return E_FAIL;
-    }
-    const int n = node->CountPartInstances();
-    if (n <= 0) {
-        *errCode = -1;
+    return Guarded([&]() -> HRESULT {
+        if (username == nullptr || errCode == nullptr) {
+            return E_POINTER;
+        }
+        FreeUserNames();
+        ZelAssemblyEntity* node = FindNode(nodeID);
+        if (node == nullptr) {
+            *errCode = 0;
+            return E_FAIL;
+        }
+        const int n = node->CountPartInstances();
+        if (n <= 0) {
+            *errCode = -1;
+            return S_OK;
+        }
+        m_userNames = static_cast<char**>(std::calloc(static_cast<size_t>(n) + 1, sizeof(char*)));
+        if (m_userNames == nullptr) {
+            return E_OUTOFMEMORY;
+        }
+        int count = 0;
+        node->CollectUserNames(m_userNames, count);
+        if (m_userNames[0] == nullptr) {
+            *errCode = -1;
+            return S_OK;
+        }
+        *username = kx::BstrFromCp1252(m_userNames[0]);
+        m_userNameCursor = 1;
+        *errCode = 1;
         return S_OK;
-    }
-    m_userNames = static_cast<char**>(std::calloc(static_cast<size_t>(n) + 1, sizeof(char*)));
-    if (m_userNames == nullptr) {
-        return E_OUTOFMEMORY;
-    }
-    int count = 0;
-    node->CollectUserNames(m_userNames, count);
-    if (m_userNames[0] == nullptr) {
-        *errCode = -1;
-        return S_OK;
-    }
-    *username = kx::BstrFromCp1252(m_userNames[0]);
-    m_userNameCursor = 1;
-    *errCode = 1;
-    return S_OK;
+    });
 }
 
 HRESULT SceneGraph::GetNextUsername(BSTR* username, LONG* errCode) {
-    if (username == nullptr || errCode == nullptr) {
-        return E_POINTER;
-    }
-    if (m_userNames == nullptr || m_userNames[m_userNameCursor] == nullptr) {
-        *errCode = -1;
+    return Guarded([&]() -> HRESULT {
+        if (username == nullptr || errCode == nullptr) {
+            return E_POINTER;
+        }
+        if (m_userNames == nullptr || m_userNames[m_userNameCursor] == nullptr) {
+            *errCode = -1;
+            return S_OK;
+        }
+        *username = kx::BstrFromCp1252(m_userNames[m_userNameCursor]);
+        ++m_userNameCursor;
+        *errCode = 1;
         return S_OK;
-    }
-    *username = kx::BstrFromCp1252(m_userNames[m_userNameCursor]);
-    ++m_userNameCursor;
-    *errCode = 1;
-    return S_OK;
+    });
 }

@@ -8,6 +8,10 @@
 #include <cmath>
 #include <numbers>
 #include <ctime>
+#include <fstream>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -273,6 +277,63 @@ TEST_F(SceneBuilding, FailuresGiveTheirCodes) {
     EXPECT_EQ(m_sg->SetPickTolerance(0.1f, &err), S_OK);
     EXPECT_EQ(m_sg->SetCamera(point, tri, &err), S_OK);
     EXPECT_EQ(err, 1);
+}
+
+// The address space the process may take is held to what it has now and a little more, for
+// the life of the object: an allocation beyond that fails as it would on a machine out of memory.
+class AddressSpaceHeld {
+public:
+    explicit AddressSpaceHeld(size_t moreBytes) {
+        getrlimit(RLIMIT_AS, &m_saved);
+        size_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        rlimit held = m_saved;
+        held.rlim_cur =
+            static_cast<rlim_t>(pages * static_cast<size_t>(sysconf(_SC_PAGESIZE)) + moreBytes);
+        m_held = setrlimit(RLIMIT_AS, &held) == 0;
+    }
+    ~AddressSpaceHeld() { setrlimit(RLIMIT_AS, &m_saved); }
+    AddressSpaceHeld(const AddressSpaceHeld&) = delete;
+    AddressSpaceHeld& operator=(const AddressSpaceHeld&) = delete;
+    bool Held() const { return m_held; }
+
+private:
+    rlimit m_saved{};
+    bool m_held = false;
+};
+
+TEST_F(SceneBuilding, BatchTooLargeForMemoryAnswersOutOfMemoryAndKeepsTheMesh) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's allocator stops the process instead of failing";
+#endif
+    const LONG top = NewAssembly();
+    ASSERT_EQ(Attach(top, RootNodeID).first, 1);
+    const auto [inst, part] = PlacedPart(top);
+    kx::ComHolder<ISceneGraphBatch> batch;
+    ASSERT_EQ(m_sg->QueryInterface(IID_ISceneGraphBatch, batch.outVoid()), S_OK);
+    LONG err = 0;
+    float quad[18] = {0, 0, 0, 2, 0, 0, 0, 3, 0, 2, 0, 0, 2, 3, 0, 0, 3, 0};
+    ASSERT_EQ(m_sg->BeginTriMesh(part, &err), S_OK);
+    ASSERT_EQ(batch->AddTriangles(part, 2, quad, nullptr, &err), S_OK);
+    {
+        // A batch of the most triangles a count can say: its room alone is tens of gigabytes.
+        AddressSpaceHeld held(size_t{1} << 30);
+        ASSERT_TRUE(held.Held());
+        err = 99;
+        EXPECT_EQ(batch->AddTriangles(part, INT32_MAX, quad, nullptr, &err), E_OUTOFMEMORY);
+        EXPECT_NE(err, 1);
+    }
+    // The mesh is as the first batch left it, and still takes triangles.
+    float beside[9] = {2, 0, 0, 4, 0, 0, 2, 3, 0};
+    ASSERT_EQ(batch->AddTriangles(part, 1, beside, nullptr, &err), S_OK);
+    ASSERT_EQ(m_sg->EndTriMesh(part, &err), S_OK);
+    double area = 0;
+    ASSERT_EQ(m_sg->GetSurfaceArea(inst, &area, &err), S_OK);
+    EXPECT_NEAR(area, 9.0, 1e-5);
+    float lo[3], hi[3];
+    ASSERT_EQ(m_sg->GetBoundBox(inst, lo, hi, &err), S_OK);
+    EXPECT_NEAR(hi[0] - lo[0], 4.0, 0.02);
+    EXPECT_NEAR(hi[1] - lo[1], 3.0, 0.02);
 }
 
 } // namespace
