@@ -14,11 +14,11 @@ function(kx_test_environment out labels)
 endfunction()
 
 # gtest_discover_tests with the house's timeout, labels and environment:
-# kx_discover_tests(TARGET LABELS label... [ENVIRONMENT var=value...]). The properties are set by
-# a file CTest includes after the discovered tests are defined, since discovery passes a list
-# value on as separate words.
+# kx_discover_tests(TARGET LABELS label... [ENVIRONMENT var=value...] [TIMEOUT seconds]). The
+# properties are set by a file CTest includes after the discovered tests are defined, since
+# discovery passes a list value on as separate words.
 function(kx_discover_tests target)
-  cmake_parse_arguments(ARG "" "" "LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS;ENVIRONMENT" ${ARGN})
   set(environment ${ARG_ENVIRONMENT})
   kx_test_environment(environment "${ARG_LABELS}")
   if(NOT KX_SANITIZE)
@@ -26,6 +26,9 @@ function(kx_discover_tests target)
   endif()
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
   set(properties "LABELS [==[${ARG_LABELS}]==]")
+  if(ARG_TIMEOUT)
+    string(APPEND properties " TIMEOUT ${ARG_TIMEOUT}")
+  endif()
   if(environment)
     string(APPEND properties " ENVIRONMENT [==[${environment}]==]")
   endif()

@@ -8,6 +8,12 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,7 +42,24 @@ protected:
                             std::chrono::seconds delta) {
         fs::last_write_time(file, fs::last_write_time(other) + delta);
     }
+    // Makes `folder` (under the working folder) the current folder, fresh.
+    void WorkIn(const std::string& folder) {
+        fs::create_directories(work_ / folder);
+        fs::current_path(work_ / folder);
+    }
 };
+
+// A socket file at `path`, left behind by a server that has gone.
+void MakeSocketFile(const fs::path& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.string().size(), sizeof address.sun_path);
+    std::copy_n(path.c_str(), path.string().size(), address.sun_path);
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+}
 
 TEST_F(BatchConversionTest, PatternWithoutMatchWritesNoLog) {
     CMyKalvexDoc doc;
@@ -60,8 +83,14 @@ TEST_F(BatchConversionTest, NativeAndUnknownFilesAreLoggedAndNothingIsWritten) {
     WriteText((work_ / "part.qmx").string(), "abc");
     WriteText((work_ / "notes.xyz").string(), "abc");
     EXPECT_EQ(RunBatchConversion({"/CONVERT", "part.qmx"}), 0);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(RunBatchConversion({"/convert", "NOTES.*"}), 1);
+    const std::string errors = testing::internal::GetCapturedStderr();
     const std::string w = work_.string();
+    // A failure is said on standard error too, not only in the log.
+    EXPECT_NE(errors.find("kalvex: " + w + "/notes.xyz: File Extension not known.\n"),
+              std::string::npos)
+        << errors;
     EXPECT_EQ(ReadText((work_ / "ConvertToQMX.log").string()),
               "[BEGIN SESSION CONVERSION part.qmx]\n"
               "Converting " +
@@ -74,6 +103,71 @@ TEST_F(BatchConversionTest, NativeAndUnknownFilesAreLoggedAndNothingIsWritten) {
                   "/notes.xyz...File Extension not known.\n"
                   "[END SESSION TRANSLATED NOTES.*]\n");
     EXPECT_FALSE(fs::exists(work_ / "notes.qmx"));
+}
+
+// What is not a file is refused before anything opens it: a FIFO would hold the reader until a
+// writer came (the test's ctest timeout catches that), a device may never end.
+TEST_F(BatchConversionTest, SpecialFilesAreRefusedBeforeAnythingOpensThem) {
+    struct Case {
+        const char* name;
+        const char* word;
+        const char* file; // what the word names, under the working folder
+        std::function<void(const fs::path&)> make;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"a FIFO matched by a pattern", "pipe/*.dxf", "pipe/b.dxf",
+         [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "a FIFO"},
+        {"a socket", "s.dxf", "s.dxf", MakeSocketFile, "a socket"},
+        {"a link to an endless device", "z.dxf", "z.dxf",
+         [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "a device"},
+        {"a folder named plainly", "f.dxf", "f.dxf",
+         [](const fs::path& p) { fs::create_directory(p); }, "a folder"},
+    };
+    const std::string w = work_.string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearLog();
+        fs::create_directories((work_ / c.file).parent_path());
+        c.make(work_ / c.file);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RunBatchConversion({"/CONVERT", c.word}), 1);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        const std::string why = std::string("it is ") + c.kind + ", not a regular file.\n";
+        EXPECT_EQ(Log(), std::string("[BEGIN SESSION CONVERSION ") + c.word + "]\nConverting " + w +
+                             "/" + c.file + "...Not converted: " + why +
+                             "[END SESSION TRANSLATED " + c.word + "]\n");
+        EXPECT_NE(errors.find("kalvex: " + w + "/" + c.file + " not converted: " + why),
+                  std::string::npos)
+            << errors;
+        EXPECT_FALSE(fs::exists(work_ / (fs::path(c.file).stem().string() + ".qmx")));
+    }
+}
+
+// Through worker processes of the program: a FIFO is refused before any worker opens it, and a
+// drawing whose translator never returns is stopped by the time budget. (Drawings that convert
+// beside them are the program test's; here a slow worker start could run out the short budget.)
+TEST_F(BatchConversionTest, WorkersStopAHangingTranslatorAndNeverOpenAFifo) {
+    RegisterTestClass(kHangingClsid, KX_TEST_TRANSLATOR);
+    RegisterExtension(".HANG", kHangingClsid);
+    ASSERT_EQ(mkfifo((work_ / "b.dxf").c_str(), 0600), 0);
+    WriteText((work_ / "c.hang").string(), "never read");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(
+        RunBatchConversion({"/CONVERT", "/JOBS", "2", "/TIMEOUT", "1", "*"}, kBin + "/kalvex"), 1);
+    testing::internal::GetCapturedStderr();
+    const std::string w = work_.string();
+    EXPECT_EQ(Log(), "[BEGIN SESSION CONVERSION *]\n"
+                     "Converting " +
+                         w +
+                         "/b.dxf...Not converted: it is a FIFO, not a regular file.\n"
+                         "Converting " +
+                         w +
+                         "/c.hang...Error in reading the file.\n"
+                         "The conversion of " +
+                         w +
+                         "/c.hang took longer than 1 s and was stopped.\n"
+                         "[END SESSION TRANSLATED *]\n");
 }
 
 TEST_F(BatchConversionTest, TwoDrawingsConvertAndARerunSkipsThem) {
@@ -283,6 +377,86 @@ TEST_F(BatchConversionTest, ADrawingThatFailsLeavesItsOutputToTheNext) {
                          w +
                          "/A.dxf...Succesfully Converted to  A.qmx.\n"
                          "[END SESSION TRANSLATED A.*]\n");
+}
+
+// A rerun credits each output to the drawing that made it, so it logs what the first run did:
+// what converted is up to date, and the others fail or conflict again.
+TEST_F(BatchConversionTest, ARerunLogsTheFirstRunsOutcomes) {
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* maker; // the drawing the first run converted into A.qmx
+    };
+    const Case cases[] = {
+        {"an unreadable DWG before its good DXF twin",
+         [this] {
+             WriteText(fs::absolute("A.dwg").string(), "not a drawing");
+             CopyFixture("AC1009_libredwg_example_r12.dxf", "A.dxf");
+         },
+         "A.dxf"},
+        {"a good DWG before its DXF twin",
+         [] {
+             fs::copy_file(fs::path(KX_CAD_FIXTURES) / "dwg" / "AC1015_libredwg_sample_2000.dwg",
+                           "A.DWG");
+             CopyFixture("AC1009_libredwg_example_r12.dxf", "A.dxf");
+         },
+         "A.DWG"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkIn(c.name);
+        c.make();
+        const std::string here = fs::current_path().string();
+        // (A.d* leaves the output itself out of the second run.)
+        const int firstCode = RunBatchConversion({"/CONVERT", "A.d*"});
+        const std::string first = ReadText("ConvertToQMX.log");
+        const std::string converted = "Succesfully Converted to  A.qmx.\n";
+        ASSERT_NE(first.find(here + "/" + c.maker + "..." + converted), std::string::npos) << first;
+        fs::remove("ConvertToQMX.log");
+        EXPECT_EQ(RunBatchConversion({"/CONVERT", "A.d*"}), firstCode);
+        std::string expected = first;
+        expected.replace(expected.find(converted), converted.size(),
+                         "Skipped because A.qmx is newer.\n");
+        EXPECT_EQ(ReadText("ConvertToQMX.log"), expected);
+        fs::current_path(work_);
+    }
+}
+
+// An output recorded as the output of a drawing outside the run stays that drawing's while the
+// drawing is there; once it is gone, the output is free for its namesake.
+TEST_F(BatchConversionTest, AnOutputOfAnotherRunsDrawingIsKeptWhileThatDrawingIsThere) {
+    struct Case {
+        const char* name;
+        bool makerKept;
+        int code;
+        std::string outcome; // "%s" for the maker's full path
+    };
+    const Case cases[] = {
+        {"its drawing is there", true, 1, "Not converted: A.qmx is the output of %s.\n"},
+        {"its drawing is gone", false, 0, "Succesfully Converted to  A.qmx.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkIn(c.name);
+        const std::string here = fs::current_path().string();
+        CopyFixture("AC1009_libredwg_example_r12.dxf", "A.dxf");
+        fs::copy_file(fs::path(KX_CAD_FIXTURES) / "dwg" / "AC1015_libredwg_sample_2000.dwg",
+                      "A.DWG");
+        ASSERT_EQ(RunBatchConversion({"/CONVERT", "A.dxf"}), 0);
+        if (!c.makerKept)
+            fs::remove("A.dxf");
+        fs::remove("ConvertToQMX.log");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RunBatchConversion({"/CONVERT", "A.DWG"}), c.code);
+        testing::internal::GetCapturedStderr();
+        std::string outcome = c.outcome;
+        if (const size_t at = outcome.find("%s"); at != std::string::npos)
+            outcome.replace(at, 2, here + "/A.dxf");
+        EXPECT_EQ(ReadText("ConvertToQMX.log"), "[BEGIN SESSION CONVERSION A.DWG]\nConverting " +
+                                                    here + "/A.DWG..." + outcome +
+                                                    "[END SESSION TRANSLATED A.DWG]\n");
+        fs::current_path(work_);
+    }
 }
 
 // Workers that cannot be started fail their drawings, each logged with why, and the run ends.

@@ -2,7 +2,7 @@
 # `kalvex /CONVERT` as a user runs it: in a scratch folder with a registry of its own, the
 # scene graph and Drafton registered, two real drawings and one that is not a drawing; no
 # display. Checks the exit code (1: one file failed), the outputs and the log; names that are
-# not plain text; a run under a file-size limit.
+# not plain text; a run under a file-size limit; a first run on a registry nothing has filled.
 # Usage: KalvexConvertTest.sh BIN_DIR FIXTURE_DIR
 set -eu
 bin=$1
@@ -56,4 +56,24 @@ if [ "$status" -ne 1 ]; then
   echo "exit code $status under a file-size limit, expected 1"; exit 1
 fi
 [ "$(cat b.qmx)" = "old" ] || { echo "b.qmx changed under a file-size limit"; exit 1; }
+
+# A fresh installation: a registry that no start has filled and no kalvex-regsvr has touched.
+# The run registers what a window's start registers and converts; a failure is said on standard
+# error, not only in the log.
+mkdir "$work/fresh" && cd "$work/fresh"
+cp "$fixtures/dxf/AC1009_libredwg_example_r12.dxf" a.dxf
+echo "not a drawing" > b.dxf
+status=0
+KALVEX_REGISTRY_DIR="$work/fresh-registry" "$bin/kalvex" /CONVERT '*.dxf' 2>stderr.txt || status=$?
+[ "$status" -eq 1 ] || { echo "exit code $status on a fresh registry, expected 1 (b.dxf fails)"; exit 1; }
+expected="[BEGIN SESSION CONVERSION *.dxf]
+Converting $work/fresh/a.dxf...Succesfully Converted to  a.qmx.
+Converting $work/fresh/b.dxf...Error in reading the file.
+Error loading DXF
+[END SESSION TRANSLATED *.dxf]"
+if [ "$(cat ConvertToQMX.log)" != "$expected" ]; then
+  echo "log on a fresh registry differs:"; cat ConvertToQMX.log; exit 1
+fi
+grep -q "^kalvex: $work/fresh/b.dxf: Error in reading the file." stderr.txt || {
+  echo "the failure is not said on standard error:"; cat stderr.txt; exit 1; }
 echo "kalvex /CONVERT: ok"

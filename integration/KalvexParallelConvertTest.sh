@@ -1,9 +1,10 @@
 #!/bin/sh
 # `kalvex /CONVERT` with several workers against one worker over every fixture drawing: the same
 # .qmx bytes (but for the import time stamps) and the same log entries in the same order. Then
-# the failures one worker must not spread: a drawing that hangs (a FIFO nobody writes) is
-# stopped by the time budget, a name that matches nothing is an error, and a run where the
-# translator cannot be loaded (a small address-space limit) logs each drawing whole with why.
+# the failures one worker must not spread: a FIFO nobody writes is refused before any worker
+# opens it (ctest's timeout catches a run it holds), a name that matches nothing is an error, and
+# a run where the translator cannot be loaded (a small address-space limit) logs each drawing
+# whole with why.
 # Usage: KalvexParallelConvertTest.sh BIN_DIR FIXTURE_DIR
 set -eu
 bin=$(cd "$1" && pwd)
@@ -60,28 +61,28 @@ for n in names:
             i += 1
 PY
 
-# A drawing that hangs costs that drawing alone; a plain name without a file is an error.
+# A FIFO costs nothing but its own entry, at once, whatever the time budget (the default's
+# 600 s); a plain name without a file is an error.
 mkdir "$work/hang" && cd "$work/hang"
 cp "$fixtures/dxf/AC1009_libredwg_example_r12.dxf" a.dxf
 mkfifo b.dxf
 cp a.dxf c.dxf
 status=0
-"$bin/kalvex" /CONVERT /JOBS 2 /TIMEOUT 3 '*.dxf' nothing-here.dxf 2>stderr.txt || status=$?
-[ "$status" -eq 1 ] || { echo "exit code $status with a hanging drawing, expected 1"; exit 1; }
+"$bin/kalvex" /CONVERT /JOBS 2 '*.dxf' nothing-here.dxf 2>stderr.txt || status=$?
+[ "$status" -eq 1 ] || { echo "exit code $status with a FIFO, expected 1"; exit 1; }
 expected="[BEGIN SESSION CONVERSION *.dxf]
 Converting $work/hang/a.dxf...Succesfully Converted to  a.qmx.
-Converting $work/hang/b.dxf...Error in reading the file.
-The conversion of $work/hang/b.dxf took longer than 3 s and was stopped.
+Converting $work/hang/b.dxf...Not converted: it is a FIFO, not a regular file.
 Converting $work/hang/c.dxf...Succesfully Converted to  c.qmx.
 [END SESSION TRANSLATED *.dxf]
 [BEGIN SESSION CONVERSION nothing-here.dxf]
 Converting $work/hang/nothing-here.dxf...No such file.
 [END SESSION TRANSLATED nothing-here.dxf]"
 if [ "$(cat ConvertToQMX.log)" != "$expected" ]; then
-  echo "log with a hanging drawing differs:"; cat ConvertToQMX.log; exit 1
+  echo "log with a FIFO differs:"; cat ConvertToQMX.log; exit 1
 fi
 grep -q "nothing-here.dxf: no such file" stderr.txt || { echo "missing file not said"; cat stderr.txt; exit 1; }
-grep -q "b.dxf: The conversion" stderr.txt || { echo "hang not said with its file"; cat stderr.txt; exit 1; }
+grep -q "b.dxf not converted: it is a FIFO" stderr.txt || { echo "FIFO not said with its file"; cat stderr.txt; exit 1; }
 
 # Messages on standard error name their drawing.
 mkdir "$work/msg" && cd "$work/msg"

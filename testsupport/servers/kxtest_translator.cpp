@@ -1,6 +1,7 @@
 // Translators that fail on purpose, for the host's tests: one builds a node named "partial"
-// below the scene root and then fails its Import; one throws out of Import. Both describe
-// themselves with a text that holds the filter's separator and parentheses.
+// below the scene root and then fails its Import; one throws out of Import; one never returns
+// from Import (for the batch's time budget). All describe themselves with a text that holds the
+// filter's separator and parentheses.
 #include "interfaces/IKalvexImport.h"
 #include "interfaces/ISceneGraph.h"
 #include "platform/com/Bstr.h"
@@ -9,18 +10,23 @@
 #include <atomic>
 #include <stdexcept>
 
+#include <unistd.h>
+
 #define TEST_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
 constexpr CLSID kFailing = {0x7E570001, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
 constexpr CLSID kThrowing = {0x7E570001, 0, 0, {0, 0, 0, 0, 0, 0, 0, 2}};
+constexpr CLSID kHanging = {0x7E570001, 0, 0, {0, 0, 0, 0, 0, 0, 0, 3}};
+
+enum class Failure { builds, throws, hangs };
 
 std::atomic<long> g_objects{0};
 
 class TestTranslator final : public IKalvexImport {
 public:
-    explicit TestTranslator(bool throws) : m_throws(throws) { ++g_objects; }
+    explicit TestTranslator(Failure failure) : m_failure(failure) { ++g_objects; }
     ~TestTranslator() { --g_objects; }
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
         if (riid == IID_IUnknown || riid == IID_IKalvexImport) {
@@ -39,8 +45,10 @@ public:
         return left;
     }
     HRESULT Import(BSTR, LONG* rootNode, LONG*) override {
-        if (m_throws)
+        if (m_failure == Failure::throws)
             throw std::runtime_error("translator failure");
+        while (m_failure == Failure::hangs)
+            pause();
         ISceneGraph* sg = nullptr;
         if (SUCCEEDED(CoCreateInstance(CLSID_SceneGraph, nullptr, CLSCTX_INPROC_SERVER,
                                        IID_ISceneGraph, reinterpret_cast<void**>(&sg)))) {
@@ -71,12 +79,12 @@ public:
 
 private:
     std::atomic<ULONG> m_refs{0};
-    bool m_throws;
+    Failure m_failure;
 };
 
 class Factory final : public IClassFactory {
 public:
-    explicit Factory(bool throws) : m_throws(throws) {}
+    explicit Factory(Failure failure) : m_failure(failure) {}
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
         if (riid == IID_IUnknown || riid == IID_IClassFactory) {
             *ppv = static_cast<IClassFactory*>(this);
@@ -88,7 +96,7 @@ public:
     ULONG AddRef() override { return 2; }
     ULONG Release() override { return 1; }
     HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override {
-        auto* t = new TestTranslator(m_throws);
+        auto* t = new TestTranslator(m_failure);
         t->AddRef();
         const HRESULT hr = t->QueryInterface(riid, ppv);
         t->Release();
@@ -97,11 +105,12 @@ public:
     HRESULT LockServer(BOOL) override { return S_OK; }
 
 private:
-    bool m_throws;
+    Failure m_failure;
 };
 
-Factory g_failing(false);
-Factory g_throwing(true);
+Factory g_failing(Failure::builds);
+Factory g_throwing(Failure::throws);
+Factory g_hanging(Failure::hangs);
 
 } // namespace
 
@@ -110,6 +119,8 @@ TEST_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
         return g_failing.QueryInterface(riid, ppv);
     if (clsid == kThrowing)
         return g_throwing.QueryInterface(riid, ppv);
+    if (clsid == kHanging)
+        return g_hanging.QueryInterface(riid, ppv);
     *ppv = nullptr;
     return CLASS_E_CLASSNOTAVAILABLE;
 }

@@ -5,7 +5,11 @@ parallel run. Drawings: COUNT copies of generated DXF drawings of a spread of si
 5 MB, log-spaced) plus the fixture drawings. Prints times, the ratios, the peak memory of the
 largest single process and the machine's load, and the machine's own ceiling on the speed-up
 (copies of one drawing converted alone and all at once); exits 1 when parallel is under 5x one
-worker (with 8 or more cores) or Slurm takes over 1.3x the local parallel run.
+worker (with 8 or more cores) or Slurm takes over 1.3x the local parallel run, and at once when
+any run exits otherwise than 0 or converts fewer drawings than its set holds: a run that failed
+fast is no fast run. The set converts whole: fixture DWGs older than R13 (which the reader
+refuses) and drawings whose output an earlier drawing of the set makes (a DWG's DXF twin, which
+the run would refuse as a conflict) are left out of it.
 
 usage: batch_conversion_bench.py BIN_DIR FIXTURE_DIR [COUNT] [ROUNDS] [--no-slurm]
 """
@@ -38,10 +42,55 @@ def peak_children_mb():
     return resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024.0
 
 
-def run(args, cwd, env):
+class RunFailed(Exception):
+    pass
+
+
+# DWG releases the reader takes: R13 (AC1012) on.
+READ_DWG = ("AC1012", "AC1014", "AC1015", "AC1018", "AC1021", "AC1024", "AC1027", "AC1032")
+
+
+def fixture_set(fixtures):
+    """The fixture drawings the run converts whole, in the run's match order (names sorted), and
+    those left out with why."""
+    paths = sorted((name, os.path.join(fixtures, sub, name))
+                   for sub in ("dxf", "dwg", "sat") for name in os.listdir(os.path.join(fixtures, sub)))
+    kept, left_out, outputs = [], [], set()
+    for name, path in paths:
+        output = os.path.splitext(name)[0] + ".qmx"
+        if name.lower().endswith(".dwg"):
+            with open(path, "rb") as f:
+                release = f.read(6).decode("latin-1")
+            if release not in READ_DWG:
+                left_out.append("%s (DWG %s, older than R13)" % (name, release))
+                continue
+        if output in outputs:
+            left_out.append("%s (its output is an earlier drawing's)" % name)
+            continue
+        outputs.add(output)
+        kept.append(path)
+    return kept, left_out
+
+
+def run(args, cwd, env, expected):
+    """Runs a conversion and checks it: exit code 0, and `expected` drawings converted (by the
+    log and by the outputs in `cwd`)."""
     start = time.monotonic()
-    subprocess.run(args, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return time.monotonic() - start
+    done = subprocess.run(args, cwd=cwd, env=env, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE)
+    elapsed = time.monotonic() - start
+    log_path = os.path.join(cwd, "ConvertToQMX.log")
+    log = open(log_path, "rb").read().decode("latin-1") if os.path.exists(log_path) else ""
+    converted = log.count("...Succesfully Converted to  ")
+    outputs = len([n for n in os.listdir(cwd) if n.endswith(".qmx")])
+    if done.returncode != 0 or converted != expected or outputs != expected:
+        failures = [l for l in log.split("\n") if l.startswith("Converting ")
+                    and "...Succesfully Converted to  " not in l]
+        raise RunFailed("%s: exit code %d, %d of %d drawings converted, %d outputs%s%s" % (
+            " ".join(args[:4]), done.returncode, converted, expected, outputs,
+            "".join("\n  " + l for l in failures[:10]),
+            "\n  stderr: " + done.stderr.decode("latin-1")[-2000:] if done.stderr else ""))
+    return elapsed
 
 
 def main():
@@ -64,9 +113,12 @@ def main():
         # Small drawings are common and large ones rare: sizes spread log-uniformly.
         for i in range(count):
             shutil.copy(templates[i % len(templates)], os.path.join(src, "g%05d.dxf" % i))
-        for sub in ("dxf", "dwg", "sat"):
-            for name in os.listdir(os.path.join(fixtures, sub)):
-                shutil.copy(os.path.join(fixtures, sub, name), os.path.join(src, name))
+        kept, left_out = fixture_set(fixtures)
+        for path in kept:
+            shutil.copy(path, os.path.join(src, os.path.basename(path)))
+        print("fixtures left out, as the run would not convert them: %d" % len(left_out))
+        for why in left_out:
+            print("  " + why)
         total = sum(os.path.getsize(os.path.join(src, n)) for n in os.listdir(src))
         files = len(os.listdir(src))
         print("drawings: %d, %.0f MB, cores available: %d" % (files, total / 1e6, cores))
@@ -75,7 +127,7 @@ def main():
 
         def local(jobs):
             out = tempfile.mkdtemp(dir=work)
-            t = run([kalvex, "/CONVERT", "/JOBS", str(jobs), pattern], out, env)
+            t = run([kalvex, "/CONVERT", "/JOBS", str(jobs), pattern], out, env, files)
             shutil.rmtree(out)
             return t
 
@@ -83,7 +135,7 @@ def main():
             out = tempfile.mkdtemp(dir=work)
             shard = max(1, -(-files // cores))  # one shard per core, not one more
             t = run([os.path.join(bin_dir, "kalvex-slurm-convert"), "--shard-size", str(shard),
-                     "--jobs", "1", "--wait", pattern], out, env)
+                     "--jobs", "1", "--wait", pattern], out, env, files)
             shutil.rmtree(out)
             return t
 
@@ -111,19 +163,26 @@ def main():
 
             def start(d):
                 for n in os.listdir(d):
-                    if n != "f.dxf":
+                    if os.path.isdir(os.path.join(d, n)):
+                        shutil.rmtree(os.path.join(d, n))
+                    elif n != "f.dxf":
                         os.remove(os.path.join(d, n))
                 return subprocess.Popen([kalvex, "/CONVERT", "/JOBS", "1", os.path.join(d, "f.dxf")],
                                         cwd=d, env=env, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
+            def check(process, d):
+                if process.wait() != 0 or not os.path.exists(os.path.join(d, "f.qmx")):
+                    raise RunFailed("the ceiling's conversion in %s: exit code %d"
+                                    % (d, process.returncode))
+
             alone, together = [], []
             for _ in range(3):
                 t = time.monotonic()
-                start(dirs[0]).wait()
+                check(start(dirs[0]), dirs[0])
                 alone.append(time.monotonic() - t)
                 t = time.monotonic()
-                for p in [start(d) for d in dirs]:
-                    p.wait()
+                for p, d in [(start(d), d) for d in dirs]:
+                    check(p, d)
                 together.append(time.monotonic() - t)
             for d in dirs:
                 shutil.rmtree(d)
@@ -156,6 +215,9 @@ def main():
         print("load at the end: %s" % " ".join(open("/proc/loadavg").read().split()[:3]))
         print("target met" if ok else "target missed")
         return 0 if ok else 1
+    except RunFailed as failure:
+        print("a run did not convert its set: %s" % failure)
+        return 1
     finally:
         subprocess.run(["bash", os.path.join(here, "../../integration/OneNodeSlurm.sh"), "stop",
                         slurm_dir])

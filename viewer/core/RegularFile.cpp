@@ -18,32 +18,54 @@ struct Descriptor {
     }
 };
 
-RegularFileStatus OpenRegular(const std::string& path, Descriptor& file, off_t* size) {
-    file.fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (file.fd < 0)
-        return errno == EISDIR ? RegularFileStatus::kNotRegular : RegularFileStatus::kMissing;
+const char* KindOf(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "a device";
+}
+
+RegularFileStatus OpenRegular(const std::string& path, Descriptor& file, off_t* size,
+                              std::string* kind) {
     struct stat info;
+    file.fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (file.fd < 0) {
+        // A socket cannot be opened at all (ENXIO): it is there, but is no file to read.
+        const int openError = errno;
+        if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            if (kind)
+                *kind = KindOf(info.st_mode);
+            return RegularFileStatus::kNotRegular;
+        }
+        return openError == EISDIR ? RegularFileStatus::kNotRegular : RegularFileStatus::kMissing;
+    }
     if (fstat(file.fd, &info) != 0)
         return RegularFileStatus::kUnreadable;
-    if (!S_ISREG(info.st_mode))
+    if (!S_ISREG(info.st_mode)) {
+        if (kind)
+            *kind = KindOf(info.st_mode);
         return RegularFileStatus::kNotRegular;
+    }
     *size = info.st_size;
     return RegularFileStatus::kOk;
 }
 
 } // namespace
 
-RegularFileStatus ProbeRegularFile(const std::string& path) {
+RegularFileStatus ProbeRegularFile(const std::string& path, std::string* kind) {
     Descriptor file;
     off_t size = 0;
-    return OpenRegular(path, file, &size);
+    return OpenRegular(path, file, &size, kind);
 }
 
 RegularFileRead ReadRegularFile(const std::string& path, size_t maxBytes) {
     RegularFileRead read;
     Descriptor file;
     off_t size = 0;
-    read.status = OpenRegular(path, file, &size);
+    read.status = OpenRegular(path, file, &size, nullptr);
     if (read.status != RegularFileStatus::kOk)
         return read;
     if (size < 0 || static_cast<unsigned long long>(size) > maxBytes) {

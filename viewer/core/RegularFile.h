@@ -23,5 +23,7 @@ struct RegularFileRead {
 // The whole of `path` when it is a regular file of at most `maxBytes` bytes.
 RegularFileRead ReadRegularFile(const std::string& path, size_t maxBytes);
 
-// Whether `path` opens, without blocking, as a regular file that can be read.
-RegularFileStatus ProbeRegularFile(const std::string& path);
+// Whether `path` opens, without blocking, as a regular file that can be read. When it is no
+// regular file, `kind` (when given) says what it is: "a folder", "a FIFO", "a socket", "a
+// device".
+RegularFileStatus ProbeRegularFile(const std::string& path, std::string* kind = nullptr);

@@ -5,7 +5,11 @@
 
 #include "viewer/document/CMyKalvexDoc.h"
 #include "viewer/document/BatchShards.h"
+#include "viewer/document/BatchSources.h"
 #include "viewer/document/BatchWorkers.h"
+#include "viewer/document/TranslatorRegistration.h"
+#include "viewer/core/ProgramFolder.h"
+#include "viewer/core/RegularFile.h"
 #include "platform/files/FileReplace.h"
 #include "platform/text/AsciiCase.h"
 #include "platform/files/PathParts.h"
@@ -96,7 +100,7 @@ bool NameMatches(std::string_view pattern, std::string_view name) {
 }
 
 // The files that match the word's last part in its folder, ignoring case, in name order;
-// folders are left out.
+// a pattern leaves folders out.
 std::vector<fs::path> MatchingFiles(const std::string& word) {
     const std::string inFolder = kx::FolderOf(word);
     const std::string folder = inFolder.empty() ? "." : inFolder;
@@ -113,8 +117,10 @@ std::vector<fs::path> MatchingFiles(const std::string& word) {
         const std::string name = it->path().filename().string();
         if (!NameMatches(pattern, name))
             continue;
+        // A pattern passes over folders; a folder named plainly is the user's word and is
+        // refused with its reason.
         std::error_code typeError;
-        if (fs::is_directory(it->path(), typeError))
+        if (IsPattern(word) && fs::is_directory(it->path(), typeError))
             continue;
         matches.push_back(base / name);
     }
@@ -144,11 +150,14 @@ struct Slot {
 class BatchRun {
 public:
     BatchRun(const std::vector<BatchWordFiles>& words, BatchConverter& converter,
-             BatchOutputs& outputs, const BatchLog& log)
-        : converter_(converter), outputs_(outputs), log_(log) {
+             BatchOutputs& outputs, const BatchLog& log, const std::vector<std::string>& settled)
+        : converter_(converter), outputs_(outputs), log_(log),
+          members_(settled.begin(), settled.end()) {
         for (size_t w = 0; w < words.size(); ++w)
-            for (const fs::path& file : words[w].files)
+            for (const fs::path& file : words[w].files) {
                 files_.push_back({w, file, kx::StemOf(file.string()) + ".qmx"});
+                members_.insert(file.string());
+            }
         words_ = &words;
         slots_.resize(files_.size());
     }
@@ -229,20 +238,34 @@ private:
             Settle(slot, true, "Skipped because is .qmx\n");
             return true;
         }
+        // A FIFO would hold whoever opens it until a writer came, a device may never end: they
+        // are refused here, before any process opens them.
+        std::string kind;
+        if (ProbeRegularFile(sourceText, &kind) == RegularFileStatus::kNotRegular) {
+            Refuse(slot, sourceText, "it is " + kind + ", not a regular file.\n");
+            return true;
+        }
         // An output that another drawing of this run wrote or kept holds that drawing, whatever
         // its time: this one is not in it.
         if (const auto claim = outputs_.find(file.outputName);
             claim != outputs_.end() && claim->second != sourceText) {
-            const std::string conflict =
-                file.outputName + " is the output of " + claim->second + ".\n";
-            std::fprintf(stderr, "kalvex: %s not converted: %s", sourceText.c_str(),
-                         conflict.c_str());
-            Settle(slot, false, "Not converted: " + conflict);
+            Refuse(slot, sourceText,
+                   file.outputName + " is the output of " + claim->second + ".\n");
             return true;
         }
+        // The output on disk holds the drawing its record names. One of this run's drawings
+        // takes its turn in list order, as in the run that made it; one outside the run keeps
+        // its output while it is there.
         std::error_code ec;
+        const std::string owner =
+            fs::exists(file.outputName, ec) ? RecordedSource(file.outputName) : std::string();
+        const bool mine = owner.empty() || SameDrawing(owner, sourceText);
+        if (!mine && members_.count(owner) == 0 && fs::exists(owner, ec)) {
+            Refuse(slot, sourceText, file.outputName + " is the output of " + owner + ".\n");
+            return true;
+        }
         const fs::file_time_type sourceTime = fs::last_write_time(file.source, ec);
-        if (OutputIsCurrent(file.outputName, sourceTime)) {
+        if (mine && OutputIsCurrent(file.outputName, sourceTime)) {
             outputs_.emplace(file.outputName, sourceText);
             Settle(slot, true, "Skipped because " + file.outputName + " is newer.\n");
             return true;
@@ -251,10 +274,27 @@ private:
         return false;
     }
 
+    // Not converted, said in the log and on standard error.
+    static void Refuse(Slot& slot, const std::string& source, const std::string& why) {
+        std::fprintf(stderr, "kalvex: %s not converted: %s", source.c_str(), why.c_str());
+        Settle(slot, false, "Not converted: " + why);
+    }
+
     void Finish(size_t i, const BatchFileResult& outcome) {
         const File& file = files_[i];
-        if (Converted(outcome))
+        if (Converted(outcome)) {
             outputs_.emplace(file.outputName, file.source.string());
+            // Without its record the output is still good; a rerun only cannot tell whose it is.
+            std::string why;
+            if (!RecordSource(file.outputName, file.source.string(), &why))
+                std::fprintf(stderr, "kalvex: %s\n", why.c_str());
+        } else {
+            // A failure is said where the user looks, not only in the log: its outcome's first
+            // line, then the translator's messages.
+            const std::string entry = OutcomeEntry(outcome, file.outputName);
+            std::fprintf(stderr, "kalvex: %s: %s", file.source.c_str(),
+                         entry.substr(0, entry.find('\n') + 1).c_str());
+        }
         for (const std::string& message : outcome.messages)
             std::fprintf(stderr, "kalvex: %s: %s\n", file.source.c_str(), message.c_str());
         if (outcome.result == kBatchCannotWrite)
@@ -274,6 +314,7 @@ private:
     const std::vector<BatchWordFiles>* words_ = nullptr;
     std::vector<File> files_;
     std::vector<Slot> slots_;
+    std::set<std::string> members_; // every drawing of the run, by its full path
     int failures_ = 0;
 };
 
@@ -310,8 +351,9 @@ std::vector<BatchWordFiles> MatchWords(const std::vector<std::string>& words) {
 }
 
 int ConvertMatched(const std::vector<BatchWordFiles>& words, BatchConverter& converter,
-                   BatchOutputs& outputs, const BatchLog& log) {
-    return BatchRun(words, converter, outputs, log).Run();
+                   BatchOutputs& outputs, const BatchLog& log,
+                   const std::vector<std::string>& settled) {
+    return BatchRun(words, converter, outputs, log, settled).Run();
 }
 
 int ConvertFiles(const std::string& word, CMyKalvexDoc& doc, BatchOutputs& outputs) {
@@ -415,6 +457,11 @@ int RunBatchConversion(const std::vector<std::string>& arguments, const std::str
     }
     if (options.worker)
         return RunBatchWorker();
+    // A run is a start of the program like a window's: the translators of its folder are
+    // registered first, so a first run on a fresh registry finds them. Workers and shards
+    // come after a run or a plan that did it.
+    if (options.merge.empty() && options.shardPlan.empty() && !g_szExeDir.empty())
+        RegisterTranslators(g_szExeDir + "/Translators");
     if (!options.plan.empty())
         return WriteBatchPlan(options.plan, options.shardSize, words);
     if (!options.merge.empty())

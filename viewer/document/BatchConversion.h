@@ -56,9 +56,11 @@ bool AppendBatchLog(const std::string& entry);
 std::vector<BatchWordFiles> MatchWords(const std::vector<std::string>& words);
 
 // Converts matched words with `converter`, logging each entry whole and in list order; returns
-// the number of failures.
+// the number of failures. `settled` are drawings of the same run already done elsewhere (a
+// shard's earlier attempt): an output recorded as theirs is not taken for another run's.
 int ConvertMatched(const std::vector<BatchWordFiles>& words, BatchConverter& converter,
-                   BatchOutputs& outputs, const BatchLog& log);
+                   BatchOutputs& outputs, const BatchLog& log,
+                   const std::vector<std::string>& settled = {});
 
 // Converts the files that match `word`: a file name or a pattern with * and ? in its last
 // part, matched ignoring case, directories skipped, in name order; relative words resolve

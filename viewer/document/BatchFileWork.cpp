@@ -3,22 +3,10 @@
 
 #include "viewer/document/CMyKalvexDoc.h"
 #include "viewer/document/QmxFile.h"
+#include "viewer/core/RegularFile.h"
 #include "platform/ui/MessageBox.h"
 
-#include <cstdio>
 #include <utility>
-
-namespace {
-
-bool CanOpenForReading(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    std::fclose(file);
-    return true;
-}
-
-} // namespace
 
 BatchFileResult ConvertDrawing(CMyKalvexDoc& doc, const std::string& source,
                                const std::string& outputName, BatchSceneAfter after) {
@@ -28,7 +16,11 @@ BatchFileResult ConvertDrawing(CMyKalvexDoc& doc, const std::string& source,
             outcome.messages.push_back(text);
             return kx::IDOK;
         });
-    outcome.result = CanOpenForReading(source) ? doc.ImportFileQuiet(source) : kImportFailed;
+    // Opened without blocking: a FIFO put in the drawing's place fails here instead of holding
+    // the process.
+    outcome.result = ProbeRegularFile(source) == RegularFileStatus::kOk
+                         ? doc.ImportFileQuiet(source)
+                         : kImportFailed;
     kx::SetMessageBoxHook(std::move(previous));
     if (outcome.result == kImportDone && !SaveQmxPlainFile(doc, outputName, &outcome.error))
         outcome.result = kBatchCannotWrite;

@@ -145,12 +145,14 @@ int ConvertBatchShard(const std::string& planPath, int shard, const std::string&
     std::vector<BatchWordFiles> words;
     std::vector<size_t> globalIndex;
     BatchOutputs outputs;
+    std::vector<std::string> settled;
     size_t lastWord = SIZE_MAX;
     for (size_t i = 0; i < plan->files.size(); ++i) {
         const Plan::File& file = plan->files[i];
         if (file.shard != shard)
             continue;
         if (const auto entry = done.find(i); entry != done.end()) {
+            settled.push_back(file.path);
             if (entry->second.ok &&
                 !kx::EqualsIgnoringAsciiCase(kx::ExtensionOf(file.path), ".qmx"))
                 outputs.emplace(kx::StemOf(file.path) + ".qmx", file.path);
@@ -177,7 +179,7 @@ int ConvertBatchShard(const std::string& planPath, int shard, const std::string&
     const int jobs = options.jobs > 0 ? options.jobs : static_cast<int>(kx::UsableCores());
     const std::unique_ptr<BatchConverter> converter =
         MakeWorkerConverter(program, jobs, options.budgetSeconds);
-    ConvertMatched(words, *converter, outputs, log);
+    ConvertMatched(words, *converter, outputs, log, settled);
     return logFailed ? 1 : 0;
 }
 

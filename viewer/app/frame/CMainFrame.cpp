@@ -18,7 +18,7 @@
 #include "viewer/app/popups/PartInstanceCommands.h"
 #include "viewer/app/commands/RenderModeCommands.h"
 #include "viewer/app/frame/WindowPlacement.h"
-#include "viewer/app/services/TranslatorRegistration.h"
+#include "viewer/document/TranslatorRegistration.h"
 #include "viewer/core/CommandIds.h"
 #include "viewer/core/ProgramFolder.h"
 #include "viewer/core/ViewerState.h"

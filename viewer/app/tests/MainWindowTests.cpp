@@ -13,7 +13,7 @@
 #include "viewer/app/frame/CSplashWnd.h"
 #include "viewer/app/dialogs/CTranslateCrossSectionDlg.h"
 #include "viewer/app/dialogs/ParameterDialogs.h"
-#include "viewer/app/services/TranslatorRegistration.h"
+#include "viewer/document/TranslatorRegistration.h"
 #include "viewer/app/commands/CommandActions.h"
 #include "viewer/core/CommandIds.h"
 #include "viewer/core/ViewCamera.h"

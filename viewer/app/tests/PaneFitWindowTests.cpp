@@ -3,7 +3,7 @@
 // after a flat drawing.
 #include "viewer/app/tests/MainWindowFixture.h"
 
-#include "viewer/app/services/TranslatorRegistration.h"
+#include "viewer/document/TranslatorRegistration.h"
 #include "viewer/core/CommandIds.h"
 #include "viewer/core/ViewerState.h"
 #include "viewer/document/FKalvexDistanceDim.h"

@@ -5,7 +5,7 @@
 #include "platform/registry/Registry.h"
 #include "viewer/app/services/HelpLinks.h"
 #include "viewer/app/frame/StartupRules.h"
-#include "viewer/app/services/TranslatorRegistration.h"
+#include "viewer/document/TranslatorRegistration.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
-// Translator registration at start.
-#include "viewer/app/services/TranslatorRegistration.h"
+// Translator registration at start and before a batch run.
+#include "viewer/document/TranslatorRegistration.h"
 
 #include "platform/base/HResult.h"
 #include "platform/com/LibraryFile.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/MessageBox.h"
-#include "viewer/app/services/TranslatorRecord.h"
+#include "viewer/document/TranslatorRecord.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,5 +1,5 @@
 // Translator records: their place, stamp, reading and writing.
-#include "viewer/app/services/TranslatorRecord.h"
+#include "viewer/document/TranslatorRecord.h"
 
 #include "platform/registry/Registrar.h"
 

@@ -1,4 +1,5 @@
-// Registering the translators at start: every shared library in the program folder's
+// Registering the translators at a window's start and before a batch run, so a first run of
+// either finds them: every shared library in the program folder's
 // Translators folder is loaded with local symbols and its Kalvex-specific registration export
 // called; a library without that export is loaded, skipped and freed, so no other library of
 // that folder runs code of its own beyond its loader's. What an export did is kept as a record
