@@ -7,6 +7,7 @@
 set -uo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 "$root/scripts/install-deps.sh" || exit 1
+installed=$SECONDS
 
 # No test may touch the user's own registry.
 export KALVEX_REGISTRY_DIR=$(mktemp -d)
@@ -15,11 +16,15 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 failed=()
 rm -f "$root/build/Testing/Temporary/FailedOnce.log"
+minutes() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
+times=("$(printf '  %-16s %6s' packages "$(minutes "$installed")")")
 stage() {
-  local name=$1
+  local name=$1 begun=$SECONDS status=0
   shift
   echo "== $name"
-  if ! "$@"; then
+  "$@" || status=$?
+  times+=("$(printf '  %-16s %6s' "$name" "$(minutes $((SECONDS - begun)))")")
+  if [ $status -ne 0 ]; then
     failed+=("$name")
     return 1
   fi
@@ -39,8 +44,9 @@ normal_tests() {
   ctest --test-dir "$root/build" --output-on-failure --rerun-failed
 }
 sanitizer_build() {
-  "$root/scripts/build.sh" build-asan -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON -DKX_TESTS=ON \
-    -DKX_BENCHMARKS=OFF
+  # Only what its stage runs: the library tests and the programs they load.
+  "$root/scripts/build.sh" build-asan --target kx_library_tests -DCMAKE_BUILD_TYPE=Debug \
+    -DKX_SANITIZE=ON -DKX_TESTS=ON -DKX_BENCHMARKS=OFF
 }
 sanitizer_tests() {
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -61,6 +67,10 @@ failed_tests() {
   echo "failed tests in $1:"
   sed 's/^/  /' "$list"
 }
+
+echo "stage times (minutes:seconds) on $jobs cores:"
+printf '%s\n' "${times[@]}"
+echo "  total            $(printf '%6s' "$(minutes $SECONDS)")"
 
 once="$root/build/Testing/Temporary/FailedOnce.log"
 if [ -s "$once" ]; then

@@ -22,6 +22,12 @@
 
 namespace fs = std::filesystem;
 
+#ifdef KX_CAD3D_FIXTURES
+// The exchange translator of the build and the model fixtures it reads.
+inline const std::string kTrelix = kBin + "/Translators/libtrelix.so";
+inline const fs::path kCad3d = KX_CAD3D_FIXTURES;
+#endif
+
 // A real drawing of the fixture corpus copied to `to`.
 inline void CopyFixture(const char* name, const fs::path& to) {
     fs::copy_file(fs::path(KX_CAD_FIXTURES) / "dxf" / name, to,

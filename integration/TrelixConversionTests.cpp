@@ -13,9 +13,6 @@
 
 namespace {
 
-const std::string kTrelix = kBin + "/Translators/libtrelix.so";
-const fs::path kCad3d = KX_CAD3D_FIXTURES;
-
 class TrelixConversionTest : public HostFixture {
 protected:
     void SetUp() override {

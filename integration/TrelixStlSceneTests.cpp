@@ -20,9 +20,6 @@
 
 namespace {
 
-const std::string kTrelix = kBin + "/Translators/libtrelix.so";
-const fs::path kCad3d = KX_CAD3D_FIXTURES;
-
 using Corners = std::vector<float>; // nine floats a triangle
 
 std::string ReadBytes(const fs::path& path) {

@@ -4,8 +4,13 @@
 #pragma once
 
 #include <cmath>
+#include <numbers>
 
 namespace cadkit {
+
+// Radians in a full turn and in one degree, the units drawings give their angles in.
+inline constexpr double kTwoPi = 2.0 * std::numbers::pi;
+inline constexpr double kDegree = std::numbers::pi / 180.0;
 
 struct Point3 {
     double x = 0.0;

@@ -1,6 +1,7 @@
 // Boundary loops of a hatch as points, and its pattern lines cut to them by a sweep across
 // the loops' edges.
 #include "cadkit/draw/HatchGeometry.h"
+#include "cadkit/db/Geometry.h"
 
 #include "cadkit/draw/Tessellation.h"
 
@@ -11,8 +12,6 @@
 namespace cadkit {
 
 namespace {
-
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 // The sweep from a to b counter-clockwise, in (0, 2 pi]: equal angles make a full turn.
 double ccwSweep(double a, double b) {

@@ -1,5 +1,6 @@
 // Arc, bulge, ellipse and NURBS point generation.
 #include "cadkit/draw/Tessellation.h"
+#include "cadkit/db/Geometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +9,6 @@
 namespace cadkit {
 
 namespace {
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr int kMaxSegments = 1024;
 // A span is halved at most this often: 4096 chords at most, each 1/4096 of it.
 constexpr int kMaxSplineSubdivision = 12;

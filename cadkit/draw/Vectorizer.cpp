@@ -1,6 +1,7 @@
 // Block traversal, insert transforms, layer and colour resolution, and the output of what each
 // kind draws (VectorizerPrimitives.cpp, VectorizerSolid.cpp).
 #include "cadkit/draw/Vectorizer.h"
+#include "cadkit/db/Geometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +10,6 @@
 namespace cadkit {
 
 namespace {
-
-constexpr double kDegree = std::numbers::pi / 180.0;
 
 // MINSERT grids are bounded like the file's 16-bit counts.
 int gridCount(int n) {

@@ -1,6 +1,7 @@
 // Each kind's primitives: curves, polylines and meshes, faces and splines, one function per
 // kind or family, in output coordinates through the transform they are given.
 #include "cadkit/draw/Vectorizer.h"
+#include "cadkit/db/Geometry.h"
 
 #include "cadkit/draw/Tessellation.h"
 #include "cadkit/dwg/DwgSplineFit.h"
@@ -14,8 +15,6 @@ namespace cadkit {
 
 namespace {
 
-constexpr double kDegree = std::numbers::pi / 180.0;
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // A helix of many turns is drawn with at most this many segments.
 constexpr double kMaxHelixSegments = 1 << 20;
 

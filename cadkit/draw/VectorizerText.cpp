@@ -3,6 +3,7 @@
 // drawing programs fill their text, then one closed polyline per contour, which keeps the
 // letters' edges sharp.
 #include "cadkit/draw/Vectorizer.h"
+#include "cadkit/db/Geometry.h"
 #include "cadkit/draw/FaceTriangulator.h"
 #include "cadkit/text/GlyphOutlines.h"
 #include "cadkit/text/TextCodes.h"
@@ -14,7 +15,6 @@ namespace cadkit {
 
 namespace {
 
-constexpr double kDegree = std::numbers::pi / 180.0;
 // The height a text without one gets, as drawings default it.
 constexpr double kDefaultHeight = 2.5;
 // MTEXT lines are this many text heights apart.

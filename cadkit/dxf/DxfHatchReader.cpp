@@ -2,14 +2,13 @@
 // pattern lines and the seed points, read in the order the file gives them, since the same
 // group codes (10, 72, 73, 40 ...) mean different things in each part.
 #include "cadkit/dxf/DxfParser.h"
+#include "cadkit/db/Geometry.h"
 
 #include <numbers>
 
 namespace cadkit {
 
 namespace {
-
-constexpr double kDegree = std::numbers::pi / 180.0;
 
 // The groups of one record with a cursor; a group the reader does not expect where it stands
 // is passed over by the loop that meets it.

@@ -1,6 +1,7 @@
 // Building Open CASCADE edges and faces from the SAT model, meshing them, and reading the
 // triangles and edge polylines back out.
 #include "cadkit/solid/SolidTessellator.h"
+#include "cadkit/db/Geometry.h"
 
 #include "cadkit/sat/SatReader.h"
 #include "cadkit/solid/SolidGeometry.h"
@@ -61,7 +62,6 @@ namespace {
 using namespace solid;
 
 constexpr double kTolerance = 1e-6; // the resolution SAT writers use
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // The largest body the mesher is given: its values are at most 1e100 (SatParser.h), which a
 // sphere of that radius away from the origin stays within; it meshes in a fraction of a second.
 constexpr double kLargestExtent = 1e101;

@@ -5,6 +5,8 @@
 #include "cadkit/db/Database.h"
 
 #include <map>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +15,12 @@ namespace cadkit::test {
 
 // The folder of the real drawings, part of the checkout.
 std::string fixtureDir();
+
+// The bytes of the file at `path`, empty when it cannot be read.
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // Runs python3 with the script text and returns its standard output; sets ok to false when
 // python3 or the script failed.

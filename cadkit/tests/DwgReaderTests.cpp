@@ -172,11 +172,6 @@ TEST(DwgBitReader, TrueColoursGiveTheNearestIndex) {
     }
 }
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::uint32_t le32(const std::string& d, std::size_t at) {
     std::uint32_t v = 0;
     std::memcpy(&v, d.data() + at, 4);
@@ -267,7 +262,7 @@ TEST(DwgFileCrc, GivesTheBitwiseCrc) {
 
 TEST(DwgReader, DamagedFilesFailCleanly) {
     std::string dir = test::fixtureDir();
-    const std::string good = readAll(dir + "/dwg/AC1015_libredwg_example_2000.dwg");
+    const std::string good = test::readFile(dir + "/dwg/AC1015_libredwg_example_2000.dwg");
     ASSERT_GT(good.size(), 1000u);
     std::string badHeaderCrc = good;
     badHeaderCrc[0x1A] ^= 0x01; // a locator byte under the file header's CRC
@@ -320,7 +315,7 @@ TEST(DwgReader, KeepsTheDrawingSummaryRecord) {
         }
         EXPECT_EQ(db.summaryRecord.rfind("DWGPROPS COOKIE", 0), 0u);
         EXPECT_NE(db.summaryRecord.find(text), std::string::npos);
-        std::string all = readAll(dir + "/dwg/" + file + ".dwg");
+        std::string all = test::readFile(dir + "/dwg/" + file + ".dwg");
         EXPECT_NE(all.find(db.summaryRecord), std::string::npos);
     }
 }

@@ -224,11 +224,6 @@ TEST(DwgBitReader, TextsComeFromTheStringStreamFromR2007On) {
     EXPECT_THROW(q.locateStrings(bad.size), DwgError);
 }
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // The file header's encrypted part is XOR-ed with a fixed stream: flipping a bit of the
 // stored byte flips the same bit of the decrypted one.
 std::string flip(std::string d, std::size_t at, std::uint8_t mask) {
@@ -242,8 +237,8 @@ TEST(DwgSectionPages, DamagedFilesFailNamingTheRelease) {
     const std::string dir = test::fixtureDir() + "/dwg/";
     // In this file the page map lies at 0xF180, the section map at 0xEDC0 and the first page
     // of the objects at 0x77E0 (its compressed bytes from 0x7800).
-    const std::string r2004 = readAll(dir + "AC1018_libredwg_2004-Line.dwg");
-    const std::string r2018 = readAll(dir + "AC1032_libredwg_2018-Line.dwg");
+    const std::string r2004 = test::readFile(dir + "AC1018_libredwg_2004-Line.dwg");
+    const std::string r2018 = test::readFile(dir + "AC1032_libredwg_2018-Line.dwg");
     ASSERT_EQ(r2004.size(), 0xF2A6u);
     struct Case {
         const char* name;
@@ -293,7 +288,8 @@ TEST(DwgSectionPages, DamagedFilesFailNamingTheRelease) {
 }
 
 TEST(DwgSectionPages, AFileThatFailsIsNamedWithItsRelease) {
-    const std::string good = readAll(test::fixtureDir() + "/dwg/AC1032_libredwg_2018-Line.dwg");
+    const std::string good =
+        test::readFile(test::fixtureDir() + "/dwg/AC1032_libredwg_2018-Line.dwg");
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / "kalvex-cut-r2018-line.dwg";
     {

@@ -13,13 +13,6 @@
 namespace cadkit {
 namespace {
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 int countSurfaces(const SatModel& m, SatSurfaceKind kind) {
     int n = 0;
     for (const SatSurface& s : m.surfaces) {
@@ -50,7 +43,7 @@ TEST(SatReader, EveryFixtureOpens) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         SatModel m;
-        ReadResult r = SatReader::read(readText(dir + "/sat/" + c.file), m);
+        ReadResult r = SatReader::read(test::readFile(dir + "/sat/" + c.file), m);
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_EQ(m.header.version, c.version);
         EXPECT_EQ(m.bodies.size(), c.bodies);
@@ -70,7 +63,7 @@ TEST(SatReader, EveryFixtureOpens) {
 TEST(SatReader, ExactCurveData) {
     const std::string dir = test::fixtureDir();
     SatModel m;
-    ASSERT_TRUE(SatReader::read(readText(dir + "/sat/v1900_meshkit_spline.sat"), m).ok);
+    ASSERT_TRUE(SatReader::read(test::readFile(dir + "/sat/v1900_meshkit_spline.sat"), m).ok);
     ASSERT_EQ(m.curves.size(), 1u);
     const SatCurve& c = m.curves[0];
     ASSERT_EQ(c.kind, SatCurveKind::Nurbs);

@@ -27,13 +27,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string dataFile(const std::string& name) {
     return std::string(KX_CADKIT_TEST_DIR) + "/data/" + name;
 }
@@ -106,7 +99,7 @@ TEST(SolidTessellator, SimpleShapesAreClosedWithTheirAreaAndVolume) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         SolidMesh mesh;
-        ASSERT_TRUE(tessellateText(readText(dataFile(c.file)), mesh)) << mesh.note;
+        ASSERT_TRUE(tessellateText(test::readFile(dataFile(c.file)), mesh)) << mesh.note;
         EXPECT_EQ(mesh.facesAsEdges, 0) << mesh.note;
         ASSERT_GT(mesh.triangleCount(), 0u);
         const MeshFacts f = factsOf(mesh.corners, mesh.normals);
@@ -118,7 +111,7 @@ TEST(SolidTessellator, SimpleShapesAreClosedWithTheirAreaAndVolume) {
 }
 
 TEST(SolidTessellator, ReversedFaceFlipsItsNormals) {
-    const std::string forward = readText(dataFile("square_sheet.sat"));
+    const std::string forward = test::readFile(dataFile("square_sheet.sat"));
     std::string reversed = forward;
     const std::size_t at = reversed.find("forward single");
     ASSERT_NE(at, std::string::npos);
@@ -148,7 +141,7 @@ TEST(SolidTessellator, ExactSplineSurface) {
          {"quarter_cylinder_spline.sat", "quarter_cylinder_spline_v_fastest.sat"}) {
         SCOPED_TRACE(file);
         SolidMesh mesh;
-        ASSERT_TRUE(tessellateText(readText(dataFile(file)), mesh));
+        ASSERT_TRUE(tessellateText(test::readFile(dataFile(file)), mesh));
         EXPECT_EQ(mesh.facesAsEdges, 0) << mesh.note;
         ASSERT_GT(mesh.triangleCount(), 0u);
         const MeshFacts f = factsOf(mesh.corners, mesh.normals);
@@ -165,7 +158,7 @@ TEST(SolidTessellator, ExactSplineSurface) {
 TEST(SolidTessellator, BodyTransformIsApplied) {
     // The 2 x 3 x 4 box turned a quarter about z, scaled by 2 and moved by (10, 20, 30).
     SolidMesh mesh;
-    ASSERT_TRUE(tessellateText(readText(dataFile("box_transformed.sat")), mesh));
+    ASSERT_TRUE(tessellateText(test::readFile(dataFile("box_transformed.sat")), mesh));
     const MeshFacts f = factsOf(mesh.corners, mesh.normals);
     EXPECT_EQ(f.openEdges, 0u);
     EXPECT_EQ(f.againstWinding, 0u);
@@ -180,7 +173,7 @@ TEST(SolidTessellator, BodyTransformIsApplied) {
 }
 
 TEST(SolidTessellator, FaceWithoutExactSurfaceIsDrawnAsItsEdges) {
-    std::string text = readText(dataFile("square_sheet.sat"));
+    std::string text = test::readFile(dataFile("square_sheet.sat"));
     const std::size_t at = text.find("plane-surface");
     ASSERT_NE(at, std::string::npos);
     text.replace(at, 5, "procedural"); // a kind of surface the parser keeps no data of
@@ -373,7 +366,7 @@ TEST(SolidTessellator, SolidsInsideTheDrawingFixtures) {
 
 // The box as a 3DSOLID in block "B", inserted with the given x scale.
 Database boxInBlock(double xScale) {
-    std::istringstream lines(readText(dataFile("box.sat")));
+    std::istringstream lines(test::readFile(dataFile("box.sat")));
     test::Tags solid = {{0, "3DSOLID"}, {8, "0"}, {100, "AcDbModelerGeometry"}, {70, "1"}};
     std::string line;
     while (std::getline(lines, line)) {

@@ -32,8 +32,8 @@ struct CountingTaker : VectorTaker {
 Tags lines(int count) {
     Tags t;
     for (int i = 0; i < count; ++i) {
-        t.insert(t.end(), {{0, "LINE"}, {10, std::to_string(i)}, {11, std::to_string(i)},
-                           {21, "1"}});
+        t.insert(t.end(),
+                 {{0, "LINE"}, {10, std::to_string(i)}, {11, std::to_string(i)}, {21, "1"}});
     }
     return t;
 }
@@ -43,8 +43,8 @@ Tags faces(int count) {
     for (int i = 0; i < count; ++i) {
         const std::string x = std::to_string(i);
         const std::string x1 = std::to_string(i + 1);
-        t.insert(t.end(), {{0, "3DFACE"}, {10, x}, {11, x1}, {12, x1}, {22, "1"}, {13, x},
-                           {23, "1"}});
+        t.insert(t.end(),
+                 {{0, "3DFACE"}, {10, x}, {11, x1}, {12, x1}, {22, "1"}, {13, x}, {23, "1"}});
     }
     return t;
 }
@@ -65,7 +65,7 @@ Tags block(const std::string& name, const Tags& entities) {
 }
 
 Tags minsert(const std::string& name, int rows, int columns) {
-    return {{0, "INSERT"}, {2, name}, {70, std::to_string(columns)}, {71, std::to_string(rows)},
+    return {{0, "INSERT"}, {2, name},  {70, std::to_string(columns)}, {71, std::to_string(rows)},
             {44, "200"},   {45, "200"}};
 }
 
@@ -83,8 +83,8 @@ TEST(VectorizerBudget, BlockCopiesAreCutByWhatTheyDraw) {
         {"a MINSERT of a block of many faces", minsert("F", 1000, 1000), block("F", faces(150)),
          601, true, 0, 0, 120, 480},
         // A copy of one line costs 4: 250 copies.
-        {"a 32767 x 32767 MINSERT of one line", minsert("S", 32767, 32767),
-         block("S", lines(1)), 1000, true, 250, 500, 0, 0},
+        {"a 32767 x 32767 MINSERT of one line", minsert("S", 32767, 32767), block("S", lines(1)),
+         1000, true, 250, 500, 0, 0},
         // Copies that draw nothing still end.
         {"a 32767 x 32767 MINSERT of an empty block", minsert("E", 32767, 32767), block("E", {}),
          1000, true, 0, 0, 0, 0},

@@ -30,7 +30,7 @@ struct LineTaker : VectorTaker {
     std::vector<std::vector<Point3>> lines;
 };
 
-Database read(const Tags& entities, const Tags& before = {}) {
+Database readDrawing(const Tags& entities, const Tags& before = {}) {
     Database db;
     const ReadResult r =
         DxfReader::readBuffer(test::asciiDxf(test::withEntities(entities, before)), db);
@@ -92,12 +92,24 @@ TEST(VectorizerCurves, SplinesFollowTheirCurveWithinTheChordTolerance) {
         std::vector<Point3> onCurve; // the first is the curve's start, the last its end
     } cases[] = {
         // Clamped cubic (a Bezier arch): its apex at t = 1/2, B(1/4) = (22.5, 55).
-        {"cubic arch", spline(3, 8, {0, 0, 0, 0, 1, 1, 1, 1}, arch), 0.5, 48, archSize,
+        {"cubic arch",
+         spline(3, 8, {0, 0, 0, 0, 1, 1, 1, 1}, arch),
+         0.5,
+         48,
+         archSize,
          {{10, 10, 0}, {22.5, 55, 0}, {50, 70, 0}, {77.5, 55, 0}, {90, 10, 0}}},
-        {"cubic arch, coarsest resolution", spline(3, 8, {0, 0, 0, 0, 1, 1, 1, 1}, arch), 0.01,
-         9, archSize, {{10, 10, 0}, {22.5, 55, 0}, {50, 70, 0}, {77.5, 55, 0}, {90, 10, 0}}},
+        {"cubic arch, coarsest resolution",
+         spline(3, 8, {0, 0, 0, 0, 1, 1, 1, 1}, arch),
+         0.01,
+         9,
+         archSize,
+         {{10, 10, 0}, {22.5, 55, 0}, {50, 70, 0}, {77.5, 55, 0}, {90, 10, 0}}},
         // Two quadratic spans, joined at the middle of the second and third control point.
-        {"quadratic", spline(2, 8, {0, 0, 0, 1, 2, 2, 2}, arch), 0.5, 48, archSize,
+        {"quadratic",
+         spline(2, 8, {0, 0, 0, 1, 2, 2, 2}, arch),
+         0.5,
+         48,
+         archSize,
          {{10, 10, 0}, {12.5, 45, 0}, {20, 70, 0}, {50, 90, 0}, {80, 70, 0}, {90, 10, 0}}},
         // Closed by its control points and unclamped knots: from the middle of the first two
         // control points round to it again.
@@ -117,18 +129,22 @@ TEST(VectorizerCurves, SplinesFollowTheirCurveWithinTheChordTolerance) {
           {20, 20, 0},
           {10, 50, 0}}},
         // A quarter of the unit circle as a rational quadratic.
-        {"rational quarter circle", spline(2, 8, {0, 0, 0, 1, 1, 1}, {{1, 0}, {1, 1}, {0, 1}},
-                                           {1, r, 1}),
-         0.5, 48, r,
+        {"rational quarter circle",
+         spline(2, 8, {0, 0, 0, 1, 1, 1}, {{1, 0}, {1, 1}, {0, 1}}, {1, r, 1}),
+         0.5,
+         48,
+         r,
          {{1, 0, 0},
           {std::cos(std::numbers::pi / 8), std::sin(std::numbers::pi / 8), 0},
           {r, r, 0},
           {0, 1, 0}}},
         // Periodic, each control point once and one knot more than points: the uniform cubic
         // round a square, at each knot (P[i-1] + 4 P[i] + P[i+1]) / 6.
-        {"periodic cubic listed once", spline(3, 11, {0, 1, 2, 3, 4}, {{0, 0}, {10, 0}, {10, 10},
-                                                                       {0, 10}}),
-         0.5, 48, 5.0 * std::numbers::sqrt2,
+        {"periodic cubic listed once",
+         spline(3, 11, {0, 1, 2, 3, 4}, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}),
+         0.5,
+         48,
+         5.0 * std::numbers::sqrt2,
          {{50.0 / 6, 10.0 / 6, 0},
           {9.583333333333334, 5, 0},
           {50.0 / 6, 50.0 / 6, 0},
@@ -138,14 +154,13 @@ TEST(VectorizerCurves, SplinesFollowTheirCurveWithinTheChordTolerance) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Database db = read(c.entity);
+        Database db = readDrawing(c.entity);
         db.setFacetRes(c.facetRes);
         LineTaker taker;
         draw(db, taker);
         ASSERT_EQ(taker.lines.size(), 1u);
         const std::vector<Point3>& line = taker.lines[0];
-        const double tolerance =
-            c.size * (1.0 - std::cos(std::numbers::pi / c.segmentsPerCircle));
+        const double tolerance = c.size * (1.0 - std::cos(std::numbers::pi / c.segmentsPerCircle));
         EXPECT_LT(length(line.front() - c.onCurve.front()), 1e-9);
         EXPECT_LT(length(line.back() - c.onCurve.back()), 1e-9);
         for (const Point3& q : c.onCurve) {
@@ -157,10 +172,10 @@ TEST(VectorizerCurves, SplinesFollowTheirCurveWithinTheChordTolerance) {
 
 // A spline of fit points alone is the cubic through them, not the straight lines between.
 TEST(VectorizerCurves, FitPointsAloneGiveACurveThroughThem) {
-    const Tags entity = {{0, "SPLINE"}, {70, "8"}, {71, "3"}, {74, "3"}, {11, "0"}, {21, "0"},
-                         {11, "10"},    {21, "10"}, {11, "20"}, {21, "0"}};
+    const Tags entity = {{0, "SPLINE"}, {70, "8"},  {71, "3"},  {74, "3"},  {11, "0"},
+                         {21, "0"},     {11, "10"}, {21, "10"}, {11, "20"}, {21, "0"}};
     LineTaker taker;
-    draw(read(entity), taker);
+    draw(readDrawing(entity), taker);
     ASSERT_EQ(taker.lines.size(), 1u);
     const std::vector<Point3>& line = taker.lines[0];
     for (Point3 fit : {Point3{0, 0, 0}, Point3{10, 10, 0}, Point3{20, 0, 0}}) {
@@ -180,12 +195,12 @@ TEST(VectorizerCurves, FitPointsAloneGiveACurveThroughThem) {
 TEST(VectorizerCurves, HelixFollowsItsAxisTurnsAndHandedness) {
     auto helix = [](const char* handedness, const char* topRadius) {
         // The spline groups before the helix's own marker are not the helix's axis or start.
-        return Tags{{0, "HELIX"},   {100, "AcDbEntity"}, {8, "0"},     {100, "AcDbSpline"},
-                    {70, "0"},      {71, "3"},           {10, "99"},   {20, "99"},
-                    {30, "99"},     {100, "AcDbHelix"},  {90, "29"},   {91, "63"},
-                    {10, "0"},      {20, "0"},           {30, "0"},    {11, "5"},
-                    {21, "0"},      {31, "0"},           {12, "0"},    {22, "0"},
-                    {32, "1"},      {40, topRadius},     {41, "2"},    {42, "4"},
+        return Tags{{0, "HELIX"},      {100, "AcDbEntity"}, {8, "0"},   {100, "AcDbSpline"},
+                    {70, "0"},         {71, "3"},           {10, "99"}, {20, "99"},
+                    {30, "99"},        {100, "AcDbHelix"},  {90, "29"}, {91, "63"},
+                    {10, "0"},         {20, "0"},           {30, "0"},  {11, "5"},
+                    {21, "0"},         {31, "0"},           {12, "0"},  {22, "0"},
+                    {32, "1"},         {40, topRadius},     {41, "2"},  {42, "4"},
                     {290, handedness}, {280, "1"}};
     };
     struct Case {
@@ -205,7 +220,7 @@ TEST(VectorizerCurves, HelixFollowsItsAxisTurnsAndHandedness) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LineTaker taker;
-        const Vectorizer::Omissions left = draw(read(c.entity), taker);
+        const Vectorizer::Omissions left = draw(readDrawing(c.entity), taker);
         EXPECT_TRUE(left.undrawnKinds.empty());
         ASSERT_EQ(taker.lines.size(), 1u);
         const std::vector<Point3>& line = taker.lines[0];
@@ -221,19 +236,20 @@ TEST(VectorizerCurves, HelixFollowsItsAxisTurnsAndHandedness) {
 
 // Inserts of external references are named with the paths the file gives, each block once.
 TEST(VectorizerCurves, ExternalReferencesAreNamed) {
-    const Tags blocks = {{0, "SECTION"}, {2, "BLOCKS"},
-                         {0, "BLOCK"},   {2, "PLAN"},     {70, "4"},      {1, "C:\\plans\\plan.dwg"},
-                         {0, "ENDBLK"},  {0, "BLOCK"},    {2, "SITE"},    {70, "12"},
-                         {1, "site.dxf"}, {0, "ENDBLK"},  {0, "BLOCK"},   {2, "DOOR"},
-                         {70, "0"},      {0, "LINE"},     {11, "1"},      {0, "ENDBLK"},
+    const Tags blocks = {{0, "SECTION"}, {2, "BLOCKS"},   {0, "BLOCK"},
+                         {2, "PLAN"},    {70, "4"},       {1, "C:\\plans\\plan.dwg"},
+                         {0, "ENDBLK"},  {0, "BLOCK"},    {2, "SITE"},
+                         {70, "12"},     {1, "site.dxf"}, {0, "ENDBLK"},
+                         {0, "BLOCK"},   {2, "DOOR"},     {70, "0"},
+                         {0, "LINE"},    {11, "1"},       {0, "ENDBLK"},
                          {0, "ENDSEC"}};
     const Tags entities = {{0, "INSERT"}, {2, "PLAN"}, {0, "INSERT"}, {2, "DOOR"},
                            {0, "INSERT"}, {2, "SITE"}, {0, "INSERT"}, {2, "PLAN"}};
     LineTaker taker;
-    const Vectorizer::Omissions left = draw(read(entities, blocks), taker);
+    const Vectorizer::Omissions left = draw(readDrawing(entities, blocks), taker);
     EXPECT_EQ(taker.lines.size(), 1u); // the door's line
-    const std::vector<std::pair<std::string, std::string>> want = {
-        {"PLAN", "C:\\plans\\plan.dwg"}, {"SITE", "site.dxf"}};
+    const std::vector<std::pair<std::string, std::string>> want = {{"PLAN", "C:\\plans\\plan.dwg"},
+                                                                   {"SITE", "site.dxf"}};
     EXPECT_EQ(left.externalReferences, want);
 }
 

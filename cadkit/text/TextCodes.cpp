@@ -7,7 +7,7 @@ namespace cadkit {
 namespace {
 
 constexpr char32_t kDiameter = 0x2300;
-constexpr char32_t kDegree = 0x00B0;
+constexpr char32_t kDegreeSign = 0x00B0;
 constexpr char32_t kPlusMinus = 0x00B1;
 constexpr char32_t kReplacement = 0xFFFD;
 
@@ -89,7 +89,7 @@ std::size_t percentCode(const std::u32string& s, std::size_t i, std::u32string& 
         out += kDiameter;
         return 3;
     case 'd':
-        out += kDegree;
+        out += kDegreeSign;
         return 3;
     case 'p':
         out += kPlusMinus;

@@ -6,8 +6,6 @@ namespace kx {
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-
 // Code points of Windows-1252 bytes 0x80..0x9F; the five bytes the code page leaves unassigned
 // stand for the C1 controls of the same value.
 constexpr char16_t kCp1252High[32] = {

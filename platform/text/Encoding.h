@@ -11,6 +11,9 @@
 
 namespace kx {
 
+// What malformed text reads as.
+inline constexpr char32_t kReplacement = 0xFFFD;
+
 std::u16string Cp1252ToUtf16(const std::string& s);
 std::string Utf16ToCp1252(const std::u16string& s);
 std::string Cp1252ToUtf8(const std::string& s);

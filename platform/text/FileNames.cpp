@@ -1,12 +1,12 @@
 // File names between bytes and UTF-16, escaping the bytes that are not UTF-8.
 #include "platform/text/FileNames.h"
+#include "platform/text/Encoding.h"
 
 namespace kx {
 
 namespace {
 
 constexpr char16_t kEscapeBase = 0xDC00;
-constexpr char32_t kReplacement = 0xFFFD;
 
 // The code point of the valid UTF-8 sequence at name[i] and its length; 0 length when the
 // bytes there are no valid sequence (overlong forms and encoded surrogates included).

@@ -4,7 +4,19 @@
 
 #include "scenegraph/elements/ZelSectionAndSilhouette.h"
 
+#include <cstdint>
 #include <vector>
+
+// What every element's drawing shares: the size of point markers, the width of outlines, the
+// line stipples, and the pulls that move drawn edges towards the eye so that they win the depth
+// test against the surface they lie on.
+inline constexpr float kMarkerSize = 3.0f;
+inline constexpr float kOutlineWidth = 2.0f;
+inline constexpr uint16_t kSolid = 0xFFFF;
+inline constexpr uint16_t kDashed = 0x3333;
+inline constexpr float kBorderPull = 0.001f;
+inline constexpr float kFeaturePull = 600.0f;   // (E - p) / (600 x zoom)
+inline constexpr float kAlongViewPull = 200.0f; // (E - T) / (200 x zoom)
 
 // Clip plane 0 keeps the side the normal points into (n . p + d >= 0), and what lies in the
 // plane itself: a face lying exactly in it (a cut through a vertex of a face parallel to it)

@@ -19,19 +19,11 @@ namespace {
 constexpr float kTransparentBelow = 0.95f;
 constexpr float kPointsModeSize = 2.0f;
 constexpr int32_t kPointsModeLimit = 2000; // vertices shown whole in shade mode 5
-constexpr float kMarkerSize = 3.0f;
 // Meshes of at least this many triangles build their strips beside drawing them.
 constexpr int32_t kStripsBesideDrawingFrom = 65536;
-constexpr float kOutlineWidth = 2.0f;
-constexpr GLushort kDashed = 0x3333;
-constexpr GLushort kSolid = 0xFFFF;
 const float kRed[3] = {1.0f, 0.0f, 0.0f};
 
-// The pulls that move drawn edges towards the eye, so that they win the depth test against the
-// surface they lie on.
-constexpr float kBorderPull = 0.001f;
-constexpr float kFeaturePull = 600.0f;           // (E - p) / (600 x zoom)
-constexpr float kAlongViewPull = 200.0f;         // (E - T) / (200 x zoom)
+// The silhouette's own pulls towards the eye.
 constexpr float kSilhouettePullFromEye = 800.0f; // m x d / (800 x zoom)
 constexpr float kSilhouettePullAlong = 500.0f;   // m x d / (500 x zoom)
 

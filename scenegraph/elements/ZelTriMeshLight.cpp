@@ -20,13 +20,6 @@ int64_t ZelTriMesh::drawnTriangles = 0;
 namespace {
 
 constexpr size_t kLeastLightTriangles = 2000;
-constexpr float kMarkerSize = 3.0f;
-constexpr float kOutlineWidth = 2.0f;
-// Edges move this share of the way to the eye (or along the view) so that they win the depth
-// test against the faces they border, as the whole mesh's edges do.
-constexpr float kBorderPull = 0.001f;
-constexpr float kFeaturePull = 600.0f;
-constexpr float kAlongViewPull = 200.0f;
 
 void Vertex(const float p[3]) {
     glVertex3f(p[0], p[1], p[2]);

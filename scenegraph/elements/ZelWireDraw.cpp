@@ -12,12 +12,9 @@
 
 namespace {
 
-constexpr float kMarkerSize = 3.0f;
 constexpr float kSectionMarkSize = 5.0f;
 constexpr float kSimplePointSize = 2.0f;
 constexpr uint32_t kSimplePointLimit = 2000; // points sent whole by simple drawing
-constexpr GLushort kSolid = 0xFFFF;
-constexpr GLushort kDashed = 0x3333;
 
 // Where consecutive points lie on different sides of the plane (exactly one side value
 // negative; 0 counts as the positive side), a point at the crossing.

@@ -89,7 +89,7 @@ if(KX_TESTS)
       ${KX_XVFB} ${KX_VIEW_DISPLAY_FILE} $<TARGET_FILE:app_window_tests>)
     set_tests_properties(app_window_tests PROPERTIES FIXTURES_REQUIRED view_xvfb LABELS window
       ENVIRONMENT "QT_SCALE_FACTOR=1;QT_QPA_PLATFORM=xcb;LP_NUM_THREADS=0;KX_ARTEFACT_DIR=${CMAKE_BINARY_DIR}/artefacts"
-      TIMEOUT 300)
+      TIMEOUT 300 COST 100)
   endif()
 
   # Without a window system the program says so and exits non-zero instead of failing in Qt.

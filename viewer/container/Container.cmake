@@ -29,5 +29,5 @@ if(KX_TESTS AND KX_XVFB)
     run ${KX_XVFB} ${KX_VIEW_DISPLAY_FILE} $<TARGET_FILE:container_window_tests>)
   set_tests_properties(container_window_tests PROPERTIES FIXTURES_REQUIRED view_xvfb
     LABELS window ENVIRONMENT "QT_SCALE_FACTOR=1;QT_QPA_PLATFORM=xcb;LP_NUM_THREADS=0"
-    TIMEOUT 300)
+    TIMEOUT 300 COST 30)
 endif()

@@ -102,7 +102,7 @@ void FKalvexGraphObjList::DetachAll() {
     FreeCells(false);
 }
 
-static bool IsDimension(const FKalvexGraphicObject* object) {
+bool IsDimension(const FKalvexGraphicObject* object) {
     return object->IsKindOf(RUNTIME_CLASS(FKalvexDimension));
 }
 

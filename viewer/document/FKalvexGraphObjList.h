@@ -14,6 +14,9 @@
 class FKalvexDimension;
 class LabelDC;
 
+// Whether `object` is a dimension, the kind the list draws, finds and deletes apart.
+bool IsDimension(const FKalvexGraphicObject* object);
+
 class FKalvexGraphObjListItem : public CObject {
     DECLARE_SERIAL(FKalvexGraphObjListItem)
 public:

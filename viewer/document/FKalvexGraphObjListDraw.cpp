@@ -9,10 +9,6 @@
 
 #include <GL/gl.h>
 
-static bool IsDimension(const FKalvexGraphicObject* object) {
-    return object->IsKindOf(RUNTIME_CLASS(FKalvexDimension));
-}
-
 // The clip plane of one object, in its translated frame.
 static void SetObjectClipPlane(const FKalvexGraphicObject* object) {
     if (g_bCrossSection == 1) {

@@ -28,6 +28,8 @@ inline Rgb Bytes(const float c[3]) {
 
 // The background the tests clear to.
 inline const Rgb kBackground = {0, 0, 0};
+// The side of the square picture the drawing tests draw into, in pixels.
+inline constexpr int kSize = 64;
 
 class GlDrawTest : public ElementTest {
 protected:

@@ -24,11 +24,11 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using Plain = std::vector<uint8_t>;
 
-Bytes RandomBytes(size_t n, uint32_t seed) {
+Plain RandomBytes(size_t n, uint32_t seed) {
     std::mt19937 random(seed);
-    Bytes b(n);
+    Plain b(n);
     for (uint8_t& x : b) {
         x = static_cast<uint8_t>(random());
     }
@@ -36,8 +36,8 @@ Bytes RandomBytes(size_t n, uint32_t seed) {
 }
 
 // Random bytes that repeat with the given period.
-Bytes Periodic(size_t period, size_t n) {
-    Bytes b = RandomBytes(period, 7);
+Plain Periodic(size_t period, size_t n) {
+    Plain b = RandomBytes(period, 7);
     b.resize(n);
     for (size_t i = period; i < n; ++i) {
         b[i] = b[i - period];
@@ -47,8 +47,8 @@ Bytes Periodic(size_t period, size_t n) {
 
 // Random bytes where each triple starts with the two bytes found `back` bytes before: matches
 // of two bytes only, at that distance.
-Bytes PairsBack(size_t back, size_t n) {
-    Bytes b = RandomBytes(n, 11);
+Plain PairsBack(size_t back, size_t n) {
+    Plain b = RandomBytes(n, 11);
     for (size_t i = back; i + 2 < n; i += 3) {
         b[i] = b[i - back];
         b[i + 1] = b[i + 1 - back];
@@ -58,8 +58,8 @@ Bytes PairsBack(size_t back, size_t n) {
 
 // Random bytes where each group of eight starts with the five bytes found `back` bytes before:
 // matches shorter than the six bytes the chains are keyed by.
-Bytes FivesBack(size_t back, size_t n) {
-    Bytes b = RandomBytes(n, 13);
+Plain FivesBack(size_t back, size_t n) {
+    Plain b = RandomBytes(n, 13);
     for (size_t i = back; i + 8 <= n; i += 8) {
         std::copy(b.begin() + static_cast<long>(i - back),
                   b.begin() + static_cast<long>(i - back + 5), b.begin() + static_cast<long>(i));
@@ -70,8 +70,8 @@ Bytes FivesBack(size_t back, size_t n) {
 // Random bytes where each group of sixteen starts with the three bytes found `back` bytes
 // before, and eight bytes before each group lie the same first two bytes with another third:
 // the nearest position of the pair is not the match.
-Bytes ThreesBehindAPair(size_t back, size_t n) {
-    Bytes b = RandomBytes(n, 17);
+Plain ThreesBehindAPair(size_t back, size_t n) {
+    Plain b = RandomBytes(n, 17);
     for (size_t i = back + 16; i + 16 <= n; i += 16) {
         std::copy(b.begin() + static_cast<long>(i - back),
                   b.begin() + static_cast<long>(i - back + 3), b.begin() + static_cast<long>(i));
@@ -83,17 +83,17 @@ Bytes ThreesBehindAPair(size_t back, size_t n) {
 }
 
 // A random block, then its first `length` bytes again, then fresh random bytes.
-Bytes Repeat(size_t length) {
-    Bytes b = RandomBytes(600, 3);
-    const Bytes head(b.begin(), b.begin() + static_cast<long>(length));
+Plain Repeat(size_t length) {
+    Plain b = RandomBytes(600, 3);
+    const Plain head(b.begin(), b.begin() + static_cast<long>(length));
     b.insert(b.end(), head.begin(), head.end());
-    const Bytes tail = RandomBytes(50, 4);
+    const Plain tail = RandomBytes(50, 4);
     b.insert(b.end(), tail.begin(), tail.end());
     return b;
 }
 
 // The raw geometry block of a scene holding one meshed grid.
-Bytes RealBlock() {
+Plain RealBlock() {
     TestSceneGraph sg;
     const LONG part = sg.Part();
     sg.Instance(RootNodeID, part);
@@ -101,15 +101,15 @@ Bytes RealBlock() {
     return RawGeometry(sg.Root());
 }
 
-Bytes Exploded(const Bytes& stored, size_t limit) {
-    Bytes out;
+Plain Exploded(const Plain& stored, size_t limit) {
+    Plain out;
     EXPECT_TRUE(GeometryBlockExplode(stored.data(), stored.size(), limit, out));
     return out;
 }
 
 struct Case {
     const char* what;
-    std::function<Bytes()> make;
+    std::function<Plain()> make;
     unsigned dictionary = ImplodeEncoder::kMaxDictionary;
 };
 
@@ -117,14 +117,14 @@ class ImplodeEncoderTest : public ElementTest {};
 
 TEST_F(ImplodeEncoderTest, EveryInputExplodesBackToItself) {
     const std::vector<Case> cases = {
-        {"empty", [] { return Bytes{}; }},
-        {"one byte", [] { return Bytes{0x5A}; }},
+        {"empty", [] { return Plain{}; }},
+        {"one byte", [] { return Plain{0x5A}; }},
         {"two bytes",
          [] {
-             return Bytes{1, 1};
+             return Plain{1, 1};
          }},
-        {"all zeros", [] { return Bytes(100000, 0); }},
-        {"64 MB of zeros", [] { return Bytes(size_t{64} << 20, 0); }},
+        {"all zeros", [] { return Plain(100000, 0); }},
+        {"64 MB of zeros", [] { return Plain(size_t{64} << 20, 0); }},
         {"random bytes: literals only, across several slides",
          [] { return RandomBytes(3 << 20, 1); }},
         {"text",
@@ -134,7 +134,7 @@ TEST_F(ImplodeEncoderTest, EveryInputExplodesBackToItself) {
                  s += "vertex " + std::to_string(i * 37 % 1001) + " normal " +
                       std::to_string(i % 13) + "\n";
              }
-             return Bytes(s.begin(), s.end());
+             return Plain(s.begin(), s.end());
          }},
         {"period 4095", [] { return Periodic(4095, 300000); }},
         {"period 4096: the farthest match", [] { return Periodic(4096, 300000); }},
@@ -159,12 +159,12 @@ TEST_F(ImplodeEncoderTest, EveryInputExplodesBackToItself) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Bytes input = c.make();
-        const Bytes stored = ImplodeAll(input.data(), input.size(), c.dictionary);
+        const Plain input = c.make();
+        const Plain stored = ImplodeAll(input.data(), input.size(), c.dictionary);
         ASSERT_GE(stored.size(), 5u);
         EXPECT_EQ(stored[0], 0) << "binary literals";
         EXPECT_EQ(stored[1], c.dictionary == 1024 ? 4 : c.dictionary == 2048 ? 5 : 6);
-        const Bytes back = Exploded(stored, input.size() + 1);
+        const Plain back = Exploded(stored, input.size() + 1);
         ASSERT_EQ(back.size(), input.size());
         EXPECT_TRUE(back == input);
     }
@@ -183,9 +183,9 @@ TEST_F(ImplodeEncoderTest, TheFloorReplaysTheEncodersOwnTokens) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Bytes input = c.make();
-        const Bytes stored = ImplodeAll(input.data(), input.size(), c.dictionary, 1);
-        Bytes rebuilt;
+        const Plain input = c.make();
+        const Plain stored = ImplodeAll(input.data(), input.size(), c.dictionary, 1);
+        Plain rebuilt;
         for (const ImplodeToken& t : ImplodeTokensOf(input.data(), input.size(), c.dictionary)) {
             if (t.length == 0) {
                 ASSERT_LT(rebuilt.size(), input.size());
@@ -214,12 +214,12 @@ TEST_F(ImplodeEncoderTest, TheFloorReplaysTheEncodersOwnTokens) {
 TEST_F(ImplodeEncoderTest, RepeatsAreFoundWithinTheDictionary) {
     struct Bound {
         const char* what;
-        Bytes input;
+        Plain input;
         size_t most;
     };
     const std::vector<Bound> bounds = {
         // 518 bytes a match of at most 30 bits.
-        {"64 MB of zeros", Bytes(size_t{64} << 20, 0), (size_t{64} << 20) / 518 * 4 + 64},
+        {"64 MB of zeros", Plain(size_t{64} << 20, 0), (size_t{64} << 20) / 518 * 4 + 64},
         {"period 4096", Periodic(4096, 1 << 20), 4096 * 9 / 8 + (size_t{1} << 20) / 518 * 4 + 64},
         // Every triple costs a literal and a two-byte match: at most 9 + 1 + 3 + 8 + 2 bits.
         {"pairs 256 back", PairsBack(256, 99999), 256 * 9 / 8 + 99999 / 3 * 23 / 8 + 64},
@@ -240,15 +240,15 @@ TEST_F(ImplodeEncoderTest, RepeatsAreFoundWithinTheDictionary) {
 // However the bytes arrive and on however many threads, the stream is the same as for all of
 // them at once.
 TEST_F(ImplodeEncoderTest, PiecesGiveTheSameStreamAsTheWhole) {
-    Bytes input = Periodic(3000, 4500000);
-    const Bytes noise = RandomBytes(700000, 5);
+    Plain input = Periodic(3000, 4500000);
+    const Plain noise = RandomBytes(700000, 5);
     std::copy(noise.begin(), noise.end(), input.begin() + 1900000);
-    const Bytes whole = ImplodeAll(input.data(), input.size());
+    const Plain whole = ImplodeAll(input.data(), input.size());
     EXPECT_TRUE(ImplodeAll(input.data(), input.size(), ImplodeEncoder::kMaxDictionary, 1) == whole);
     EXPECT_TRUE(Exploded(whole, input.size()) == input);
     for (const size_t piece : {size_t{1}, size_t{517}, size_t{4097}, size_t{1} << 20}) {
         SCOPED_TRACE(piece);
-        Bytes stored;
+        Plain stored;
         ImplodeEncoder encoder(ImplodeEncoder::kMaxDictionary, stored);
         const size_t step = piece == 1 ? 131071 : piece; // byte by byte only for a stretch
         for (size_t at = 0; at < input.size();) {
@@ -278,15 +278,15 @@ bool RefuseNewThreads() {
 
 // A run whose thread cannot start is encoded on the calling thread, in its place in the stream.
 TEST_F(ImplodeEncoderTest, RunsWithoutAThreadAreEncodedHere) {
-    const Bytes input = Periodic(3000, 4500000);
-    const Bytes whole = ImplodeAll(input.data(), input.size(), ImplodeEncoder::kMaxDictionary, 1);
+    const Plain input = Periodic(3000, 4500000);
+    const Plain whole = ImplodeAll(input.data(), input.size(), ImplodeEncoder::kMaxDictionary, 1);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (!RefuseNewThreads()) {
             _exit(2);
         }
-        const Bytes stored =
+        const Plain stored =
             ImplodeAll(input.data(), input.size(), ImplodeEncoder::kMaxDictionary, 4);
         _exit(stored == whole ? 0 : 1);
     }

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kSize = 64;
-
 // A plate 8.5 .. 56.5 square of 2 x 120 x 120 triangles, over the strip threshold of the form.
 Soup FinePlate() {
     Soup soup;

@@ -152,6 +152,16 @@ inline std::array<float, 9> Tri(float ax, float ay, float az, float bx, float by
 }
 
 // A closed box of 12 triangles; `flip` reverses every triangle whose bit is set.
+// Every coordinate of `soup` times `k`.
+inline Soup Scaled(Soup soup, float k) {
+    for (auto& t : soup) {
+        for (float& v : t) {
+            v *= k;
+        }
+    }
+    return soup;
+}
+
 inline Soup Cube(unsigned flip = 0) {
     const float c[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
                            {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};

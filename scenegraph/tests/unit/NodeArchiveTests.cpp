@@ -11,8 +11,6 @@
 
 namespace {
 
-using Bytes = NodeBytes;
-
 std::vector<uint8_t> Save(ZelAssembly& root) {
     CMemoryStream stream;
     CArchive ar(&stream, CArchive::store);
@@ -38,7 +36,7 @@ TEST(NodeArchive, SmallTreeHasItsExactBytes) {
     std::unique_ptr<ZelAssembly> root(Named("root"));
     root->AddChild(Named("A"));
 
-    Bytes expected;
+    NodeBytes expected;
     expected.u16(0xFFFF).u16(0).u16(11);
     for (char c : std::string("ZelAssembly"))
         expected.u8(static_cast<uint8_t>(c));
@@ -100,7 +98,7 @@ TEST(NodeArchive, DamagedTreesEndInTheArchivesError) {
     }
 
     // A child that names no parent gets the assembly that holds it, and its flag.
-    Bytes noParent;
+    NodeBytes noParent;
     noParent.u16(0xFFFF).u16(0).u16(11);
     for (char c : std::string("ZelAssembly"))
         noParent.u8(static_cast<uint8_t>(c));

@@ -18,13 +18,13 @@ namespace {
 
 using kxtest::GlTestContext;
 
-constexpr int kSize = 200;
+constexpr int kNotePicture = 200;
 
 class GlFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        m_gl = GlTestContext::Create(kSize, kSize, &error);
+        m_gl = GlTestContext::Create(kNotePicture, kNotePicture, &error);
         ASSERT_TRUE(m_gl) << error;
     }
     std::unique_ptr<GlTestContext> m_gl;
@@ -41,7 +41,7 @@ protected:
             return;
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
-        glOrtho(0, kSize, 0, kSize, -10, 10);
+        glOrtho(0, kNotePicture, 0, kNotePicture, -10, 10);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         glClearColor(0, 0, 0, 1);
@@ -198,7 +198,7 @@ protected:
         const float xs = static_cast<float>(x) / 100.0f - 1.0f;
         const float ys = 1.0f - static_cast<float>(y) / 100.0f;
         // The diagonal of a 200 x 200 view; the tolerance is 9 / 300 = 0.03 (3 pixels).
-        r.hr = sg.PickNote(eye, m_toScreen, xs, ys, 300.0f, kSize, x, y, &r.picked, r.point,
+        r.hr = sg.PickNote(eye, m_toScreen, xs, ys, 300.0f, kNotePicture, x, y, &r.picked, r.point,
                            &r.note, &r.code, &r.err);
         return r;
     }

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int kSize = 64;
 const Rgb kGreen = {0, 255, 0};
 
 class SceneDrawing : public GlDrawTest {

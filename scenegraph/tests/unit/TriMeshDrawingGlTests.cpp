@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kSize = 64;
-
 class TriMeshDrawing : public GlDrawTest {
 protected:
     void SetUp() override {

@@ -28,15 +28,6 @@ Soup Shifted(Soup soup, float dx, float dy, float dz) {
     return soup;
 }
 
-Soup Scaled(Soup soup, float s) {
-    for (auto& t : soup) {
-        for (float& v : t) {
-            v *= s;
-        }
-    }
-    return soup;
-}
-
 void SetSection(ZelBasicElement& e, Xyz point, Xyz normal, int on = 1, int planeSwitch = 1) {
     e.sectionOn = on;
     e.sectionPlaneSwitch = planeSwitch;

@@ -71,9 +71,9 @@ Soup InterleavedFans(int n) {
         for (int k = 0; k < n; ++k) {
             const double a0 = 2 * std::numbers::pi * (k + 0.5 * fan) / n;
             const double a1 = 2 * std::numbers::pi * (k + 1 + 0.5 * fan) / n;
-            auto t = Tri(0, 0, 0, static_cast<float>(std::cos(a0)),
-                         static_cast<float>(std::sin(a0)), 0, static_cast<float>(std::cos(a1)),
-                         static_cast<float>(std::sin(a1)), 0);
+            auto t =
+                Tri(0, 0, 0, static_cast<float>(std::cos(a0)), static_cast<float>(std::sin(a0)), 0,
+                    static_cast<float>(std::cos(a1)), static_cast<float>(std::sin(a1)), 0);
             soup.push_back(k % 3 == 1 ? Reversed(t) : t);
         }
     }
@@ -108,8 +108,8 @@ std::vector<WeldedCase> WeldedCases() {
     return {
         {"triangles whose corners all weld to one point", CollapsedToAPoint(300, 0.01f), 0.01f, 3,
          301},
-        {"slivers that weld to segments fanning out of one vertex",
-         CollapsedToSegments(200, 0.01f), 0.01f, 203, 201},
+        {"slivers that weld to segments fanning out of one vertex", CollapsedToSegments(200, 0.01f),
+         0.01f, 203, 201},
         {"copies of one triangle wound both ways", Copies(200), 1e-4f, 3, 200},
         {"a fan whose rim welds onto the rim of another", InterleavedFans(400), 0.01f, 401, 800},
         {"random triangles welded at a tenth of their extent", RandomSoup(3000), 0.1f, -1, -1},

@@ -15,15 +15,6 @@ namespace {
 
 class Volume : public ElementTest {};
 
-Soup Scaled(Soup soup, float k) {
-    for (auto& t : soup) {
-        for (float& v : t) {
-            v *= k;
-        }
-    }
-    return soup;
-}
-
 // One part holding `soup` below an assembly below the root; the instance id.
 struct OnePart {
     LONG assembly, part, instance;

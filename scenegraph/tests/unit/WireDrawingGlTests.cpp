@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int kSize = 64;
-
 class WireDrawing : public GlDrawTest {
 protected:
     void SetUp() override {

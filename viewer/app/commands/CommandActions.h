@@ -30,8 +30,10 @@ public:
     static int CurrentUpdatePass();
     // The update pass that runs when `menu` is about to show (its submenus update themselves).
     void UpdateMenu(QMenu* menu);
+    // How often the toolbar buttons' states are refreshed while the program is idle.
+    static constexpr int kIdleUpdateMs = 200;
     // Runs the update pass over the toolbars' actions every `intervalMs`, and once now.
-    void StartIdleUpdates(std::vector<QToolBar*> toolbars, int intervalMs);
+    void StartIdleUpdates(std::vector<QToolBar*> toolbars, int intervalMs = kIdleUpdateMs);
     void UpdateToolbars();
 
     // A toolbar of `parent` titled `title` (object name "Toolbar<id>") with the actions of

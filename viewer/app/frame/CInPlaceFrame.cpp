@@ -21,9 +21,6 @@ constexpr int ID_EDIT_CUT_SRVR = 57635;
 constexpr int ID_EDIT_COPY_SRVR = 57634;
 constexpr int ID_EDIT_PASTE_SRVR = 57637;
 
-// How often the toolbar buttons' states are refreshed while the program is idle.
-constexpr int kIdleUpdateMs = 200;
-
 // One entry of the in-place menu: a command with its text, a separator (id 0, no text) or a
 // submenu (id 0, a text and entries).
 struct InPlaceEntry {
@@ -153,7 +150,7 @@ bool CInPlaceFrame::OnCreateControlBars() {
         return false;
     addToolBar(Qt::TopToolBarArea, m_wndViewModesBar);
     addToolBar(Qt::LeftToolBarArea, m_wndCameraBar);
-    m_pActions->StartIdleUpdates({m_wndViewModesBar, m_wndCameraBar}, kIdleUpdateMs);
+    m_pActions->StartIdleUpdates({m_wndViewModesBar, m_wndCameraBar});
     return true;
 }
 

@@ -62,9 +62,6 @@ constexpr Placement kMeasurementOutputAtCreate{500, 170}, kMeasurementOutputFirs
 constexpr Placement kEndDimensioningAtCreate{70, 170}, kEndDimensioningFirstShow{165, 100};
 constexpr Placement kCrossSectionAtCreate{200, 140}, kCrossSectionFirstShow{333, 160};
 
-// How often the toolbar buttons' states are refreshed while the program is idle.
-constexpr int kIdleUpdateMs = 200;
-
 std::string WorkspaceKey() {
     return std::string(kWorkspaceKey) + "\\" + kWorkspaceName;
 }
@@ -147,7 +144,7 @@ void CMainFrame::OnCreate() {
     CSplashWnd::ShowSplashScreen(this);
     RegisterTranslators(g_szExeDir + "/Translators");
     // Toolbar buttons take their state on an idle tick, menus when they open.
-    m_pActions->StartIdleUpdates(m_toolbars, kIdleUpdateMs);
+    m_pActions->StartIdleUpdates(m_toolbars);
 }
 
 void CMainFrame::CreateStatusBar() {

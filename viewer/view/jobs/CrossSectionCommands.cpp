@@ -67,14 +67,10 @@ bool Busy() {
            g_bMeasureArcEdge != 0 || g_bDimensionStraightEdge != 0 || g_bDimensionArcEdge != 0;
 }
 
-bool SceneEmpty(InteractionView& view) {
-    return view.Picks().IsSceneEmpty();
-}
-
 // The scene graph to call: none while the scene is empty.
 ISceneGraph* FilledScene(InteractionView& view) {
     ISceneGraph* sg = view.SceneGraph();
-    return sg && !SceneEmpty(view) ? sg : nullptr;
+    return sg && !view.Picks().IsSceneEmpty() ? sg : nullptr;
 }
 
 // The update pass's side effect on an empty scene: the cut goes off by itself, and the panes
@@ -97,7 +93,7 @@ void OnCrossSectionActive(InteractionView& view) {
         EnterStep(MODE_NONE, Picking::kOff);
         GetViewHost().ShowPrompt("");
     }
-    const bool empty = SceneEmpty(view);
+    const bool empty = view.Picks().IsSceneEmpty();
     ToggleCrossSection(view);
     // ToggleCrossSection has redrawn every view already unless the scene is empty.
     if (empty)
@@ -181,7 +177,7 @@ void OnCrossSectionReferenceFrame(InteractionView& view) {
 }
 
 void OnUpdateCrossSectionActive(InteractionView& view, CmdUI& ui) {
-    const bool empty = SceneEmpty(view);
+    const bool empty = view.Picks().IsSceneEmpty();
     ui.Enable(!empty);
     ui.SetCheck(empty ? 0 : g_bCrossSection);
 }
@@ -192,7 +188,7 @@ void OnUpdateCrossSectionButton(InteractionView& view, CmdUI& ui) {
 }
 
 void OnUpdateSetCrossSectionPlane(InteractionView& view, CmdUI& ui) {
-    if (SceneEmpty(view)) {
+    if (view.Picks().IsSceneEmpty()) {
         SectionOffWhenEmpty(view);
         ui.Enable(false);
         return;
@@ -201,7 +197,7 @@ void OnUpdateSetCrossSectionPlane(InteractionView& view, CmdUI& ui) {
 }
 
 void OnUpdateCrossSectionFrom2Points(InteractionView& view, CmdUI& ui) {
-    if (SceneEmpty(view)) {
+    if (view.Picks().IsSceneEmpty()) {
         SectionOffWhenEmpty(view);
         ui.Enable(false);
         return;
@@ -214,7 +210,7 @@ void OnUpdateCrossSectionFrom2Points(InteractionView& view, CmdUI& ui) {
 }
 
 void OnUpdatePlaneJob(const PlaneJob& job, InteractionView& view, CmdUI& ui) {
-    if (SceneEmpty(view)) {
+    if (view.Picks().IsSceneEmpty()) {
         SectionOffWhenEmpty(view);
         ui.Enable(false);
         return;
@@ -229,7 +225,7 @@ void OnUpdatePlaneJob(const PlaneJob& job, InteractionView& view, CmdUI& ui) {
 }
 
 void OnUpdateFlipCrossSection(InteractionView& view, CmdUI& ui) {
-    if (SceneEmpty(view)) {
+    if (view.Picks().IsSceneEmpty()) {
         SectionOffWhenEmpty(view);
         ui.Enable(false);
         return;
@@ -238,14 +234,14 @@ void OnUpdateFlipCrossSection(InteractionView& view, CmdUI& ui) {
 }
 
 void OnUpdateCrossSectionReferenceFrame(InteractionView& view, CmdUI& ui) {
-    ui.Enable(!SceneEmpty(view) && g_bCrossSection != 0);
+    ui.Enable(!view.Picks().IsSceneEmpty() && g_bCrossSection != 0);
     ui.SetCheck(g_bXSectReferenceFrame);
 }
 
 void OnUpdateTransparentCrossSection(InteractionView& view, CmdUI& ui) {
     ISceneGraph* sg = view.SceneGraph();
     LONG err = 0;
-    if (SceneEmpty(view)) {
+    if (view.Picks().IsSceneEmpty()) {
         ui.Enable(false);
         if (sg)
             sg->EnableTransparentXSection(0, 0, &err);

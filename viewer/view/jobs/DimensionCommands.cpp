@@ -49,10 +49,6 @@ const EdgeDimensionJob kEdgeJobs[] = {
     {ID_DIM_ARC_EDGE, &g_bDimensionArcEdge, kPromptPickArcEdge},
 };
 
-bool SceneEmpty(InteractionView& view) {
-    return view.Picks().IsSceneEmpty();
-}
-
 void OnInsertVertexDimension(const VertexDimensionJob& job, InteractionView& view) {
     const PickingStep& first = *StepOfMode(job.mode);
     const bool pickingChanged = EnterStep(first.mode, first.picking);
@@ -64,7 +60,7 @@ void OnInsertVertexDimension(const VertexDimensionJob& job, InteractionView& vie
 
 void OnUpdateInsertVertexDimension(const VertexDimensionJob& job, InteractionView& view,
                                    CmdUI& ui) {
-    if (SceneEmpty(view)) {
+    if (view.Picks().IsSceneEmpty()) {
         ui.Enable(false);
         GetViewHost().ShowEndDimensioning(0);
         return;
@@ -90,7 +86,7 @@ void OnInsertEdgeDimension(const EdgeDimensionJob& job) {
 }
 
 void OnUpdateInsertEdgeDimension(const EdgeDimensionJob& job, InteractionView& view, CmdUI& ui) {
-    if (SceneEmpty(view)) {
+    if (view.Picks().IsSceneEmpty()) {
         ui.Enable(false);
         ui.SetCheck(0);
         return;
@@ -107,7 +103,7 @@ void OnDimensionsVisible(InteractionView& view) {
 }
 
 void OnUpdateDimensionsVisible(InteractionView& view, CmdUI& ui) {
-    if (SceneEmpty(view)) {
+    if (view.Picks().IsSceneEmpty()) {
         ui.Enable(false);
         return;
     }
@@ -131,7 +127,7 @@ void OnDeleteAllDimensions(InteractionView& view) {
 
 void OnUpdateDeleteAllDimensions(InteractionView& view, CmdUI& ui) {
     CMyKalvexDoc* doc = view.GetDocument();
-    ui.Enable(doc && !SceneEmpty(view) && doc->m_graphObjList.HasDimensions());
+    ui.Enable(doc && !view.Picks().IsSceneEmpty() && doc->m_graphObjList.HasDimensions());
 }
 
 // The pane's chosen object as a dimension of that kind, while the document still holds it.

@@ -25,13 +25,9 @@ constexpr PickingMeasure kPickingMeasures[] = {
     {ID_MEASURE_3_VERTICES_RADIUS, MODE_RADIUS_FIRST},
 };
 
-bool SceneEmpty(InteractionView& view) {
-    return view.Picks().IsSceneEmpty();
-}
-
 bool NothingToMeasure(InteractionView& view) {
     CMyKalvexDoc* doc = view.GetDocument();
-    return SceneEmpty(view) && (!doc || doc->m_graphObjList.GetCount() == 0);
+    return view.Picks().IsSceneEmpty() && (!doc || doc->m_graphObjList.GetCount() == 0);
 }
 
 bool IsAxisView(int type) {
@@ -71,7 +67,7 @@ void StartEdgeMeasure(int* flag, const char* prompt) {
 void OnMeasureSceneExtent(InteractionView& view) {
     CMyKalvexDoc* doc = view.GetDocument();
     ISceneGraph* sg = doc ? doc->GetSceneGraph() : nullptr;
-    if (!sg || SceneEmpty(view))
+    if (!sg || view.Picks().IsSceneEmpty())
         return;
     float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
     LONG err = 0;
@@ -148,7 +144,7 @@ void OnUpdateMeasure2PointsDistance(InteractionView& view, CmdUI& ui) {
 }
 
 void OnUpdateMeasureSceneExtent(InteractionView& view, CmdUI& ui) {
-    if (SceneEmpty(view)) {
+    if (view.Picks().IsSceneEmpty()) {
         ui.Enable(false);
         GetViewHost().ShowMeasurementOutput(0);
         return;
@@ -171,7 +167,7 @@ void OnUpdateMeasureSceneExtent(InteractionView& view, CmdUI& ui) {
 
 // Straight Edge tests the two-point cut; Arc Edge does not.
 void OnUpdateEdgeMeasure(InteractionView& view, CmdUI& ui, int* flag, bool twoPointCutGreys) {
-    if (SceneEmpty(view)) {
+    if (view.Picks().IsSceneEmpty()) {
         ui.Enable(false);
         ui.SetCheck(0);
         GetViewHost().ShowMeasurementOutput(0);

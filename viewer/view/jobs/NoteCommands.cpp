@@ -31,10 +31,6 @@ constexpr InsertCommand kInsertCommands[] = {
     {ID_NOTE_FREEHAND, MODE_NOTE_FREEHAND},
 };
 
-bool SceneEmpty(InteractionView& view) {
-    return view.Picks().IsSceneEmpty();
-}
-
 void OnMarkupsVisible(InteractionView& view) {
     g_bMarkupsVisible = g_bMarkupsVisible ? 0 : 1;
     if (ISceneGraph* sg = view.SceneGraph()) {
@@ -45,7 +41,7 @@ void OnMarkupsVisible(InteractionView& view) {
 }
 
 void OnUpdateMarkupsVisible(InteractionView& view, CmdUI& ui) {
-    if (SceneEmpty(view)) {
+    if (view.Picks().IsSceneEmpty()) {
         ui.Enable(false);
         return;
     }
@@ -68,7 +64,7 @@ void OnDeleteAllNotes(InteractionView& view) {
 void OnUpdateDeleteAllNotes(InteractionView& view, CmdUI& ui) {
     ISceneGraph* sg = view.SceneGraph();
     LONG id = 0, err = 0;
-    if (sg && !SceneEmpty(view))
+    if (sg && !view.Picks().IsSceneEmpty())
         sg->GetFirstNoteID(&id, &err);
     ui.Enable(err != 0);
 }
@@ -90,7 +86,7 @@ bool OtherJobRuns() {
 }
 
 void OnUpdateInsertNote(const InsertCommand& command, InteractionView& view, CmdUI& ui) {
-    if (SceneEmpty(view)) {
+    if (view.Picks().IsSceneEmpty()) {
         ui.Enable(false);
         return;
     }
@@ -191,7 +187,7 @@ void EditNote(InteractionView& view, int noteID) {
 void NoteDoubleClick(InteractionView& view, int x, int y) {
     if (view.m_nViewType == kViewCrossSection && g_bCrossSection == 0)
         return;
-    const bool empty = SceneEmpty(view);
+    const bool empty = view.Picks().IsSceneEmpty();
     view.SetMotion(PaneMotion::kNone);
     if (empty || view.m_dViewportWidth < 1 || view.m_dViewportHeight < 1)
         return;

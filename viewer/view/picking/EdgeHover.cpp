@@ -59,7 +59,7 @@ WindowPoint Project(ViewPicks& picks, const float p[3]) {
     return WindowPoint{pixel[0], pixel[1]};
 }
 
-void Copy(const float* from, float* to) {
+void CopyPoint(const float* from, float* to) {
     to[0] = from[0], to[1] = from[1], to[2] = from[2];
 }
 
@@ -102,8 +102,8 @@ void InteractionView::TrackStraightEdge(int x, int y) {
     m_hover.edgeScreen[0] = a;
     m_hover.edgeScreen[1] = b;
     m_hover.edgeLength = PointDistance(start, end);
-    Copy(start, g_PickedPoint1);
-    Copy(end, g_PickedPoint2);
+    CopyPoint(start, g_PickedPoint1);
+    CopyPoint(end, g_PickedPoint2);
 }
 
 void HoverArc::DrawAsPickPolyline(InteractionView& view) const {
@@ -129,7 +129,7 @@ void InteractionView::TrackArcEdge(int x, int y) {
     }
     const int count = static_cast<int>(points.size() / 3);
     m_hover.arc.radius = PointDistance(centre, points.data());
-    Copy(centre, m_hover.arc.centre);
+    CopyPoint(centre, m_hover.arc.centre);
     m_hover.arc.xs.assign(count, 0);
     m_hover.arc.ys.assign(count, 0);
     m_hover.arc.zs.assign(count, 0);
@@ -140,10 +140,10 @@ void InteractionView::TrackArcEdge(int x, int y) {
         m_hover.arc.zs[i] = points[3 * i + 2];
         screen[i] = Project(picks, &points[3 * i]);
     }
-    Copy(points.data(), g_PickedPoint1);
-    Copy(&points[3 * (count - 1)], g_PickedPoint2);
-    Copy(centre, g_PickedPoint3);
-    Copy(&points[3 * (count / 3)], g_PickedPoint4);
+    CopyPoint(points.data(), g_PickedPoint1);
+    CopyPoint(&points[3 * (count - 1)], g_PickedPoint2);
+    CopyPoint(centre, g_PickedPoint3);
+    CopyPoint(&points[3 * (count / 3)], g_PickedPoint4);
     const WindowPoint c = Project(picks, centre);
     const bool moved = Moved(screen.front(), m_hover.arcScreenFirst) ||
                        Moved(screen.back(), m_hover.arcScreenLast) ||

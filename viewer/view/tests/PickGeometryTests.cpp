@@ -15,7 +15,7 @@ namespace {
 class PickGeometryTest : public ViewerFixture {};
 
 // A pane of 800 x 600 looking at the origin from distance 30.
-ViewCamera Pane(int viewType, double width = 800, double height = 600) {
+ViewCamera PaneCamera(int viewType, double width = 800, double height = 600) {
     ViewCamera c;
     c.m_nViewType = viewType;
     c.m_dViewportWidth = width;
@@ -44,7 +44,7 @@ TEST_F(PickGeometryTest, AxisViewCoordinatesOfAWindowPoint) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("view type " + std::to_string(c.viewType));
-        const ViewCamera pane = Pane(c.viewType);
+        const ViewCamera pane = PaneCamera(c.viewType);
         double out[3] = {7, 7, 7};
         EXPECT_EQ(ScreenToWorldInAxisView(&pane, c.x, c.y, &out[0], &out[1], &out[2]), c.result);
         for (int i = 0; i < 3; ++i)
@@ -53,7 +53,7 @@ TEST_F(PickGeometryTest, AxisViewCoordinatesOfAWindowPoint) {
 }
 
 TEST_F(PickGeometryTest, TheTargetMovesTheAxisViewCoordinates) {
-    ViewCamera pane = Pane(kViewTop);
+    ViewCamera pane = PaneCamera(kViewTop);
     pane.m_dTarget[0] = 100;
     pane.m_dTarget[1] = -50;
     pane.m_dTarget[2] = 9; // the depth is not the window's
@@ -68,7 +68,7 @@ TEST_F(PickGeometryTest, APaneWithoutAClientAreaPicksNothing) {
     for (const auto& [width, height] : {std::pair{0.0, 600.0}, std::pair{800.0, 0.0}}) {
         for (int type : {kViewPerspective, kViewTop, kViewIso, kViewCrossSection}) {
             SCOPED_TRACE(std::to_string(type) + " " + std::to_string(width));
-            const ViewCamera pane = Pane(type, width, height);
+            const ViewCamera pane = PaneCamera(type, width, height);
             double out[3] = {7, 7, 7}, eye[3] = {7, 7, 7}, dir[3] = {7, 7, 7};
             EXPECT_EQ(ScreenToWorldInAxisView(&pane, 0, 0, &out[0], &out[1], &out[2]), 0);
             EXPECT_FALSE(ComputePickRay(pane, SceneBox(), 0, 0, eye, dir));
@@ -96,7 +96,7 @@ TEST_F(PickGeometryTest, AxisRaysStartOutsideTheModelOnTheViewingSide) {
     for (const Case& c : cases) {
         SCOPED_TRACE("view type " + std::to_string(c.viewType));
         double eye[3], dir[3];
-        ASSERT_TRUE(ComputePickRay(Pane(c.viewType), SceneBox(), 500, 160, eye, dir));
+        ASSERT_TRUE(ComputePickRay(PaneCamera(c.viewType), SceneBox(), 500, 160, eye, dir));
         for (int i = 0; i < 3; ++i) {
             EXPECT_NEAR(eye[i], c.eye[i], 1e-9) << i;
             EXPECT_EQ(dir[i], c.dir[i]) << i;
@@ -105,7 +105,7 @@ TEST_F(PickGeometryTest, AxisRaysStartOutsideTheModelOnTheViewingSide) {
 }
 
 TEST_F(PickGeometryTest, ThePerspectiveRayRunsFromTheEyeThroughTheCursor) {
-    ViewCamera pane = Pane(kViewPerspective);
+    ViewCamera pane = PaneCamera(kViewPerspective);
     pane.m_dAzimuth = 0;
     pane.m_dElevation = 0; // the eye at (30, 0, 0)
     double eye[3], dir[3];
@@ -121,7 +121,7 @@ TEST_F(PickGeometryTest, ThePerspectiveRayRunsFromTheEyeThroughTheCursor) {
 }
 
 TEST_F(PickGeometryTest, TheIsoRayIsParallelToTheViewFromInFrontOfTheTarget) {
-    ViewCamera pane = Pane(kViewIso);
+    ViewCamera pane = PaneCamera(kViewIso);
     pane.m_dAzimuth = 0;
     pane.m_dElevation = 0;
     double eye[3], dir[3];
@@ -137,23 +137,23 @@ TEST_F(PickGeometryTest, TheTransformsCursorRunsFromMinusOneToOne) {
         float xs, ys;
     } cases[] = {{400, 300, 0, 0}, {0, 0, -1, 1}, {800, 600, 1, -1}, {600, 450, 0.5f, -0.5f}};
     for (const auto& c : cases) {
-        const PickTransform t = ComputePickTransform(Pane(kViewTop), SceneBox(), c.x, c.y);
+        const PickTransform t = ComputePickTransform(PaneCamera(kViewTop), SceneBox(), c.x, c.y);
         EXPECT_EQ(t.width, 800);
         EXPECT_EQ(t.height, 600);
         EXPECT_EQ(t.xScreen, c.xs) << c.x;
         EXPECT_EQ(t.yScreen, c.ys) << c.y;
     }
-    EXPECT_EQ(PickDiagonal(Pane(kViewTop)), 1000.0f);
+    EXPECT_EQ(PickDiagonal(PaneCamera(kViewTop)), 1000.0f);
 }
 
 TEST_F(PickGeometryTest, ModelPointsToWindowPixels) {
-    const PickTransform t = ComputePickTransform(Pane(kViewPerspective), SceneBox(), 0, 0);
+    const PickTransform t = ComputePickTransform(PaneCamera(kViewPerspective), SceneBox(), 0, 0);
     int pixel[2];
     EXPECT_TRUE(ProjectToWindowPixel(t.matrix, 800, 600, 0, 0, 0, pixel));
     EXPECT_EQ(pixel[0], 400);
     EXPECT_EQ(pixel[1], 300);
     // In the top view a point 1.5 pixels below the top-left corner: truncated to (0, 1).
-    const PickTransform top = ComputePickTransform(Pane(kViewTop), SceneBox(), 0, 0);
+    const PickTransform top = ComputePickTransform(PaneCamera(kViewTop), SceneBox(), 0, 0);
     EXPECT_TRUE(ProjectToWindowPixel(top.matrix, 800, 600, -19.99, 14.925, 0, pixel));
     EXPECT_EQ(pixel[0], 0);
     EXPECT_EQ(pixel[1], 1);
@@ -211,14 +211,14 @@ TEST_F(PickGeometryTest, TheHiddenVertexRayPassesThroughTheVertex) {
     for (const Case& c : cases) {
         SCOPED_TRACE("view type " + std::to_string(c.viewType));
         float e[3], d[3];
-        ASSERT_TRUE(RayThroughVertex(Pane(c.viewType), eye, dir, vertex, e, d));
+        ASSERT_TRUE(RayThroughVertex(PaneCamera(c.viewType), eye, dir, vertex, e, d));
         for (int i = 0; i < 3; ++i) {
             EXPECT_NEAR(e[i], c.eye[i], 1e-5f) << i;
             EXPECT_NEAR(d[i], c.dir[i], 1e-5f) << i;
         }
     }
     float e[3], d[3];
-    EXPECT_FALSE(RayThroughVertex(Pane(kViewPerspective), eye, dir, eye, e, d))
+    EXPECT_FALSE(RayThroughVertex(PaneCamera(kViewPerspective), eye, dir, eye, e, d))
         << "the vertex at the eye";
 }
 

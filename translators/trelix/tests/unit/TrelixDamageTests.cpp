@@ -6,6 +6,7 @@
 #include "translators/trelix/TrelixWire.h"
 #include "translators/trelix/tests/CancelAtOnce.h"
 #include "translators/trelix/tests/TrelixRecordingScene.h"
+#include "translators/trelix/tests/TrelixTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -21,19 +22,9 @@
 
 namespace fs = std::filesystem;
 
+using namespace trelix_test;
+
 namespace {
-
-const std::string kReader = std::string(KX_BIN_DIR) + "/trelix-reader";
-const fs::path kFixtures = KX_CAD3D_FIXTURES;
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteAll(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-}
 
 class TrelixDamage : public testing::Test {
 protected:

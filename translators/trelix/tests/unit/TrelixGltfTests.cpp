@@ -4,6 +4,7 @@
 #include "testsupport/MessageCapture.h"
 #include "translators/trelix/TrelixImport.h"
 #include "translators/trelix/tests/TrelixRecordingScene.h"
+#include "translators/trelix/tests/TrelixTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +21,9 @@
 namespace fs = std::filesystem;
 using Rgb = std::array<int, 3>; // thousandths
 
+using namespace trelix_test;
+
 namespace {
-
-const std::string kReader = std::string(KX_BIN_DIR) + "/trelix-reader";
-
-void WriteAll(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-}
 
 // One triangle primitive of a made glTF: its corner x offset, its material (-1: none) and its
 // corners' colours (RGB bytes, empty: none).

@@ -5,6 +5,7 @@
 #include "testsupport/MessageCapture.h"
 #include "translators/trelix/TrelixImport.h"
 #include "translators/trelix/tests/TrelixRecordingScene.h"
+#include "translators/trelix/tests/TrelixTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,9 @@
 namespace fs = std::filesystem;
 using Kind = TrelixRecordingScene::Kind;
 
-namespace {
+using namespace trelix_test;
 
-const std::string kReader = std::string(KX_BIN_DIR) + "/trelix-reader";
-const fs::path kFixtures = KX_CAD3D_FIXTURES;
+namespace {
 
 struct Imported {
     HRESULT hr = E_FAIL;

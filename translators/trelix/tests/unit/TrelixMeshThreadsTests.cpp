@@ -4,6 +4,7 @@
 // their faces in parallel) and with fewer parts than threads (every part's faces in parallel).
 #include "translators/trelix/TrelixWire.h"
 #include "translators/trelix/TrelixWorker.h"
+#include "translators/trelix/tests/TrelixTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,9 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+using namespace trelix_test;
 
-const std::string kReader = std::string(KX_BIN_DIR) + "/trelix-reader";
-const fs::path kFixtures = KX_CAD3D_FIXTURES;
+namespace {
 
 struct ThreadsCase {
     const char* name;

@@ -4,6 +4,7 @@
 #include "testsupport/MessageCapture.h"
 #include "translators/trelix/TrelixImport.h"
 #include "translators/trelix/tests/TrelixRecordingScene.h"
+#include "translators/trelix/tests/TrelixTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,9 @@
 namespace fs = std::filesystem;
 using Kind = TrelixRecordingScene::Kind;
 
-namespace {
+using namespace trelix_test;
 
-const std::string kReader = std::string(KX_BIN_DIR) + "/trelix-reader";
+namespace {
 
 struct ObjCase {
     const char* name;

@@ -7,6 +7,7 @@
 #include "translators/trelix/TrelixReadAhead.h"
 #include "translators/trelix/tests/CancelAtOnce.h"
 #include "translators/trelix/tests/TrelixRecordingScene.h"
+#include "translators/trelix/tests/TrelixTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +25,9 @@
 namespace fs = std::filesystem;
 using Kind = TrelixRecordingScene::Kind;
 
-namespace {
+using namespace trelix_test;
 
-const std::string kReader = std::string(KX_BIN_DIR) + "/trelix-reader";
-const fs::path kFixtures = KX_CAD3D_FIXTURES;
+namespace {
 
 // Stops nothing the case did not start: every read is dropped by its owner at the end.
 const int kOwner = 0;

@@ -39,8 +39,8 @@ class TrelixStreamLimit : public testing::TestWithParam<LimitCase> {};
 
 TEST_P(TrelixStreamLimit, ComesFromTheFileAndTheBudget) {
     const LimitCase& c = GetParam();
-    const fs::path dir = fs::temp_directory_path() /
-                         ("trelix-limit-" + std::to_string(::getpid()) + "-" + c.name);
+    const fs::path dir =
+        fs::temp_directory_path() / ("trelix-limit-" + std::to_string(::getpid()) + "-" + c.name);
     fs::create_directories(dir);
     std::string text = c.text;
     text.resize(1000, ' ');
