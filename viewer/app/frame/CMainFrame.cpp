@@ -45,6 +45,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -64,6 +65,8 @@ constexpr Placement kCrossSectionAtCreate{200, 140}, kCrossSectionFirstShow{333,
 
 // How often the toolbar buttons' states are refreshed while the program is idle.
 constexpr int kIdleUpdateMs = 200;
+// How often a replayed translator record waits to be held against its loaded library.
+constexpr int kRecordCheckMs = 2000;
 
 std::string WorkspaceKey() {
     return std::string(kWorkspaceKey) + "\\" + kWorkspaceName;
@@ -146,6 +149,17 @@ void CMainFrame::OnCreate() {
     // The splash stays up while the translators register.
     CSplashWnd::ShowSplashScreen(this);
     RegisterTranslators(g_szExeDir + "/Translators");
+    // Records replayed instead of loading their libraries are held against the libraries' own
+    // registrations once the program loads them for use.
+    if (ReplayedTranslatorsUnchecked()) {
+        auto* check = new QTimer(this);
+        connect(check, &QTimer::timeout, this, [check] {
+            CheckReplayedTranslators();
+            if (!ReplayedTranslatorsUnchecked())
+                check->deleteLater();
+        });
+        check->start(kRecordCheckMs);
+    }
     // Toolbar buttons take their state on an idle tick, menus when they open.
     m_pActions->StartIdleUpdates(m_toolbars, kIdleUpdateMs);
 }
