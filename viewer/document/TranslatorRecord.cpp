@@ -3,6 +3,8 @@
 
 #include "platform/registry/Registrar.h"
 
+#include <QCryptographicHash>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,9 +15,7 @@
 
 namespace {
 
-const char* const kRecordHeader = "kxtranslator 1";
-// A record larger than this is taken for damage: a registration's journal is a few kilobytes.
-constexpr std::uintmax_t kMaxRecordSize = 16u << 20;
+const char* const kRecordHeader = "kxtranslator 2";
 
 std::string RecordFolder() {
     return RegistryDirectory() + "/Translators";
@@ -49,7 +49,48 @@ bool FileStamp(const std::string& path, std::string* stamp) {
     return true;
 }
 
+std::string Digest(const std::string& stamp, const std::string& journalText) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const std::string bytes = stamp + '\n' + journalText;
+    hash.addData(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return hash.result().toHex().toStdString();
+}
+
+bool WithinBounds(const RegJournal& journal) {
+    if (journal.Calls().size() > kMaxRecordCalls)
+        return false;
+    for (const RegJournalCall& call : journal.Calls()) {
+        if (call.name.size() > kMaxRecordValueBytes || call.data.size() > kMaxRecordValueBytes ||
+            (call.op == RegJournalCall::kQueryValue && call.number > kMaxRecordValueBytes))
+            return false;
+    }
+    return true;
+}
+
+// The record's journal when the file at `path` is a whole record stamped `stamp` within the
+// bounds.
+bool ReadRecordFile(const std::string& path, const std::string& stamp, RegJournal* journal) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec || size > kMaxRecordBytes)
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    std::string header, stampLine, digestLine;
+    if (!std::getline(in, header) || header != kRecordHeader || !std::getline(in, stampLine) ||
+        stampLine != stamp || !std::getline(in, digestLine))
+        return false;
+    std::ostringstream rest;
+    rest << in.rdbuf();
+    const std::string text = rest.str();
+    return digestLine == Digest(stamp, text) && journal->Parse(text) && WithinBounds(*journal);
+}
+
 } // namespace
+
+std::string TranslatorRecordBytes(const std::string& stamp, const std::string& journalText) {
+    return std::string(kRecordHeader) + '\n' + stamp + '\n' + Digest(stamp, journalText) + '\n' +
+           journalText;
+}
 
 std::string TranslatorStamp(const std::string& library) {
     std::string stamp;
@@ -61,35 +102,36 @@ std::string TranslatorStamp(const std::string& library) {
 
 bool ReadTranslatorRecord(const std::string& library, const std::string& stamp,
                           RegJournal* journal) {
-    if (stamp.empty())
-        return false;
     const std::string path = RecordPath(library);
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec) ||
-        std::filesystem::file_size(path, ec) > kMaxRecordSize || ec)
+    if (!std::filesystem::is_regular_file(path, ec))
         return false;
-    std::ifstream in(path, std::ios::binary);
-    std::string header, stampLine;
-    if (!std::getline(in, header) || header != kRecordHeader || !std::getline(in, stampLine) ||
-        stampLine != stamp)
-        return false;
-    std::ostringstream rest;
-    rest << in.rdbuf();
-    return journal->Parse(rest.str());
+    if (!stamp.empty() && ReadRecordFile(path, stamp, journal))
+        return true;
+    // Never read again: a stale or damaged record would cost every start its reading.
+    std::filesystem::remove(path, ec);
+    return false;
 }
 
 void WriteTranslatorRecord(const std::string& library, const std::string& stamp,
                            const RegJournal& journal) {
-    if (stamp.empty() || journal.Foreign())
-        return;
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::create_directories(RecordFolder(), ec);
     const std::string path = RecordPath(library);
+    const std::string bytes = journal.Foreign() || !WithinBounds(journal)
+                                  ? ""
+                                  : TranslatorRecordBytes(stamp, journal.Text());
+    if (stamp.empty() || bytes.empty() || bytes.size() > kMaxRecordBytes) {
+        // No record rather than one of another registration.
+        if (fs::is_regular_file(path, ec))
+            fs::remove(path, ec);
+        return;
+    }
+    fs::create_directories(RecordFolder(), ec);
     const std::string temporary = path + ".new-" + std::to_string(getpid());
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << kRecordHeader << '\n' << stamp << '\n' << journal.Text();
+        out << bytes;
         out.flush();
         if (!out) {
             out.close();

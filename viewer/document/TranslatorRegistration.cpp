@@ -14,15 +14,27 @@
 
 namespace {
 
+using RegisterFn = HRESULT (*)();
+
+// A record replayed by the last registration, not yet held against its library's own.
+struct ReplayedRecord {
+    std::string name, path, stamp;
+    std::vector<RegJournalCall> calls;
+};
+std::vector<ReplayedRecord>& Replayed() {
+    static std::vector<ReplayedRecord> records;
+    return records;
+}
+
 // Makes the recorded registration of `path` again, as one change of the registry. False, with
 // nothing written, when there is no record stamped `stamp` or the registry answers one of its
 // calls otherwise than it did when the record was made: the library must then run its export.
-bool ReplayRecordedRegistration(const std::string& path, const std::string& stamp) {
-    RegJournal journal;
-    if (!ReadTranslatorRecord(path, stamp, &journal))
+bool ReplayRecordedRegistration(const std::string& path, const std::string& stamp,
+                                RegJournal* journal) {
+    if (!ReadTranslatorRecord(path, stamp, journal))
         return false;
     RegWriteGroup group;
-    return journal.Replay() && group.Commit() == ERROR_SUCCESS;
+    return journal->Replay() && group.Commit() == ERROR_SUCCESS;
 }
 
 } // namespace
@@ -46,6 +58,7 @@ TranslatorRegistrationResult RegisterTranslators(const std::string& folder) {
             names.push_back(name);
     }
     std::sort(names.begin(), names.end());
+    Replayed().clear();
     if (names.empty()) {
         kx::MessageBox(kTranslatorsNotFoundMessage, "Kalvex", kx::MB_OK | kx::MB_ICONERROR);
         return result;
@@ -54,7 +67,8 @@ TranslatorRegistrationResult RegisterTranslators(const std::string& folder) {
         const std::string path = folder + "/" + name;
         // Taken before the load, so that a library replaced meanwhile never matches its record.
         const std::string stamp = TranslatorStamp(path);
-        if (ReplayRecordedRegistration(path, stamp)) {
+        if (RegJournal record; ReplayRecordedRegistration(path, stamp, &record)) {
+            Replayed().push_back({name, path, stamp, record.Calls()});
             result.registered.push_back(name);
             continue;
         }
@@ -68,7 +82,6 @@ TranslatorRegistrationResult RegisterTranslators(const std::string& folder) {
             result.skipped.push_back(name);
             continue;
         }
-        using RegisterFn = HRESULT (*)();
         const bool quietLoad = journal.Calls().empty();
         size_t exportCalls = 0;
         bool committed = false;
@@ -88,4 +101,39 @@ TranslatorRegistrationResult RegisterTranslators(const std::string& folder) {
             WriteTranslatorRecord(path, stamp, journal);
     }
     return result;
+}
+
+std::vector<std::string> CheckReplayedTranslators() {
+    std::vector<std::string> rewritten;
+    std::vector<ReplayedRecord>& records = Replayed();
+    for (auto it = records.begin(); it != records.end();) {
+        // Only a library the program has loaded itself: this never loads one.
+        void* handle = dlopen(it->path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+        if (!handle) {
+            ++it;
+            continue;
+        }
+        auto entry = reinterpret_cast<RegisterFn>(dlsym(handle, kTranslatorRegistrationExport));
+        // A library changed since the start is recorded by the next start's load.
+        if (entry && TranslatorStamp(it->path) == it->stamp) {
+            RegWriteGroup group;
+            RegJournal journal;
+            journal.Record();
+            const bool succeeded = SUCCEEDED(entry());
+            journal.Stop();
+            // The same calls with the same answers: the group ends unwritten.
+            if (succeeded && (journal.Foreign() || journal.Calls() != it->calls) &&
+                group.Commit() == ERROR_SUCCESS) {
+                WriteTranslatorRecord(it->path, it->stamp, journal);
+                rewritten.push_back(it->name);
+            }
+        }
+        dlclose(handle);
+        it = records.erase(it);
+    }
+    return rewritten;
+}
+
+bool ReplayedTranslatorsUnchecked() {
+    return !Replayed().empty();
 }

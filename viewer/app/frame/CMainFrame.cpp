@@ -45,6 +45,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -61,6 +62,9 @@ struct Placement {
 constexpr Placement kMeasurementOutputAtCreate{500, 170}, kMeasurementOutputFirstShow{660, 100};
 constexpr Placement kEndDimensioningAtCreate{70, 170}, kEndDimensioningFirstShow{165, 100};
 constexpr Placement kCrossSectionAtCreate{200, 140}, kCrossSectionFirstShow{333, 160};
+
+// How often a replayed translator record waits to be held against its loaded library.
+constexpr int kRecordCheckMs = 2000;
 
 std::string WorkspaceKey() {
     return std::string(kWorkspaceKey) + "\\" + kWorkspaceName;
@@ -143,6 +147,17 @@ void CMainFrame::OnCreate() {
     // The splash stays up while the translators register.
     CSplashWnd::ShowSplashScreen(this);
     RegisterTranslators(g_szExeDir + "/Translators");
+    // Records replayed instead of loading their libraries are held against the libraries' own
+    // registrations once the program loads them for use.
+    if (ReplayedTranslatorsUnchecked()) {
+        auto* check = new QTimer(this);
+        connect(check, &QTimer::timeout, this, [check] {
+            CheckReplayedTranslators();
+            if (!ReplayedTranslatorsUnchecked())
+                check->deleteLater();
+        });
+        check->start(kRecordCheckMs);
+    }
     // Toolbar buttons take their state on an idle tick, menus when they open.
     m_pActions->StartIdleUpdates(m_toolbars);
 }

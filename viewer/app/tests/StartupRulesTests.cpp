@@ -5,6 +5,7 @@
 #include "platform/registry/Registry.h"
 #include "viewer/app/services/HelpLinks.h"
 #include "viewer/app/frame/StartupRules.h"
+#include "viewer/document/TranslatorRecord.h"
 #include "viewer/document/TranslatorRegistration.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 #include <dlfcn.h>
 
@@ -109,12 +111,67 @@ TEST_F(TranslatorRegistrationTest, EachLibraryWithTheExportRegistersOnce) {
 // A start after one change: the export runs again where the library or its record changed or
 // the registry would answer it otherwise (options it writes only when missing are gone); else
 // its record is replayed, which puts back values that went missing. Either way the registry
-// ends as the export leaves it.
+// ends as the export leaves it, and the start after it makes `nextCalls` export calls (none
+// where the export's run was recorded afresh).
 struct RestartCase {
     const char* change;
     std::function<void(const std::string& library, const std::string& registry)> make;
     int exportCalls;
+    int nextCalls = 0;
 };
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The one record in `registry`.
+std::string RecordFile(const std::string& registry) {
+    std::string found;
+    for (const auto& entry : std::filesystem::directory_iterator(registry + "/Translators"))
+        found = entry.path().string();
+    return found;
+}
+
+// Rewrites the record of `library` as a whole record whose journal has `extra` calls before its
+// own: every check but the bounds passes it.
+void RecordWithCallsBefore(const std::string& library, const std::string& registry,
+                           const std::string& extra) {
+    const std::string path = RecordFile(registry);
+    const std::string text = FileText(path);
+    const std::string header = "kxjournal 1\n";
+    const size_t journal = text.find(header);
+    ASSERT_NE(journal, std::string::npos);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << TranslatorRecordBytes(
+        TranslatorStamp(library), header + extra + text.substr(journal + header.size()));
+}
+
+// `text` with the value the test translator writes, "registered", as "hijacked!!" (in hex, as
+// a journal holds it).
+std::string Hijacked(std::string text) {
+    const size_t at = text.find("72656769737465726564");
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos)
+        text.replace(at, 20, "68696a61636b65642121");
+    return text;
+}
+
+// `count` copies of one journal line.
+std::string Lines(const std::string& line, int count) {
+    std::string lines;
+    for (int i = 0; i < count; ++i)
+        lines += line + "\n";
+    return lines;
+}
+
+// A query of the missing value "Nothing" of HKEY_CLASSES_ROOT with a buffer of `buffer` bytes,
+// and a write of `bytes` bytes to its value "Junk", as journal lines.
+std::string MissingQuery(const std::string& buffer) {
+    return "4 0 1 4e6f7468696e67 0 - " + buffer + " 0 6 2";
+}
+std::string JunkWrite(size_t bytes) {
+    return "3 0 1 4a756e6b 3 " + std::string(2 * bytes, 'a') + " 0 0 0 0";
+}
 
 TEST_F(TranslatorRegistrationTest, ALaterStartRunsTheExportOnlyWhenItCouldDoOtherwise) {
     namespace fs = std::filesystem;
@@ -134,8 +191,10 @@ TEST_F(TranslatorRegistrationTest, ALaterStartRunsTheExportOnlyWhenItCouldDoOthe
              RegCloseKey(key);
          },
          0},
-        {"the registered key deleted", deleteKey("Kalvex30.Translators"), 1},
-        {"the options deleted", deleteKey("Kalvex30.Translators\\.TST\\Options"), 1},
+        // The export's runs that wrote the options again record that they were missing: the
+        // start after finds them and runs the export once more.
+        {"the registered key deleted", deleteKey("Kalvex30.Translators"), 1, 1},
+        {"the options deleted", deleteKey("Kalvex30.Translators\\.TST\\Options"), 1, 1},
         {"the library rebuilt",
          [](const std::string& library, const std::string&) {
              std::ofstream(library, std::ios::app | std::ios::binary) << '\0';
@@ -155,6 +214,39 @@ TEST_F(TranslatorRegistrationTest, ALaterStartRunsTheExportOnlyWhenItCouldDoOthe
         {"the records removed",
          [](const std::string&, const std::string& registry) {
              fs::remove_all(registry + "/Translators");
+         },
+         1},
+        // Damage that still parses: the value written, "registered", now reads "hijacked!!".
+        {"a value in the record changed",
+         [](const std::string&, const std::string& registry) {
+             const std::string path = RecordFile(registry);
+             const std::string text = Hijacked(FileText(path));
+             std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+         },
+         1},
+        {"the record past its number of calls",
+         [](const std::string& library, const std::string& registry) {
+             RecordWithCallsBefore(library, registry,
+                                   Lines(MissingQuery("0"), static_cast<int>(kMaxRecordCalls)));
+         },
+         1},
+        {"a query buffer of 4 GB in the record",
+         [](const std::string& library, const std::string& registry) {
+             RecordWithCallsBefore(library, registry, Lines(MissingQuery("4294967295"), 3));
+         },
+         1},
+        {"a value past its bound in the record",
+         [](const std::string& library, const std::string& registry) {
+             RecordWithCallsBefore(library, registry,
+                                   Lines(JunkWrite(kMaxRecordValueBytes + 1), 1));
+         },
+         1},
+        {"the record past its size",
+         [](const std::string& library, const std::string& registry) {
+             RecordWithCallsBefore(
+                 library, registry,
+                 Lines(JunkWrite(kMaxRecordValueBytes / 2),
+                       static_cast<int>(kMaxRecordBytes / kMaxRecordValueBytes) + 1));
          },
          1},
     };
@@ -184,6 +276,68 @@ TEST_F(TranslatorRegistrationTest, ALaterStartRunsTheExportOnlyWhenItCouldDoOthe
         EXPECT_EQ(result.registered, std::vector<std::string>{"c-translator.so"});
         EXPECT_EQ(calls(), c.exportCalls);
         EXPECT_EQ(ReadText(registry + "/HKEY_CLASSES_ROOT.reg"), settled);
+        RegisterTranslators(folder);
+        EXPECT_EQ(calls(), c.nextCalls);
+        EXPECT_EQ(ReadText(registry + "/HKEY_CLASSES_ROOT.reg"), settled);
+        EXPECT_LE(fs::file_size(RecordFile(registry)), 4096u);
+    }
+}
+
+// A record the start replayed is held against the library's own registration once the program
+// has loaded the library, and only then: a whole record of another registration (an older
+// build's, say) is rewritten and the registry put right; the library's own writes nothing.
+TEST_F(TranslatorRegistrationTest, AReplayedRecordIsCheckedOnceItsLibraryIsLoaded) {
+    namespace fs = std::filesystem;
+    int n = 0;
+    for (const bool other : {true, false}) {
+        SCOPED_TRACE(other ? "a record of another registration" : "the library's own record");
+        const std::string caseRoot = root_ + "/loaded" + std::to_string(n++);
+        const std::string registry = caseRoot + "/registry", folder = caseRoot + "/Translators";
+        const std::string log = caseRoot + "/calls.log", hive = registry + "/HKEY_CLASSES_ROOT.reg";
+        const std::string library = folder + "/c-translator.so";
+        fs::create_directories(folder);
+        fs::copy_file(std::string(KX_TEST_DIR) + "/kxtest_translator_export.so", library);
+        ScopedEnv registryDir("KALVEX_REGISTRY_DIR", registry.c_str());
+        ScopedEnv logFile("KX_TEST_EXPORT_LOG", log.c_str());
+        auto calls = [&] {
+            const std::string text = ReadText(log);
+            fs::remove(log);
+            return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+        };
+        RegisterTranslators(folder);
+        RegisterTranslators(folder);
+        calls();
+        const std::string settled = ReadText(hive);
+        if (other) {
+            const std::string text = ReadText(RecordFile(registry));
+            const size_t journal = text.find("kxjournal 1\n");
+            ASSERT_NE(journal, std::string::npos);
+            std::ofstream(RecordFile(registry), std::ios::binary | std::ios::trunc)
+                << TranslatorRecordBytes(TranslatorStamp(library), Hijacked(text.substr(journal)));
+        }
+        RegisterTranslators(folder);
+        EXPECT_EQ(calls(), 0);
+        EXPECT_EQ(ReadText(hive).find("hijacked") != std::string::npos, other);
+        // Not loaded yet: nothing is checked, and the library is not loaded for it.
+        EXPECT_TRUE(CheckReplayedTranslators().empty());
+        EXPECT_TRUE(ReplayedTranslatorsUnchecked());
+        EXPECT_EQ(calls(), 0);
+        void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr);
+        const fs::file_time_type written = fs::last_write_time(hive);
+        EXPECT_EQ(CheckReplayedTranslators(),
+                  other ? std::vector<std::string>{"c-translator.so"} : std::vector<std::string>{});
+        dlclose(handle);
+        EXPECT_EQ(calls(), 1);
+        EXPECT_FALSE(ReplayedTranslatorsUnchecked());
+        EXPECT_EQ(ReadText(hive), settled);
+        if (!other) {
+            EXPECT_EQ(fs::last_write_time(hive), written);
+        }
+        // The next start replays the library's own record.
+        RegisterTranslators(folder);
+        EXPECT_EQ(calls(), 0);
+        EXPECT_EQ(ReadText(hive), settled);
     }
 }
 

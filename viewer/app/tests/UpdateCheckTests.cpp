@@ -23,6 +23,7 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <fstream>
 
 #include <map>
@@ -298,6 +299,35 @@ TEST_F(UpdateServerTest, EachAnswerGivesItsMessageOrSilence) {
         {"no answer", "silent", UpdateCheckResult::kSilent, UpdateCheckResult::kSilent, ""},
         {"10 MB of garbage", LoopbackServer::Reply("200 OK", garbage), UpdateCheckResult::kShow,
          UpdateCheckResult::kSilent, "You have all the latest component installed!"},
+        {"list in chunks",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nKALVE\r\n"
+         "8;part=2\r\nX 5 x y\n\r\n0\r\nX-Trailer: 1\r\n\r\n",
+         UpdateCheckResult::kShow, UpdateCheckResult::kShow,
+         "\r\nA newer Version of Kalvex is available!\r\n"},
+        {"list up to the end of the connection",
+         "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nKALVEX 5 x y\n", UpdateCheckResult::kShow,
+         UpdateCheckResult::kShow, "\r\nA newer Version of Kalvex is available!\r\n"},
+        {"interim answer first",
+         "HTTP/1.1 100 Continue\r\n\r\n" + LoopbackServer::Reply("200 OK", "KALVEX 5 x y\n"),
+         UpdateCheckResult::kShow, UpdateCheckResult::kShow,
+         "\r\nA newer Version of Kalvex is available!\r\n"},
+        {"cut off before its length",
+         "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nKALVEX 5 x y\n", UpdateCheckResult::kSilent,
+         UpdateCheckResult::kSilent, ""},
+        {"chunks cut off",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n40\r\nKALVEX 5 x y\n",
+         UpdateCheckResult::kSilent, UpdateCheckResult::kSilent, ""},
+        {"length past the cap", "HTTP/1.1 200 OK\r\nContent-Length: 16777217\r\n\r\nKALVEX 5 x y\n",
+         UpdateCheckResult::kSilent, UpdateCheckResult::kSilent, ""},
+        {"two lengths",
+         "HTTP/1.1 200 OK\r\nContent-Length: 13\r\nContent-Length: 14\r\n\r\nKALVEX 5 x y\n",
+         UpdateCheckResult::kSilent, UpdateCheckResult::kSilent, ""},
+        {"head past the cap",
+         "HTTP/1.1 200 OK\r\nX-Large: " + QByteArray(kMaxUpdateHeadBytes, 'a') +
+             "\r\nContent-Length: 13\r\n\r\nKALVEX 5 x y\n",
+         UpdateCheckResult::kSilent, UpdateCheckResult::kSilent, ""},
+        {"not HTTP", "SSH-2.0-OpenSSH_9.2\r\n\r\n", UpdateCheckResult::kSilent,
+         UpdateCheckResult::kSilent, ""},
     };
     server_.Answer("/moved.txt", LoopbackServer::Reply("200 OK", "KALVEX 9 x y\n"));
     for (const Case& c : cases) {
@@ -430,6 +460,36 @@ TEST_F(UpdateServerTest, EndlessBodyCostsNoMoreThanTheCapAndOneBuffer) {
     RecordProperty("peak_growth_kib", static_cast<int>((peak - before) / 1024));
     EXPECT_LE(peak - before, kMaxUpdateListBytes + kUpdateReadBufferBytes + kQtOwnBytes)
         << "peak grew by " << (peak - before) / 1024 << " KiB";
+}
+
+// However long the server goes on talking, the check closes its connection when it gives up (at
+// its time bound, or at once when the head or the list passes its cap): the server sees it go.
+TEST_F(UpdateServerTest, EndlessAnswersLoseTheirConnectionWhenTheCheckGivesUp) {
+    struct Case {
+        const char* name;
+        std::string head, chunk;
+    };
+    const Case cases[] = {
+        {"endless headers", "HTTP/1.1 200 OK\r\n", "X-Flood: " + std::string(100, 'a') + "\r\n"},
+        {"endless header line", "HTTP/1.1 200 OK\r\nX-Flood: ", std::string(100, 'a')},
+        {"endless body", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n",
+         "{7E570099-0000-0000-0000-000000000001} 1 x FLOOD\n"},
+        {"endless chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+         "10\r\n0123456789abcdef\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FloodServer server(c.head, c.chunk);
+        ASSERT_NE(server.Port(), 0);
+        WriteEnvironmentString("UpdateServer", "http://127.0.0.1:" + std::to_string(server.Port()));
+        EXPECT_EQ(CheckForUpdates(false, &sceneGraph_, kTimeoutMs).kind,
+                  UpdateCheckResult::kSilent);
+        const auto gaveUp = std::chrono::steady_clock::now();
+        // Waited for as an event; a connection still open after the wait is the fault itself.
+        const auto gone = server.WaitForClientGone(std::chrono::seconds(30));
+        ASSERT_TRUE(gone.has_value()) << "the connection was still open";
+        EXPECT_LE(*gone - gaveUp, std::chrono::seconds(1));
+    }
 }
 
 TEST_F(UpdateServerTest, EndlessHeadersEndWithinTheBound) {

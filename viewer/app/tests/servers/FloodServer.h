@@ -2,7 +2,8 @@
 // sending while the check under test waits in its event loop: after reading a request it writes
 // `head` once and then `chunk` again and again until the client goes or the server is stopped.
 // A head without its blank line and a header line as the chunk make an endless header; a full
-// head and a line of the list as the chunk make an endless body.
+// head and a line of the list as the chunk make an endless body. The server notes when a client
+// goes (its send fails: the client closed or reset the connection).
 #pragma once
 
 #include <arpa/inet.h>
@@ -12,6 +13,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -42,6 +47,13 @@ public:
     int Port() const { return m_port; }
     // Bytes written to clients so far.
     long long Sent() const { return m_sent; }
+    // When the first client went, waiting for it up to `limit`; none when it did not go.
+    std::optional<std::chrono::steady_clock::time_point>
+    WaitForClientGone(std::chrono::milliseconds limit) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, limit, [this] { return m_goneAt.has_value(); });
+        return m_goneAt;
+    }
 
 private:
     bool Wait(int fd, short events) {
@@ -77,12 +89,18 @@ private:
                 return;
             request.append(buffer, static_cast<size_t>(n));
         }
-        if (!SendAll(client, m_head))
-            return;
         std::string block;
         while (block.size() < 64 * 1024)
             block += m_chunk;
-        while (SendAll(client, block)) {
+        if (SendAll(client, m_head)) {
+            while (SendAll(client, block)) {
+            }
+        }
+        if (!m_stop) {
+            std::lock_guard lock(m_mutex);
+            if (!m_goneAt)
+                m_goneAt = std::chrono::steady_clock::now();
+            m_changed.notify_all();
         }
     }
     bool SendAll(int client, const std::string& bytes) {
@@ -104,5 +122,8 @@ private:
     int m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<long long> m_sent{0};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::optional<std::chrono::steady_clock::time_point> m_goneAt;
     std::thread m_thread;
 };
