@@ -15,8 +15,7 @@ if(KX_CCACHE AND KX_CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${KX_CCACHE_LAUNCHER})
 endif()
 
-# mold, else lld: the default linker spends most of a test program's link in its debug
-# information.
+# mold, else lld, in place of the default linker, which is the slowest of the three.
 include(CheckLinkerFlag)
 foreach(linker mold lld)
   string(TOUPPER ${linker} upper)
@@ -29,12 +28,18 @@ endforeach()
 
 # Unity builds and precompiled headers. Most of a file's compile is the standard library,
 # GoogleTest and Qt read again for every file: every target compiles its files a few to a unit,
-# so each unit reads its headers once, and a test program also reads the standard library and
-# GoogleTest from a precompiled header. Qt and the libraries' own headers gain nothing from one
-# (measured: the units spend their time in code, not in parsing). Files of one target keep their
-# file-local helpers under distinct names, so any few of them can share a unit.
+# so each unit reads its headers once (measured: a unit of eight files costs 40 to 55 % of what
+# the eight cost alone). Files of one target keep their file-local helpers under distinct names, so
+# any few of them can share a unit. A precompiled header of the standard library and GoogleTest
+# pays only where each test file is compiled alone: with -g it costs about as much as six
+# units gain, so it is on when the unity build is off (a developer's build, where a changed test
+# file then compiles in about 60 % of its time).
 option(KX_UNITY "Compile each target's files a few to a unit" ON)
-option(KX_PCH "Precompile the standard library and GoogleTest for the test programs" ON)
+if(KX_UNITY)
+  option(KX_PCH "Precompile the standard library and GoogleTest for the test programs" OFF)
+else()
+  option(KX_PCH "Precompile the standard library and GoogleTest for the test programs" ON)
+endif()
 
 set(KX_PCH_HEADERS <algorithm> <array> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
   <filesystem> <fstream> <functional> <map> <memory> <optional> <string> <utility> <vector>

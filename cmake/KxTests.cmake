@@ -63,3 +63,21 @@ function(kx_add_library_tests_target)
     add_dependencies(kx_library_tests ${targets})
   endif()
 endfunction()
+
+# A window test program run in `shards` parts, each a test of its own on an Xvfb server of its
+# own (GoogleTest's sharding picks each part's cases), so the parts run side by side and each
+# has its own time limit: kx_add_window_tests(NAME name PROGRAM target SHARDS n TIMEOUT s
+# COST c ENVIRONMENT var=value...). The tests are name_1of<n>, name_2of<n>, ...
+function(kx_add_window_tests)
+  cmake_parse_arguments(ARG "" "NAME;PROGRAM;SHARDS;TIMEOUT;COST" "ENVIRONMENT" ${ARGN})
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    set(test ${ARG_NAME}_${number}of${ARG_SHARDS})
+    add_test(NAME ${test} COMMAND ${CMAKE_SOURCE_DIR}/viewer/view/tests/xvfb.sh run ${KX_XVFB}
+      ${KX_VIEW_DISPLAY_FILE} $<TARGET_FILE:${ARG_PROGRAM}>)
+    set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED view_xvfb LABELS window
+      ENVIRONMENT "${ARG_ENVIRONMENT};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}"
+      TIMEOUT ${ARG_TIMEOUT} COST ${ARG_COST})
+  endforeach()
+endfunction()

@@ -85,11 +85,9 @@ if(KX_TESTS)
     ENVIRONMENT QT_QPA_PLATFORM=offscreen LP_NUM_THREADS=0)
 
   if(KX_XVFB)
-    add_test(NAME app_window_tests COMMAND ${CMAKE_CURRENT_LIST_DIR}/../view/tests/xvfb.sh run
-      ${KX_XVFB} ${KX_VIEW_DISPLAY_FILE} $<TARGET_FILE:app_window_tests>)
-    set_tests_properties(app_window_tests PROPERTIES FIXTURES_REQUIRED view_xvfb LABELS window
-      ENVIRONMENT "QT_SCALE_FACTOR=1;QT_QPA_PLATFORM=xcb;LP_NUM_THREADS=0;KX_ARTEFACT_DIR=${CMAKE_BINARY_DIR}/artefacts"
-      TIMEOUT 300 COST 100)
+    kx_add_window_tests(NAME app_window_tests PROGRAM app_window_tests SHARDS 4 TIMEOUT 300
+      COST 100 ENVIRONMENT QT_SCALE_FACTOR=1 QT_QPA_PLATFORM=xcb LP_NUM_THREADS=0
+      KX_ARTEFACT_DIR=${CMAKE_BINARY_DIR}/artefacts)
   endif()
 
   # Without a window system the program says so and exits non-zero instead of failing in Qt.

@@ -65,10 +65,8 @@ if(KX_TESTS)
     add_test(NAME view_xvfb_stop COMMAND ${CMAKE_CURRENT_LIST_DIR}/tests/xvfb.sh stop
       ${KX_XVFB} ${KX_VIEW_DISPLAY_FILE})
     set_tests_properties(view_xvfb_stop PROPERTIES FIXTURES_CLEANUP view_xvfb LABELS window)
-    add_test(NAME view_window_tests COMMAND ${CMAKE_CURRENT_LIST_DIR}/tests/xvfb.sh run
-      ${KX_XVFB} ${KX_VIEW_DISPLAY_FILE} $<TARGET_FILE:view_window_tests>)
-    set_tests_properties(view_window_tests PROPERTIES FIXTURES_REQUIRED view_xvfb LABELS window
-      ENVIRONMENT "QT_SCALE_FACTOR=1;QT_QPA_PLATFORM=xcb;LP_NUM_THREADS=0" TIMEOUT 300 COST 80)
+    kx_add_window_tests(NAME view_window_tests PROGRAM view_window_tests SHARDS 3 TIMEOUT 300
+      COST 80 ENVIRONMENT QT_SCALE_FACTOR=1 QT_QPA_PLATFORM=xcb LP_NUM_THREADS=0)
     # The same program where the window system gives no OpenGL at all.
     add_test(NAME view_window_no_gl_tests COMMAND ${CMAKE_CURRENT_LIST_DIR}/tests/xvfb.sh run
       ${KX_XVFB} ${KX_VIEW_DISPLAY_FILE} $<TARGET_FILE:view_window_tests>
