@@ -15,6 +15,8 @@ inline const std::string kDrafton = kBin + "/Translators/libdrafton.so";
 // not exist.
 inline const char kFailingClsid[] = "{7E570001-0000-0000-0000-000000000001}";
 inline const char kThrowingClsid[] = "{7E570001-0000-0000-0000-000000000002}";
+// Registered by the tests that want it (it would join every list of translators).
+inline const char kOutOfMemoryClsid[] = "{7E570001-0000-0000-0000-000000000004}";
 inline const char kMissingClsid[] = "{7E570001-0000-0000-0000-0000000000FF}";
 
 inline void SetDefaultValue(const std::string& key, const std::string& value) {

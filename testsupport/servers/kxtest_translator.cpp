@@ -1,12 +1,14 @@
 // Translators that fail on purpose, for the host's tests: one builds a node named "partial"
-// below the scene root and then fails its Import; one throws out of Import. Both describe
-// themselves with a text that holds the filter's separator and parentheses.
+// below the scene root and then fails its Import; one throws out of Import; one runs out of
+// memory in Import. They describe themselves with a text that holds the filter's separator and
+// parentheses.
 #include "interfaces/IKalvexImport.h"
 #include "interfaces/ISceneGraph.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComRuntime.h"
 
 #include <atomic>
+#include <new>
 #include <stdexcept>
 
 #define TEST_EXPORT extern "C" __attribute__((visibility("default")))
@@ -15,12 +17,16 @@ namespace {
 
 constexpr CLSID kFailing = {0x7E570001, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
 constexpr CLSID kThrowing = {0x7E570001, 0, 0, {0, 0, 0, 0, 0, 0, 0, 2}};
+constexpr CLSID kOutOfMemory = {0x7E570001, 0, 0, {0, 0, 0, 0, 0, 0, 0, 4}};
+
+// How Import fails.
+enum class Failure { kPartial, kThrows, kOutOfMemory };
 
 std::atomic<long> g_objects{0};
 
 class TestTranslator final : public IKalvexImport {
 public:
-    explicit TestTranslator(bool throws) : m_throws(throws) { ++g_objects; }
+    explicit TestTranslator(Failure failure) : m_failure(failure) { ++g_objects; }
     ~TestTranslator() { --g_objects; }
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
         if (riid == IID_IUnknown || riid == IID_IKalvexImport) {
@@ -39,8 +45,10 @@ public:
         return left;
     }
     HRESULT Import(BSTR, LONG* rootNode, LONG*) override {
-        if (m_throws)
+        if (m_failure == Failure::kThrows)
             throw std::runtime_error("translator failure");
+        if (m_failure == Failure::kOutOfMemory)
+            throw std::bad_alloc();
         ISceneGraph* sg = nullptr;
         if (SUCCEEDED(CoCreateInstance(CLSID_SceneGraph, nullptr, CLSCTX_INPROC_SERVER,
                                        IID_ISceneGraph, reinterpret_cast<void**>(&sg)))) {
@@ -71,12 +79,12 @@ public:
 
 private:
     std::atomic<ULONG> m_refs{0};
-    bool m_throws;
+    Failure m_failure;
 };
 
 class Factory final : public IClassFactory {
 public:
-    explicit Factory(bool throws) : m_throws(throws) {}
+    explicit Factory(Failure failure) : m_failure(failure) {}
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
         if (riid == IID_IUnknown || riid == IID_IClassFactory) {
             *ppv = static_cast<IClassFactory*>(this);
@@ -88,7 +96,7 @@ public:
     ULONG AddRef() override { return 2; }
     ULONG Release() override { return 1; }
     HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override {
-        auto* t = new TestTranslator(m_throws);
+        auto* t = new TestTranslator(m_failure);
         t->AddRef();
         const HRESULT hr = t->QueryInterface(riid, ppv);
         t->Release();
@@ -97,11 +105,12 @@ public:
     HRESULT LockServer(BOOL) override { return S_OK; }
 
 private:
-    bool m_throws;
+    Failure m_failure;
 };
 
-Factory g_failing(false);
-Factory g_throwing(true);
+Factory g_failing(Failure::kPartial);
+Factory g_throwing(Failure::kThrows);
+Factory g_outOfMemory(Failure::kOutOfMemory);
 
 } // namespace
 
@@ -110,6 +119,8 @@ TEST_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
         return g_failing.QueryInterface(riid, ppv);
     if (clsid == kThrowing)
         return g_throwing.QueryInterface(riid, ppv);
+    if (clsid == kOutOfMemory)
+        return g_outOfMemory.QueryInterface(riid, ppv);
     *ppv = nullptr;
     return CLASS_E_CLASSNOTAVAILABLE;
 }
