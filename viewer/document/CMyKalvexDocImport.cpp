@@ -180,16 +180,9 @@ bool CMyKalvexDoc::ImportFile(const std::string& path) {
         translator->SetLogDir(logDir.get(), &errCode);
         kx::BstrHolder file(kx::BstrFromU16(kx::FileNameToUtf16(path)));
         LONG node = -1;
+        // An exception out of Import passes the restored hook on the way to its handler.
         TranslatorMessages messages;
-        HRESULT imported = E_FAIL;
-        try {
-            imported = translator->Import(file.get(), &node, &errCode);
-        } catch (const std::bad_alloc&) {
-            messages.Restore();
-            ErrorBox(ImportFailure(path, kOutOfMemory));
-            return false;
-        }
-        if (FAILED(imported)) {
+        if (FAILED(translator->Import(file.get(), &node, &errCode))) {
             messages.Restore();
             ErrorBox(ImportFailure(path, messages.Reasons()));
             return false;
