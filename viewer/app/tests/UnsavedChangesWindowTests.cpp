@@ -151,7 +151,6 @@ TEST_F(UnsavedChangesWindowTest, ExitAsksAboutANoteAndADimensionAddedToAnOpenedD
         prompts_->asked.clear();
         prompts_->answers = {kx::IDYES, c.answer};
         Run(ID_APP_EXIT);
-        QTest::qWait(20);
         EXPECT_EQ(prompts_->asked, (std::vector<std::string>{"exit", "save changes plate.qmx"}));
         EXPECT_EQ(frame_->isVisible(), !c.closed);
         EXPECT_EQ(Bytes(path) != before, c.written);
