@@ -279,7 +279,7 @@ TEST_F(BatchConversionTest, FailuresAreLoggedAndTheNextFileGetsNoneOfTheirGeomet
                          "Converting " +
                          w +
                          "/in/3.dxf...Error in reading the file.\n"
-                         "Error loading DXF\n"
+                         "Error loading DXF: not a DXF file\n"
                          "Converting " +
                          w +
                          "/in/4.dxf...Succesfully Converted to  4.qmx.\n"
@@ -372,7 +372,7 @@ TEST_F(BatchConversionTest, ADrawingThatFailsLeavesItsOutputToTheNext) {
                      "Converting " +
                          w +
                          "/A.DWG...Error in reading the file.\n"
-                         "Error loading DWG\n"
+                         "Error loading DWG: not a DWG file\n"
                          "Converting " +
                          w +
                          "/A.dxf...Succesfully Converted to  A.qmx.\n"

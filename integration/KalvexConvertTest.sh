@@ -28,7 +28,7 @@ expected="[BEGIN SESSION CONVERSION *.dxf]
 Converting $work/a.dxf...Succesfully Converted to  a.qmx.
 Converting $work/b.dxf...Succesfully Converted to  b.qmx.
 Converting $work/c.dxf...Error in reading the file.
-Error loading DXF
+Error loading DXF: not a DXF file
 [END SESSION TRANSLATED *.dxf]"
 if [ "$(cat ConvertToQMX.log)" != "$expected" ]; then
   echo "log differs:"; cat ConvertToQMX.log; exit 1

@@ -94,7 +94,7 @@ grep -q "^kalvex: $work/msg/bad.dxf: Error loading DXF" stderr.txt || {
 # A DWG of a release the reader does not read: the release is named.
 cp "$fixtures/dwg/AC1009_libredwg_r11-entities-3d.dwg" early.dwg
 "$bin/kalvex" /CONVERT early.dwg 2>/dev/null || true
-grep -q "^DWG version AC1009 (R12 or earlier) is not read" ConvertToQMX.log || {
+grep -q "^Error loading DWG: DWG version AC1009 (R12 or earlier) is not read" ConvertToQMX.log || {
   echo "the release is not named:"; cat ConvertToQMX.log; exit 1; }
 
 # Under an address-space limit the translator may not load: every entry is whole and says so.

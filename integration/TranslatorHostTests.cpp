@@ -61,8 +61,8 @@ TEST_F(TranslatorHostTest, LookupMessagesAndQuietResults) {
         {"x.bad", "Error! Cannot connect to translator", kImportUnknownExtension, 0},
         {"x.gone", "Error! Cannot initialize translator.", kImportNoTranslator, 0},
         // The failing translator leaves what it built; the host removes nothing.
-        {"x.fail", "Error! Cannot import file.", kImportFailed, 1},
-        {"x.boom", unexpected, kImportFailed, 0},
+        {"x.fail", "Error! Cannot import file 'x.fail'.", kImportFailed, 1},
+        {"x.boom", unexpected + "\n\nx.boom: translator failure", kImportFailed, 0},
     };
     CMyKalvexDoc doc;
     for (const Case& c : cases) {

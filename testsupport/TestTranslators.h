@@ -17,6 +17,8 @@ inline const char kFailingClsid[] = "{7E570001-0000-0000-0000-000000000001}";
 inline const char kThrowingClsid[] = "{7E570001-0000-0000-0000-000000000002}";
 // Never returns from Import; registered by the tests that want it.
 inline const char kHangingClsid[] = "{7E570001-0000-0000-0000-000000000003}";
+// Registered by the tests that want it (it would join every list of translators).
+inline const char kOutOfMemoryClsid[] = "{7E570001-0000-0000-0000-000000000004}";
 inline const char kMissingClsid[] = "{7E570001-0000-0000-0000-0000000000FF}";
 
 inline void SetDefaultValue(const std::string& key, const std::string& value) {

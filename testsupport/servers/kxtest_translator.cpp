@@ -1,13 +1,14 @@
 // Translators that fail on purpose, for the host's tests: one builds a node named "partial"
-// below the scene root and then fails its Import; one throws out of Import; one never returns
-// from Import (for the batch's time budget). All describe themselves with a text that holds the
-// filter's separator and parentheses.
+// below the scene root and then fails its Import; one throws out of Import; one runs out of
+// memory in Import; one never returns from Import (for the batch's time budget). They describe
+// themselves with a text that holds the filter's separator and parentheses.
 #include "interfaces/IKalvexImport.h"
 #include "interfaces/ISceneGraph.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComRuntime.h"
 
 #include <atomic>
+#include <new>
 #include <stdexcept>
 
 #include <unistd.h>
@@ -19,8 +20,10 @@ namespace {
 constexpr CLSID kFailing = {0x7E570001, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
 constexpr CLSID kThrowing = {0x7E570001, 0, 0, {0, 0, 0, 0, 0, 0, 0, 2}};
 constexpr CLSID kHanging = {0x7E570001, 0, 0, {0, 0, 0, 0, 0, 0, 0, 3}};
+constexpr CLSID kOutOfMemory = {0x7E570001, 0, 0, {0, 0, 0, 0, 0, 0, 0, 4}};
 
-enum class Failure { builds, throws, hangs };
+// How Import fails.
+enum class Failure { kPartial, kThrows, kOutOfMemory, kHangs };
 
 std::atomic<long> g_objects{0};
 
@@ -45,9 +48,11 @@ public:
         return left;
     }
     HRESULT Import(BSTR, LONG* rootNode, LONG*) override {
-        if (m_failure == Failure::throws)
+        if (m_failure == Failure::kThrows)
             throw std::runtime_error("translator failure");
-        while (m_failure == Failure::hangs)
+        if (m_failure == Failure::kOutOfMemory)
+            throw std::bad_alloc();
+        while (m_failure == Failure::kHangs)
             pause();
         ISceneGraph* sg = nullptr;
         if (SUCCEEDED(CoCreateInstance(CLSID_SceneGraph, nullptr, CLSCTX_INPROC_SERVER,
@@ -108,9 +113,10 @@ private:
     Failure m_failure;
 };
 
-Factory g_failing(Failure::builds);
-Factory g_throwing(Failure::throws);
-Factory g_hanging(Failure::hangs);
+Factory g_failing(Failure::kPartial);
+Factory g_throwing(Failure::kThrows);
+Factory g_outOfMemory(Failure::kOutOfMemory);
+Factory g_hanging(Failure::kHangs);
 
 } // namespace
 
@@ -119,6 +125,8 @@ TEST_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
         return g_failing.QueryInterface(riid, ppv);
     if (clsid == kThrowing)
         return g_throwing.QueryInterface(riid, ppv);
+    if (clsid == kOutOfMemory)
+        return g_outOfMemory.QueryInterface(riid, ppv);
     if (clsid == kHanging)
         return g_hanging.QueryInterface(riid, ppv);
     *ppv = nullptr;

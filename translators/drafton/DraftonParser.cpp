@@ -7,12 +7,14 @@
 #include "platform/com/ComHolder.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/text/FileNames.h"
+#include "platform/ui/MessageBox.h"
 #include "translators/drafton/DraftonModule.h"
 #include "translators/drafton/ImportDialogs.h"
 #include "translators/drafton/ImportDriver.h"
 
 #include <exception>
 #include <memory>
+#include <new>
 
 namespace {
 constexpr DWORD kSceneGraphContext =
@@ -72,6 +74,11 @@ HRESULT DraftonParser::Import(BSTR path, LONG* rootNode, LONG* /*errCode*/) {
         if (SUCCEEDED(hr) && rootNode != nullptr)
             *rootNode = node;
         return hr;
+    } catch (const std::bad_alloc&) {
+        // The one failure the reader cannot say itself: the host shows it as the reason.
+        kx::MessageBox("Error loading the drawing: not enough memory to read it", "Drafton",
+                       kx::MB_OK);
+        return E_FAIL;
     } catch (const std::exception&) {
         return E_FAIL;
     }

@@ -39,34 +39,41 @@ void ReaderMessage(const char* text) {
     kx::MessageBox(text, kMessageCaption, kx::MB_OK);
 }
 
-// The drawing's database by kind; false after the kind's message when it cannot be read. A
-// quiet import (a batch conversion, whose log keeps every message) also says which release a
-// DWG of a release the reader does not read is.
-bool ReadDrawing(DrawingKind kind, const std::string& path, cadkit::Database& db, bool quiet) {
+// The kind's failure message with the reader's reason after it. The reader names the file
+// first ("cannot read PATH: ..."); the viewer's message and the batch log name it already, so
+// only the cause follows.
+void ReadFailure(const char* failure, const std::string& path, const std::string& reason) {
+    std::string cause = reason;
+    const std::string lead = "cannot read " + path;
+    if (cause.rfind(lead + ": ", 0) == 0)
+        cause.erase(0, lead.size() + 2);
+    const std::string text = cause.empty() ? std::string(failure) : failure + (": " + cause);
+    ReaderMessage(text.c_str());
+}
+
+// The drawing's database by kind; false after the kind's message, which gives the reader's
+// reason, when it cannot be read.
+bool ReadDrawing(DrawingKind kind, const std::string& path, cadkit::Database& db) {
+    cadkit::ReadResult read;
+    const char* failure = "";
     switch (kind) {
     case DrawingKind::dxf:
-        if (cadkit::DxfReader::readFile(path, db))
-            return true;
-        ReaderMessage("Error loading DXF");
-        return false;
-    case DrawingKind::dwg: {
-        const cadkit::ReadResult read = cadkit::DwgReader::readFile(path, db);
-        if (read)
-            return true;
-        ReaderMessage("Error loading DWG");
-        // The reader's reason names the file first; the release is what a batch log needs.
-        if (const std::size_t at = read.error.find("DWG version ");
-            quiet && at != std::string::npos)
-            ReaderMessage(read.error.c_str() + at);
-        return false;
-    }
+        read = cadkit::DxfReader::readFile(path, db);
+        failure = "Error loading DXF";
+        break;
+    case DrawingKind::dwg:
+        read = cadkit::DwgReader::readFile(path, db);
+        failure = "Error loading DWG";
+        break;
     case DrawingKind::sat:
         // Each body of the file becomes an entity of model space.
-        if (cadkit::SatFile::readFile(path, db))
-            return true;
-        ReaderMessage("Error loading Acis File");
-        return false;
+        read = cadkit::SatFile::readFile(path, db);
+        failure = "Error loading Acis File";
+        break;
     }
+    if (read)
+        return true;
+    ReadFailure(failure, path, read.error);
     return false;
 }
 
@@ -326,7 +333,7 @@ HRESULT ImportDrawing(const std::string& path, const ImportSettings& settings, Z
     if (*kind == DrawingKind::dwg)
         summary.ReadFromFile(path);
     auto db = std::make_unique<cadkit::Database>();
-    if (!ReadDrawing(*kind, path, *db, progress == nullptr))
+    if (!ReadDrawing(*kind, path, *db))
         return E_FAIL;
     SetFacetResolution(settings.precision, *db);
 

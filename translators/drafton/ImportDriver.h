@@ -43,7 +43,8 @@ float DrawingUnitFactor(const cadkit::Database& db, int unitMeasure);
 
 // S_OK with *rootNode the top assembly built below the scene-graph root (the second one when a
 // flat drawing was drawn again); E_FAIL, with nothing added, when the kind is unknown or the
-// file cannot be read, after the reader's message. `progress` is null in quiet mode. The
+// file cannot be read, after the reader's message ("Error loading DWG: " and the reader's
+// reason, the file's name left out). `progress` is null in quiet mode. The
 // extents are updated, never reset.
 HRESULT ImportDrawing(const std::string& path, const ImportSettings& settings, ZExtents& extents,
                       ISceneGraph* sceneGraph, ImportProgress* progress, LONG* rootNode);

@@ -48,9 +48,11 @@ public:
     // Translator host (CMyKalvexDocImport.cpp). The translator is the one registered for the
     // file's extension under HKEY_CLASSES_ROOT\Kalvex30.Translators; the path is a file system
     // path, relative ones against the current folder, which these calls never change.
-    // ImportFile reports every failure in a message box.
-    virtual void ImportFile(const std::string& path);
-    // No message box of its own: one of the ImportQuietResult codes.
+    // ImportFile reports every failure in one message box that names the file, with the
+    // messages the translator raised meanwhile as its reasons; false then.
+    virtual bool ImportFile(const std::string& path);
+    // One of the ImportQuietResult codes; the translator's messages go to the installed hook as
+    // they are raised, and an import that runs out of memory adds one that says so.
     int ImportFileQuiet(const std::string& path);
     // With "Auto Switch Top View" on, the panes' view types for the content under `node` (0:
     // the whole scene): a flat model shows every pane from the top; a solid one turns the panes
@@ -92,10 +94,15 @@ public:
     // interaction mode; named untitled and not modified.
     bool OnNewDocument();
     // Reads `path`: a ".qmx" file (any case) with the document reader, any other file through
-    // the translator host. False with a message when the file cannot be read.
+    // the translator host. False with a message when the file cannot be read or imported.
     bool OnOpenDocument(const std::string& path);
+    // Reads `path` in place of what the document holds. When that fails the document holds
+    // again what it held, with its name and modified state: what it held is kept in memory
+    // for the time of the reading.
+    bool OpenInPlace(const std::string& path);
     // Writes the document as a compound file; LastFileSaveDir becomes the file's folder.
-    // False with a message when it cannot be written (the file on disk stays as it was).
+    // False with a message when it cannot be written (the file on disk stays as it was), a
+    // file whose permissions refuse writing included.
     bool OnSaveDocument(const std::string& path);
     // The scene's VRML, then each annotation object's; false with *error when the file cannot
     // be written or read back.

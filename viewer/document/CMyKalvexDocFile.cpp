@@ -10,6 +10,8 @@
 #include "viewer/document/SceneQueries.h"
 #include "viewer/document/OpeningFit.h"
 #include "platform/com/Bstr.h"
+#include "platform/archive/Archive.h"
+#include "platform/archive/ArchiveStream.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/files/FileReplace.h"
 #include "platform/text/AsciiCase.h"
@@ -17,6 +19,7 @@
 #include "platform/files/PathParts.h"
 #include "platform/ui/MessageBox.h"
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -25,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 
 const char* const kUntitledName = "Untitled.qmx";
 int g_bFileOpenInProgress = 0;
@@ -35,6 +39,20 @@ namespace {
 
 void ErrorBox(const std::string& text) {
     kx::MessageBox(text, "Kalvex", kx::MB_OK | kx::MB_ICONERROR);
+}
+
+// Why the file at `path` may not be replaced: it exists and its permissions refuse writing
+// (no write bit at all counts too, since a process of the superuser may write any file, and
+// the user marked it read-only all the same). Empty when it may be written or is new. A save
+// writes a new file and renames it over the old one, which the folder alone would allow.
+std::string ReadOnlyReason(const std::string& path) {
+    const std::string target = kx::ResolveLinks(path);
+    struct stat info {};
+    if (target.empty() || stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    if (access(target.c_str(), W_OK) != 0 || (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return "The file '" + target + "' is read-only; it was left as it was.";
+    return {};
 }
 
 } // namespace
@@ -91,10 +109,15 @@ bool CMyKalvexDoc::OnOpenDocument(const std::string& path) {
             m_graphObjList.DeleteAll();
         ShowPrompt("Reading '" + title + "' ...");
         RequestZoomFit();
-        ImportFile(path); // reports its own failures
+        const bool imported = ImportFile(path); // reports its own failures
         CoFreeUnusedLibraries();
+        ShowPrompt("");
+        if (!imported)
+            return false;
         if (g_bEmbedded != 1)
             SetPathName(std::string("./") + kUntitledName);
+        // A model added to an open document is a change a save would write.
+        m_bModified = m_bMerge == 1;
         return true;
     }
 
@@ -116,12 +139,57 @@ bool CMyKalvexDoc::OnOpenDocument(const std::string& path) {
     // them as an imported model's does; a merge adds to what the panes show and leaves them.
     if (m_bMerge != 1)
         ChooseViewTypes(0, true);
-    m_bModified = false;
+    // A merged document is a change to this one; a document read in its place is as saved.
+    m_bModified = m_bMerge == 1;
     return true;
+}
+
+bool CMyKalvexDoc::OpenInPlace(const std::string& path) {
+    // What the document holds, as a save would write it, to be read back when the opening
+    // fails. A document that cannot be written out is opened over all the same.
+    std::unique_ptr<CMemoryStream> kept;
+    if (HasContent() || !m_savedViews.IsEmpty()) {
+        kept = std::make_unique<CMemoryStream>();
+        try {
+            CArchive ar(kept.get(), CArchive::store);
+            Serialize(ar);
+            ar.Flush();
+        } catch (const std::exception&) {
+            kept.reset();
+        }
+    }
+    const std::string keptPath = m_strPathName;
+    const bool keptModified = m_bModified;
+    const int keptFit = g_bZoomFitPending;
+    OnNewDocument();
+    if (OnOpenDocument(path))
+        return true;
+
+    OnNewDocument();
+    if (kept) {
+        kept->Rewind();
+        try {
+            CArchive ar(kept.get(), CArchive::load);
+            Serialize(ar);
+        } catch (const std::exception& e) {
+            ErrorBox(std::string("Error! The document open before could not be restored.\n") +
+                     e.what());
+        }
+    }
+    SetPathName(keptPath);
+    m_bModified = keptModified;
+    // The panes keep the camera they had on the model that is back.
+    g_bZoomFitPending = keptFit;
+    RefreshModelTree();
+    return false;
 }
 
 bool CMyKalvexDoc::OnSaveDocument(const std::string& path) {
     std::string error;
+    if (const std::string refused = ReadOnlyReason(path); !refused.empty()) {
+        ErrorBox("Error! Cannot save the document '" + path + "'.\n" + refused);
+        return false;
+    }
     if (!SaveQmxCompoundFile(*this, path, &error)) {
         ErrorBox("Error! Cannot save the document '" + path + "'.\n" + error);
         return false;

@@ -17,6 +17,8 @@
 
 #include <cmath>
 #include <exception>
+#include <new>
+#include <vector>
 
 namespace {
 
@@ -51,8 +53,65 @@ Lookup FindTranslator(const std::string& path, IKalvexImport** translator) {
     return Lookup::kFound;
 }
 
-void ErrorBox(const char* text) {
+void ErrorBox(const std::string& text) {
     kx::MessageBox(text, kCaption, kx::MB_OK | kx::MB_ICONERROR);
+}
+
+// What an import that ran out of memory says, in the window's message and the batch log alike.
+const char kOutOfMemory[] = "Not enough memory to read the file.";
+
+// The translator's messages while it imports. A failed import's messages are its reasons and
+// go into the one message that names the file; a successful import's are passed on as they
+// were raised. Questions (anything but a plain OK box) are never held back.
+class TranslatorMessages {
+public:
+    TranslatorMessages()
+        : m_previous(kx::SetMessageBoxHook(
+              [this](const std::string& text, const std::string& caption, UINT type) {
+                  if ((type & 0xF) != kx::MB_OK)
+                      return m_previous ? m_previous(text, caption, type) : kx::IDOK;
+                  m_raised.push_back({text, caption, type});
+                  return kx::IDOK;
+              })) {}
+    ~TranslatorMessages() { Restore(); }
+    TranslatorMessages(const TranslatorMessages&) = delete;
+    TranslatorMessages& operator=(const TranslatorMessages&) = delete;
+
+    // The messages' texts, one a line; empty when there were none.
+    std::string Reasons() const {
+        std::string text;
+        for (const Raised& r : m_raised)
+            text += (text.empty() ? "" : "\n") + r.text;
+        return text;
+    }
+    // The hook as it was, and every message shown through it.
+    void PassOn() {
+        Restore();
+        for (const Raised& r : m_raised)
+            kx::MessageBox(r.text, r.caption, r.type);
+        m_raised.clear();
+    }
+    // The hook as it was; the messages are dropped unless passed on.
+    void Restore() {
+        if (m_restored)
+            return;
+        m_restored = true;
+        kx::SetMessageBoxHook(m_previous);
+    }
+
+private:
+    struct Raised {
+        std::string text, caption;
+        UINT type;
+    };
+    kx::MessageBoxHook m_previous;
+    std::vector<Raised> m_raised;
+    bool m_restored = false;
+};
+
+// "Error! Cannot import file 'PATH'." with the reasons below it.
+std::string ImportFailure(const std::string& path, const std::string& reasons) {
+    return "Error! Cannot import file '" + path + "'." + (reasons.empty() ? "" : "\n" + reasons);
 }
 
 // What the viewer stamps on every imported node.
@@ -94,21 +153,21 @@ bool IsFlatModel(const float minPoint[3], const float maxPoint[3]) {
     return ratio < 0.01f && (std::fabs(dx) > 0.1f || std::fabs(dy) > 0.1f);
 }
 
-void CMyKalvexDoc::ImportFile(const std::string& path) {
+bool CMyKalvexDoc::ImportFile(const std::string& path) {
     if (m_bBusy == 1)
-        return;
+        return false;
     ImportScope scope(m_bBusy);
     try {
         switch (FindTranslator(path, scope.slot())) {
         case Lookup::kNoSubkey:
             ErrorBox("Error! Unknown file extension");
-            return;
+            return false;
         case Lookup::kNotConnected:
             ErrorBox("Error! Cannot connect to translator");
-            return;
+            return false;
         case Lookup::kNotCreated:
             ErrorBox("Error! Cannot initialize translator.");
-            return;
+            return false;
         case Lookup::kFound:
             break;
         }
@@ -121,19 +180,28 @@ void CMyKalvexDoc::ImportFile(const std::string& path) {
         translator->SetLogDir(logDir.get(), &errCode);
         kx::BstrHolder file(kx::BstrFromU16(kx::FileNameToUtf16(path)));
         LONG node = -1;
+        // An exception out of Import passes the restored hook on the way to its handler.
+        TranslatorMessages messages;
         if (FAILED(translator->Import(file.get(), &node, &errCode))) {
-            ErrorBox("Error! Cannot import file.");
-            return;
+            messages.Restore();
+            ErrorBox(ImportFailure(path, messages.Reasons()));
+            return false;
         }
+        messages.PassOn();
         StampImportedNode(m_pSceneGraph, node);
         if (GetFrameGlue() != nullptr) {
             AddNodeToModelExplorer(node);
             ShowPrompt("");
         }
         ChooseViewTypes(node, opening);
-    } catch (const std::exception&) {
-        kx::MessageBox(kUnexpectedImportError, kCaption, kx::MB_OK | kx::MB_ICONWARNING);
+        return true;
+    } catch (const std::bad_alloc&) {
+        ErrorBox(ImportFailure(path, kOutOfMemory));
+    } catch (const std::exception& e) {
+        kx::MessageBox(std::string(kUnexpectedImportError) + "\n\n" + path + ": " + e.what(),
+                       kCaption, kx::MB_OK | kx::MB_ICONWARNING);
     }
+    return false;
 }
 
 void CMyKalvexDoc::ChooseViewTypes(int node, bool opening) {
@@ -172,6 +240,10 @@ int CMyKalvexDoc::ImportFileQuiet(const std::string& path) {
             return kImportFailed;
         StampImportedNode(m_pSceneGraph, node);
         return kImportDone;
+    } catch (const std::bad_alloc&) {
+        // The batch log keeps the messages raised meanwhile: this one says why.
+        kx::MessageBox(kOutOfMemory, kCaption, kx::MB_OK | kx::MB_ICONERROR);
+        return kImportFailed;
     } catch (const std::exception&) {
         return kImportFailed;
     }

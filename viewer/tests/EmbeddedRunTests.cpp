@@ -29,7 +29,7 @@ public:
 // A document whose imports succeed without a translator.
 class ImportingDocument : public CMyKalvexDoc {
 public:
-    void ImportFile(const std::string&) override {}
+    bool ImportFile(const std::string&) override { return true; }
 };
 
 // An annotation object that says when it is deleted.

@@ -31,7 +31,7 @@ void CSetTransparencyDlg::OnHScroll(int position) {
         LONG err = 0;
         sg->SetTransparency(id, level, &err);
     }
-    RedrawViews();
+    DocumentChanged();
 }
 
 void CSetTransparencyDlg::closeEvent(QCloseEvent* event) {

@@ -406,7 +406,7 @@ void CModelTreePage::OnStateImageClick(QTreeWidgetItem* row) {
     }
     SetRowImages(row, GetRowImage(row), newState);
     Refresh();
-    RedrawViews();
+    DocumentChanged();
 }
 
 void CModelTreePage::OnTreeDblClk() {
@@ -430,13 +430,15 @@ bool CModelTreePage::OnTreeEndLabelEdit(QTreeWidgetItem* row, const QString& tex
     if (tag.section == RowSection::kAssembly) {
         kx::BstrHolder name(kx::BstrFromUtf8(text.toStdString()));
         sg->SetNodeName(tag.id, name.get(), &err);
+        if (CMyKalvexDoc* doc = ActiveDocument())
+            doc->SetModifiedFlag();
         return true;
     }
     if (tag.section == RowSection::kNotes) {
         // The new label becomes the note's message, so the next rebuild shows it too.
         kx::BstrHolder message(kx::BstrFromUtf8(text.toStdString()));
         sg->SetNoteMessage(tag.id, message.get(), &err);
-        RedrawViews();
+        DocumentChanged();
         return true;
     }
     return false;
@@ -477,7 +479,7 @@ void CModelTreePage::DeleteSelectedRows() {
         delete row;
     }
     Refresh();
-    RedrawViews();
+    DocumentChanged();
 }
 
 bool CModelTreePage::OnTreeBeginDrag(QTreeWidgetItem* row) {
@@ -525,6 +527,6 @@ bool CModelTreePage::OnDrop(QTreeWidgetItem* target) {
     dragged->setSelected(wasSelected);
     m_pTree->expandItem(target);
     Refresh();
-    RedrawViews();
+    DocumentChanged();
     return true;
 }

@@ -20,6 +20,12 @@ void RedrawViews() {
         frame->RedrawAllViews();
 }
 
+void DocumentChanged() {
+    if (CMyKalvexDoc* doc = ActiveDocument())
+        doc->SetModifiedFlag();
+    RedrawViews();
+}
+
 QString TreeText(BSTR text) {
     const std::u16string units = kx::BstrToU16(text);
     return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));

@@ -16,6 +16,9 @@ CMyKalvexDoc* ActiveDocument();
 ISceneGraph* ActiveSceneGraph();
 // Every view repainted at once (nothing without a frame).
 void RedrawViews();
+// The active document marked as changed (a change a save would write: a name, a colour, a
+// move, a delete), then every view repainted.
+void DocumentChanged();
 
 // A node's or note's text from the scene graph for the tree, and back.
 QString TreeText(BSTR text);

@@ -29,10 +29,6 @@ std::optional<std::string> Chosen(const QString& path) {
 
 } // namespace
 
-int DialogPrompts::AskSaveScene() {
-    return YesNoCancel(m_parent, "Do you want to save the scene?");
-}
-
 int DialogPrompts::AskSaveChanges(const std::string& title) {
     return YesNoCancel(m_parent, QString("Save changes to %1?").arg(QString::fromStdString(title)));
 }

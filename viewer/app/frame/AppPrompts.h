@@ -10,9 +10,8 @@ class QWidget;
 class AppPrompts {
 public:
     virtual ~AppPrompts() = default;
-    // "Do you want to save the scene?" with Yes, No and Cancel: kx::IDYES, IDNO or IDCANCEL.
-    virtual int AskSaveScene() = 0;
-    // The framework's question before a modified document is replaced or closed.
+    // "Save changes to X?" with Yes, No and Cancel (kx::IDYES, IDNO or IDCANCEL), before a
+    // document with unsaved changes is replaced or closed.
     virtual int AskSaveChanges(const std::string& title) = 0;
     // "Do you really want to exit?" with Yes and No.
     virtual bool AskExit() = 0;
@@ -30,7 +29,6 @@ public:
 class DialogPrompts : public AppPrompts {
 public:
     explicit DialogPrompts(QWidget* parent) : m_parent(parent) {}
-    int AskSaveScene() override;
     int AskSaveChanges(const std::string& title) override;
     bool AskExit() override;
     std::optional<std::string> AskSavePath(const std::string& caption, const std::string& filter,

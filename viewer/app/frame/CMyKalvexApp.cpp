@@ -208,12 +208,19 @@ void CMyKalvexApp::AddToRecentFileList(const std::string& path) {
 CMyKalvexDoc* CMyKalvexApp::OpenDocumentFile(const std::string& path) {
     if (g_bRestoringWorkspace == 1 || !m_pDocument)
         return nullptr;
+    // A merge adds to the open document: nothing of it is lost, so nothing is asked.
+    if (m_pDocument->m_bMerge != 1 && !SaveModified())
+        return nullptr;
+    return OpenAskedDocumentFile(path);
+}
+
+CMyKalvexDoc* CMyKalvexApp::OpenAskedDocumentFile(const std::string& path) {
+    if (g_bRestoringWorkspace == 1 || !m_pDocument)
+        return nullptr;
     CMyKalvexDoc* doc = m_pDocument.get();
     const bool merging = doc->m_bMerge == 1;
-    // A merge adds to the open document: nothing of it is lost, so nothing is asked.
-    if (!merging && !SaveModified())
-        return nullptr;
-    const bool opened = doc->OnOpenDocument(path);
+    // A file read in place of the document leaves it as it was when the reading fails.
+    const bool opened = merging ? doc->OnOpenDocument(path) : doc->OpenInPlace(path);
     // A merge request covers one opening only: the next File > Open of a document replaces.
     doc->m_bMerge = 0;
     if (opened) {
@@ -222,8 +229,8 @@ CMyKalvexDoc* CMyKalvexApp::OpenDocumentFile(const std::string& path) {
         if ((!IsNativeDocumentPath(doc->GetTitle()) && m_bEmbedded != 1) || merging)
             doc->SetPathName(std::string("./") + kUntitledName);
     }
-    // Every pane shows what the document holds now: the model read, or after a failure what is
-    // left (the pending fit of the opening happens in this drawing).
+    // Every pane shows what the document holds now: the model read, or after a failure what
+    // was there before (the pending fit of the opening happens in this drawing).
     ::RedrawAllViews();
     if (m_pMainWnd)
         m_pMainWnd->UpdateFrameTitle();
@@ -284,27 +291,15 @@ void CMyKalvexApp::OnFileNew() {
 }
 
 void CMyKalvexApp::OnFileOpen() {
-    CMyKalvexDoc* doc = m_pDocument.get();
-    if (!doc)
+    // Unsaved changes are asked about before the dialog; a cancelled question, save dialog or
+    // failed save opens nothing.
+    if (!m_pDocument || !SaveModified())
         return;
-    bool prompted = false;
-    if (doc->HasContent()) {
-        const int answer = m_pPrompts->AskSaveScene();
-        if (answer == kx::IDCANCEL)
-            return;
-        // A cancelled save dialog or a failed save keeps the scene: nothing is opened.
-        if (answer == kx::IDYES && !SaveDocument())
-            return;
-        prompted = true;
-    }
     g_bFileOpenInProgress = 1;
     const std::optional<std::string> path =
         m_pPrompts->AskOpenPath("Open", OpenDialogFilter(), InitialFolder("LastFileOpenDir"));
-    if (path) {
-        if (prompted)
-            doc->OnNewDocument(); // the scene was dealt with at the prompt
-        OpenDocumentFile(*path);
-    }
+    if (path)
+        OpenAskedDocumentFile(*path);
     g_bFileOpenInProgress = 0;
 }
 
@@ -312,23 +307,17 @@ void CMyKalvexApp::OnOpenRecentFile(int index) {
     if (index < 0 || index >= static_cast<int>(m_recentFiles.Entries().size()))
         return;
     const std::string path = m_recentFiles.Entries()[index];
-    const bool exists = QFileInfo::exists(QString::fromStdString(path));
-    CMyKalvexDoc* doc = m_pDocument.get();
-    // A recent drawing replaces what is open, as File > Open does: a translator's import only
-    // adds to the scene, so without a new document the two drawings would show as one. A file
-    // that is gone leaves the open document alone.
-    if (exists && doc && doc->HasContent()) {
-        if (!SaveModified())
-            return;
-        doc->OnNewDocument();
-    }
-    if (!OpenDocumentFile(path) && !exists) {
-        // An entry whose file is gone leaves the list.
+    // A recent drawing replaces what is open, as File > Open does. A file that is gone leaves
+    // the open document alone and its entry leaves the list.
+    if (!QFileInfo::exists(QString::fromStdString(path))) {
+        OpenAskedDocumentFile(path); // says that it cannot be opened
         m_recentFiles.Remove(index);
         m_recentFiles.WriteList();
         if (m_pMainWnd)
             m_pMainWnd->UpdateRecentFileMenu();
+        return;
     }
+    OpenDocumentFile(path);
 }
 
 void CMyKalvexApp::OnToggleSpinning() {

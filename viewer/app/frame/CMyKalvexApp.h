@@ -48,12 +48,16 @@ public:
     AppPrompts& Prompts() { return *m_pPrompts; }
 
     // Opens `path` into the document as the document template does: refused while the
-    // workspace is restored, the framework's save prompt of a modified document, the opening,
-    // then the naming: an import or a merge is named untitled. The merge request ends with
-    // every opening. Null when nothing was opened.
+    // workspace is restored, the save prompt of a modified document (not before a merge),
+    // the opening, then the naming: an import or a merge is named untitled. The merge request
+    // ends with every opening. Null when nothing was opened; a file that cannot be read leaves
+    // the document, its name and its modified state as they were, and the recent list alone.
     CMyKalvexDoc* OpenDocumentFile(const std::string& path);
-    // The framework's prompt before a modified document is replaced or closed: false when the
-    // user cancels or the save fails.
+    // The same once the save prompt has been answered.
+    CMyKalvexDoc* OpenAskedDocumentFile(const std::string& path);
+    // "Save changes to X?" when the document has unsaved changes (X its file name), before it
+    // is replaced or closed: Yes saves, No discards; false when the user cancels or the save
+    // fails or is cancelled.
     bool SaveModified();
     // Saves the document to its own file, or through the save dialog when it has none; false
     // when the dialog is cancelled or the save fails.

@@ -240,6 +240,8 @@ void ModelTreePopup::AddAssemblyNode() {
     kx::BstrHolder user(kx::BstrFromCp1252(g_strUserName));
     sg->SetUserName(id, user.get(), &err);
     sg->SetDateAsNow(id, &err);
+    if (CMyKalvexDoc* doc = ActiveDocument())
+        doc->SetModifiedFlag();
     QTreeWidgetItem* row = m_pPage->AppendNodeRow(id, ZelAssemblyNode, parent);
     ExplorerTree* tree = m_pPage->Tree();
     tree->expandItem(parent);

@@ -118,7 +118,7 @@ void ColorNodes(const std::vector<int>& ids, ColorSide side) {
         sg->SetBorderColor(id, r, g, b, &err);
         sg->SetEdgeColor(id, r, g, b, &err);
     }
-    RedrawViews();
+    DocumentChanged();
 }
 
 void SetNodesShadeMode(const std::vector<int>& ids, short shadeMode) {
@@ -127,7 +127,7 @@ void SetNodesShadeMode(const std::vector<int>& ids, short shadeMode) {
             LONG err = 0;
             sg->SetShadeMode(id, shadeMode, &err);
         }
-    RedrawViews();
+    DocumentChanged();
 }
 
 void ToggleNodes(const std::vector<int>& ids, NodeSwitch which) {
@@ -152,7 +152,7 @@ void ToggleNodes(const std::vector<int>& ids, NodeSwitch which) {
             break;
         }
     }
-    RedrawViews();
+    DocumentChanged();
 }
 
 void RotateNodes(const std::vector<int>& ids) {
@@ -166,7 +166,7 @@ void RotateNodes(const std::vector<int>& ids) {
         sg->RotateY(id, static_cast<float>((*angles)[1] / kDegreesPerRadian), &err);
         sg->RotateZ(id, static_cast<float>((*angles)[2] / kDegreesPerRadian), &err);
     }
-    RedrawViews();
+    DocumentChanged();
 }
 
 void TranslateNodes(const std::vector<int>& ids) {
@@ -179,7 +179,7 @@ void TranslateNodes(const std::vector<int>& ids) {
         sg->Translate(id, static_cast<float>((*shift)[0]), static_cast<float>((*shift)[1]),
                       static_cast<float>((*shift)[2]), &err);
     }
-    RedrawViews();
+    DocumentChanged();
 }
 
 void ScaleNodes(const std::vector<int>& ids) {
@@ -191,7 +191,7 @@ void ScaleNodes(const std::vector<int>& ids) {
         LONG err = 0;
         sg->Scale(id, *value, *value, *value, &err);
     }
-    RedrawViews();
+    DocumentChanged();
 }
 
 void MirrorNode(int id, MirrorPlane plane) {
@@ -204,7 +204,7 @@ void MirrorNode(int id, MirrorPlane plane) {
         else
             sg->MirrorYZ(id, &err);
     }
-    RedrawViews();
+    DocumentChanged();
 }
 
 std::string SurfaceAreaText(double squareMillimetres) {

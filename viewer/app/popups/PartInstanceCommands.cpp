@@ -52,6 +52,6 @@ void AddPartInstanceCommands(CommandTarget& target, std::function<int()> node,
             sg->Remove(id, &err);
         }
         RemoveNodeFromModelExplorer(id);
-        RedrawViews();
+        DocumentChanged();
     });
 }

@@ -17,7 +17,6 @@
 // Answers given in order; an unexpected question fails the test. Every question asked is kept.
 class ScriptedPrompts : public AppPrompts {
 public:
-    int AskSaveScene() override { return Next("save scene"); }
     int AskSaveChanges(const std::string& title) override { return Next("save changes " + title); }
     bool AskExit() override { return Next("exit") == kx::IDYES; }
     std::optional<std::string> AskSavePath(const std::string& caption, const std::string&,

@@ -16,6 +16,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 
 namespace {
 
@@ -120,24 +122,28 @@ TEST_F(FileCommandTest, NamingAfterOpeningAndTheMergeFlag) {
     EXPECT_EQ(doc_->GetTitle(), kUntitledName);
     EXPECT_EQ(doc_->m_graphObjList.GetCount(), 4); // merged: added to what was open
     EXPECT_EQ(doc_->m_bMerge, 0);
+    EXPECT_TRUE(doc_->IsModified()); // the merge is not saved yet
 
-    // The next opening replaces.
+    // The next opening replaces, once the unsaved merge is answered.
+    prompts_->answers = {kx::IDNO};
     ASSERT_NE(app_->OpenDocumentFile(path), nullptr);
+    EXPECT_EQ(prompts_->asked, std::vector<std::string>{"save changes Untitled.qmx"});
     EXPECT_EQ(doc_->GetTitle(), "PART.QMX");
     EXPECT_EQ(doc_->m_graphObjList.GetCount(), 2);
 }
 
-TEST_F(FileCommandTest, ImportIsUntitledAndAnUnreadableDrawingImportsNothing) {
-    // A drawing the registry knows no translator for: the host reports it, the opening counts
-    // as done and the document is untitled.
+TEST_F(FileCommandTest, AnUnreadableDrawingOpensNothingAndKeepsTheName) {
+    // A drawing the registry knows no translator for: the host reports it, nothing is opened
+    // and the document keeps its name and stays out of the recent list.
+    doc_->SetPathName(File("kept.qmx"));
     const std::string drawing = File("part.qmx.xyz");
     std::ofstream(drawing) << "0\nSECTION\n";
-    ASSERT_NE(app_->OpenDocumentFile(drawing), nullptr);
-    EXPECT_EQ(doc_->GetTitle(), kUntitledName);
+    EXPECT_EQ(app_->OpenDocumentFile(drawing), nullptr);
+    EXPECT_EQ(doc_->GetTitle(), "kept.qmx");
     EXPECT_EQ(messages_.size(), 1u);
+    EXPECT_TRUE(app_->RecentFiles().Entries().empty());
 
     messages_.clear();
-    doc_->SetPathName(File("kept.qmx"));
     EXPECT_EQ(app_->OpenDocumentFile(File("missing.dwg")), nullptr);
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_NE(messages_[0].find("Cannot open the file"), std::string::npos);
@@ -176,11 +182,12 @@ TEST_F(FileCommandTest, ImportAddsWithoutASaveQuestionAndListsOnlyWhatItOpened) 
     }
 }
 
-// A recent drawing replaces the open scene instead of joining it; a modified scene is asked
-// about first, and a recent file that is gone changes nothing but the list.
-TEST_F(FileCommandTest, ARecentDrawingReplacesWhatIsOpen) {
-    const std::string drawing = File("plan.xyz"); // no translator: the import adds nothing
-    std::ofstream(drawing) << "0\nSECTION\n";
+// A recent file replaces the open scene instead of joining it; a modified scene is asked
+// about first, and a recent file that is gone changes nothing but the list, unasked.
+TEST_F(FileCommandTest, ARecentFileReplacesWhatIsOpen) {
+    const std::string drawing = File("plan.qmx"); // one dimension and no model
+    doc_->m_graphObjList.AddTail(new FKalvexVertexDim);
+    ASSERT_TRUE(doc_->OnSaveDocument(drawing));
     struct Case {
         const char* name;
         bool modified;
@@ -206,13 +213,7 @@ TEST_F(FileCommandTest, ARecentDrawingReplacesWhatIsOpen) {
          {"save changes Untitled.qmx"},
          true,
          1},
-        {"file gone: kept, entry dropped",
-         true,
-         {kx::IDNO},
-         true,
-         {"save changes Untitled.qmx"},
-         true,
-         0},
+        {"file gone: kept, entry dropped", true, {}, true, {}, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -229,38 +230,42 @@ TEST_F(FileCommandTest, ARecentDrawingReplacesWhatIsOpen) {
         app_->OnOpenRecentFile(0);
         EXPECT_EQ(prompts_->asked, c.asked);
         EXPECT_EQ(SceneEmpty(), !c.sceneKept);
+        EXPECT_EQ(doc_->m_graphObjList.GetCount(), c.sceneKept ? 0 : 1);
+        EXPECT_EQ(doc_->IsModified(), c.sceneKept && c.modified);
         EXPECT_EQ(app_->RecentFiles().Entries().size(), c.recentAfter);
     }
 }
 
-TEST_F(FileCommandTest, DamagedDocumentIsAnErrorAndLeavesAnEmptyDocument) {
+TEST_F(FileCommandTest, DamagedDocumentIsAnErrorAndKeepsWhatWasOpen) {
     const std::string path = File("damaged.qmx");
     std::ofstream(path) << "this is no document";
     AddBox(Scene());
     EXPECT_EQ(app_->OpenDocumentFile(path), nullptr);
     EXPECT_EQ(messages_.size(), 1u);
+    EXPECT_FALSE(SceneEmpty());
     EXPECT_EQ(doc_->m_bBusy, 0);
     EXPECT_EQ(doc_->m_bMerge, 0);
 }
 
 struct OpenPromptCase {
     const char* name;
-    bool content;                                  // the scene has a model
+    bool modified;                                 // the scene's model has unsaved changes
     bool titled;                                   // the document has a file of its own
-    std::vector<int> answers;                      // save-scene answer
+    std::vector<int> answers;                      // save-changes answer
     std::vector<std::optional<std::string>> paths; // dialog answers in order
     std::vector<std::string> asked;
     bool openedOther;  // other.qmx is open afterwards
     bool savedCurrent; // the open scene was written to current.qmx
 };
 
+// File > Open asks about unsaved changes, and only about them.
 TEST_F(FileCommandTest, FileOpenSavePromptTable) {
     const std::string current = File("current.qmx");
     const std::string other = File("other.qmx");
     const OpenPromptCase cases[] = {
-        {"empty scene: straight to the dialog",
+        {"nothing changed: straight to the dialog",
          false,
-         false,
+         true,
          {},
          {other},
          {"open dialog Open"},
@@ -271,7 +276,7 @@ TEST_F(FileCommandTest, FileOpenSavePromptTable) {
          true,
          {kx::IDCANCEL},
          {},
-         {"save scene"},
+         {"save changes current.qmx"},
          false,
          false},
         {"no: nothing saved",
@@ -279,7 +284,7 @@ TEST_F(FileCommandTest, FileOpenSavePromptTable) {
          true,
          {kx::IDNO},
          {other},
-         {"save scene", "open dialog Open"},
+         {"save changes current.qmx", "open dialog Open"},
          true,
          false},
         {"yes with a file: saved to it",
@@ -287,7 +292,7 @@ TEST_F(FileCommandTest, FileOpenSavePromptTable) {
          true,
          {kx::IDYES},
          {other},
-         {"save scene", "open dialog Open"},
+         {"save changes current.qmx", "open dialog Open"},
          true,
          true},
         {"yes untitled: saved through the dialog",
@@ -295,7 +300,7 @@ TEST_F(FileCommandTest, FileOpenSavePromptTable) {
          false,
          {kx::IDYES},
          {current, other},
-         {"save scene", "save dialog Save As", "open dialog Open"},
+         {"save changes Untitled.qmx", "save dialog Save As", "open dialog Open"},
          true,
          true},
         {"yes untitled, dialog cancelled: nothing opened",
@@ -303,7 +308,7 @@ TEST_F(FileCommandTest, FileOpenSavePromptTable) {
          false,
          {kx::IDYES},
          {std::nullopt},
-         {"save scene", "save dialog Save As"},
+         {"save changes Untitled.qmx", "save dialog Save As"},
          false,
          false},
         {"no, then the open dialog cancelled: scene kept",
@@ -311,7 +316,7 @@ TEST_F(FileCommandTest, FileOpenSavePromptTable) {
          true,
          {kx::IDNO},
          {std::nullopt},
-         {"save scene", "open dialog Open"},
+         {"save changes current.qmx", "open dialog Open"},
          false,
          false},
     };
@@ -325,9 +330,9 @@ TEST_F(FileCommandTest, FileOpenSavePromptTable) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(current);
         doc_->OnNewDocument();
-        if (c.content)
-            AddBox(Scene());
+        AddBox(Scene());
         doc_->SetPathName(c.titled ? current : std::string("./") + kUntitledName);
+        doc_->SetModifiedFlag(c.modified);
         prompts_->answers.assign(c.answers.begin(), c.answers.end());
         prompts_->paths.assign(c.paths.begin(), c.paths.end());
         prompts_->asked.clear();
@@ -338,7 +343,7 @@ TEST_F(FileCommandTest, FileOpenSavePromptTable) {
         EXPECT_EQ(doc_->GetTitle() == "other.qmx", c.openedOther);
         EXPECT_EQ(std::filesystem::exists(current), c.savedCurrent);
         if (!c.openedOther) {
-            EXPECT_EQ(SceneEmpty(), !c.content); // the scene is never discarded
+            EXPECT_FALSE(SceneEmpty()); // the scene is never discarded
         }
         EXPECT_EQ(g_bFileOpenInProgress, 0);
     }
@@ -350,11 +355,50 @@ TEST_F(FileCommandTest, FailedSaveAbortsFileOpen) {
     std::filesystem::create_directories(blocked);
     AddBox(Scene());
     doc_->SetPathName(blocked);
+    doc_->SetModifiedFlag();
     prompts_->answers = {kx::IDYES};
     app_->OnFileOpen();
-    EXPECT_EQ(prompts_->asked, std::vector<std::string>{"save scene"});
+    EXPECT_EQ(prompts_->asked, std::vector<std::string>{"save changes blocked.qmx"});
     EXPECT_EQ(messages_.size(), 1u);
     EXPECT_FALSE(SceneEmpty());
+}
+
+// A document whose file the user made read-only is not saved over it: File > Save and the
+// save at Exit or New say so, name the file, leave it as it was and keep the changes unsaved.
+TEST_F(FileCommandTest, SavingOverAReadOnlyFileIsRefused) {
+    const std::string path = File("locked.qmx");
+    MakeSavedDocument(path);
+    doc_->SetPathName(path);
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    const std::string before = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    doc_->m_graphObjList.AddTail(new FKalvexVertexDim);
+    doc_->SetModifiedFlag();
+    struct Case {
+        const char* name;
+        std::vector<int> answers;
+        int command;
+    };
+    const Case cases[] = {
+        {"File > Save", {}, ID_FILE_SAVE},
+        {"File > New, Yes", {kx::IDYES}, ID_FILE_NEW},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages_.clear();
+        prompts_->answers.assign(c.answers.begin(), c.answers.end());
+        app_->Router().Route(c.command);
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_NE(messages_[0].find("'" + path + "'"), std::string::npos) << messages_[0];
+        EXPECT_NE(messages_[0].find("read-only"), std::string::npos) << messages_[0];
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+        EXPECT_TRUE(doc_->IsModified());
+        EXPECT_EQ(doc_->m_graphObjList.GetCount(), 3); // File > New did not go on
+    }
+    chmod(path.c_str(), 0644);
 }
 
 TEST_F(FileCommandTest, VrmlExportWritesTheSceneOrSaysWhyNot) {

@@ -34,13 +34,16 @@ protected:
         frame_ = app_->GetMainFrame();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_));
     }
-    // Closes the window as the user does, answering Yes to the exit question.
+    // Closes the window as the user does, answering Yes to the exit question and No to
+    // saving what the test changed.
     void Stop() {
         if (!app_)
             return;
         CSplashWnd::HideSplashScreen();
         if (frame_->isVisible()) {
             prompts_->answers.push_back(kx::IDYES);
+            if (Doc() && Doc()->IsModified())
+                prompts_->answers.push_back(kx::IDNO);
             frame_->close();
         }
         if (app_->GetDocument())

@@ -435,6 +435,7 @@ TEST_F(MainWindowTest, DroppedDocumentIsAddedToTheScene) {
     QCoreApplication::sendEvent(frame_, &drop);
 
     EXPECT_TRUE(Doc()->HasContent());
+    EXPECT_TRUE(Doc()->IsModified()); // a model added to the document, not yet saved
     EXPECT_EQ(Doc()->GetTitle(), kUntitledName);
     EXPECT_EQ(Doc()->m_bMerge, 0);
     EXPECT_EQ(frame_->windowTitle(), "Untitled.qmx - Kalvex");
@@ -628,7 +629,7 @@ protected:
         return path;
     }
     void OpenThroughTheMenu(const std::string& path) {
-        if (Doc()->HasContent())
+        if (Doc()->IsModified())
             prompts_->answers.push_back(kx::IDNO);
         prompts_->paths.push_back(path);
         Run(ID_FILE_OPEN);
@@ -661,7 +662,7 @@ TEST_F(PaneRepaintTest, FileNewClearsEveryPane) {
         EXPECT_FALSE(ShowsTheModel(view));
 }
 
-TEST_F(PaneRepaintTest, AFailedOpenLeavesNoOldModelOnScreen) {
+TEST_F(PaneRepaintTest, AFailedOpenLeavesTheOldModelOnScreen) {
     const std::string path = SavedBoxInFourPanes();
     OpenThroughTheMenu(path);
     ::RedrawAllViews();
@@ -675,9 +676,9 @@ TEST_F(PaneRepaintTest, AFailedOpenLeavesNoOldModelOnScreen) {
     }
     OpenThroughTheMenu(damaged);
     ASSERT_FALSE(messages_.empty());
-    EXPECT_FALSE(Doc()->HasContent());
+    EXPECT_TRUE(Doc()->HasContent());
     for (CMyKalvexView* view : Panes())
-        EXPECT_FALSE(ShowsTheModel(view));
+        EXPECT_TRUE(ShowsTheModel(view));
 }
 
 TEST_F(PaneRepaintTest, BackToOnePaneItDrawsOverItsWholeArea) {

@@ -257,6 +257,7 @@ void InteractionController::FinishNote(int x, int y) {
         LONG id = 0, err = 0;
         if (sg->AddNote(arrow, t, title.get(), text.get(), link.get(), user.get(), &id) == S_OK) {
             sg->SetNoteVisibility(id, g_bMarkupsVisible, &err);
+            m_view.MarkDocumentModified();
             RedrawEveryView();
             GetViewHost().AddNoteToExplorer(id);
         }

@@ -262,6 +262,7 @@ void InteractionController::ArcEdgeDimensionClick(int x, int y) {
         dim->m_bFullCircle = 1;
     }
     m_view.GetDocument()->m_graphObjList.AddHead(dim);
+    m_view.MarkDocumentModified();
     m_view.ForgetVertexMarker();
     GetViewHost().AddDimensionToExplorer(dim);
     RedrawEveryView();
@@ -289,6 +290,7 @@ void InteractionController::StraightEdgeDimensionClick(int x, int y) {
                      g_PickedPoint2[1], g_PickedPoint2[2], g_PickedPoint3[0], g_PickedPoint3[1],
                      g_PickedPoint3[2]);
     m_view.GetDocument()->m_graphObjList.AddHead(dim);
+    m_view.MarkDocumentModified();
     GetViewHost().AddDimensionToExplorer(dim);
     g_bDimensionStraightEdge = 1;
     RedrawEveryView();

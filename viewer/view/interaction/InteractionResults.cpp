@@ -193,6 +193,7 @@ void InteractionController::CreateDimension(int mode, int x, int y) {
         return;
     }
     m_view.GetDocument()->m_graphObjList.AddHead(dim);
+    m_view.MarkDocumentModified();
     GetViewHost().AddDimensionToExplorer(dim);
     // The job starts again at its first step.
     m_view.ForgetVertexMarker();

@@ -117,6 +117,7 @@ void OnDeleteAllDimensions(InteractionView& view) {
                                kx::MB_YESNO | kx::MB_ICONQUESTION) != kx::IDYES)
         return;
     doc->m_graphObjList.DeleteAllDimensions();
+    doc->SetModifiedFlag();
     // No pane keeps a choice that is gone.
     for (InteractionView* each : view.DocumentViews())
         if (each->ChosenForPopup().object && !each->DocumentHolds(each->ChosenForPopup().object))

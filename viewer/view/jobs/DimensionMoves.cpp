@@ -59,6 +59,7 @@ bool InteractionController::FinishDimensionMove(int x, int y) {
         std::copy(t, t + 3, dimension->m_fLabel);
         dimension->ComputeGeometry();
     }
+    m_view.MarkDocumentModified();
     RedrawEveryView();
     Prompt("");
     m_view.Drag().dragged = 0;

@@ -56,6 +56,7 @@ void OnDeleteAllNotes(InteractionView& view) {
     if (ISceneGraph* sg = view.SceneGraph()) {
         LONG err = 0;
         sg->DeleteNote(AllNotesID, &err);
+        view.MarkDocumentModified();
     }
     view.RedrawDocumentViews();
     GetViewHost().RemoveAllNotesFromExplorer();
@@ -107,9 +108,11 @@ void OnToggleCrossSectionClipping(InteractionView& view) {
             return;
         LONG err = 0;
         sg->EnableNoteCrossSection(view.ChosenForPopup().noteID, note.clipped ? 0 : 1, &err);
+        view.MarkDocumentModified();
     } else if (view.DocumentHolds(view.ChosenForPopup().object)) {
         FKalvexGraphicObject* object = view.ChosenForPopup().object;
         object->m_bClipByCrossSection = object->m_bClipByCrossSection == 1 ? 0 : 1;
+        view.MarkDocumentModified();
     } else {
         return;
     }
@@ -129,6 +132,7 @@ void OnNoteFont(InteractionView& view) {
     LONG err = 0;
     sg->SetNoteTextColor(id, static_cast<ULONG>(style->color), &err);
     sg->SetNoteFont(id, style->font, &err);
+    view.MarkDocumentModified();
     view.RedrawDocumentViews();
 }
 
@@ -180,6 +184,7 @@ void EditNote(InteractionView& view, int noteID) {
     sg->SetNoteURL(noteID, link.get(), &err);
     sg->SetNoteUsername(noteID, user.get(), &err);
     sg->SetNoteLastModifiedToNow(noteID, &err);
+    view.MarkDocumentModified();
     view.RedrawDocumentViews();
     GetViewHost().UpdateNoteInExplorer(noteID, entry->title);
 }

@@ -81,6 +81,7 @@ bool InteractionController::FinishNoteMove(int x, int y) {
             sg->SetNoteTextPosition(job.note, p, &err);
         else
             sg->SetNoteArrowPosition(job.note, p, &err);
+        m_view.MarkDocumentModified();
     }
     RedrawEveryView();
     Prompt("");

@@ -134,6 +134,11 @@ void InteractionView::RedrawDocumentViews() {
         each->RedrawNow();
 }
 
+void InteractionView::MarkDocumentModified() {
+    if (CMyKalvexDoc* doc = GetDocument())
+        doc->SetModifiedFlag();
+}
+
 bool InteractionView::DocumentHolds(const FKalvexGraphicObject* object) {
     CMyKalvexDoc* doc = GetDocument();
     if (!doc || !object)

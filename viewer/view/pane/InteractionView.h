@@ -162,6 +162,8 @@ public:
     virtual std::vector<InteractionView*> DocumentViews() = 0;
     // Every pane of this pane's document repainted at once.
     void RedrawDocumentViews();
+    // The document has a change a save would write (a note, a dimension, their edits).
+    void MarkDocumentModified();
     // Whether the object is still one of the document's (a popup's choice may outlive it).
     bool DocumentHolds(const FKalvexGraphicObject* object);
     // Every pane of the document that chose this object or note holds null or -1 in its place

@@ -22,11 +22,6 @@ FKalvexGraphicObject* HeldObject(InteractionView& view) {
     return view.DocumentHolds(object) ? object : nullptr;
 }
 
-void MarkModified(InteractionView& view) {
-    if (CMyKalvexDoc* doc = view.GetDocument())
-        doc->SetModifiedFlag();
-}
-
 // A dialog shows values cut toward zero to thousandths.
 float ShownValue(double value) {
     RoundToThousandths(&value);
@@ -69,7 +64,7 @@ void DeleteNote(InteractionView& view) {
     GetViewHost().RemoveNoteFromExplorer(id);
     if (err == 1) {
         view.ForgetSelectedNote(id);
-        MarkModified(view);
+        view.MarkDocumentModified();
     }
 }
 
@@ -81,7 +76,7 @@ void DeleteDimension(InteractionView& view) {
     // No pane may keep the pointer: Remove deletes the dimension.
     view.ForgetSelectedObject(dimension);
     view.GetDocument()->m_graphObjList.Remove(dimension);
-    MarkModified(view);
+    view.MarkDocumentModified();
 }
 
 void OnObjectDelete(InteractionView& view) {
@@ -100,7 +95,7 @@ void OnObjectColor(InteractionView& view) {
     if (!chosen)
         return;
     FromColorBytes(*chosen, object->m_fColor);
-    MarkModified(view);
+    view.MarkDocumentModified();
     view.RedrawDocumentViews();
 }
 
@@ -112,7 +107,7 @@ void OnObjectScale(InteractionView& view) {
             GetViewHost().AskScaleFactor(ShownValue(object->m_fScale))) {
         object->m_fScale = *factor;
         object->ComputeGeometry();
-        MarkModified(view);
+        view.MarkDocumentModified();
     }
     view.RedrawDocumentViews();
 }
@@ -137,7 +132,7 @@ void OnObjectTranslation(InteractionView& view) {
             object->m_fTranslation[i] = static_cast<float>(value);
             object->ComputeGeometry();
         }
-        MarkModified(view);
+        view.MarkDocumentModified();
     }
     view.RedrawDocumentViews();
 }

@@ -329,10 +329,12 @@ TEST_F(DimensionCommandTest, DeleteAllAsksFirstAndLeavesNoChoiceBehind) {
     EXPECT_EQ(boxes_, std::vector<std::string>{"Delete all dimensions?"});
     EXPECT_EQ(w_->doc.m_graphObjList.GetCount(), 4);
     EXPECT_EQ(w_->host.removedAll, 0);
+    EXPECT_FALSE(w_->doc.IsModified());
 
     answer_ = kx::IDYES;
     w_->commands.ExecuteCommand(ID_DIM_DELETE_ALL);
     EXPECT_EQ(w_->doc.m_graphObjList.GetCount(), 0);
+    EXPECT_TRUE(w_->doc.IsModified());
     EXPECT_EQ(w_->host.removedAll, 1);
     EXPECT_EQ(w_->pane.redraws, 1);
     EXPECT_EQ(w_->pane.ChosenForPopup().object, nullptr);

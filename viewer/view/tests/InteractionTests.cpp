@@ -395,16 +395,18 @@ TEST_F(InteractionTest, TheFeedbackOfEachStepIsDrawn) {
 }
 
 // The dimension jobs in the Top view: the label click creates the dimension at the head of the
-// list with its explorer row, and the job starts again.
+// list with its explorer row, the document has a change to save, and the job starts again.
 TEST_F(InteractionTest, ADistanceDimensionTakesItsLabelAtTheCursorAndTheMeanDepth) {
     pane_.m_dDistance = 30; // the window is 40 x 30 model units around the origin
     g_nInteractionMode = MODE_DIMDIST_FIRST;
     ClickVertices({{0, 0, 2}, {10, 0, 4}});
     ASSERT_EQ(g_nInteractionMode, MODE_DIMDIST_LABEL);
     EXPECT_EQ(g_bPickingActive, 0);
+    EXPECT_FALSE(doc_.IsModified());
     Click(600, 150); // x = 10, y = 7.5
     auto* dim = dynamic_cast<FKalvexDistanceDim*>(doc_.m_graphObjList.m_pHead->m_pObject);
     ASSERT_NE(dim, nullptr);
+    EXPECT_TRUE(doc_.IsModified());
     EXPECT_FLOAT_EQ(dim->m_fLabel[0], 10);
     EXPECT_FLOAT_EQ(dim->m_fLabel[1], 7.5f);
     EXPECT_FLOAT_EQ(dim->m_fLabel[2], 3);
@@ -469,6 +471,7 @@ TEST_F(InteractionTest, ARadiusDimensionGoesToTheListHeadWithItsCentre) {
     Click(400, 300);
     auto* dim = dynamic_cast<FKalvexArcDim*>(doc_.m_graphObjList.m_pHead->m_pObject);
     ASSERT_NE(dim, nullptr);
+    EXPECT_TRUE(doc_.IsModified());
     EXPECT_NEAR(dim->m_fCenter[0], 0, 1e-5);
     EXPECT_NEAR(dim->m_fCenter[1], 0, 1e-5);
     EXPECT_EQ(g_nInteractionMode, MODE_DIMRADIUS_FIRST);

@@ -20,6 +20,7 @@
 #include "viewer/view/pane/ViewHost.h"
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -663,6 +664,50 @@ TEST_F(NoteCommandTest, FontWritesTheChosenFontAndColour) {
     EXPECT_EQ(w_->Note().font.lfWeight, 700);
     EXPECT_EQ(w_->Note().color, 0x00FF00u);
     EXPECT_EQ(w_->pane.redraws, 1);
+}
+
+} // namespace
+
+namespace {
+
+// Every note command that changes what a save writes leaves the document modified; a dialog
+// cancelled or a question answered No leaves it as it was.
+TEST_F(NoteCommandTest, ChangesToANoteMarkTheDocumentModified) {
+    struct Case {
+        const char* name;
+        std::function<void(NoteWorld&)> prepare;
+        int command;
+        int answer; // to the message box, if one asks
+        bool modified;
+    };
+    NoteStyle style;
+    style.color = 0x00FF00;
+    const Case cases[] = {
+        {"edit, OK", [](NoteWorld& w) { w.host.answer = std::optional<NoteEntry>{}; }, ID_NOTE_EDIT,
+         kx::IDOK, true},
+        {"edit, Cancel", [](NoteWorld& w) { w.host.answer = std::nullopt; }, ID_NOTE_EDIT, kx::IDOK,
+         false},
+        {"font chosen", [style](NoteWorld& w) { w.host.fontAnswer = style; }, ID_NOTE_FONT,
+         kx::IDOK, true},
+        {"font cancelled", [](NoteWorld&) {}, ID_NOTE_FONT, kx::IDOK, false},
+        {"delete all, Yes", [](NoteWorld&) {}, ID_MARKUP_DELETE_ALL, kx::IDYES, true},
+        {"delete all, No", [](NoteWorld&) {}, ID_MARKUP_DELETE_ALL, kx::IDNO, false},
+        {"cross-section switch", [](NoteWorld&) {}, ID_NOTE_CROSS_SECTION, kx::IDOK, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        c.prepare(*w_);
+        answer_ = c.answer;
+        w_->commands.ExecuteCommand(c.command);
+        EXPECT_EQ(w_->doc.IsModified(), c.modified);
+    }
+    // A move ends at the click that places the note.
+    Fresh();
+    w_->commands.ExecuteCommand(ID_NOTE_MOVE);
+    EXPECT_FALSE(w_->doc.IsModified());
+    Click(w_->control, 400, 300);
+    EXPECT_TRUE(w_->doc.IsModified());
 }
 
 } // namespace

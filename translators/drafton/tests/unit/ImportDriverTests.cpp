@@ -124,15 +124,15 @@ TEST_F(ImportDriverTest, EveryFixtureFollowsTheKitsPrimitiveCounts) {
                                                   : bool(cadkit::DxfReader::readFile(path, db));
             messages_.clear();
             if (!readable) {
-                // DWG releases the kit does not read fail as a DWG that cannot be loaded; a
-                // quiet import names the release (the fixtures' names begin with it).
+                // DWG releases the kit does not read fail as a DWG that cannot be loaded,
+                // and the message names the release (the fixtures' names begin with it).
                 EXPECT_TRUE(dwg);
                 EXPECT_EQ(Import(path), E_FAIL);
                 const std::string release = entry.path().filename().string().substr(0, 6);
-                ASSERT_EQ(messages_.size(), 2u);
-                EXPECT_EQ(messages_[0], "Error loading DWG");
-                EXPECT_EQ(messages_[1].rfind("DWG version " + release + " (", 0), 0u)
-                    << messages_[1];
+                ASSERT_EQ(messages_.size(), 1u);
+                EXPECT_EQ(messages_[0].rfind("Error loading DWG: DWG version " + release + " (", 0),
+                          0u)
+                    << messages_[0];
                 EXPECT_TRUE(sg_.nodes.empty());
                 continue;
             }
@@ -358,11 +358,21 @@ TEST_F(ImportDriverTest, FailuresReturnEFailWithTheirMessageAndBuildNothing) {
         std::vector<std::string> messages;
     };
     const Case cases[] = {
-        {"not a drawing", "bad.dxf", "hello", {"Error loading DXF"}},
-        {"missing file", "", "", {"Error loading DXF"}},
-        {"dwg", "a.DWG", "x", {"Error loading DWG"}},
-        {"sat", "a.sat", "x", {"Error loading Acis File"}},
-        {"sat without its end", "b.sat", "700 0 1 0\n", {"Error loading Acis File"}},
+        {"not a drawing", "bad.dxf", "hello", {"Error loading DXF: not a DXF file"}},
+        {"missing file",
+         "",
+         "",
+         {"Error loading DXF: cannot open " + (dir_ / "missing.dxf").string()}},
+        {"dwg", "a.DWG", "x", {"Error loading DWG: not a DWG file"}},
+        {"sat",
+         "a.sat",
+         "x",
+         {"Error loading Acis File: not SAT text: the first line is not \"version records bodies "
+          "flags\""}},
+        {"sat without its end",
+         "b.sat",
+         "700 0 1 0\n",
+         {"Error loading Acis File: the header is cut short"}},
         {"other extension", "a.txt", "x", {}},
         {"short name", "a", "x", {}},
         {"dot in folder only", "dir.dxf/plan", "x", {}},
