@@ -1,6 +1,7 @@
 // The document's files: new, open (native and translator branches), save, naming, and the
 // VRML export.
 #include "viewer/core/RegularFile.h"
+#include "viewer/core/ErrorBox.h"
 #include "viewer/core/Settings.h"
 #include "viewer/core/PickingJobs.h"
 #include "viewer/core/ViewerState.h"
@@ -36,10 +37,6 @@ int g_bFirstOpen = 1;
 int g_bRestoringWorkspace = 0;
 
 namespace {
-
-void ErrorBox(const std::string& text) {
-    kx::MessageBox(text, "Kalvex", kx::MB_OK | kx::MB_ICONERROR);
-}
 
 // Why the file at `path` may not be replaced: it exists and its permissions refuse writing
 // (no write bit at all counts too, since a process of the superuser may write any file, and

@@ -1,6 +1,7 @@
 // The translator host: finding the translator registered for a file's extension, the
 // interactive and the quiet import, the open dialog's filter and File > Import.
 #include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/core/ErrorBox.h"
 
 #include "viewer/core/ViewerState.h"
 #include "viewer/document/ActiveViewGlue.h"
@@ -51,10 +52,6 @@ Lookup FindTranslator(const std::string& path, IKalvexImport** translator) {
         break;
     }
     return Lookup::kFound;
-}
-
-void ErrorBox(const std::string& text) {
-    kx::MessageBox(text, kCaption, kx::MB_OK | kx::MB_ICONERROR);
 }
 
 // What an import that ran out of memory says, in the window's message and the batch log alike.

@@ -1,5 +1,6 @@
 // VRML export and Send through the mail composer.
 #include "viewer/app/commands/DocumentCommands.h"
+#include "viewer/core/ErrorBox.h"
 
 #include "viewer/app/frame/CMyKalvexApp.h"
 #include "viewer/core/CommandIds.h"
@@ -16,10 +17,6 @@
 const char* const kMailProgram = "xdg-email";
 
 namespace {
-
-void ErrorBox(const std::string& text) {
-    kx::MessageBox(text, "Kalvex", kx::MB_OK | kx::MB_ICONERROR);
-}
 
 void OnExportVrml(CMyKalvexDoc& doc, CMyKalvexApp& app) {
     const std::optional<std::string> path =
