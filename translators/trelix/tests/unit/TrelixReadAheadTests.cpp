@@ -69,7 +69,8 @@ const ReadAheadCase kCases[] = {
     // The first reader has started, and the import then stops it.
     {"OtherFileIsReadAfresh", kPins, kCube, false, 120, false, Before::readerStarted, S_OK, 2, 1,
      nullptr},
-    {"CancelStopsTheReadAhead", kCube, kCube, true, 120, true, Before::nothing, E_FAIL, 1, 0,
+    // Started, so its start is noted before the cancel stops it.
+    {"CancelStopsTheReadAhead", kCube, kCube, true, 120, true, Before::readerStarted, E_FAIL, 1, 0,
      nullptr},
     // The limit counts from the reader's start, not from the import.
     {"TimeLimitCountsFromTheStart", kCube, kCube, true, 1, false, Before::limitPassed, E_FAIL, 1, 0,
