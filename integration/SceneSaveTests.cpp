@@ -217,6 +217,7 @@ TEST_F(SceneRoundTrip, SaveKilledAtAnyMomentLeavesTheFileWhole) {
                 c.save(doc, path.string(), &error);
                 _exit(0);
             }
+            // A fixed, random time: the kill lands at any moment of the save.
             std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
             ::kill(child, SIGKILL);
             int status = 0;

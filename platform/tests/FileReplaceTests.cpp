@@ -188,6 +188,7 @@ TEST_F(FileReplaceTest, KilledWritesLeaveTheOldOrTheNewFileWhole) {
                 kx::ReplaceFile(target, i % 2 ? a : b, &ignored);
             }
         }
+        // A fixed, random time: the kill lands at any moment of a replace.
         usleep(static_cast<useconds_t>(rand_r(&seed) % 20000));
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);

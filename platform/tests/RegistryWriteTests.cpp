@@ -115,6 +115,7 @@ TEST_F(RegistryTest, OtherThreadsWaitForTheWriteGroup) {
             RegSetString(HKEY_CURRENT_USER, "Theirs", "2");
             done = true;
         });
+        // A fixed time: the other thread's write may not land during it.
         std::this_thread::sleep_for(50ms);
         EXPECT_FALSE(done);
         EXPECT_EQ(group.Commit(), ERROR_SUCCESS);

@@ -187,7 +187,8 @@ TEST_F(SceneStream, ExplodesOutputIsBackedOnlyAStretchAheadOfExplode) {
     const size_t claimed = size_t{256} << 20;
     GeometryBlockExploder exploder(stored.data(), stored.size(), claimed);
     ASSERT_TRUE(exploder.Started());
-    // Explode waits for its first stored byte meanwhile.
+    // Explode waits for its first stored byte meanwhile: a fixed time, in which a populate
+    // running ahead of explode would back the claim.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     exploder.StoredArrived(stored.size());
     ASSERT_EQ(exploder.Finish(), raw.size());

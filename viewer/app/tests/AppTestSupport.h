@@ -14,6 +14,10 @@
 #include <deque>
 #include <vector>
 
+// How long a window test waits for an effect the window system or the event loop delivers
+// before it fails; the waits return as soon as the effect shows.
+constexpr int kEffectDeadlineMs = 10000;
+
 // Answers given in order; an unexpected question fails the test. Every question asked is kept.
 class ScriptedPrompts : public AppPrompts {
 public:

@@ -9,6 +9,9 @@
 #include "viewer/app/frame/CSplashWnd.h"
 #include "viewer/document/CMyKalvexDoc.h"
 
+#include "viewer/view/pane/CMyKalvexView.h"
+
+#include <QCoreApplication>
 #include <QStringList>
 #include <QTest>
 
@@ -52,6 +55,25 @@ protected:
         frame_ = nullptr;
     }
     void Run(int id) { app_->Router().Route(id); }
+    // Lets the window apply what a command or a new size left posted (the splitters' layout,
+    // the fit that follows a resize, the panes' paints) until every pane drew at its size.
+    void Settle() {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return PanesDrawnAtTheirSize(); }, kEffectDeadlineMs))
+            << "the panes did not settle";
+    }
+    bool PanesDrawnAtTheirSize() {
+        QCoreApplication::sendPostedEvents();
+        for (int r = 0; r < frame_->Rows(); ++r)
+            for (int c = 0; c < frame_->Columns(); ++c) {
+                CMyKalvexView* pane = frame_->Pane(r, c);
+                const double ratio = pane->devicePixelRatioF();
+                if (!pane->isVisible() ||
+                    pane->m_dViewportWidth != static_cast<int>(pane->width() * ratio) ||
+                    pane->m_dViewportHeight != static_cast<int>(pane->height() * ratio))
+                    return false;
+            }
+        return true;
+    }
     CmdUI State(int id) { return app_->Router().StateOf(id); }
     CMyKalvexDoc* Doc() { return app_->GetDocument(); }
 

@@ -66,7 +66,7 @@ QPoint HoverTopEdge(CMyKalvexView* pane) {
                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(pane, &move);
     }
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
     return edge;
 }
 
@@ -110,7 +110,7 @@ TEST_F(MainWindowTest, MenusUpdateWhenTheyOpen) {
     QMenu* view = frame_->MenuNamed("View");
     ASSERT_NE(view, nullptr);
     view->popup(frame_->mapToGlobal(QPoint(40, 40)));
-    QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitFor([view] { return view->isVisible(); }, kEffectDeadlineMs));
     QAction* explorer = frame_->Actions()->Action(ID_VIEW_MODEL_EXPLORER);
     EXPECT_TRUE(explorer->isChecked());
     EXPECT_TRUE(frame_->Actions()->Action(ID_VIEW_TOGGLE_4_VIEWS)->isEnabled());
@@ -125,7 +125,7 @@ TEST_F(MainWindowTest, MenusUpdateWhenTheyOpen) {
 
     QMenu* file = frame_->MenuNamed("File");
     file->popup(frame_->mapToGlobal(QPoint(10, 10)));
-    QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }, kEffectDeadlineMs));
     EXPECT_FALSE(frame_->Actions()->Action(ID_FILE_SEND_MAIL)->isEnabled());
     EXPECT_TRUE(frame_->Actions()->Action(ID_FILE_OPEN)->isEnabled());
     file->hide();
@@ -152,7 +152,7 @@ TEST_F(MainWindowTest, OneTwoAndFourPanesTable) {
     for (const LayoutStep& s : steps) {
         SCOPED_TRACE("step " + std::to_string(++n));
         Run(s.command);
-        QTest::qWait(20);
+        Settle();
         EXPECT_EQ(frame_->Rows(), s.rows);
         EXPECT_EQ(frame_->Columns(), s.columns);
         EXPECT_EQ(State(ID_VIEW_TOGGLE_4_VIEWS).m_nCheck, s.check4);
@@ -168,7 +168,7 @@ TEST_F(MainWindowTest, OneTwoAndFourPanesTable) {
 // A click makes a pane active; four become one showing the active pane's camera.
 TEST_F(MainWindowTest, ActivePaneIsTrackedAndItsCameraSurvives) {
     Run(ID_VIEW_TOGGLE_4_VIEWS);
-    QTest::qWait(20);
+    Settle();
     CMyKalvexView* corner = frame_->Pane(1, 1);
     QTest::mouseClick(corner, Qt::LeftButton, Qt::NoModifier, corner->rect().center());
     EXPECT_EQ(frame_->GetActiveView(), corner);
@@ -178,7 +178,7 @@ TEST_F(MainWindowTest, ActivePaneIsTrackedAndItsCameraSurvives) {
     corner->m_dAzimuth = 10;
 
     Run(ID_VIEW_TOGGLE_4_VIEWS);
-    QTest::qWait(20);
+    Settle();
     ASSERT_EQ(frame_->Rows(), 1);
     CMyKalvexView* survivor = frame_->Pane(0, 0);
     EXPECT_EQ(frame_->GetActiveView(), survivor);
@@ -189,7 +189,7 @@ TEST_F(MainWindowTest, ActivePaneIsTrackedAndItsCameraSurvives) {
 // The view-type commands route to the active pane and change only its view type.
 TEST_F(MainWindowTest, ViewTypeCommandsReachTheActivePane) {
     Run(ID_VIEW_TOGGLE_2_VIEWS);
-    QTest::qWait(20);
+    Settle();
     CMyKalvexView* right = frame_->Pane(0, 1);
     QTest::mouseClick(right, Qt::LeftButton, Qt::NoModifier, right->rect().center());
     ASSERT_EQ(frame_->GetActiveView(), right);
@@ -257,7 +257,7 @@ TEST_F(MainWindowTest, AStraightEdgeOfABoxIsMeasuredByHoveringAndClicking) {
     CMyKalvexView* pane = frame_->Pane(0, 0);
     Run(ID_VIEW_TOP);
     pane->ZoomFit(0);
-    QTest::qWait(50);
+    Settle();
     g_nNumberOfDigits = 1;
     g_nUnitOfMeasure = 0;
     ASSERT_TRUE(State(ID_MEASURE_STRAIGHT_EDGE).m_bEnabled);
@@ -268,7 +268,8 @@ TEST_F(MainWindowTest, AStraightEdgeOfABoxIsMeasuredByHoveringAndClicking) {
     const QPoint edge = HoverTopEdge(pane);
     EXPECT_FLOAT_EQ(pane->Hover().edgeLength, 10);
     QTest::mouseClick(pane, Qt::LeftButton, Qt::NoModifier, edge);
-    QTest::qWait(20);
+    (void)QTest::qWaitFor([this] { return frame_->MeasurementOutput()->isVisible(); },
+                          kEffectDeadlineMs);
     EXPECT_TRUE(frame_->MeasurementOutput()->isVisible());
     auto* text = frame_->MeasurementOutput()->findChild<QLabel*>("MeasurementText");
     ASSERT_NE(text, nullptr);
@@ -292,7 +293,7 @@ TEST_F(MainWindowTest, AStraightEdgeDimensionIsPlacedEndedSavedAndReadBack) {
     CMyKalvexView* pane = frame_->Pane(0, 0);
     Run(ID_VIEW_TOP);
     pane->ZoomFit(0);
-    QTest::qWait(50);
+    Settle();
     ASSERT_TRUE(State(ID_DIM_STRAIGHT_EDGE).m_bEnabled);
     EXPECT_FALSE(State(ID_DIM_DELETE_ALL).m_bEnabled);
     Run(ID_DIM_STRAIGHT_EDGE);
@@ -344,7 +345,7 @@ TEST_F(MainWindowTest, ABoxIsCutByATypedPlaneAndTheSliderMovesTheCut) {
     CMyKalvexView* pane = frame_->Pane(0, 0);
     Run(ID_VIEW_FRONT);
     pane->ZoomFit(0);
-    QTest::qWait(50);
+    Settle();
     // The window point of a point on the box's front face, and whether the box shows at a
     // height there.
     const auto windowPoint = [pane](double x, double z) {
@@ -375,7 +376,7 @@ TEST_F(MainWindowTest, ABoxIsCutByATypedPlaneAndTheSliderMovesTheCut) {
     Run(ID_XSECT_SET_PLANE);
     EXPECT_EQ(g_bCrossSection, 1);
     EXPECT_EQ(g_dXSectPoint[2], 15);
-    QTest::qWait(50);
+    Settle();
     EXPECT_NE(boxShows(8), boxShows(22)) << "one half of the box is cut away";
     // The outline along the cut, in red (away from the middle, where its segments meet).
     const std::array<int, 2> cut = windowPoint(2.5, 15);
@@ -396,7 +397,7 @@ TEST_F(MainWindowTest, ABoxIsCutByATypedPlaneAndTheSliderMovesTheCut) {
     ASSERT_EQ(boxShows(16.5), !keptBelow);
     slider->m_ctlSlider->setValue(1500);
     EXPECT_DOUBLE_EQ(g_dXSectSlider, 0.25);
-    QTest::qWait(50);
+    Settle();
     EXPECT_EQ(boxShows(16.5), keptBelow) << "the cut has moved past z = 16.5";
     slider->m_btnStepForward->click();
     EXPECT_EQ(slider->m_ctlSlider->value(), 1520);
@@ -405,7 +406,7 @@ TEST_F(MainWindowTest, ABoxIsCutByATypedPlaneAndTheSliderMovesTheCut) {
     EXPECT_EQ(g_bCrossSection, 0);
     frame_->Actions()->UpdateToolbars();
     EXPECT_FALSE(slider->isVisible());
-    QTest::qWait(50);
+    Settle();
     EXPECT_TRUE(boxShows(8) && boxShows(22));
 }
 
@@ -454,12 +455,12 @@ TEST_F(MainWindowTest, FlatDrawingIsImportedAndEveryPaneTurnsToTop) {
     EXPECT_EQ(RegisterTranslators(kBin + "/Translators").registered,
               (std::vector<std::string>{"libdrafton.so", "libtrelix.so"}));
     Run(ID_VIEW_TOGGLE_2_VIEWS);
-    QTest::qWait(20);
+    Settle();
     const int autoSwitch = g_bAutoSwitchTopView;
     g_bAutoSwitchTopView = 1;
     Doc()->ImportFile(path);
     g_bAutoSwitchTopView = autoSwitch;
-    QTest::qWait(50);
+    Settle();
 
     EXPECT_TRUE(messages_.empty()) << messages_.front();
     EXPECT_TRUE(Doc()->HasContent());
@@ -477,16 +478,17 @@ TEST_F(MainWindowTest, SplashClosesByItselfAndAtAKeyPress) {
     CSplashWnd* first = CSplashWnd::Current();
     CSplashWnd::ShowSplashScreen(frame_);
     EXPECT_EQ(CSplashWnd::Current(), first);
-    QTest::qWait(CSplashWnd::kTimeoutMs + 400);
+    (void)QTest::qWaitFor([] { return CSplashWnd::Current() == nullptr; },
+                          CSplashWnd::kTimeoutMs + kEffectDeadlineMs);
     EXPECT_EQ(CSplashWnd::Current(), nullptr);
 
     CSplashWnd::ShowSplashScreen(frame_);
     ASSERT_NE(CSplashWnd::Current(), nullptr);
     QTest::mouseMove(frame_, QPoint(50, 50));
-    QTest::qWait(20);
+    QCoreApplication::processEvents();         // a press closes it through a posted call
     EXPECT_NE(CSplashWnd::Current(), nullptr); // moving the mouse does not close it
     QTest::keyClick(frame_, Qt::Key_Shift);
-    QTest::qWait(20);
+    (void)QTest::qWaitFor([] { return CSplashWnd::Current() == nullptr; }, kEffectDeadlineMs);
     EXPECT_EQ(CSplashWnd::Current(), nullptr);
 }
 
@@ -501,9 +503,9 @@ TEST_F(MainWindowTest, PictureOfTheWindowWithAModel) {
     CSplashWnd::HideSplashScreen();
     Run(ID_VIEW_TOGGLE_4_VIEWS);
     frame_->resize(1100, 800);
-    QTest::qWait(300);
+    Settle();
     ::RedrawAllViews();
-    QTest::qWait(100);
+    Settle();
 
     const QImage pane = frame_->Pane(0, 0)->GrabPicture();
     std::set<QRgb> colours;
@@ -590,17 +592,22 @@ TEST_F(MainWindowTest, CopyHidesTheFloatingWindowsThatShowAndShowsThemAgain) {
 // Spinning turns every pane a little at each idle moment until it is switched off.
 TEST_F(MainWindowTest, SpinningTurnsThePanesWhileItIsOn) {
     Run(ID_VIEW_TOGGLE_2_VIEWS);
-    QTest::qWait(20);
+    Settle();
     const double left = frame_->Pane(0, 0)->m_dAzimuth, right = frame_->Pane(0, 1)->m_dAzimuth;
     Run(ID_TOGGLE_SPINNING);
     EXPECT_EQ(State(ID_TOGGLE_SPINNING).m_nCheck, 1);
-    QTest::qWait(100);
+    (void)QTest::qWaitFor(
+        [&] {
+            return frame_->Pane(0, 0)->m_dAzimuth != left &&
+                   frame_->Pane(0, 1)->m_dAzimuth != right;
+        },
+        kEffectDeadlineMs);
     Run(ID_TOGGLE_SPINNING);
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
     const double stopped = frame_->Pane(0, 0)->m_dAzimuth;
     EXPECT_NE(stopped, left);
     EXPECT_NE(frame_->Pane(0, 1)->m_dAzimuth, right);
-    QTest::qWait(50);
+    QTest::qWait(50); // a fixed time: nothing may turn the panes during it
     EXPECT_EQ(frame_->Pane(0, 0)->m_dAzimuth, stopped);
 }
 
@@ -625,7 +632,7 @@ protected:
         EXPECT_TRUE(Doc()->OnSaveDocument(path));
         Doc()->OnNewDocument();
         Run(ID_VIEW_TOGGLE_4_VIEWS);
-        QTest::qWait(50);
+        Settle();
         return path;
     }
     void OpenThroughTheMenu(const std::string& path) {
@@ -684,12 +691,12 @@ TEST_F(PaneRepaintTest, AFailedOpenLeavesTheOldModelOnScreen) {
 TEST_F(PaneRepaintTest, BackToOnePaneItDrawsOverItsWholeArea) {
     const std::string path = SavedBoxInFourPanes();
     OpenThroughTheMenu(path);
-    QTest::qWait(50);
+    Settle();
     CMyKalvexView* corner = frame_->Pane(1, 1);
     QTest::mouseClick(corner, Qt::LeftButton, Qt::NoModifier, corner->rect().center());
     const double fitted = corner->m_dDistance;
     Run(ID_VIEW_TOGGLE_4_VIEWS);
-    QTest::qWait(50);
+    Settle();
     CMyKalvexView* pane = frame_->Pane(0, 0);
     const double ratio = pane->devicePixelRatioF();
     EXPECT_EQ(pane->m_dViewportWidth, static_cast<int>(pane->width() * ratio));
@@ -713,7 +720,7 @@ TEST_F(PaneRepaintTest, AModelOpenedAtStartFitsTheWindowsFinalSize) {
     Doc()->OnNewDocument();
     Stop();
     Start({"kalvex", QString::fromStdString(path)});
-    QTest::qWait(100);
+    Settle();
     CMyKalvexView* view = frame_->Pane(0, 0);
     // The distance a fit of the pane as it is now gives.
     auto fitNow = [&] {
@@ -724,14 +731,14 @@ TEST_F(PaneRepaintTest, AModelOpenedAtStartFitsTheWindowsFinalSize) {
     };
     EXPECT_NEAR(view->m_dDistance, fitNow(), 1e-6 * view->m_dDistance);
     frame_->resize(800, 900); // narrower: the width now limits the fit
-    QTest::qWait(100);
+    Settle();
     EXPECT_NEAR(view->m_dDistance, fitNow(), 1e-6 * view->m_dDistance);
     EXPECT_FALSE(view->HasPreviousView());
 
     QTest::keyClick(view, Qt::Key_Right);
     const double turned = view->m_dDistance;
     frame_->resize(900, 700);
-    QTest::qWait(100);
+    Settle();
     EXPECT_EQ(view->m_dDistance, turned);
 }
 

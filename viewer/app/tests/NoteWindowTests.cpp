@@ -103,7 +103,7 @@ TEST_F(NoteWindowTest, ANotesHyperlinkOpensAfterSavingAndOpeningAgain) {
     CMyKalvexView* pane = frame_->Pane(0, 0);
     app_->Router().Route(ID_VIEW_TOP);
     pane->ZoomFit(0);
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
 
     const char* link = "https://example.org/spec?id=7";
     app_->Router().Route(ID_NOTE_FREEHAND);
@@ -123,7 +123,7 @@ TEST_F(NoteWindowTest, ANotesHyperlinkOpensAfterSavingAndOpeningAgain) {
     Doc()->OnNewDocument();
     ASSERT_NE(app_->OpenDocumentFile(path), nullptr);
     ::RedrawAllViews(); // the labels drawn, and their boxes told to the scene graph
-    QTest::qWait(100);
+    QCoreApplication::processEvents();
 
     Scene()->GetFirstNoteID(&note, &err);
     ASSERT_EQ(err, 1) << "the note came back";
@@ -143,7 +143,7 @@ TEST_F(NoteWindowTest, ANotesHyperlinkOpensAfterSavingAndOpeningAgain) {
     RecordingOpener opener;
     const QPoint icon = WindowPoint(pane, label) + QPoint(26, -12);
     QTest::mouseDClick(pane, Qt::LeftButton, Qt::NoModifier, icon);
-    QTest::qWait(50);
+    (void)QTest::qWaitFor([&opener] { return !opener.opened.isEmpty(); }, kEffectDeadlineMs);
     EXPECT_EQ(opener.opened.join(' ').toStdString(), link);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no Note dialog on the link";
     EXPECT_TRUE(messages_.empty()) << messages_.front();

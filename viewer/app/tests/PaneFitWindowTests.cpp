@@ -26,7 +26,7 @@ protected:
         ASSERT_NE(app_->OpenDocumentFile(path), nullptr);
         CSplashWnd::HideSplashScreen();
         frame_->resize(1100, 700);
-        QTest::qWait(200);
+        Settle();
     }
     // The pane's window pixels (x right, y down) of the box's eight corners all lie in it.
     static void ExpectWholeBox(CMyKalvexView* pane) {
@@ -66,7 +66,7 @@ TEST_F(PaneFitTest, EveryPaneOfANewLayoutShowsTheWholeModel) {
         }
         const double userDistance = first->m_dDistance;
         Run(c.command);
-        QTest::qWait(200);
+        Settle();
         ::RedrawAllViews();
         ASSERT_EQ(frame_->Rows(), c.rows);
         ASSERT_EQ(frame_->Columns(), c.columns);
@@ -82,7 +82,7 @@ TEST_F(PaneFitTest, EveryPaneOfANewLayoutShowsTheWholeModel) {
         // Back to one pane for the next case.
         while (frame_->Rows() * frame_->Columns() > 1) {
             Run(c.command);
-            QTest::qWait(50);
+            Settle();
         }
     }
 }
@@ -108,7 +108,7 @@ TEST_F(PaneFitTest, ZoomFitKeepsANoteLabelInsideThePane) {
         SCOPED_TRACE(command);
         Run(command);
         Run(ID_VIEW_ZOOM_FIT);
-        QTest::qWait(50);
+        Settle();
         CMyKalvexView* pane = frame_->Pane(0, 0);
         int at[2];
         pane->ProjectPointToWindow(text[0], text[1], text[2], at);
@@ -139,7 +139,7 @@ TEST_F(PaneFitTest, ZoomFitKeepsADimensionLabelInsideThePane) {
         SCOPED_TRACE(command);
         Run(command);
         Run(ID_VIEW_ZOOM_FIT);
-        QTest::qWait(50);
+        Settle();
         CMyKalvexView* pane = frame_->Pane(0, 0);
         pane->OnDraw(); // the label's box is measured as it is drawn
         ASSERT_GT(dimension->m_nLabelWidth, 30);
@@ -175,14 +175,14 @@ TEST_F(PaneFitTest, ASolidModelOpenedAfterAFlatDrawingComesUpInPerspective) {
     g_bAutoSwitchTopView = 1;
     CSplashWnd::HideSplashScreen();
     Run(ID_VIEW_TOGGLE_2_VIEWS);
-    QTest::qWait(20);
+    Settle();
     for (const auto& o : openings) {
         SCOPED_TRACE(o.name);
         ASSERT_TRUE(QFile::copy(QString::fromStdString(o.fixture), QString::fromStdString(o.copy)));
         // File > Open empties the scene first (after its question whether to save it).
         Doc()->OnNewDocument();
         ASSERT_NE(app_->OpenDocumentFile(o.copy), nullptr);
-        QTest::qWait(50);
+        Settle();
         EXPECT_TRUE(Doc()->HasContent());
         EXPECT_EQ(frame_->Pane(0, 0)->m_nViewType, o.viewType);
         EXPECT_EQ(frame_->Pane(0, 1)->m_nViewType, o.viewType);
@@ -199,7 +199,7 @@ TEST_F(PaneFitTest, ASavedDocumentComesUpInTheViewTypeOfItsContent) {
     g_bAutoSwitchTopView = 1;
     CSplashWnd::HideSplashScreen();
     Run(ID_VIEW_TOGGLE_2_VIEWS);
-    QTest::qWait(20);
+    Settle();
     // The two documents, each saved from its imported file.
     const std::string plan = root_ + "/plan.qmx", cube = root_ + "/cube.qmx";
     const struct {
@@ -228,7 +228,7 @@ TEST_F(PaneFitTest, ASavedDocumentComesUpInTheViewTypeOfItsContent) {
         SCOPED_TRACE(o.name);
         Doc()->OnNewDocument();
         ASSERT_NE(app_->OpenDocumentFile(o.path), nullptr);
-        QTest::qWait(50);
+        Settle();
         EXPECT_TRUE(Doc()->HasContent());
         EXPECT_EQ(frame_->Pane(0, 0)->m_nViewType, o.viewType);
         EXPECT_EQ(frame_->Pane(0, 1)->m_nViewType, o.viewType);

@@ -50,7 +50,7 @@ protected:
 
 TEST_F(StoredViewFrameTest, FourPanesToOneAndBackKeepTheScreenZoomAndTheCut) {
     Run(ID_VIEW_TOGGLE_4_VIEWS);
-    QTest::qWait(20);
+    Settle();
     CMyKalvexView* corner = frame_->Pane(1, 1);
     Click(corner);
     corner->m_nViewType = kViewTop;
@@ -71,7 +71,7 @@ TEST_F(StoredViewFrameTest, FourPanesToOneAndBackKeepTheScreenZoomAndTheCut) {
     for (int step = 0; step < 2; ++step) {
         SCOPED_TRACE(step == 0 ? "four to one" : "one to four");
         Run(ID_VIEW_TOGGLE_4_VIEWS);
-        QTest::qWait(20);
+        Settle();
         ASSERT_EQ(frame_->Rows() * frame_->Columns(), step == 0 ? 1 : 4);
         ExpectScreenZoom(frame_->Pane(0, 0));
         EXPECT_EQ(g_bCrossSection, 1);
@@ -84,7 +84,7 @@ TEST_F(StoredViewFrameTest, FourPanesToOneAndBackKeepTheScreenZoomAndTheCut) {
     Click(frame_->Pane(0, 1));
     frame_->Pane(0, 1)->m_bScreenZoom = 0;
     Run(ID_VIEW_TOGGLE_4_VIEWS);
-    QTest::qWait(20);
+    Settle();
     EXPECT_EQ(frame_->Pane(0, 0)->m_bScreenZoom, 0);
 }
 

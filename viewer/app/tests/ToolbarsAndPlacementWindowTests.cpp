@@ -187,10 +187,10 @@ TEST_F(MainWindowTest, SavedPlaceComesBackWholeOnTheScreen) {
     };
     for (const auto& c : cases) {
         frame_->setGeometry(c.saved);
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
         Stop();
         Start();
-        QTest::qWait(20);
+        Settle();
         const QRect window = frame_->frameGeometry();
         EXPECT_TRUE(screen.contains(window)) << c.name << ": " << window.x() << "," << window.y()
                                              << " " << window.width() << "x" << window.height();
@@ -262,7 +262,7 @@ TEST_F(MainWindowTest, PicturesAreDrawnAgainForADarkPalette) {
     dark.setColor(QPalette::Window, QColor(40, 40, 40));
     dark.setColor(QPalette::WindowText, QColor(238, 238, 238));
     QApplication::setPalette(dark);
-    QTest::qWait(20);
+    (void)QTest::qWaitFor([&] { return brightestInk() > 200; }, kEffectDeadlineMs);
     EXPECT_GT(brightestInk(), 200);
     QApplication::setPalette(light);
 }

@@ -26,7 +26,7 @@ protected:
         CSplashWnd::HideSplashScreen();
         frame_->resize(900, 700);
         Run(ID_VIEW_ZOOM_FIT);
-        QTest::qWait(300);
+        Settle();
     }
     // The window's swaps while `step` runs and the event loop settles after it.
     int SwapsOf(CMyKalvexView* pane, const std::function<void()>& step) {
@@ -34,6 +34,10 @@ protected:
         const QMetaObject::Connection counting =
             QObject::connect(pane, &QOpenGLWidget::frameSwapped, [&swaps] { ++swaps; });
         step();
+        // The first swap is waited for; a second could come only from what the step left queued,
+        // the toolbars' idle update among it, so the count is read after a fixed quiet spell longer
+        // than that update's interval.
+        (void)QTest::qWaitFor([&swaps] { return swaps > 0; }, kEffectDeadlineMs);
         QTest::qWait(250);
         QObject::disconnect(counting);
         return swaps;
@@ -72,7 +76,7 @@ TEST_F(TurningTest, EachTurningStepSwapsTheWindowOnce) {
         const bool drag = std::string(c.name) == "rotate-drag step";
         if (drag) {
             QTest::mousePress(pane, Qt::LeftButton, Qt::NoModifier, centre);
-            QTest::qWait(100);
+            QCoreApplication::processEvents();
         }
         // The first step may change what the toolbars offer (Previous View): steps after it
         // show the turning alone.
@@ -81,7 +85,7 @@ TEST_F(TurningTest, EachTurningStepSwapsTheWindowOnce) {
             EXPECT_EQ(SwapsOf(pane, [&] { c.step(pane, k); }), 1) << "step " << k;
         if (drag) {
             QTest::mouseRelease(pane, Qt::LeftButton, Qt::NoModifier, centre + QPoint(16, 6));
-            QTest::qWait(100);
+            Settle();
         }
     }
 }
@@ -127,7 +131,7 @@ protected:
         CSplashWnd::HideSplashScreen();
         frame_->resize(900, 700);
         Run(ID_VIEW_ZOOM_FIT);
-        QTest::qWait(200);
+        Settle();
         // Any whole frame is slower than no time at all: this pane counts as slow.
         CMyKalvexView::SetTurningFrameBudget(0.0);
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -151,13 +155,13 @@ TEST_F(LighterTurningTest, ASlowPaneTurnsTheLighterModelAndRestsOnTheWholeOne) {
     QTest::mousePress(pane, Qt::LeftButton, Qt::NoModifier, centre);
     QTest::mouseMove(pane, centre + QPoint(3, 1));
     QTest::mouseMove(pane, centre + QPoint(6, 2));
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     const LONG turning = MotionOf(sg).triangles;
     EXPECT_TRUE(pane->DrewLighter());
     EXPECT_GT(turning, 1000);
     EXPECT_LT(turning, kWhole / 2);
     QTest::mouseRelease(pane, Qt::LeftButton, Qt::NoModifier, centre + QPoint(6, 2));
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(pane->DrewLighter());
     EXPECT_EQ(MotionOf(sg).triangles, kWhole) << "the release shows the whole model";
 
@@ -165,7 +169,8 @@ TEST_F(LighterTurningTest, ASlowPaneTurnsTheLighterModelAndRestsOnTheWholeOne) {
     Wheel(pane, -120);
     EXPECT_TRUE(pane->DrewLighter());
     EXPECT_EQ(MotionOf(sg).triangles, turning);
-    QTest::qWait(CMyKalvexView::kSettleMilliseconds + 300);
+    (void)QTest::qWaitFor([pane] { return !pane->DrewLighter(); },
+                          CMyKalvexView::kSettleMilliseconds + kEffectDeadlineMs);
     EXPECT_FALSE(pane->DrewLighter());
     EXPECT_EQ(MotionOf(sg).triangles, kWhole);
 

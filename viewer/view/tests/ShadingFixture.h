@@ -16,6 +16,7 @@
 #include "viewer/core/ViewCamera.h"
 #include "interfaces/SceneGraphCodes.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QPrinter>
@@ -101,7 +102,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
         view->ZoomFit(0);
         view->update();
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
         return view;
     }
 

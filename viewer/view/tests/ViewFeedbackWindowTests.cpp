@@ -144,7 +144,12 @@ TEST_F(ViewFeedbackTest, AChangedCameraOrViewSettingTakesANewPicture) {
     // A new size too.
     counting_->calls.clear();
     view->resize(kWidth + 20, kHeight);
-    QTest::qWait(50);
+    (void)QTest::qWaitFor(
+        [view] {
+            return view->m_dViewportWidth ==
+                   static_cast<int>((kWidth + 20) * view->devicePixelRatioF());
+        },
+        5000);
     view->ShowOverlays();
     EXPECT_EQ(counting_->SceneDraws(), 1);
 }
@@ -162,7 +167,7 @@ TEST_F(ViewFeedbackTest, APaneResizedBeforeItsWindowAppearsDrawsTheModelOnceItIs
     EXPECT_EQ(counting_->SceneDraws(), 0);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
     QTRY_COMPARE_WITH_TIMEOUT(counting_->SceneDraws(), 1, 5000);
-    QTest::qWait(50);
+    QTest::qWait(50); // a fixed time: no second draw may follow the first
     EXPECT_EQ(counting_->SceneDraws(), 1);
     const QImage picture = view->GrabPicture();
     EXPECT_EQ(counting_->SceneDraws(), 1);

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <ostream>
 #include <string>
@@ -32,6 +33,14 @@ namespace {
 // Stops nothing the case did not start: every read is dropped by its owner at the end.
 const int kOwner = 0;
 
+// What passes between the read ahead and the import.
+enum class Before {
+    nothing,
+    readerStarted, // the reader has noted its start
+    readerEnded,   // the reader has read the whole file and exited
+    limitPassed,   // a fixed time longer than the case's time limit
+};
+
 struct ReadAheadCase {
     const char* name;
     const char* readAhead; // the file read ahead, a fixture
@@ -39,7 +48,7 @@ struct ReadAheadCase {
     bool hang;             // the reader hangs instead of reading
     int timeLimit;
     bool cancel;
-    double waitSeconds; // between the read ahead and the import
+    Before before; // what the import waits for after the read ahead starts
     HRESULT hr;
     int readerStarts;
     int instances;    // in the scene after the import
@@ -54,13 +63,17 @@ const char kCube[] = "stl/trimesh_20mm-xyz-cube.stl";
 const char kPins[] = "gltf/trimesh_pins.glb";
 
 const ReadAheadCase kCases[] = {
-    {"SameFileIsReadOnce", kPins, kPins, false, 120, false, 0, S_OK, 1, 7, nullptr},
-    {"SameFileReadBeforeTheImport", kCube, kCube, false, 120, false, 0.5, S_OK, 1, 1, nullptr},
-    // Waits for the first reader to have started, which the import then stops.
-    {"OtherFileIsReadAfresh", kPins, kCube, false, 120, false, 0.5, S_OK, 2, 1, nullptr},
-    {"CancelStopsTheReadAhead", kCube, kCube, true, 120, true, 0, E_FAIL, 1, 0, nullptr},
+    {"SameFileIsReadOnce", kPins, kPins, false, 120, false, Before::nothing, S_OK, 1, 7, nullptr},
+    {"SameFileReadBeforeTheImport", kCube, kCube, false, 120, false, Before::readerEnded, S_OK, 1,
+     1, nullptr},
+    // The first reader has started, and the import then stops it.
+    {"OtherFileIsReadAfresh", kPins, kCube, false, 120, false, Before::readerStarted, S_OK, 2, 1,
+     nullptr},
+    // Started, so its start is noted before the cancel stops it.
+    {"CancelStopsTheReadAhead", kCube, kCube, true, 120, true, Before::readerStarted, E_FAIL, 1, 0,
+     nullptr},
     // The limit counts from the reader's start, not from the import.
-    {"TimeLimitCountsFromTheStart", kCube, kCube, true, 1, false, 1.5, E_FAIL, 1, 0,
+    {"TimeLimitCountsFromTheStart", kCube, kCube, true, 1, false, Before::limitPassed, E_FAIL, 1, 0,
      "longer than 1 seconds"},
 };
 
@@ -75,11 +88,14 @@ protected:
         trelix::DropReadAhead(&kOwner);
         fs::remove_all(m_dir);
     }
+    // A reader that notes its start, then hangs or runs the real reader and notes its end.
     fs::path Reader(bool hang) {
         const fs::path path = m_dir / "reader";
         std::ofstream(path) << "#!/bin/sh\necho started >> '" << (m_dir / "starts").string()
                             << "'\n"
-                            << (hang ? "exec sleep 30\n" : "exec '" + kReader + "' \"$@\"\n");
+                            << (hang ? "exec sleep 30\n"
+                                     : "'" + kReader + "' \"$@\"\nstatus=$?\necho ended > '" +
+                                           (m_dir / "ended").string() + "'\nexit $status\n");
         fs::permissions(path, fs::perms::owner_all);
         return path;
     }
@@ -99,7 +115,27 @@ TEST_P(TrelixReadAheadTable, ImportTakesTheReadOfItsOwnFile) {
     TrelixOptions options;
     options.timeLimit = c.timeLimit;
     ReadExchangeFileAhead((kFixtures / c.readAhead).string(), options, reader, &kOwner);
-    std::this_thread::sleep_for(std::chrono::duration<double>(c.waitSeconds));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto waitFor = [&](const std::function<bool()>& done) {
+        while (!done() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(done()) << "the read ahead did not get there in time";
+    };
+    switch (c.before) {
+    case Before::nothing:
+        break;
+    case Before::readerStarted:
+        waitFor([this] { return Starts() > 0; });
+        break;
+    case Before::readerEnded:
+        waitFor([this] { return fs::exists(m_dir / "ended"); });
+        break;
+    case Before::limitPassed:
+        // A fixed time: the limit is time itself.
+        std::this_thread::sleep_for(std::chrono::seconds(c.timeLimit) +
+                                    std::chrono::milliseconds(500));
+        break;
+    }
     TrelixRecordingScene scene;
     CancelAtOnce cancel;
     MessageCapture capture;
