@@ -16,6 +16,40 @@ void ZelEnableClipPlane(const ZelSectionPlane& plane) {
     glClipPlane(GL_CLIP_PLANE0, equation);
 }
 
+ZelLitSurfaceScope::ZelLitSurfaceScope(const float front[3], const float back[3],
+                                       float transparency, bool blended)
+    : m_blended(blended) {
+    GLboolean twoSided = GL_FALSE;
+    glGetBooleanv(GL_LIGHT_MODEL_TWO_SIDE, &twoSided);
+    m_wasTwoSided = twoSided == GL_TRUE;
+    const GLfloat f[4] = {front[0], front[1], front[2], transparency};
+    const GLfloat b[4] = {back[0], back[1], back[2], transparency};
+    const GLfloat none[4] = {0, 0, 0, transparency};
+    glEnable(GL_LIGHTING);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    if (m_blended) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+    }
+    // The ambient light takes the part's colour too, so faces turned from every light keep
+    // their hue instead of a grey.
+    glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, f);
+    glMaterialfv(GL_BACK, GL_AMBIENT_AND_DIFFUSE, b);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, none);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, none);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
+ZelLitSurfaceScope::~ZelLitSurfaceScope() {
+    if (m_blended) {
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+    }
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, m_wasTwoSided ? GL_TRUE : GL_FALSE);
+    glDisable(GL_LIGHTING);
+}
+
 void ZelEnableNormalVertexArray(const float* entries) {
     constexpr GLsizei kStride = 6 * sizeof(float);
     glEnableClientState(GL_NORMAL_ARRAY);

@@ -1,5 +1,6 @@
 // OpenGL steps that several elements' drawing takes alike: the cross-section plane as clip plane
-// 0, and an interleaved array of normals and vertices sent by one draw call.
+// 0, an interleaved array of normals and vertices sent by one draw call, and the lit surface's
+// lighting and material state.
 #pragma once
 
 #include "scenegraph/elements/ZelSectionAndSilhouette.h"
@@ -33,6 +34,25 @@ template <class F> void ZelWithNormalVertexArray(const float* entries, F&& draw)
     draw();
     ZelDisableNormalVertexArray();
 }
+
+// The state a lit surface is drawn in, for the scope's life: lighting on, both sides lit (the
+// back with its own colour and the reversed normal, so a face turned away from the viewer, as
+// one of an open surface or of a model whose faces are wound both ways, shows shaded instead of
+// dark), the front and back colours as ambient and diffuse colour with the transparency as
+// alpha, no specular or emitted part (the lights' specular part is white, and any of it would
+// pull a saturated colour towards grey), and in the transparent pass blending without depth
+// writes. Lighting, blending, depth writes and the light model's sides are as they were after.
+class ZelLitSurfaceScope {
+public:
+    ZelLitSurfaceScope(const float front[3], const float back[3], float transparency, bool blended);
+    ~ZelLitSurfaceScope();
+    ZelLitSurfaceScope(const ZelLitSurfaceScope&) = delete;
+    ZelLitSurfaceScope& operator=(const ZelLitSurfaceScope&) = delete;
+
+private:
+    bool m_blended;
+    bool m_wasTwoSided;
+};
 
 // Sends `lines` (x, y, z of each end) as GL_LINES; with `colored`, each end in its colour from
 // `colors` (r, g, b of each end), and `after` current afterwards, as after one glColor3f a line.

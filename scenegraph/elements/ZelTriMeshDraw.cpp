@@ -48,41 +48,6 @@ void Vertex(const ZelCartesianTriplette& p) {
     glVertex3f(p.x, p.y, p.z);
 }
 
-// The lit surface of shade modes 0, 1 and 6: materials from the front and back colours with
-// the transparency as alpha, blended without depth writes in the transparent pass.
-class LitSurface {
-public:
-    LitSurface(ZelTriMesh& mesh, bool blended) : m_blended(blended) {
-        float f[3], b[3];
-        mesh.LitSurfaceColors(f, b);
-        const GLfloat front[4] = {f[0], f[1], f[2], mesh.transparency};
-        const GLfloat back[4] = {b[0], b[1], b[2], mesh.transparency};
-        glEnable(GL_LIGHTING);
-        if (m_blended) {
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            glDepthMask(GL_FALSE);
-        }
-        // The ambient light takes the part's colour too, so faces turned from every light keep
-        // their hue instead of a grey.
-        glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, front);
-        glMaterialfv(GL_BACK, GL_AMBIENT_AND_DIFFUSE, back);
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    }
-    ~LitSurface() {
-        if (m_blended) {
-            glDisable(GL_BLEND);
-            glDepthMask(GL_TRUE);
-        }
-        glDisable(GL_LIGHTING);
-    }
-    LitSurface(const LitSurface&) = delete;
-    LitSurface& operator=(const LitSurface&) = delete;
-
-private:
-    bool m_blended;
-};
-
 } // namespace
 
 bool ZelTriMesh::IsSilhouetteEdge(const ZelTriangle* t, int16_t edge,
@@ -163,7 +128,9 @@ void ZelTriMesh::Draw(const ZelTransform& t, int requestedType, int pass) {
 
     switch (shadeMode) {
     case ZelFlatShading: {
-        const LitSurface surface(*this, blended);
+        float front[3], back[3];
+        LitSurfaceColors(front, back);
+        const ZelLitSurfaceScope surface(front, back, transparency, blended);
         DrawFlat();
         break;
     }
@@ -173,7 +140,9 @@ void ZelTriMesh::Draw(const ZelTransform& t, int requestedType, int pass) {
             ComputeSmoothNormals();
         }
         {
-            const LitSurface surface(*this, blended);
+            float front[3], back[3];
+            LitSurfaceColors(front, back);
+            const ZelLitSurfaceScope surface(front, back, transparency, blended);
             DrawStrips();
         }
         if (shadeMode == ZelSmoothShadingWithEdges) {

@@ -4,7 +4,8 @@
 // light that reaches the fill's plane is read from the lights in force and the colour moved until
 // that share of it stands out. Nothing is stored: the background and the lights are the frame's.
 // Solids and curved surfaces keep their colours; their shading already sets their faces apart.
-// So do see-through fills, which show what lies behind them.
+// So do see-through fills, which show what lies behind them, and fills whose hue alone tells
+// them from the background.
 #include "scenegraph/elements/ZelTriMesh.h"
 
 #include "scenegraph/geometry/ZelReadableColor.h"
@@ -27,6 +28,10 @@ constexpr GLenum kLights[] = {GL_LIGHT0, GL_LIGHT1};
 // A surface drawn in the transparent pass (as the drawing's own threshold) shows what lies
 // behind it, so its colour alone is not what is seen; it keeps it.
 constexpr float kSeeThroughBelow = 0.95f;
+// A fill whose lit colour lies this far from the background's in some channel stands out by its
+// hue whatever their luminances: a saturated red on the default dark blue is plain to see, and
+// moving it towards white would only wash it out.
+constexpr float kHueApart = 0.5f;
 
 // The share of each channel that the lights in force give a surface of unit normal `n` (eye
 // coordinates) whose ambient and diffuse colour is white: the scene's ambient light and each
@@ -51,6 +56,24 @@ void LitShare(const double n[3], float lit[3]) {
         for (int c = 0; c < 3; ++c)
             lit[c] += own[c] + diffuse[c] * static_cast<float>(std::max(0.0, facing));
     }
+}
+
+// Whether what the lights make of `color` stands apart from the background by its hue.
+bool StandsApartInHue(const float color[3], const float lit[3], const float background[3]) {
+    for (int c = 0; c < 3; ++c)
+        if (std::fabs(std::min(color[c] * lit[c], 1.0f) - background[c]) >= kHueApart)
+            return true;
+    return false;
+}
+
+// `color` as it is when it stands apart from the background by its hue, else as readable as a
+// line would be.
+void ReadableFillColor(const float color[3], const float lit[3], const float background[3],
+                       float out[3]) {
+    if (StandsApartInHue(color, lit, background))
+        std::copy(color, color + 3, out);
+    else
+        ZelReadableLitColor(color, lit, background, out);
 }
 
 } // namespace
@@ -116,12 +139,11 @@ void ZelTriMesh::LitSurfaceColors(float front[3], float back[3]) {
         return;
     for (double& x : n)
         x /= length;
-    GLboolean twoSided = GL_FALSE;
-    glGetBooleanv(GL_LIGHT_MODEL_TWO_SIDE, &twoSided);
+    // Both sides are lit (ZelLitSurfaceScope), the back under the reversed normal.
     const double reversed[3] = {-n[0], -n[1], -n[2]};
     float litFront[3], litBack[3];
     LitShare(n, litFront);
-    LitShare(twoSided ? reversed : n, litBack);
-    ZelReadableLitColor(externalColor, litFront, backgroundColor, front);
-    ZelReadableLitColor(internalColor, litBack, backgroundColor, back);
+    LitShare(reversed, litBack);
+    ReadableFillColor(externalColor, litFront, backgroundColor, front);
+    ReadableFillColor(internalColor, litBack, backgroundColor, back);
 }

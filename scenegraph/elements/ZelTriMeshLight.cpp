@@ -72,25 +72,14 @@ void ZelTriMesh::DrawLight(const ZelTransform& t, bool blended, bool clipping,
     case ZelFlatShading:
     case ZelSmoothShading:
     case ZelSmoothShadingWithEdges: {
-        const GLfloat front[4] = {externalColor[0], externalColor[1], externalColor[2],
-                                  transparency};
-        const GLfloat back[4] = {internalColor[0], internalColor[1], internalColor[2],
-                                 transparency};
-        glEnable(GL_LIGHTING);
-        if (blended) {
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            glDepthMask(GL_FALSE);
+        // In the colours and lighting of the mesh at rest, so the picture does not change
+        // when the view starts or stops turning.
+        {
+            float front[3], back[3];
+            LitSurfaceColors(front, back);
+            const ZelLitSurfaceScope lit(front, back, transparency, blended);
+            surface();
         }
-        glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, front);
-        glMaterialfv(GL_BACK, GL_AMBIENT_AND_DIFFUSE, back);
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-        surface();
-        if (blended) {
-            glDisable(GL_BLEND);
-            glDepthMask(GL_TRUE);
-        }
-        glDisable(GL_LIGHTING);
         if (shadeMode == ZelSmoothShadingWithEdges) {
             float line[3];
             ZelContrastingEdgeColor(externalColor, line);

@@ -40,20 +40,23 @@ protected:
             mesh.Draw(ZelTransform(), zelDrawNormal, pass);
         return m_gl->ReadPixels();
     }
+    // Draws the mesh at rest until the form built beside drawing after its first draw is taken.
+    void WaitForForm(ZelTriMesh& mesh) {
+        ZelTriMesh::motionDrawing = ZelTriMesh::kMotionAtRest;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!mesh.LightForm() && std::chrono::steady_clock::now() < until) {
+            mesh.Draw(ZelTransform(), zelDrawNormal, zelPassOpaque);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
 };
 
 TEST_F(LightDrawing, EveryShadeModeShowsTheSamePlateWithFewerTriangles) {
     auto mesh = BuildMesh(FinePlate());
     mesh->SetCamera(Eye(), Target());
     ASSERT_EQ(mesh->triangleCount, 28800);
-    ZelTriMesh::motionDrawing = ZelTriMesh::kMotionAtRest;
     ZelTriMesh::lightShare = 0.1;
-    // The form is built beside drawing after the first draw and taken by a later one.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!mesh->LightForm() && std::chrono::steady_clock::now() < until) {
-        mesh->Draw(ZelTransform(), zelDrawNormal, zelPassOpaque);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    WaitForForm(*mesh);
     ASSERT_NE(mesh->LightForm(), nullptr);
     EXPECT_FALSE(mesh->LightFormPending());
     EXPECT_LE(mesh->LightForm()->TriangleCount(), 3600u);
@@ -85,6 +88,30 @@ TEST_F(LightDrawing, EveryShadeModeShowsTheSamePlateWithFewerTriangles) {
         EXPECT_GT(lit, 0);
         EXPECT_GE(same, mode == ZelTriangleMesh ? kSize * kSize / 2 : kSize * kSize * 9 / 10);
     }
+}
+
+// The form of a plate seen from its back, in a frame that lights front faces only, is lit as
+// the whole plate is.
+TEST_F(LightDrawing, TheFormOfAPlateSeenFromItsBackIsLit) {
+    Soup soup = FinePlate();
+    for (auto& t : soup)
+        for (int i = 0; i < 3; ++i)
+            std::swap(t[3 + i], t[6 + i]);
+    auto mesh = BuildMesh(soup);
+    mesh->SetCamera(Eye(), Target());
+    ZelTriMesh::lightShare = 0.1;
+    WaitForForm(*mesh);
+    ASSERT_NE(mesh->LightForm(), nullptr);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+    for (ZelShadeMode mode : {ZelFlatShading, ZelSmoothShading}) {
+        SCOPED_TRACE(mode);
+        mesh->shadeMode = mode;
+        ZelTriMesh::motionDrawing = ZelTriMesh::kMotionMoving;
+        Picture(*mesh);
+        Near(At(32, 32), Bytes(mesh->internalColor), 3);
+        ExpectRestoredState();
+    }
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The picture pane: fitting and drawing one off-screen picture.
 #include "viewer/view/output/PicturePane.h"
 
+#include "viewer/core/CameraMath.h"
+#include "viewer/core/GlMatrix.h"
 #include "viewer/core/ViewerState.h"
 #include "viewer/document/CMyKalvexDoc.h"
 #include "viewer/document/FKalvexDimension.h"
@@ -8,8 +10,12 @@
 #include "viewer/view/pane/CMyKalvexView.h"
 
 #include <QPainter>
+#include <QRectF>
 
 #include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -21,7 +27,73 @@ struct SharedCameraKeep {
     SharedCamera kept;
 };
 
+// The window rectangle (y down from the top) that the scene's box and the labels take in the
+// camera's picture; empty when a point does not project.
+QRectF TakenRect(const ViewCamera& camera, const ProjectionState& state, const SceneBox& scene,
+                 const std::vector<LabelSpot>& labels) {
+    const double height = camera.m_dViewportHeight;
+    QRectF taken;
+    auto take = [&](double x, double y, double z, const LabelSpot* label) {
+        double wx = 0, wy = 0, wz = 0;
+        if (!ProjectPoint(state, x, y, z, &wx, &wy, &wz) || !std::isfinite(wx) ||
+            !std::isfinite(wy))
+            return false;
+        const QRectF r =
+            label ? QRectF(wx + label->left, height - wy + label->top, label->width, label->height)
+                  : QRectF(wx, height - wy, 0, 0);
+        taken = taken.isNull() ? r : taken.united(r);
+        return true;
+    };
+    for (int corner = 0; corner < 8; ++corner)
+        if (!take(scene.minPoint[0] + (corner & 1 ? scene.maxPoint[0] - scene.minPoint[0] : 0),
+                  scene.minPoint[1] + (corner & 2 ? scene.maxPoint[1] - scene.minPoint[1] : 0),
+                  scene.minPoint[2] + (corner & 4 ? scene.maxPoint[2] - scene.minPoint[2] : 0),
+                  nullptr))
+            return {};
+    for (const LabelSpot& label : labels)
+        if (!take(label.point[0], label.point[1], label.point[2], &label))
+            return {};
+    return taken;
+}
+
 } // namespace
+
+void PicturePane::KeepLabelsInside(const SceneBox& scene, const std::vector<LabelSpot>& labels) {
+    constexpr int kSteps = 80;
+    constexpr double kStep = 1.1;
+    const double width = m_dViewportWidth, height = m_dViewportHeight;
+    for (int step = 0; step < kSteps && !labels.empty(); ++step) {
+        ViewCamera camera = *this;
+        camera.m_bPickPass = 0;
+        const ProjectionSetup setup = PictureProjection(camera, scene);
+        if (!setup.valid)
+            return;
+        ProjectionState state{};
+        GlIdentity(state.modelView);
+        std::copy(setup.matrix, setup.matrix + 16, state.projection);
+        state.viewport[2] = static_cast<int>(width);
+        state.viewport[3] = static_cast<int>(height);
+        const QRectF taken = TakenRect(*this, state, scene, labels);
+        if (taken.isNull())
+            return;
+        if (taken.left() >= 0 && taken.top() >= 0 && taken.right() <= width &&
+            taken.bottom() <= height)
+            return;
+        if (taken.width() > width || taken.height() > height) {
+            m_dDistance *= kStep;
+            continue;
+        }
+        // It would fit: the target moves to the point at the middle of what is taken, at the
+        // target's own depth, which brings that middle to the middle of the picture.
+        double tx = 0, ty = 0, tz = 0, x = 0, y = 0, z = 0;
+        if (!ProjectPoint(state, m_dTarget[0], m_dTarget[1], m_dTarget[2], &tx, &ty, &tz) ||
+            !GlUnProject(taken.center().x(), height - taken.center().y(), tz, state.modelView,
+                         state.projection, state.viewport, &x, &y, &z))
+            return;
+        const double moved[3] = {x, y, z};
+        std::copy(moved, moved + 3, m_dTarget);
+    }
+}
 
 bool PicturePane::FitToScene(int width, int height) {
     m_dViewportWidth = width;
@@ -34,6 +106,14 @@ bool PicturePane::FitToScene(int width, int height) {
     m_fScreenZoom = 1.0f;
     scene.Centre(m_dTarget);
     m_dDistance = ZoomFitDistance(*this, scene, scene);
+    std::vector<LabelSpot> labels;
+    if (g_bMarkupsVisible == 1)
+        labels = NoteLabelSpots(m_pDocument);
+    if (!(m_nViewType == kViewCrossSection && g_bCrossSection == 0)) {
+        const std::vector<LabelSpot> dimensions = DimensionLabelSpots(m_pDocument);
+        labels.insert(labels.end(), dimensions.begin(), dimensions.end());
+    }
+    KeepLabelsInside(scene, labels);
     return true;
 }
 
@@ -65,11 +145,5 @@ void PicturePane::DrawLabels(QPainter* painter, const ProjectionState& projectio
         return;
     if (g_bMarkupsVisible == 1)
         DrawNoteLabels(painter, m_pDocument, projection, height, m_nViewType);
-    if (g_bDimensionsVisible != 1 || !m_pDocument)
-        return;
-    LabelDC dc;
-    dc.painter = painter;
-    dc.clientBottom = height;
-    dc.projection = projection;
-    m_pDocument->m_graphObjList.DrawLabels(&dc, m_dDistance, m_nViewType);
+    DrawDimensionLabels(painter, m_pDocument, projection, height, m_nViewType, m_dDistance);
 }

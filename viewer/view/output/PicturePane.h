@@ -4,10 +4,13 @@
 // panes is read by whoever takes it, never changed by a picture.
 #pragma once
 
+#include "viewer/view/pane/InteractionView.h"
 #include "viewer/view/pane/PaneDrawing.h"
 
 #include <QImage>
 #include <QString>
+
+#include <vector>
 
 class QOpenGLContext;
 class QPainter;
@@ -20,7 +23,9 @@ public:
 
     // The camera's frame becomes width x height; the target goes to the centre of the scene's
     // box and the distance to the one that shows the whole box in that frame, from the
-    // direction the view type and angles give. False (camera unchanged) for an empty scene.
+    // direction the view type and angles give; then, where a label the picture shows would
+    // stick out, the camera moves over and back until the box and every label lie whole inside
+    // the frame. False (camera unchanged) for an empty scene.
     bool FitToScene(int width, int height);
 
     // The frame (scene and labels) into a width x height picture on `background` (RGB, 0 to 1),
@@ -34,5 +39,10 @@ public:
     void DrawLabels(QPainter* painter, const ProjectionState& projection, int height);
 
 private:
+    // Labels keep their size in pixels while the model shrinks with the distance: the target
+    // moves to centre what the scene and the labels take, and the camera back while that is
+    // larger than the frame, until everything lies inside (or the steps run out).
+    void KeepLabelsInside(const SceneBox& scene, const std::vector<LabelSpot>& labels);
+
     CMyKalvexDoc* m_pDocument;
 };

@@ -424,21 +424,7 @@ void CMyKalvexView::DrawNotesOverlay(QPainter* painter, const ProjectionState& p
 
 void CMyKalvexView::DrawDimensionsOverlay(QPainter* painter, const ProjectionState& projection,
                                           int windowHeight) {
-    if (m_nViewType == kViewCrossSection && g_bCrossSection == 0)
-        return;
-    if (g_bDimensionsVisible != 1 || !m_pDocument)
-        return;
-    // The boxes take the painter's pen and brush: a light neutral box with a grey rim keeps the
-    // black label text readable on any background, whatever the note labels left selected.
-    painter->save();
-    painter->setPen(QPen(QColor(96, 96, 96), 1));
-    painter->setBrush(QColor(250, 250, 240));
-    LabelDC dc;
-    dc.painter = painter;
-    dc.clientBottom = windowHeight;
-    dc.projection = projection;
-    m_pDocument->m_graphObjList.DrawLabels(&dc, m_dDistance, m_nViewType);
-    painter->restore();
+    DrawDimensionLabels(painter, m_pDocument, projection, windowHeight, m_nViewType, m_dDistance);
 }
 
 void CMyKalvexView::PaintNow() {

@@ -330,6 +330,12 @@ using NoteTextMeasure =
 void SetNoteTextMeasure(NoteTextMeasure measure);
 void DrawNoteLabels(QPainter* painter, CMyKalvexDoc* document, const ProjectionState& projection,
                     int windowHeight, int viewType);
+// The dimension labels, usable with any painter and projection, in the screen's colours whatever
+// the painter held before; none in the cross-section view without a cut or while dimensions are
+// hidden.
+void DrawDimensionLabels(QPainter* painter, CMyKalvexDoc* document,
+                         const ProjectionState& projection, int windowHeight, int viewType,
+                         double distance);
 // Where DrawNoteLabels draws each shown note's label (icons included), beside its text point.
 std::vector<LabelSpot> NoteLabelSpots(CMyKalvexDoc* document);
 // Where the overlay draws each shown dimension's label box, beside its label point.
