@@ -1,10 +1,12 @@
 // The pane's camera: projections, eye, conversions and zoom-to-fit without GL.
 #include "viewer/core/ViewCamera.h"
 
+#include "viewer/core/CameraMath.h"
 #include "viewer/core/Geometry.h"
 #include "viewer/core/GlMatrix.h"
 #include "viewer/core/ViewerState.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -247,6 +249,20 @@ ProjectionSetup PictureProjection(const ViewCamera& camera, const SceneBox& box)
                              static_cast<int>(camera.m_dViewportHeight)};
     return ComputeProjection(camera, camera.m_nViewType, camera.m_dTarget, camera.m_dAzimuth,
                              camera.m_dElevation, camera.m_dDistance, 1, box, viewport);
+}
+
+bool PictureProjectionState(const ViewCamera& camera, const SceneBox& box, ProjectionState* state) {
+    ViewCamera picture = camera;
+    picture.m_bPickPass = 0;
+    const ProjectionSetup setup = PictureProjection(picture, box);
+    if (!setup.valid)
+        return false;
+    *state = ProjectionState{};
+    GlIdentity(state->modelView);
+    std::copy(setup.matrix, setup.matrix + 16, state->projection);
+    state->viewport[2] = static_cast<int>(camera.m_dViewportWidth);
+    state->viewport[3] = static_cast<int>(camera.m_dViewportHeight);
+    return true;
 }
 
 bool SceneGraphEye(const ViewCamera& camera, double eye[3]) {

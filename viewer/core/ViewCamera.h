@@ -59,6 +59,8 @@ constexpr float kKeyShare = 0.5f;
 constexpr float kFillShare = 0.2f;
 
 // What one projection call leaves behind: the projection matrix and the lighting calls it makes.
+struct ProjectionState;
+
 struct ProjectionSetup {
     bool valid = false;       // false for a view type outside 0 to 8: nothing is done
     double matrix[16];        // the projection matrix (column-major)
@@ -87,6 +89,9 @@ ProjectionSetup ComputeProjection(const ViewCamera& camera, int viewType, const 
                                   const SceneBox& box, const int viewport[4]);
 // The picture's projection of the camera's own view type (what SetProjection(1, 1) loads).
 ProjectionSetup PictureProjection(const ViewCamera& camera, const SceneBox& box);
+// The projection of that picture as a point projection takes it (the model view the identity,
+// the viewport the camera's size), without the pick pass; false when the camera gives none.
+bool PictureProjectionState(const ViewCamera& camera, const SceneBox& box, ProjectionState* state);
 
 // The eye the frame hands to the scene graph: false in the cross-section view (none is sent).
 bool SceneGraphEye(const ViewCamera& camera, double eye[3]);

@@ -1,6 +1,8 @@
 // Opening files only where and what the model allows.
 #include "translators/trelix/reader/TrelixFolderFile.h"
 
+#include "platform/base/HexDigit.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,16 +45,6 @@ bool HasScheme(std::string_view uri) {
             return false;
     }
     return true;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -115,7 +107,7 @@ bool DecodeUri(std::string_view uri, std::string& out) {
         }
         if (i + 2 >= uri.size())
             return false;
-        const int high = HexDigit(uri[i + 1]), low = HexDigit(uri[i + 2]);
+        const int high = kx::HexDigitValue(uri[i + 1]), low = kx::HexDigitValue(uri[i + 2]);
         if (high < 0 || low < 0 || (high == 0 && low == 0))
             return false;
         out += static_cast<char>(high * 16 + low);

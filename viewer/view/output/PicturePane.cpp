@@ -63,16 +63,9 @@ void PicturePane::KeepLabelsInside(const SceneBox& scene, const std::vector<Labe
     constexpr double kStep = 1.1;
     const double width = m_dViewportWidth, height = m_dViewportHeight;
     for (int step = 0; step < kSteps && !labels.empty(); ++step) {
-        ViewCamera camera = *this;
-        camera.m_bPickPass = 0;
-        const ProjectionSetup setup = PictureProjection(camera, scene);
-        if (!setup.valid)
+        ProjectionState state;
+        if (!PictureProjectionState(*this, scene, &state))
             return;
-        ProjectionState state{};
-        GlIdentity(state.modelView);
-        std::copy(setup.matrix, setup.matrix + 16, state.projection);
-        state.viewport[2] = static_cast<int>(width);
-        state.viewport[3] = static_cast<int>(height);
         const QRectF taken = TakenRect(*this, state, scene, labels);
         if (taken.isNull())
             return;

@@ -99,16 +99,9 @@ void InteractionView::KeepLabelsInside(const std::vector<LabelSpot>& labels) {
     const SceneBox scene = ReadSceneBox();
     const double width = m_dViewportWidth, height = m_dViewportHeight;
     for (int step = 0; step < kSteps && !labels.empty(); ++step) {
-        ViewCamera camera = *this;
-        camera.m_bPickPass = 0;
-        const ProjectionSetup setup = PictureProjection(camera, scene);
-        if (!setup.valid)
+        ProjectionState state;
+        if (!PictureProjectionState(*this, scene, &state))
             return;
-        ProjectionState state{};
-        GlIdentity(state.modelView);
-        std::copy(setup.matrix, setup.matrix + 16, state.projection);
-        state.viewport[2] = static_cast<int>(width);
-        state.viewport[3] = static_cast<int>(height);
         bool inside = true;
         for (const LabelSpot& label : labels) {
             double wx = 0, wy = 0, wz = 0;
