@@ -27,6 +27,8 @@ target_link_libraries(kalvex PRIVATE kxviewerapp kxviewerembed kxembedprotocol k
 set_target_properties(kalvex PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KX_BIN_DIR})
 # The program folder holds what the program loads at start.
 add_dependencies(kalvex nodara kalvex-regsvr drafton)
+# --version says the project's version.
+target_compile_definitions(kalvex PRIVATE KX_VERSION="${PROJECT_VERSION}")
 
 # Help pages beside the program: build/bin/Help/*.html.
 file(GLOB KX_HELP_PAGES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/Help/*.html)
