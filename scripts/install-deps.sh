@@ -15,6 +15,7 @@ packages=(
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev
   libocct-data-exchange-dev libocct-ocaf-dev libocct-visualization-dev
   desktop-file-utils libxml2-utils poppler-utils
+  dpkg-dev file lintian
   slurm-wlm munge
 )
 

@@ -27,6 +27,10 @@ target_link_libraries(kalvex PRIVATE kxviewerapp kxviewerembed kxembedprotocol k
 set_target_properties(kalvex PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KX_BIN_DIR})
 # The program folder holds what the program loads at start.
 add_dependencies(kalvex nodara kalvex-regsvr drafton)
+# --version says the project's version.
+target_compile_definitions(kalvex PRIVATE KX_VERSION="${PROJECT_VERSION}")
+kx_install_in_program_folder(kalvex)
+kx_install_command(kalvex)
 
 # Help pages beside the program: build/bin/Help/*.html.
 file(GLOB KX_HELP_PAGES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/Help/*.html)
@@ -37,11 +41,13 @@ endforeach()
 
 # The Tip of the Day's tips beside the program: build/bin/tips.txt.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/tips.txt ${KX_BIN_DIR}/tips.txt COPYONLY)
+install(FILES ${KX_HELP_PAGES} DESTINATION ${KX_INSTALL_PROGRAM_FOLDER}/Help)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/tips.txt DESTINATION ${KX_INSTALL_PROGRAM_FOLDER})
 
-# The desktop's conventions: a launcher entry, the .qmx document type and the model types the
-# desktop's own database lacks (STEP, SAT). Installed, never
-# written by the program.
-include(GNUInstallDirs)
+# The desktop's conventions: a launcher entry with the program's icon, the .qmx document type
+# and the model types the desktop's own database lacks (STEP, SAT). Installed, never written by
+# the program.
+kx_install_application_icon(${CMAKE_CURRENT_LIST_DIR}/desktop/kalvex.svg)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/desktop/kalvex.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/desktop/kalvex-qmx.xml
@@ -137,3 +143,6 @@ endif()
 # The cluster conversion's submitter beside the program it starts on every node.
 configure_file(${CMAKE_SOURCE_DIR}/scripts/kalvex-slurm-convert ${KX_BIN_DIR}/kalvex-slurm-convert
   COPYONLY)
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/scripts/kalvex-slurm-convert
+  DESTINATION ${KX_INSTALL_PROGRAM_FOLDER})
+kx_install_command(kalvex-slurm-convert)

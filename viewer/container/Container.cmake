@@ -11,6 +11,7 @@ add_executable(kalvex-container ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(kalvex-container PRIVATE kxcontainer kxembedprotocol kxplatform)
 set_target_properties(kalvex-container PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KX_BIN_DIR})
 add_dependencies(kalvex-container kalvex)
+kx_install_in_program_folder(kalvex-container)
 
 if(KX_TESTS AND KX_XVFB)
   # The container with real servers under the view's X server: two objects from real drawings,

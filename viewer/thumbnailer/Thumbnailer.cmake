@@ -8,9 +8,11 @@ set_target_properties(kalvex-thumbnailer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${K
 # It reads through the scene graph and the translators the registry names.
 add_dependencies(kalvex-thumbnailer nodara kalvex-regsvr drafton)
 
+kx_install_in_program_folder(kalvex-thumbnailer)
+kx_install_command(kalvex-thumbnailer)
+
 # The desktop's entry that runs it for the types the launcher entry names; installed, never
 # written by the program.
-include(GNUInstallDirs)
 install(FILES ${CMAKE_SOURCE_DIR}/viewer/app/desktop/kalvex.thumbnailer
   DESTINATION ${CMAKE_INSTALL_DATADIR}/thumbnailers)
 

@@ -8,6 +8,8 @@
 // are ThumbnailResult's; on any failure OUT.png is not written and an existing one is kept.
 #include "viewer/thumbnailer/Thumbnail.h"
 
+#include "viewer/core/ProgramFolder.h"
+#include "viewer/document/TranslatorRegistration.h"
 #include "platform/files/FileReplace.h"
 
 #include <QGuiApplication>
@@ -84,6 +86,13 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName("Kalvex");
     // Files and number texts are read in the C locale whatever the user's is.
     std::setlocale(LC_NUMERIC, "C");
+
+    // The file manager may ask for a preview before the program has ever started: like the
+    // program's start, this registers the program folder's translators, and the document
+    // registers the scene graph beside them when the registry lacks it.
+    g_szExeDir = ProgramFolderOf();
+    if (!g_szExeDir.empty())
+        RegisterTranslators(g_szExeDir + "/Translators");
 
     ThumbnailOutcome outcome;
     QImage picture;
