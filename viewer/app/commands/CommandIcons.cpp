@@ -122,6 +122,7 @@ const std::map<int, const char*>& IconNames() {
         {ID_TIP_OF_THE_DAY, "tip-of-the-day"},
         {ID_HELP_CONTENTS, "help-contents"},
         {ID_HELP_QUICK_START, "help-quick-start"},
+        {ID_HELP_KEYBOARD_MOUSE, "help-keyboard-mouse"},
         {ID_HELP_FAQ, "help-faq"},
         {ID_HELP_CHECK_UPDATES, "check-updates"},
         {ID_APP_ABOUT, "app-about"},

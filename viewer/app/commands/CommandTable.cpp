@@ -199,6 +199,7 @@ const std::vector<CommandText>& CommandTexts() {
         {ID_TIP_OF_THE_DAY, "Ti&p of the Day...", nullptr, nullptr},
         {ID_HELP_CONTENTS, "&Contents", nullptr, nullptr},
         {ID_HELP_QUICK_START, "&Quick Start", nullptr, nullptr},
+        {ID_HELP_KEYBOARD_MOUSE, "&Keyboard and Mouse", nullptr, nullptr},
         {ID_HELP_FAQ, "&F.A.Q.", nullptr, nullptr},
         {ID_HELP_CHECK_UPDATES, "Check For &Updates...", nullptr, nullptr},
         {ID_APP_ABOUT, "&About Kalvex...", nullptr, nullptr},
@@ -253,9 +254,9 @@ const std::vector<MenuEntry>& MainMenu() {
              Cmd(ID_DIM_STRAIGHT_EDGE), Cmd(ID_DIM_DISTANCE), Cmd(ID_DIM_DISTANCE_X),
              Cmd(ID_DIM_DISTANCE_Y), Cmd(ID_DIM_DISTANCE_Z), Cmd(ID_DIM_ANGLE),
              Cmd(ID_DIM_ARC_EDGE), Cmd(ID_DIM_3_VERTICES_RADIUS)}),
-        Sub("&Help",
-            {Cmd(ID_TIP_OF_THE_DAY), Sep(), Cmd(ID_HELP_CONTENTS), Cmd(ID_HELP_QUICK_START),
-             Cmd(ID_HELP_FAQ), Sep(), Cmd(ID_HELP_CHECK_UPDATES), Sep(), Cmd(ID_APP_ABOUT)}),
+        Sub("&Help", {Cmd(ID_TIP_OF_THE_DAY), Sep(), Cmd(ID_HELP_CONTENTS),
+                      Cmd(ID_HELP_QUICK_START), Cmd(ID_HELP_KEYBOARD_MOUSE), Cmd(ID_HELP_FAQ),
+                      Sep(), Cmd(ID_HELP_CHECK_UPDATES), Sep(), Cmd(ID_APP_ABOUT)}),
     };
     return menu;
 }

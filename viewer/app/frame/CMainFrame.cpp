@@ -14,7 +14,7 @@
 #include "viewer/app/commands/CommandActions.h"
 #include "viewer/app/commands/CommandTable.h"
 #include "viewer/app/frame/FrameViewHost.h"
-#include "viewer/app/services/HelpLinks.h"
+#include "viewer/app/dialogs/HelpWindow.h"
 #include "viewer/app/popups/PartInstanceCommands.h"
 #include "viewer/app/commands/RenderModeCommands.h"
 #include "viewer/app/frame/WindowPlacement.h"
@@ -124,6 +124,7 @@ CMainFrame::CMainFrame(CMyKalvexApp* app) : m_pApp(app) {
     AddRenderModeCommands(*this);
     OnCommand(ID_HELP_CONTENTS, [this] { OnHelp("Index.html"); });
     OnCommand(ID_HELP_QUICK_START, [this] { OnHelp("QuickStart.html"); });
+    OnCommand(ID_HELP_KEYBOARD_MOUSE, [this] { OnHelp("KeyboardAndMouse.html"); });
     OnCommand(ID_HELP_FAQ, [this] { OnHelp("FAQ.html"); });
     OnCommand(ID_APP_EXIT, [this] { close(); });
 
@@ -372,7 +373,9 @@ void CMainFrame::UpdateFrameTitle() {
 }
 
 void CMainFrame::OnHelp(const char* page) {
-    if (const char* warning = OpenHelpPage(QString::fromStdString(g_szExeDir), page))
+    if (!m_wndHelp)
+        m_wndHelp = new HelpWindow(this);
+    if (const char* warning = m_wndHelp->ShowPage(QString::fromStdString(g_szExeDir), page))
         kx::MessageBox(warning, "Kalvex", kx::MB_OK | kx::MB_ICONWARNING);
 }
 

@@ -21,6 +21,7 @@ class CMyKalvexView;
 class CViewsTreePage;
 class CommandActions;
 class FrameViewHost;
+class HelpWindow;
 class CMeasurementOutputDlg;
 class CTranslateCrossSectionDlg;
 class QDialog;
@@ -79,6 +80,8 @@ public:
     QDialog* MeasurementOutput() const;
     CMeasurementOutputDlg* MeasurementOutputDlg() const { return m_dlgMeasurementOutput; }
     QDialog* EndDimensioning() const { return m_dlgEndDimensioning; }
+    // The help window, null until the first help command.
+    HelpWindow* HelpPages() const { return m_wndHelp; }
 
     // Opens every dropped file into the document as a merge, in the order given.
     void OpenDroppedFiles(const QStringList& paths);
@@ -162,6 +165,7 @@ private:
     CTranslateCrossSectionDlg* m_dlgTranslateCrossSection = nullptr;
     CMeasurementOutputDlg* m_dlgMeasurementOutput = nullptr;
     CEndDimensioningDlg* m_dlgEndDimensioning = nullptr;
+    HelpWindow* m_wndHelp = nullptr; // made by the first help command
     int m_bWorkspacePending = 1;
     int m_bExplorerReady = 0;
     int m_bFirstShowCrossSectionSlider = 1;

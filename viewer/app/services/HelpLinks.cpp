@@ -21,16 +21,21 @@ bool IsWebAddress(const QUrl& url) {
 }
 } // namespace
 
-const char* OpenHelpPage(const QString& programFolder, const QString& fileName) {
+const char* FindHelpPage(const QString& programFolder, const QString& fileName, QString* page) {
     const QString folder = HelpFolder(programFolder);
     if (!QFileInfo(folder).isDir())
         return "Error! Help File Path Not Found";
-    const QString page = folder + "/" + fileName;
-    if (!QFileInfo(page).isFile())
+    *page = folder + "/" + fileName;
+    if (!QFileInfo(*page).isFile())
         return "Error! Help File Not Found";
-    if (!OpenUrl(QUrl::fromLocalFile(page)))
-        return "Error! Web Browser Not Found";
     return nullptr;
+}
+
+QString NoWebBrowserText(const QUrl& url) {
+    return QString("Error! Web Browser Not Found\n\n%1 is a web page: it needs a web browser, and "
+                   "none was found on this computer. Install one, or open the address in a "
+                   "browser on another computer.")
+        .arg(url.toString());
 }
 
 bool IsAllowedLink(const QUrl& url, const QString& programFolder) {

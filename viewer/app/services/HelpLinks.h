@@ -1,4 +1,4 @@
-// Opening the help pages of the program folder and links handed to the desktop: only http and
+// Finding the help pages of the program folder and links handed to the desktop: only http and
 // https addresses and the program's own help files are opened, whatever a setting says.
 #pragma once
 
@@ -7,10 +7,14 @@
 
 #include <functional>
 
-// The help page `fileName` of `programFolder`'s Help folder. Null when it opened; else the
-// warning to show: "Error! Help File Path Not Found" (no Help folder), "Error! Help File Not
-// Found" (no such page), "Error! Web Browser Not Found" (nothing could show it).
-const char* OpenHelpPage(const QString& programFolder, const QString& fileName);
+// The help page `fileName` of `programFolder`'s Help folder, into `page`. Null when it is there;
+// else the warning to show: "Error! Help File Path Not Found" (no Help folder) or "Error! Help
+// File Not Found" (no such page).
+const char* FindHelpPage(const QString& programFolder, const QString& fileName, QString* page);
+
+// The warning of a web address that no browser could be found for: it names the address and
+// says that a web browser is what it needs.
+QString NoWebBrowserText(const QUrl& url);
 
 // http and https addresses, and local files inside `programFolder`'s Help folder.
 bool IsAllowedLink(const QUrl& url, const QString& programFolder);

@@ -422,9 +422,10 @@ TEST_F(HelpLinksTest, OnlyWebAddressesAndTheProgramsOwnHelpFiles) {
 
 TEST_F(HelpLinksTest, MissingFolderOrPageGivesItsWarning) {
     const QString program = QString::fromStdString(root_);
-    EXPECT_STREQ(OpenHelpPage(program, "Index.html"), "Error! Help File Path Not Found");
+    QString page;
+    EXPECT_STREQ(FindHelpPage(program, "Index.html", &page), "Error! Help File Path Not Found");
     QDir(program).mkpath("Help");
-    EXPECT_STREQ(OpenHelpPage(program, "FAQ.html"), "Error! Help File Not Found");
+    EXPECT_STREQ(FindHelpPage(program, "FAQ.html", &page), "Error! Help File Not Found");
 }
 
 } // namespace
