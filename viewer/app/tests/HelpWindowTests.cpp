@@ -86,8 +86,9 @@ TEST_F(HelpWindowTest, HelpCommandsShowTheirPageInTheProgramsOwnWindow) {
         {ID_HELP_KEYBOARD_MOUSE,
          "KeyboardAndMouse.html",
          "Kalvex Keyboard and Mouse",
-         {"Left drag", "Middle drag, or Shift + left drag", "Wheel", "about the point under the cursor",
-          "Ctrl + left drag", "Right click", "Ctrl + Down", "Shift + Left, Right, Up, Down", "Esc"}},
+         {"Left drag", "Middle drag, or Shift + left drag", "Wheel",
+          "about the point under the cursor", "Ctrl + left drag", "Right click", "Ctrl + Down",
+          "Shift + Left, Right, Up, Down", "Esc"}},
         {ID_HELP_CONTENTS,
          "Index.html",
          "Kalvex Help",
@@ -113,8 +114,8 @@ TEST_F(HelpWindowTest, PagesNameEveryFormatAndEveryKeyOfTheMenus) {
     const struct {
         int id;
         bool keys;
-    } pages[] = {{ID_HELP_QUICK_START, false}, {ID_HELP_CONTENTS, false},
-                 {ID_HELP_KEYBOARD_MOUSE, true}};
+    } pages[] = {
+        {ID_HELP_QUICK_START, false}, {ID_HELP_CONTENTS, false}, {ID_HELP_KEYBOARD_MOUSE, true}};
     for (const auto& p : pages) {
         Run(p.id);
         ASSERT_NE(Help(), nullptr);
@@ -198,7 +199,8 @@ TEST_F(HelpWindowTest, LinksOutOfTheHelpAreRefusedOrNeedABrowser) {
         ClickLink(c.link);
         ASSERT_EQ(messages_.size(), 1u) << c.link;
         for (const char* words : c.says)
-            EXPECT_NE(messages_[0].find(words), std::string::npos) << c.link << ": " << messages_[0];
+            EXPECT_NE(messages_[0].find(words), std::string::npos)
+                << c.link << ": " << messages_[0];
         // The page stays as it was.
         EXPECT_EQ(Page().toStdString(), "Index.html") << c.link;
         EXPECT_TRUE(Text().contains("web page")) << c.link;
