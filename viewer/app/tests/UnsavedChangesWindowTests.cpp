@@ -5,7 +5,7 @@
 #include "viewer/app/tests/MainWindowFixture.h"
 
 #include "viewer/app/dialogs/CNoteDlg.h"
-#include "viewer/app/services/TranslatorRegistration.h"
+#include "viewer/document/TranslatorRegistration.h"
 #include "viewer/core/CommandIds.h"
 #include "viewer/core/ViewerState.h"
 #include "viewer/document/FKalvexDimension.h"
