@@ -69,7 +69,7 @@ KALVEX_REGISTRY_DIR="$work/fresh-registry" "$bin/kalvex" /CONVERT '*.dxf' 2>stde
 expected="[BEGIN SESSION CONVERSION *.dxf]
 Converting $work/fresh/a.dxf...Succesfully Converted to  a.qmx.
 Converting $work/fresh/b.dxf...Error in reading the file.
-Error loading DXF
+Error loading DXF: not a DXF file
 [END SESSION TRANSLATED *.dxf]"
 if [ "$(cat ConvertToQMX.log)" != "$expected" ]; then
   echo "log on a fresh registry differs:"; cat ConvertToQMX.log; exit 1
