@@ -66,6 +66,18 @@ failed_tests() {
   [ -s "$list" ] || return 0
   echo "failed tests in $1:"
   sed 's/^/  /' "$list"
+  # Each one's last words, from its last run, so a log cut to its end still says why.
+  local name
+  while IFS=: read -r _ name; do
+    echo "-- the end of what $name printed:"
+    awk -v name="$name" '
+      $0 ~ ("^[0-9]+/[0-9]+ Testing: " name "$") { mine = 1; next }
+      mine && /^Output:$/ { getline; reading = 1; next }
+      reading && /^<end of output>$/ { exit }
+      reading { lines[n++] = $0 }
+      END { for (i = (n > 30 ? n - 30 : 0); i < n; i++) print "   " lines[i] }
+    ' "$root/$1/Testing/Temporary/LastTest.log"
+  done < "$list"
 }
 
 echo "stage times (minutes:seconds) on $jobs cores:"

@@ -102,7 +102,7 @@ mkdir "$work/small" && cd "$work/small"
 cp "$fixtures/dxf/AC1009_libredwg_example_r12.dxf" a.dxf
 cp a.dxf b.dxf
 status=0
-(ulimit -v 150000; "$bin/kalvex" /CONVERT '*.dxf') 2>/dev/null || status=$?
+(ulimit -v 150000; "$bin/kalvex" /CONVERT '*.dxf') 2>stderr.txt || status=$?
 if [ -e ConvertToQMX.log ]; then
   python3 - ConvertToQMX.log <<'PY'
 import re, sys
@@ -113,5 +113,10 @@ for l in lines[:-1]:
         assert re.search(r"\.\.\.(Succesfully Converted to  .*\.|Error in reading the file\.|Cannot find translator\.)$", l), l
 PY
 fi
-[ "$status" -le 1 ] || { echo "exit code $status under an address-space limit"; exit 1; }
+# The system's loader may give up inside a library's loading itself ("out of memory", exit 127),
+# which no program can catch; where it gives up depends on the machine's own libraries.
+if [ "$status" -gt 1 ] && ! { [ "$status" -eq 127 ] &&
+  grep -q "^out of memory$\|error while loading shared libraries" stderr.txt; }; then
+  echo "exit code $status under an address-space limit:"; cat stderr.txt; exit 1
+fi
 echo "kalvex /CONVERT with workers: ok"
