@@ -81,6 +81,10 @@ std::string Joined(const std::vector<std::string>& lines) {
     return text;
 }
 
+std::string CancelledText(const std::string& title) {
+    return "The import of \"" + title + "\" was cancelled; nothing was imported";
+}
+
 // The reader's command line for one file.
 std::vector<std::string> ReaderCommand(const std::string& path, const TrelixOptions& options,
                                        const std::string& readerProgram) {
@@ -166,6 +170,7 @@ HRESULT ImportExchangeFile(const std::string& path, const TrelixOptions& options
         Say("Cannot start the exchange-file reader " + readerProgram + " to read " + named);
         return E_FAIL;
     case trelix::ReaderEnd::cancelled:
+        Say(CancelledText(title));
         return E_FAIL;
     case trelix::ReaderEnd::timedOut:
         Say("Reading " + named + " took longer than " + std::to_string(options.timeLimit) +
@@ -205,9 +210,21 @@ HRESULT ImportExchangeFile(const std::string& path, const TrelixOptions& options
         progress->SetStatus("Building the scene...");
         progress->SetPosition(96);
     }
-    *rootNode = trelix::BuildScene(run.bytes, title, scene);
+    // Cancel stops the build between meshes and slices of a mesh, and takes back what was built.
+    trelix::BuildWatch watch;
+    if (progress != nullptr)
+        watch = [progress, total = std::max(summary.triangles, 1LL)](long long built) {
+            progress->SetPosition(96 + static_cast<int>(std::min(3 * built / total, 3LL)));
+            return !progress->Cancelled();
+        };
+    const LONG top = trelix::BuildScene(run.bytes, title, scene, watch);
     std::vector<char>().swap(run.bytes);
     clock.Mark("build");
+    if (top < 0) {
+        Say(CancelledText(title));
+        return E_FAIL;
+    }
+    *rootNode = top;
     if (progress != nullptr)
         progress->SetPosition(100);
     if (!summary.messages.empty())

@@ -1,8 +1,9 @@
 // The import of one exchange file: the reader started on it with the options' arguments, its
 // progress passed to the progress window, its stream checked and built into the scene graph,
-// and every failure said in one message naming the file: a reader that crashed, ran past its
-// time or was cancelled, a file it could not read, a stream that does not hold together. What
-// the reader left out is said too. A failed import adds nothing to the scene.
+// and every failure said in one message naming the file: a reader that crashed or ran past its
+// time, an import cancelled during the read or the scene's build, a file the reader could not
+// read, a stream that does not hold together. What the reader left out is said too. A failed
+// import adds nothing to the scene: a build cancelled half way is taken back.
 #pragma once
 
 #include "interfaces/ISceneGraph.h"

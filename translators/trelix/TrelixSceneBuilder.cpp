@@ -100,36 +100,70 @@ void Place(ISceneGraph* scene, LONG node, const Placement& p) {
 // The model's edges in dark grey, whatever the faces' colours.
 constexpr float kEdgeGrey = 0.15f;
 
-// A mesh's triangles, many at a time where the scene graph takes them so, else one by one.
-void AddTriangles(ISceneGraph* scene, ISceneGraphBatch* batch, LONG part, uint32_t count,
-                  const char* points, const char* normals) {
+// Where the build stands and whether it goes on: the watch is asked at every mesh and slice of
+// triangles, and at every kElementsBetweenChecks polylines or point sets.
+class BuildPace {
+public:
+    // A mesh's triangles go in slices of this many when a watch may stop the build between them.
+    static constexpr uint32_t kTrianglesBetweenChecks = 1u << 18;
+    static constexpr uint32_t kElementsBetweenChecks = 1u << 12;
+
+    explicit BuildPace(const BuildWatch& watch) : m_watch(watch) {}
+    bool Watched() const { return static_cast<bool>(m_watch); }
+    // False once the watch has said stop.
+    bool GoOn() {
+        if (!m_stopped && m_watch && !m_watch(m_built))
+            m_stopped = true;
+        return !m_stopped;
+    }
+    void Built(uint32_t triangles) { m_built += triangles; }
+    // Counts one polyline or point set; false once the watch has said stop.
+    bool ElementDone() { return ++m_elements % kElementsBetweenChecks != 0 || GoOn(); }
+
+private:
+    const BuildWatch& m_watch;
+    long long m_built = 0;
+    uint64_t m_elements = 0;
+    bool m_stopped = false;
+};
+
+// A mesh's triangles, many at a time where the scene graph takes them so, else one by one;
+// false when the pace stopped the build between slices.
+bool AddTriangles(ISceneGraph* scene, ISceneGraphBatch* batch, LONG part, uint32_t count,
+                  const char* points, const char* normals, BuildPace& pace) {
     constexpr size_t kTriangleBytes = 9 * sizeof(float);
+    // The count is a LONG: a larger mesh goes in several batches.
+    constexpr uint32_t kMostInBatch = 1u << 30;
+    const uint32_t slice = pace.Watched() ? BuildPace::kTrianglesBetweenChecks : kMostInBatch;
     LONG err = 0;
-    if (batch != nullptr) {
-        // The count is a LONG: a larger mesh goes in several batches.
-        constexpr uint32_t kMostInBatch = 1u << 30;
-        for (uint32_t done = 0; done < count;) {
-            const uint32_t n = std::min(count - done, kMostInBatch);
+    for (uint32_t done = 0; done < count;) {
+        if (done > 0 && !pace.GoOn())
+            return false;
+        const uint32_t n = std::min(count - done, slice);
+        if (batch != nullptr) {
             batch->AddTriangles(part, static_cast<LONG>(n), points + size_t{done} * kTriangleBytes,
                                 normals ? normals + size_t{done} * kTriangleBytes : nullptr, &err);
-            done += n;
+        } else {
+            for (uint32_t t = done; t < done + n; ++t) {
+                float p[9], q[9];
+                std::memcpy(p, points + size_t{t} * kTriangleBytes, kTriangleBytes);
+                if (normals)
+                    std::memcpy(q, normals + size_t{t} * kTriangleBytes, kTriangleBytes);
+                else
+                    FaceNormalAtCorners(p, q);
+                scene->AddTriangle3P3N(part, p, q, &err);
+            }
         }
-        return;
+        pace.Built(n);
+        done += n;
     }
-    for (uint32_t t = 0; t < count; ++t) {
-        float p[9], n[9];
-        std::memcpy(p, points + size_t{t} * kTriangleBytes, kTriangleBytes);
-        if (normals)
-            std::memcpy(n, normals + size_t{t} * kTriangleBytes, kTriangleBytes);
-        else
-            FaceNormalAtCorners(p, n);
-        scene->AddTriangle3P3N(part, p, n, &err);
-    }
+    return true;
 }
 
 // The part's geometry; the scene graph finds a part by its id only once an instance in the
-// tree holds it.
-void BuildPart(ISceneGraph* scene, ISceneGraphBatch* batch, LONG part, const Frame& frame) {
+// tree holds it. False when the pace stopped the build (an element may be left open).
+bool BuildPart(ISceneGraph* scene, ISceneGraphBatch* batch, LONG part, const Frame& frame,
+               BuildPace& pace) {
     LONG err = 0;
     WireCursor c(frame.payload, frame.size);
     std::string name;
@@ -137,6 +171,8 @@ void BuildPart(ISceneGraph* scene, ISceneGraphBatch* batch, LONG part, const Fra
     c.Str(name);
     c.U32(meshes);
     for (uint32_t m = 0; m < meshes; ++m) {
+        if (!pace.GoOn())
+            return false;
         Colour colour;
         uint32_t count = 0;
         MeshNormals kind = MeshNormals::corners;
@@ -156,7 +192,8 @@ void BuildPart(ISceneGraph* scene, ISceneGraphBatch* batch, LONG part, const Fra
             scene->SetTriMeshExternalColor(part, k[0], k[1], k[2], &err);
             scene->SetTriMeshInternalColor(part, k[0], k[1], k[2], &err);
         }
-        AddTriangles(scene, batch, part, count, points, normals);
+        if (!AddTriangles(scene, batch, part, count, points, normals, pace))
+            return false;
         scene->EndTriMesh(part, &err);
     }
     uint32_t lines = 0;
@@ -172,10 +209,12 @@ void BuildPart(ISceneGraph* scene, ISceneGraphBatch* batch, LONG part, const Fra
             scene->AddPolyLinePoint(part, p, &err);
         }
         scene->EndPolyLine(part, &err);
+        if (!pace.ElementDone())
+            return false;
     }
     uint32_t sets = 0;
     if (c.AtEnd() || !c.U32(sets))
-        return;
+        return true;
     for (uint32_t s = 0; s < sets; ++s) {
         uint32_t points = 0;
         c.U32(points);
@@ -186,7 +225,10 @@ void BuildPart(ISceneGraph* scene, ISceneGraphBatch* batch, LONG part, const Fra
             scene->AddPointSetPoint(part, p, &err);
         }
         scene->EndPointSet(part, &err);
+        if (!pace.ElementDone())
+            return false;
     }
+    return true;
 }
 
 } // namespace
@@ -251,8 +293,10 @@ StreamSummary CheckStream(const std::vector<char>& bytes) {
     return s;
 }
 
-LONG BuildScene(const std::vector<char>& bytes, const std::string& title, ISceneGraph* scene) {
+LONG BuildScene(const std::vector<char>& bytes, const std::string& title, ISceneGraph* scene,
+                const BuildWatch& watch) {
     LONG top = -1, root = -1, err = 0;
+    BuildPace pace(watch);
     scene->CreateAssembly(&top);
     scene->GetIdRoot(&root);
     scene->SetParent(top, root, &err);
@@ -265,7 +309,8 @@ LONG BuildScene(const std::vector<char>& bytes, const std::string& title, IScene
     std::vector<LONG> nodes; // the scene's node per node record
     size_t offset = kHeaderBytes, next = 0;
     Frame frame;
-    while (NextFrame(bytes, offset, frame, next)) {
+    bool built = true;
+    while (built && NextFrame(bytes, offset, frame, next)) {
         offset = next;
         if (frame.tag == Tag::part) {
             partFrames.push_back(frame);
@@ -285,7 +330,8 @@ LONG BuildScene(const std::vector<char>& bytes, const std::string& title, IScene
                 scene->SetPart(node, part, &err);
                 scene->SetParent(node, parent, &err);
                 if (first)
-                    BuildPart(scene, batch.get(), part, partFrames[static_cast<size_t>(n.part)]);
+                    built = BuildPart(scene, batch.get(), part,
+                                      partFrames[static_cast<size_t>(n.part)], pace);
             } else {
                 scene->CreateAssembly(&node);
                 scene->SetParent(node, parent, &err);
@@ -296,6 +342,11 @@ LONG BuildScene(const std::vector<char>& bytes, const std::string& title, IScene
         } else if (frame.tag == Tag::end) {
             break;
         }
+    }
+    // The last part's end is a point the watch is asked at as well.
+    if (!built || !pace.GoOn()) {
+        scene->Remove(top, &err);
+        return -1;
     }
     return top;
 }

@@ -8,6 +8,7 @@
 
 #include "interfaces/ISceneGraph.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,15 @@ struct StreamSummary {
 // Checks the stream; on success `summary.complete` is true.
 StreamSummary CheckStream(const std::vector<char>& bytes);
 
-// Builds a checked stream below a new top assembly named `title`; returns the top assembly.
-LONG BuildScene(const std::vector<char>& bytes, const std::string& title, ISceneGraph* scene);
+// Asked between parts, between meshes and between slices of a large mesh's triangles, with the
+// triangles built so far; false stops the build.
+using BuildWatch = std::function<bool(long long built)>;
+
+// Builds a checked stream below a new top assembly named `title`; returns the top assembly, or
+// -1 when `watch` stopped the build: the top assembly is removed again with all that was built
+// below it (an open mesh included), so the scene is as it was.
+LONG BuildScene(const std::vector<char>& bytes, const std::string& title, ISceneGraph* scene,
+                const BuildWatch& watch = {});
 
 // A placement as the scene graph's operations on a node, in the order applied: rotations about
 // X, Y and Z (the scene graph turns by minus its argument), a mirror in YZ first when the

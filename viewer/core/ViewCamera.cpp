@@ -98,9 +98,11 @@ SceneLights ViewLights(const double toEye[3], const double up[3], bool shaped) {
         LightFrom(toEye, up, 0, 0, 100000, l.keyPosition);
         return l;
     }
-    // Key from the upper left, fill from the lower right, both mostly from the eye's side.
+    // Key from the upper left, fill from the lower right, both mostly from the eye's side; the
+    // fill leans off the view as far as the key, opposite, so with their shares the two pull no
+    // face's normal off the view direction: the face seen head-on is the brightest.
     LightFrom(toEye, up, -0.6, 0.5, 1, l.keyPosition);
-    LightFrom(toEye, up, 0.5, -0.3, 0.6, l.fillPosition);
+    LightFrom(toEye, up, 0.6, -0.5, 0.65, l.fillPosition);
     l.keyDiffuse = kKeyShare;
     l.fillDiffuse = kFillShare;
     l.ambient = kAmbientShare;

@@ -41,10 +41,13 @@ struct SceneBox {
 };
 
 // The lights of a lit view. Shape lighting puts a key light above and left of the view
-// direction and a weaker fill below and right, over an ambient share of the part's colour; the
-// three sum to less than one, so no face of any colour saturates, and faces turned differently
-// differ in every view, the axis views included. Single lighting is one full light along the view
-// direction over the default ambient.
+// direction and a weaker fill below and right, over an ambient share of the part's colour. A face
+// seen head-on takes the ambient share and each light's share times its cosine to the view
+// direction, and these sum to one: the face shows the very colour its part was given. The two
+// lights' pulls off the view direction cancel, so no face is lit more than that one, and the mesh
+// adds no specular part: no face whites out. Faces turned differently differ in every view, the
+// axis views included. Single lighting is one full light along the view direction over the
+// default ambient.
 struct SceneLights {
     float keyPosition[4] = {0, 0, 0, 0}; // light 0, directional (w 0)
     float keyDiffuse = 1;
@@ -53,10 +56,11 @@ struct SceneLights {
     float ambient = 0.2f; // the light model's ambient grey
 };
 
-// Shape lighting's shares of the part's colour.
+// Shape lighting's shares of the part's colour: with the key at 0.788 and the fill at 0.640 of
+// their strength on a face seen head-on, 0.35 + 0.5 x 0.788 + 0.4 x 0.640 = 1.000.
 constexpr float kAmbientShare = 0.35f;
 constexpr float kKeyShare = 0.5f;
-constexpr float kFillShare = 0.2f;
+constexpr float kFillShare = 0.4f;
 
 // What one projection call leaves behind: the projection matrix and the lighting calls it makes.
 struct ProjectionState;

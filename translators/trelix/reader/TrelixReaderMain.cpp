@@ -13,6 +13,7 @@
 #include "translators/trelix/reader/TrelixGltfCheck.h"
 #include "translators/trelix/reader/TrelixObjLines.h"
 #include "translators/trelix/reader/TrelixPartMesher.h"
+#include "translators/trelix/reader/TrelixStepScan.h"
 #include "translators/trelix/reader/TrelixStlStream.h"
 #include "platform/base/UsableCores.h"
 
@@ -275,6 +276,11 @@ int main(int argc, char** argv) {
     if (gltf.primitivesLeftOut > 0)
         messages.push_back(std::to_string(gltf.primitivesLeftOut) +
                            " primitives drawn as points, lines, strips or fans were left out");
+    std::string entity;
+    if (format == FileFormat::step && !StepEntitiesWithinLimit(path, entity))
+        return Refuse({"\"" + FileNameOf(path) + "\" is not read: its entity " + entity +
+                       " has more than " + std::to_string(kMostStepParameters) +
+                       " parameters, more than the STEP parser can take in reasonable time"});
     ObjLines objLines;
     if (format == FileFormat::obj)
         ReadObjLines(path, objLines);

@@ -90,6 +90,31 @@ public:
                                     " " + std::to_string(z));
         return Ok(err);
     }
+    // The node and everything below it go, and with them the parts no instance holds any more,
+    // open elements and all, as the real scene graph lets them go.
+    HRESULT Remove(LONG node, LONG* err) override {
+        if (nodes.count(node) == 0)
+            return E_FAIL;
+        std::set<LONG> gone{node};
+        for (bool more = true; more;) {
+            more = false;
+            for (const auto& [id, n] : nodes)
+                if (n.kind != Kind::part && gone.count(n.parent) != 0 && gone.insert(id).second)
+                    more = true;
+        }
+        std::set<LONG> released;
+        for (LONG id : gone) {
+            if (nodes[id].kind == Kind::instance)
+                released.insert(nodes[id].part);
+            nodes.erase(id);
+        }
+        for (const auto& [id, n] : nodes)
+            if (n.kind == Kind::instance)
+                released.erase(n.part);
+        for (LONG part : released)
+            nodes.erase(part);
+        return Ok(err);
+    }
     HRESULT BeginTriMesh(LONG part, LONG* err) override {
         Node& n = nodes[part];
         if (n.openElement != 0 || !Held(part))

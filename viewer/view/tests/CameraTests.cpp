@@ -4,9 +4,11 @@
 #include "viewer/tests/ViewerTestSupport.h"
 
 #include "viewer/core/CameraRotation.h"
+#include "viewer/core/Geometry.h"
 #include "viewer/core/GlMatrix.h"
 #include "viewer/core/ViewCamera.h"
 
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -141,10 +143,39 @@ TEST_F(CameraTest, AxisViewsLookFromTheSideOfTheirName) {
     }
 }
 
+// The unit normal of a face the camera sees head-on at the origin: square to the directions in
+// which the picture's x and y grow, pointing to where its depth falls.
+std::array<double, 3> HeadOnDirection(const ViewCamera& camera) {
+    const double origin[3] = {0, 0, 0};
+    double o[3], grad[3][3]; // grad[k][i]: window coordinate k along model axis i
+    EXPECT_TRUE(Project(camera, SceneBox{}, origin, o));
+    for (int i = 0; i < 3; ++i) {
+        double step[3] = {0, 0, 0}, w[3];
+        step[i] = 1e-3;
+        EXPECT_TRUE(Project(camera, SceneBox{}, step, w));
+        for (int k = 0; k < 3; ++k)
+            grad[k][i] = w[k] - o[k];
+    }
+    std::array<double, 3> d;
+    CrossProduct(grad[0], grad[1], &d[0], &d[1], &d[2]);
+    const double depth = d[0] * grad[2][0] + d[1] * grad[2][1] + d[2] * grad[2][2];
+    const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    for (double& v : d)
+        v *= (depth < 0 ? 1 : -1) / length;
+    return d;
+}
+
+// The cosine between a directional light's position and a unit direction.
+double Cosine(const float light[4], const std::array<double, 3>& unit) {
+    const double length =
+        std::sqrt(light[0] * light[0] + light[1] * light[1] + light[2] * light[2]);
+    return (light[0] * unit[0] + light[1] * unit[1] + light[2] * unit[2]) / length;
+}
+
 // Shape lighting in every view: the key light comes from the upper left on the screen and from
-// the eye's side, the fill from the lower right, both sides of a face are lit, and no face can
-// reach white. A camera looking straight down its own up vector still gets
-// finite lights.
+// the eye's side, the fill from the lower right, both sides of a face are lit, a face seen
+// head-on takes its part's colour whole, and no face is lit more than that one. A camera looking
+// straight down its own up vector still gets finite lights.
 TEST_F(CameraTest, KeyAndFillLightsSitOffTheViewInEveryView) {
     struct Case {
         const char* name;
@@ -170,7 +201,13 @@ TEST_F(CameraTest, KeyAndFillLightsSitOffTheViewInEveryView) {
         const ProjectionSetup s = PictureProjection(camera, SceneBox{});
         ASSERT_TRUE(s.light);
         EXPECT_TRUE(s.twoSided);
-        // The brightest face (normal along the two lights' weighted sum) stays below white.
+        // A face seen head-on: its normal is square to the screen's x and y, towards the eye.
+        const std::array<double, 3> toEye = HeadOnDirection(camera);
+        const double headOn = s.lights.ambient +
+                              s.lights.keyDiffuse * Cosine(s.lights.keyPosition, toEye) +
+                              s.lights.fillDiffuse * Cosine(s.lights.fillPosition, toEye);
+        EXPECT_NEAR(headOn, 1.0, 0.01);
+        // The brightest face (normal along the two lights' weighted sum) is that one.
         double sum[3] = {0, 0, 0};
         for (const auto& [position, share] :
              {std::pair{s.lights.keyPosition, s.lights.keyDiffuse},
@@ -181,7 +218,7 @@ TEST_F(CameraTest, KeyAndFillLightsSitOffTheViewInEveryView) {
                 sum[i] += share * position[i] / l;
         }
         EXPECT_LT(s.lights.ambient + std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]),
-                  0.95);
+                  headOn + 0.005);
         const double origin[3] = {0, 0, 0};
         double o[3];
         ASSERT_TRUE(Project(camera, SceneBox{}, origin, o));

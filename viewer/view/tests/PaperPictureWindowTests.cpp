@@ -1,6 +1,7 @@
 // The pictures a user takes out of a pane onto white paper (white background): the BMP and JPEG
-// files and the clipboard picture of the lit cubes keep their faces, neither lost in the paper
-// nor burnt to white, with the edges of "Smooth Shading w/ Edges" darker than the faces they join.
+// files and the clipboard picture of the lit cubes keep their faces turned from the view, neither
+// lost in the paper nor burnt to white, a face square to the view shows the drawing's own white,
+// and the edges of "Smooth Shading w/ Edges" are darker than the faces they join.
 #include "viewer/view/tests/ShadingFixture.h"
 
 #include "viewer/core/CommandIds.h"
@@ -42,7 +43,10 @@ TEST_F(PaperPictureTest, PicturesOnWhitePaperKeepTheFacesAndTheirEdges) {
         {"JPEG file", ID_EXPORT_JPEG, "paper.jpg"},
         {"clipboard", ID_EDIT_COPY_IMAGE, nullptr},
     };
-    const Point faces[] = {kUprightTop, kTiltedTop, kTiltedPlusY};
+    const struct {
+        Point centre;
+        bool headOn; // square to the view: the part's own white
+    } faces[] = {{kUprightTop, true}, {kTiltedTop, false}, {kTiltedPlusY, false}};
     for (const PaperCase& c : cases) {
         SCOPED_TRACE(c.name);
         QImage picture;
@@ -59,8 +63,12 @@ TEST_F(PaperPictureTest, PicturesOnWhitePaperKeepTheFacesAndTheirEdges) {
         ASSERT_EQ(picture.size(), QSize(kPaneWidth, kPaneHeight));
         // The model inks the paper: a fair share of the picture is not white.
         EXPECT_GT(ModelPixels(picture).size(), 2000u);
-        for (const Point& face : faces) {
-            const QColor c = picture.pixelColor(PixelOf(view, face));
+        for (const auto& face : faces) {
+            const QColor c = picture.pixelColor(PixelOf(view, face.centre));
+            if (face.headOn) {
+                EXPECT_GE(Grey(c), 250) << c.name().toStdString();
+                continue;
+            }
             EXPECT_LE(Grey(c), 240) << c.name().toStdString() << " is lost in the paper";
             EXPECT_GE(Grey(c), 100) << c.name().toStdString();
         }

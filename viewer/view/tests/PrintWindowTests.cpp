@@ -121,9 +121,9 @@ TEST_F(PrintTest, PrintGivesOneLandscapePageWithThePictureFittedToThePrintableWi
     const double printedWidth = paint.width() * dpi;
     const QRect cube = InkBox(page);
     ASSERT_FALSE(cube.isEmpty()) << "the page is blank";
-    // The cube in its colour as the key and fill lights leave a face square to the view (0.887
-    // of it), the rest of the picture white paper.
-    EXPECT_TRUE(Near(page.pixelColor(cube.center()), QColor(226, 113, 0), 12))
+    // The cube in its own colour, as a face square to the view shows it, the rest of the picture
+    // white paper.
+    EXPECT_TRUE(Near(page.pixelColor(cube.center()), QColor(255, 128, 0), 12))
         << page.pixelColor(cube.center()).name().toStdString();
     EXPECT_NEAR(cube.width(), printedWidth / 6, 3);
     EXPECT_NEAR(cube.height(), printedWidth / 1.5 / 4, 3);

@@ -36,6 +36,7 @@ struct Point {
 
 // Face centres of the drawing's two cubes.
 constexpr Point kUprightTop{0, 0, 10}, kUprightPlusX{5, 0, 5}, kUprightPlusY{0, 5, 5};
+constexpr Point kUprightMinusY{0, -5, 5};
 constexpr Point kTiltedTop{26.212, -2.599, 9.096}, kTiltedPlusY{23.269, 3.712, 7.868};
 constexpr Point kTiltedMinusY{26.731, -3.712, 2.132}, kTiltedPlusX{29.532, 2.113, 5.0};
 constexpr Point kSolidCentre{45, 0, 0};

@@ -1,7 +1,7 @@
 // How the pane lights and outlines a drawing's solids, read back from the pixels: faces turned
-// differently differ and none is pure white in every kind of view, a fill seen from its back keeps
-// its colour, the edges of "Smooth Shading w/ Edges" stand out from the faces they border, and a
-// printed page keeps the faces on white paper.
+// differently differ in every kind of view, only a white face seen head-on is pure white (its own
+// colour), a fill seen from its back keeps its colour, the edges of "Smooth Shading w/ Edges" stand
+// out from the faces they border, and a printed page keeps the faces on white paper.
 #include "viewer/view/tests/ShadingFixture.h"
 
 #include "viewer/core/CommandIds.h"
@@ -10,6 +10,7 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -19,20 +20,35 @@ struct FacePair {
     const char* name;
     int viewType;
     Point a, b; // centres of two faces turned differently
+    bool seesAFaceHeadOn;
+    std::optional<Point> headOn; // the centre of such a face, where nothing hides it
 };
 
 // Faces of one part turned differently show different greys, at the drawing's own colour (white),
-// in every kind of view; no pixel of the model is pure white.
-TEST_F(ShadingTest, FacesTurnedDifferentlyDifferAndNoneIsPureWhite) {
+// in every kind of view; a face seen head-on shows that white whole, and no pixel of a view that
+// sees no face head-on is pure white (no face is lit past its colour).
+TEST_F(ShadingTest, FacesTurnedDifferentlyDifferAndOnlyAFaceSeenHeadOnIsPureWhite) {
     Import("made", "shading_cubes.dxf");
     const FacePair cases[] = {
-        {"iso: the upright cube's two sides", kViewIso, kUprightPlusX, kUprightPlusY},
-        {"iso: the upright cube's top and side", kViewIso, kUprightTop, kUprightPlusX},
-        {"perspective: the upright cube's two sides", kViewPerspective, kUprightPlusX,
-         kUprightPlusY},
-        {"top: the tilted cube's top and upper side", kViewTop, kTiltedTop, kTiltedPlusY},
-        {"front: the tilted cube's top and front", kViewFront, kTiltedTop, kTiltedMinusY},
-        {"right: the tilted cube's side and front", kViewRight, kTiltedPlusX, kTiltedMinusY},
+        {"iso: the upright cube's two sides", kViewIso, kUprightPlusX, kUprightPlusY, false, {}},
+        {"iso: the upright cube's top and side", kViewIso, kUprightTop, kUprightPlusX, false, {}},
+        {"perspective: the upright cube's two sides",
+         kViewPerspective,
+         kUprightPlusX,
+         kUprightPlusY,
+         false,
+         {}},
+        {"top: the tilted cube's top and upper side", kViewTop, kTiltedTop, kTiltedPlusY, true,
+         kUprightTop},
+        {"front: the tilted cube's top and front", kViewFront, kTiltedTop, kTiltedMinusY, true,
+         kUprightMinusY},
+        // The upright cube's side, square to the view, lies behind the tilted cube.
+        {"right: the tilted cube's side and front",
+         kViewRight,
+         kTiltedPlusX,
+         kTiltedMinusY,
+         true,
+         {}},
     };
     for (const FacePair& c : cases) {
         SCOPED_TRACE(c.name);
@@ -46,20 +62,26 @@ TEST_F(ShadingTest, FacesTurnedDifferentlyDifferAndNoneIsPureWhite) {
             << a.name().toStdString() << " against " << b.name().toStdString();
         const std::vector<QColor> model = ModelPixels(picture);
         EXPECT_GT(model.size(), 500u);
-        EXPECT_EQ(std::count_if(model.begin(), model.end(), PureWhite), 0);
+        if (c.headOn) {
+            const QPoint at = PixelOf(view, *c.headOn);
+            const QColor face = At(picture, at.x(), at.y());
+            EXPECT_GE(Grey(face), 250) << face.name().toStdString();
+        }
+        if (!c.seesAFaceHeadOn) {
+            EXPECT_EQ(std::count_if(model.begin(), model.end(), PureWhite), 0);
+        }
         views_.clear();
     }
 }
 
-// The upright cube's top in the top view, the face a user sees first of a plan's solids: lit,
-// not white, and not the same as the edge-on faces' nothing.
-TEST_F(ShadingTest, AFaceSquareToTheTopViewIsLitButNotWhite) {
+// The upright cube's top in the top view, the face a user sees first of a plan's solids: in the
+// drawing's own white, and not the same as the edge-on faces' nothing.
+TEST_F(ShadingTest, AFaceSquareToTheTopViewShowsItsOwnColour) {
     Import("made", "shading_cubes.dxf");
     CMyKalvexView* view = FittedView(kViewTop);
     const QPoint at = PixelOf(view, kUprightTop);
     const QColor top = At(view->GrabPicture(), at.x(), at.y());
-    EXPECT_GE(Grey(top), 150) << top.name().toStdString();
-    EXPECT_LE(Grey(top), 240) << top.name().toStdString();
+    EXPECT_GE(Grey(top), 250) << top.name().toStdString();
 }
 
 // A SOLID wound clockwise turns its back to the top view: it shows its own red, not black. The
@@ -133,11 +155,12 @@ TEST_F(ShadingTest, EdgesOfSmoothShadingWithEdgesStandOutFromTheirFaces) {
 }
 
 // Printed on white paper, the 3D solids drawing's faces are on the page: the page has ink where
-// the model is, and the upright cube's top, square to the top view, is not lost in the paper.
+// the model is, and the tilted cube's top, turned from the top view, is not lost in the paper.
+// (The upright cube's top, square to the view, shows the drawing's own white, as the paper does.)
 TEST_F(ShadingTest, APrintedPageKeepsTheFaces) {
     Import("made", "shading_cubes.dxf");
     CMyKalvexView* view = FittedView(kViewTop);
-    const QPoint top = PixelOf(view, kUprightTop);
+    const QPoint top = PixelOf(view, kTiltedTop);
     const std::string pdf = root_ + "/solids.pdf";
     host_.printer.setOutputFileName(QString::fromStdString(pdf));
     ASSERT_TRUE(view->ExecuteCommand(ID_FILE_PRINT));
@@ -164,21 +187,23 @@ TEST_F(ShadingTest, APrintedPageKeepsTheFaces) {
 }
 
 // The drawing of 3D solids from the corpus (four upright white blocks with holes, a pocket and a
-// notch): no pixel is pure white in the iso or the top view; in the iso view its faces show at
-// least two greys ten levels apart, each over a twentieth of the model (in the top view nearly
-// all that shows is the blocks' tops, which face one way).
+// notch): no pixel is pure white in the iso view, which sees no face head-on; in the iso view its
+// faces show at least two greys ten levels apart, each over a twentieth of the model (in the top
+// view nearly all that shows is the blocks' tops, which face the eye and show their white).
 TEST_F(ShadingTest, TheSolidsDrawingShowsItsFaces) {
     Import("dxf", "AC1024_ezdxf_3dsolids.dxf");
     const struct {
         int viewType;
-        bool greysApart;
+        bool greysApart; // and no pixel pure white
     } cases[] = {{kViewIso, true}, {kViewTop, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.viewType);
         CMyKalvexView* view = FittedView(c.viewType);
         const std::vector<QColor> model = ModelPixels(view->GrabPicture());
         ASSERT_GT(model.size(), 1000u);
-        EXPECT_EQ(std::count_if(model.begin(), model.end(), PureWhite), 0);
+        if (c.greysApart) {
+            EXPECT_EQ(std::count_if(model.begin(), model.end(), PureWhite), 0);
+        }
         int counts[256] = {};
         for (const QColor& px : model)
             ++counts[Grey(px)];

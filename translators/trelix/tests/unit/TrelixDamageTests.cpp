@@ -242,7 +242,7 @@ TEST_F(TrelixDamage, MissingReaderProgramIsSaid) {
     EXPECT_NE(messages[0].find("model.stl"), std::string::npos);
 }
 
-// Cancel from the progress window stops the reader at once and adds nothing, without a message.
+// Cancel from the progress window stops the reader at once, adds nothing and says so.
 TEST_F(TrelixDamage, CancelStopsTheReader) {
     const fs::path file = m_dir / "model.step";
     WriteAll(file, "");
@@ -255,7 +255,9 @@ TEST_F(TrelixDamage, CancelStopsTheReader) {
                                  &top),
               E_FAIL);
     EXPECT_TRUE(scene.nodes.empty());
-    EXPECT_TRUE(capture.messages.empty());
+    ASSERT_EQ(capture.messages.size(), 1u);
+    EXPECT_EQ(capture.messages[0],
+              "The import of \"model.step\" was cancelled; nothing was imported");
 }
 
 // Streams that do not hold together are refused before anything is built.

@@ -62,7 +62,7 @@ void PrintTo(const ReadAheadCase& c, std::ostream* os) {
 const char kCube[] = "stl/trimesh_20mm-xyz-cube.stl";
 const char kPins[] = "gltf/trimesh_pins.glb";
 
-const ReadAheadCase kCases[] = {
+const ReadAheadCase kReadAheadCases[] = {
     {"SameFileIsReadOnce", kPins, kPins, false, 120, false, Before::nothing, S_OK, 1, 7, nullptr},
     {"SameFileReadBeforeTheImport", kCube, kCube, false, 120, false, Before::readerEnded, S_OK, 1,
      1, nullptr},
@@ -71,7 +71,7 @@ const ReadAheadCase kCases[] = {
      nullptr},
     // Started, so its start is noted before the cancel stops it.
     {"CancelStopsTheReadAhead", kCube, kCube, true, 120, true, Before::readerStarted, E_FAIL, 1, 0,
-     nullptr},
+     "was cancelled"},
     // The limit counts from the reader's start, not from the import.
     {"TimeLimitCountsFromTheStart", kCube, kCube, true, 1, false, Before::limitPassed, E_FAIL, 1, 0,
      "longer than 1 seconds"},
@@ -161,7 +161,7 @@ TEST_P(TrelixReadAheadTable, ImportTakesTheReadOfItsOwnFile) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Reads, TrelixReadAheadTable, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Reads, TrelixReadAheadTable, testing::ValuesIn(kReadAheadCases),
                          [](const testing::TestParamInfo<ReadAheadCase>& info) {
                              return std::string(info.param.name);
                          });
