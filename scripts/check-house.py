@@ -34,7 +34,7 @@ HOUSE = [
 # The folders of a module, or of a folder inside one named by its path from the root, lowest
 # first; peers share one string, joined by commas. A folder that is not listed has one layer.
 LAYERS = {
-    "platform": ["base,files", "text", "registry", "com", "archive,ui"],
+    "platform": ["base", "files", "text", "registry", "com", "archive,ui"],
     "cadkit": ["db", "io,text", "sat", "dxf,dwg,solid", "draw", "tools"],
     "scenegraph": ["geometry", "elements", "nodes", "server"],
     "viewer": ["core", "document", "view", "embedding,thumbnailer", "app", "container"],
