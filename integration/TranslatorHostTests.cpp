@@ -193,6 +193,68 @@ TEST_F(TranslatorHostTest, RegistrationKeepsTheOptionsAndUnregistrationKeepsThei
     EXPECT_TRUE(KeyExists("Kalvex30.Translators\\.FAIL"));
 }
 
+// What each translator's library registers under its own names, what its object answers, and
+// what unregistration takes away again.
+TEST_F(TranslatorHostTest, EachTranslatorRegistersItsOwnNamesAndTakesThemAway) {
+    struct Translator {
+        std::string library;
+        const char* clsid;
+        std::string progId;
+        std::vector<std::string> extensions;
+        const char* description;
+    };
+    const Translator translators[] = {
+        {kDrafton,
+         "{E1755110-B0C5-11D2-8DDF-BAFD3A000000}",
+         "DraftonParser.DraftonParser",
+         {".DXF", ".DWG", ".SAT"},
+         "DWG/DXF/SAT Files"},
+        {kBin + "/Translators/libtrelix.so",
+         "{464A61FD-5BF4-438A-8A93-349826DF5AE4}",
+         "TrelixParser.TrelixParser",
+         {".STEP", ".STP", ".IGES", ".IGS", ".STL", ".OBJ", ".GLTF", ".GLB"},
+         "STEP/IGES/STL/OBJ/glTF Files"},
+    };
+    for (const Translator& t : translators) {
+        SCOPED_TRACE(t.progId);
+        ASSERT_EQ(RunProgram({kBin + "/kalvex-regsvr", "-s", t.library}), 0);
+        const std::string classKey = std::string("CLSID\\") + t.clsid;
+        const std::string versioned = t.progId + ".1";
+        std::vector<std::string> keys = {versioned, t.progId, classKey};
+        for (const std::string& extension : t.extensions) {
+            keys.push_back("Kalvex30.Translators\\" + extension);
+            EXPECT_EQ(Value(keys.back().c_str(), nullptr), t.clsid);
+        }
+        EXPECT_EQ(Value(versioned.c_str(), nullptr),
+                  t.progId.substr(0, t.progId.find('.')) + " Class");
+        EXPECT_EQ(Value((versioned + "\\CLSID").c_str(), nullptr), t.clsid);
+        EXPECT_EQ(Value((t.progId + "\\CurVer").c_str(), nullptr), versioned);
+        EXPECT_EQ(Value((classKey + "\\ProgID").c_str(), nullptr), versioned);
+        EXPECT_EQ(Value((classKey + "\\VersionIndependentProgID").c_str(), nullptr), t.progId);
+        EXPECT_EQ(Value((classKey + "\\InprocServer32").c_str(), nullptr),
+                  fs::canonical(t.library).string());
+        EXPECT_EQ(Value((classKey + "\\InprocServer32").c_str(), "ThreadingModel"), "Apartment");
+
+        CLSID clsid;
+        ASSERT_TRUE(GuidFromString(t.clsid, &clsid));
+        IKalvexImport* translator = nullptr;
+        ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IKalvexImport,
+                                   reinterpret_cast<void**>(&translator)),
+                  S_OK);
+        LONG err = 0;
+        kx::BstrHolder description;
+        EXPECT_EQ(translator->GetDescription(description.out(), &err), S_OK);
+        EXPECT_EQ(kx::BstrToUtf8(description.get()), t.description);
+        translator->Release();
+
+        ASSERT_EQ(RunProgram({kBin + "/kalvex-regsvr", "-s", "-u", t.library}), 0);
+        for (const std::string& key : keys)
+            EXPECT_FALSE(KeyExists(key.c_str())) << key;
+        EXPECT_TRUE(KeyExists("Kalvex30.Translators"));
+        EXPECT_TRUE(KeyExists("CLSID"));
+    }
+}
+
 TEST_F(TranslatorHostTest, TranslatorObjectKeepsTheModuleLoadedAndAnswersItsSmallMethods) {
     CLSID clsid;
     ASSERT_TRUE(GuidFromString("{E1755110-B0C5-11D2-8DDF-BAFD3A000000}", &clsid));

@@ -2,17 +2,21 @@
 """check-house.py [ROOT]: the one-way rule of the whole house, modules and their folders alike.
 
 The modules rank lowest first (HOUSE); modules of one rank are peers and may not include each
-other. Inside a module its folders rank the same way (LAYERS); a folder that is no layer, such as
-tests/, bench/ or fuzz/, is a test folder. A file may include from its own folder, from a lower
-folder of its module and from a lower module. A file in a test folder (anywhere below a folder
-named tests, bench or fuzz) may also include the module's own test folders and the shared test
-support; a test folder at the top of a module may include any of the module's layers. The shared
-test support serves test folders only. `integration/` stands above every module.
+other. Inside a module its folders rank the same way (LAYERS), and so do the folders inside any
+folder LAYERS names by its path ("viewer/view"): two files are judged in the innermost ranked
+folder that holds both. A file may include from its own folder, from a lower folder and from a
+lower module; a file that lies directly in a ranked folder below its module stands above that
+folder's own folders. A folder that is no layer, such as tests/, bench/ or fuzz/, is a test
+folder. A file in a test folder (anywhere below a folder named tests, bench or fuzz) may also
+include the module's own test folders and the shared test support; a test folder at the top of a
+ranked folder may include any of its layers. The shared test support serves test folders only.
+`integration/` stands above every module.
 
-Every quoted include names its file from the project's root ("viewer/core/ViewerState.h"), so
-the check reads an include's words alone; an include that names no folder of the project, or
-that does not name its module first, is reported too. Prints each line that breaks the rule and
-exits 1 when there is one.
+Every include of the house's own files, in quotes or angle brackets, names its file from the
+project's root ("viewer/core/ViewerState.h"), so the check reads an include's words alone; an
+include that names no folder of the project, that does not name its module first, or that names
+a file of the house in angle brackets, is reported too. An include in angle brackets of anything
+else is a system header. Prints each line that breaks the rule and exits 1 when there is one.
 """
 import os
 import pathlib
@@ -27,14 +31,15 @@ HOUSE = [
     ["translators", "tools"],
     ["integration"],
 ]
-# Each module's folders, lowest first; peers share one string, joined by commas. A module that is
-# not listed has one layer.
+# The folders of a module, or of a folder inside one named by its path from the root, lowest
+# first; peers share one string, joined by commas. A folder that is not listed has one layer.
 LAYERS = {
-    "platform": ["base,files", "text", "registry", "com", "archive,ui"],
+    "platform": ["base", "files", "text", "registry", "com", "archive,ui"],
     "cadkit": ["db", "io,text", "sat", "dxf,dwg,solid", "draw", "tools"],
     "scenegraph": ["geometry", "elements", "nodes", "server"],
     "viewer": ["core", "document", "view", "embedding,thumbnailer", "app", "container"],
-    "translators": [],
+    # What both translators need lies below them; neither knows the other.
+    "translators": ["common", "drafton,trelix"],
     "tools": [],
 }
 # What only tests, benchmarks and fuzzers may include, and what it may include itself.
@@ -42,7 +47,7 @@ TEST_SUPPORT = "testsupport"
 TEST_SUPPORT_RANK = 2  # below the translators: it starts programs and loads plug-ins by name
 TEST_FOLDERS = {"tests", "bench", "fuzz"}
 
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 SOURCES = (".h", ".hpp", ".cpp", ".c")
 
 
@@ -54,39 +59,87 @@ def module_ranks():
     return rank
 
 
-def layer_ranks(module):
+def layer_ranks(folder, layers=None):
+    """The rank of each folder inside folder (a path from the root), or {} when it is unranked."""
     rank = {}
-    for i, peers in enumerate(LAYERS.get(module, [])):
+    for i, peers in enumerate((LAYERS if layers is None else layers).get(folder, [])):
         for name in peers.split(","):
             rank[name] = i
     return rank
 
 
 class Place:
-    """Where a file lies: its module, its layer in the module ("" when the module has none or the
-    file lies in a test folder at the module's top) and whether it is test code."""
+    """Where a file lies: its module, the folders between the module and the file, and whether
+    it is test code."""
 
     def __init__(self, parts):
         self.module = parts[0]
-        inside = parts[1:-1]
-        self.test = any(p in TEST_FOLDERS for p in inside)
-        layers = layer_ranks(self.module)
-        self.layer = inside[0] if inside and inside[0] in layers else ""
-        # A folder that is no layer and no test folder (a translator's own folder, for one).
-        self.unranked = bool(inside) and not self.layer and not self.test and bool(layers)
+        self.inside = list(parts[1:-1])
+        self.test = any(p in TEST_FOLDERS for p in self.inside)
 
 
-def judge(source, target, modules):
-    """The reason an include of target (words from the root) by source breaks the rule, or None."""
+def judge_inside(source, target, layers=None):
+    """The reason an include of target (words from the root, inside source's own module) by
+    source breaks the folders' order, or None."""
     parts = pathlib.PurePosixPath(target).parts
+    inside = list(parts[1:-1])
+    if any(p in TEST_FOLDERS for p in inside) and not source.test:
+        where = "/".join([source.module] + source.inside) or source.module
+        return f"{where} may not include test code {target}"
+    folder = source.module
+    depth = 0
+    while True:
+        ranks = layer_ranks(folder, layers)
+        if not ranks:
+            return None
+        mine = source.inside[depth] if depth < len(source.inside) else ""
+        theirs = inside[depth] if depth < len(inside) else ""
+        if theirs and theirs not in ranks:
+            if theirs in TEST_FOLDERS:
+                return None
+            return f"{theirs}: no folder of {folder}/'s layers"
+        if not theirs and depth == 0:
+            return f"{target}: no folder of {folder}/'s layers"
+        if mine in TEST_FOLDERS:
+            # A test folder at the top of a ranked folder sees every layer of it.
+            return None
+        if not mine:
+            if depth == 0:
+                return f"{folder}/ folder is no layer"
+            return None  # a file directly in a ranked folder stands above its folders
+        if mine not in ranks:
+            return None if source.test else f"{mine}/ is no layer of {folder}/"
+        if not theirs:
+            return f"{mine}/ may not include from {folder}/ above it"
+        if theirs == mine:
+            folder = f"{folder}/{mine}"
+            depth += 1
+            continue
+        if ranks[theirs] > ranks[mine]:
+            return f"{mine}/ may not include from {theirs}/ above it"
+        if ranks[theirs] == ranks[mine]:
+            return f"{mine}/ may not include from its peer {theirs}/"
+        return None
+
+
+def judge(source, target, modules, angled=False, layers=None):
+    """The reason an include of target (words from the root) by source breaks the rule, or None;
+    angled: written in angle brackets."""
+    parts = pathlib.PurePosixPath(target).parts
+    head = parts[0] if parts else ""
+    house = head in modules or head == TEST_SUPPORT
+    if angled and not house:
+        return None  # a system header
+    if angled:
+        reason = judge(source, target, modules, layers=layers)
+        return reason or "a file of the house is included in quotes, not in angle brackets"
     if len(parts) < 2:
         return "the include does not name its module"
-    head = parts[0]
     if head == TEST_SUPPORT:
         if source.module == TEST_SUPPORT or source.test or source.module == "integration":
             return None
         return f"{source.module}/ may include {TEST_SUPPORT}/ only from its tests"
-    if head not in modules:
+    if not house:
         return f"{head}/ is not a module of the house"
     if source.module == TEST_SUPPORT:
         if modules[head] > TEST_SUPPORT_RANK:
@@ -98,28 +151,7 @@ def judge(source, target, modules):
         if modules[head] == modules[source.module]:
             return f"{source.module}/ may not include from its peer {head}/"
         return None
-    # Inside one module: its layers.
-    layers = layer_ranks(source.module)
-    if not layers:
-        return None
-    reached = parts[1] if len(parts) > 2 else ""
-    target_test = any(p in TEST_FOLDERS for p in parts[1:-1])
-    if target_test and not source.test:
-        return f"{source.module}/{source.layer or '.'} may not include test code {target}"
-    if reached not in layers:
-        if target_test:
-            return None
-        return f"{reached or target}: no folder of {source.module}/'s layers"
-    if not source.layer:
-        # A test folder at the module's top sees every layer; any other folder none above it.
-        return None if source.test else f"{source.module}/ folder is no layer"
-    if reached == source.layer:
-        return None
-    if layers[reached] > layers[source.layer]:
-        return f"{source.layer}/ may not include from {reached}/ above it"
-    if layers[reached] == layers[source.layer]:
-        return f"{source.layer}/ may not include from its peer {reached}/"
-    return None
+    return judge_inside(source, target, layers)
 
 
 def sources(folder):
@@ -132,7 +164,9 @@ def sources(folder):
     return sorted(found)
 
 
-def check(root):
+def check(root, layers=None):
+    """The lines below root that break the rule; layers: the folders' ranks, LAYERS unless
+    given."""
     modules = module_ranks()
     broken = []
     for top in list(modules) + [TEST_SUPPORT]:
@@ -147,9 +181,10 @@ def check(root):
                 match = INCLUDE.match(line)
                 if not match:
                     continue
-                reason = judge(source, match.group(1), modules)
+                target = match.group(1) or match.group(2)
+                reason = judge(source, target, modules, match.group(2) is not None, layers)
                 if reason:
-                    broken.append(f"{relative}:{number}: {match.group(1)}: {reason}")
+                    broken.append(f"{relative}:{number}: {target}: {reason}")
     return broken
 
 

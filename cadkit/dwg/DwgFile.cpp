@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 
 namespace cadkit {
 
@@ -25,6 +26,34 @@ constexpr std::uint16_t kSectionSeed = 0xC0C1;
 constexpr int kEntityClassId = 0x1F2;
 constexpr int kFirstClassNumber = 500;
 constexpr const char* kDataStorage = "AcDb:AcDsPrototype_1b";
+
+// What the header variables hold before FILLMODE, and after it up to INSUNITS, release by
+// release: the one reader of the header section takes its differences from here.
+struct HeaderLayout {
+    bool sizeInBits;       // the data's size in bits first, the strings in a stream at its end
+    bool requiredReleases; // then the releases required to read it (BLL)
+    bool unknownShort;     // a BS after the two BLs
+    bool currentViewport;  // the current viewport's handle
+    bool dimsav;           // DIMSAV after DIMSHO
+    bool insUnits;         // INSUNITS within reach after FILLMODE
+};
+
+constexpr HeaderLayout kHeaderLayouts[] = {
+    // size, releases, BS, viewport, DIMSAV, INSUNITS
+    {false, false, true, true, true, false},   // R13
+    {false, false, true, true, true, false},   // R14
+    {false, false, false, true, false, true},  // R2000
+    {false, false, false, false, false, true}, // R2004
+    {true, false, false, false, false, true},  // R2007
+    {true, false, false, false, false, true},  // R2010
+    {true, true, false, false, false, true},   // R2013
+    {true, true, false, false, false, true},   // R2018
+};
+static_assert(std::size(kHeaderLayouts) == static_cast<std::size_t>(DwgVersion::R2018) + 1);
+
+const HeaderLayout& headerLayout(DwgVersion version) {
+    return kHeaderLayouts[static_cast<std::size_t>(version)];
+}
 
 // Tables for the CRC sixteen bytes at a time: table[0] is the byte-wise table, table[k] the
 // effect of a byte that k more bytes follow.
@@ -216,37 +245,7 @@ std::string_view DwgFile::framedSection(const Locator& at, const std::uint8_t* s
 }
 
 void DwgFile::readHeaderVariables(const Locator& at) {
-    std::string_view section = framedSection(at, kHeaderStart, "header");
-    DwgBitReader r(reinterpret_cast<const std::uint8_t*>(section.data()), section.size(), version_);
-    for (int i = 0; i < 4; ++i) {
-        r.BD();
-    }
-    for (int i = 0; i < 4; ++i) {
-        r.T();
-    }
-    r.BL();
-    r.BL();
-    if (version_ < DwgVersion::R2000) {
-        r.BS();
-    }
-    r.H(); // the current viewport
-    r.B(); // DIMASO
-    r.B(); // DIMSHO
-    if (version_ < DwgVersion::R2000) {
-        r.B(); // DIMSAV
-    }
-    r.B(); // PLINEGEN
-    r.B(); // ORTHOMODE
-    r.B(); // REGENMODE
-    fillMode_ = r.B();
-    if (version_ >= DwgVersion::R2000) {
-        // A unit that cannot be reached leaves the reader's own, not the drawing unread.
-        try {
-            insUnits_ = readInsUnits(r);
-        } catch (const DwgError&) {
-            insUnits_ = -1;
-        }
-    }
+    readHeaderVariables(framedSection(at, kHeaderStart, "header"));
 }
 
 void DwgFile::readClasses(const Locator& at) {
@@ -411,16 +410,17 @@ std::string_view DwgFile::pagedSection(const DwgSections& sections, const char* 
 }
 
 void DwgFile::readHeaderVariables(std::string_view section) {
+    const HeaderLayout layout = headerLayout(version_);
     DwgBitReader r(reinterpret_cast<const std::uint8_t*>(section.data()), section.size(), version_);
-    if (version_ >= DwgVersion::R2007) {
+    if (layout.sizeInBits) {
         const std::size_t bits = r.RL();
         if (bits > r.end()) {
             throw DwgError("the header section's size in bits runs past its end");
         }
         r.locateStrings(bits);
-        if (version_ >= DwgVersion::R2013) {
-            r.BLL(); // the releases required to read it
-        }
+    }
+    if (layout.requiredReleases) {
+        r.BLL();
     }
     for (int i = 0; i < 4; ++i) {
         r.BD();
@@ -430,13 +430,22 @@ void DwgFile::readHeaderVariables(std::string_view section) {
     }
     r.BL();
     r.BL();
+    if (layout.unknownShort) {
+        r.BS();
+    }
+    if (layout.currentViewport) {
+        r.H();
+    }
     r.B(); // DIMASO
     r.B(); // DIMSHO
+    if (layout.dimsav) {
+        r.B();
+    }
     r.B(); // PLINEGEN
     r.B(); // ORTHOMODE
     r.B(); // REGENMODE
     fillMode_ = r.B();
-    if (version_ >= DwgVersion::R2000) {
+    if (layout.insUnits) {
         // A unit that cannot be reached leaves the reader's own, not the drawing unread.
         try {
             insUnits_ = readInsUnits(r);

@@ -113,6 +113,7 @@ private:
     // The data of a sentinel-framed section, its CRC checked.
     std::string_view framedSection(const Locator& at, const std::uint8_t* sentinel,
                                    const char* what) const;
+    // Before R2004: the header section framed at the locator, read as any release's.
     void readHeaderVariables(const Locator& at);
     void readClasses(const Locator& at);
     // R2004 on: the sections of the paged container.
@@ -120,6 +121,7 @@ private:
     // The bit data of a framed section of the paged container, and where it starts.
     std::string_view pagedSection(const DwgSections& sections, const char* name,
                                   const std::uint8_t* sentinel) const;
+    // The header variables of the section's data, the release's differences from a table.
     void readHeaderVariables(std::string_view section);
     void readClasses(std::string_view section);
     void readTemplate(std::string_view section);

@@ -2,6 +2,7 @@
 // and the walk along each block's entity list.
 #include "cadkit/dwg/DwgReader.h"
 
+#include "platform/base/RetryInterrupted.h"
 #include "cadkit/dwg/DwgParser.h"
 #include "cadkit/dwg/DwgReadMemory.h"
 
@@ -87,10 +88,8 @@ ReadResult DwgReader::readFile(const std::string& path, Database& db) {
         return {false, "cannot read " + path + ": not enough memory to hold the file"};
     }
     for (std::size_t done = 0; done < size;) {
-        const ssize_t got = ::read(fd, bytes + done, size - done);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t got =
+            kx::RetryInterrupted([&] { return ::read(fd, bytes + done, size - done); });
         if (got <= 0) {
             ::close(fd);
             return {false, "cannot read " + path};

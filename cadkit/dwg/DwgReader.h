@@ -3,14 +3,17 @@
 // both alike. From R2004 on the file is a paged container of named sections (DwgSections.h);
 // the objects keep the forms of R2000 with each release's additions.
 //
-// What is read: the code page and $FILLMODE of the header; the layer table (name, colour, on,
-// frozen); the block table with model and paper space found by name; each block's entities
-// in the order of its entity list: LINE, POINT, CIRCLE, ARC, ELLIPSE, SOLID, TRACE, 3DFACE,
-// INSERT and MINSERT (with their ATTRIB records and SEQEND), the 2D and 3D POLYLINE, polyface
-// and polygon mesh with their VERTEX records and SEQEND, LWPOLYLINE, SPLINE and the DIMENSION
-// kinds with their blocks, with geometry; REGION, 3DSOLID and BODY with their model data as SAT
-// text; every other entity (text, hatches, class entities such as WIPEOUT) is kept by its type
-// name only, its size skipping its data. The drawing summary record (DWGPROPS), where the file
+// What is read: the code page, $FILLMODE and $INSUNITS of the header and the measurement
+// system of the template; the layer table (name, colour, on, frozen); the block table with
+// model and paper space found by name; each block's entities in the order of its entity list:
+// LINE, POINT, CIRCLE, ARC, ELLIPSE, SOLID, TRACE, 3DFACE, INSERT and MINSERT (with their
+// ATTRIB records and SEQEND), the 2D and 3D POLYLINE, polyface and polygon mesh with their
+// VERTEX records and SEQEND, LWPOLYLINE, SPLINE and the DIMENSION kinds with their blocks, with
+// geometry; TEXT, ATTRIB and MTEXT, HATCH, MULTILEADER, LEADER, TOLERANCE, MLINE, MESH,
+// ACAD_TABLE and the frames of IMAGE and WIPEOUT in the fields the DXF reader fills; REGION,
+// 3DSOLID and BODY with their model data (SAT text, or the SAB binary model a record or the data
+// storage section holds); every other entity is kept by its type name only, its size skipping
+// its data. The drawing summary record (DWGPROPS), where the file
 // holds one, is kept as its bytes in Database::summaryRecord.
 //
 // Failure: another version (R12 and earlier, later than R2018) fails with a message naming it;

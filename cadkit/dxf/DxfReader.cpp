@@ -1,5 +1,5 @@
-// The file, its sections, the header variables, the LAYER and BLOCK_RECORD tables and the
-// BLOCKS section.
+// The file, its sections, the header variables, the LAYER, STYLE and BLOCK_RECORD tables and
+// the BLOCKS section.
 #include "cadkit/dxf/DxfReader.h"
 
 #include "cadkit/dxf/DxfParser.h"

@@ -1,11 +1,12 @@
 // Reading a DXF file, ASCII or binary, into a Database.
 //
-// What is read: HEADER ($ACADVER, $PROJECTNAME, $FILLMODE, $DWGCODEPAGE), TABLES (LAYER and
-// BLOCK_RECORD; the other tables are skipped), BLOCKS (each block's base point and entities),
-// ENTITIES (into "*PAPER_SPACE" when group 67 is 1, else "*MODEL_SPACE"); other sections are
-// skipped, their records counted as objects. A POLYLINE takes the VERTEX records that follow it,
-// an INSERT the ATTRIB records, each up to and including the SEQEND; such records found alone
-// are kept as entities of their own type, which draw nothing.
+// What is read: HEADER ($ACADVER, $PROJECTNAME, $LWDEFAULT, $FILLMODE, $INSUNITS,
+// $MEASUREMENT, $DWGCODEPAGE), TABLES (LAYER, STYLE and BLOCK_RECORD; the other tables are
+// skipped), BLOCKS (each block's base point and entities), ACDSDATA (the solids' binary models,
+// DxfAcdsReader.cpp), ENTITIES (into "*PAPER_SPACE" when group 67 is 1, else "*MODEL_SPACE");
+// other sections are skipped, their records counted as objects. A POLYLINE takes the VERTEX records
+// that follow it, an INSERT the ATTRIB records, each up to and including the SEQEND; such records
+// found alone are kept as entities of their own type, which draw nothing.
 //
 // Failure: a file that is not a DXF (its first tag is not (0, SECTION)), that ends inside a
 // section or a tag, whose group code is not a number, or whose value does not fit its code

@@ -1,6 +1,8 @@
 // The ELF sanity check made before a library is handed to the system loader.
 #include "platform/com/LibraryFile.h"
 
+#include "platform/base/RetryInterrupted.h"
+
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -22,9 +24,7 @@ constexpr unsigned char kNativeData =
 bool ReadAt(int fd, void* out, size_t size, off_t offset) {
     auto* p = static_cast<char*>(out);
     while (size > 0) {
-        ssize_t n = pread(fd, p, size, offset);
-        if (n < 0 && errno == EINTR)
-            continue;
+        ssize_t n = kx::RetryInterrupted([&] { return pread(fd, p, size, offset); });
         if (n <= 0)
             return false;
         p += n;

@@ -1,6 +1,7 @@
 // Replacing a file by a flushed temporary beside it; appending a flushed entry.
 #include "platform/files/FileReplace.h"
 
+#include "platform/base/RetryInterrupted.h"
 #include "platform/files/PathParts.h"
 
 #include <cerrno>
@@ -43,9 +44,8 @@ std::string Failure(const std::string& path, int err) {
 template <class Put> int PutEvery(std::string_view bytes, Put&& put) {
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = put(bytes.data() + done, bytes.size() - done, done);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = kx::RetryInterrupted(
+            [&] { return put(bytes.data() + done, bytes.size() - done, done); });
         if (n <= 0)
             return n < 0 ? errno : EIO;
         done += static_cast<size_t>(n);

@@ -1,6 +1,7 @@
 // Hive files on disk: lock, read, move aside, write by temporary file and rename.
 #include "platform/registry/HiveStore.h"
 
+#include "platform/base/RetryInterrupted.h"
 #include "platform/base/HResult.h"
 #include "platform/files/FileReplace.h"
 #include "platform/files/PathParts.h"
@@ -93,13 +94,11 @@ LONG HiveLock::Acquire(const std::string& hivePath, std::string* why) {
         *why = "cannot lock " + hivePath + ": " + cause;
         return ERROR_CANTWRITE;
     }
-    while (flock(fd_, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            *why = "cannot lock " + path + ": " + std::strerror(errno);
-            close(fd_);
-            fd_ = -1;
-            return ERROR_CANTWRITE;
-        }
+    if (kx::RetryInterrupted([&] { return flock(fd_, LOCK_EX); }) != 0) {
+        *why = "cannot lock " + path + ": " + std::strerror(errno);
+        close(fd_);
+        fd_ = -1;
+        return ERROR_CANTWRITE;
     }
     return ERROR_SUCCESS;
 }
@@ -142,9 +141,8 @@ LONG ReadHiveFile(const std::string& path, std::string* text, HiveFileStamp* sta
     while (true) {
         if (done == text->size())
             text->resize(text->size() * 2);
-        ssize_t n = read(fd, text->data() + done, text->size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
+        ssize_t n = kx::RetryInterrupted(
+            [&] { return read(fd, text->data() + done, text->size() - done); });
         if (n < 0) {
             int err = errno;
             close(fd);

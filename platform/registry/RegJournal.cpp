@@ -9,8 +9,6 @@
 
 namespace {
 
-thread_local RegJournal* t_recording = nullptr;
-
 constexpr int kPredefinedHandles = 2; // HKEY_CLASSES_ROOT, HKEY_CURRENT_USER
 // A journal longer than this is taken for damage: registrations make a few hundred calls.
 constexpr size_t kMaxCalls = 1u << 20;
@@ -115,47 +113,8 @@ bool ReplayCall(const RegJournalCall& c, std::vector<HKEY>* handles) {
 
 } // namespace
 
-RegJournal::~RegJournal() {
-    Stop();
-}
-
 void RegJournal::Record() {
-    calls_.clear();
-    handles_ = {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER};
-    foreign_ = false;
-    t_recording = this;
-}
-
-void RegJournal::Stop() {
-    if (t_recording == this)
-        t_recording = nullptr;
-    handles_.clear();
-}
-
-RegJournal* RegJournal::Recording() {
-    return t_recording;
-}
-
-int RegJournal::HandleNumber(HKEY key) {
-    for (size_t i = handles_.size(); i-- > 0;) {
-        if (handles_[i] == key)
-            return static_cast<int>(i);
-    }
-    foreign_ = true;
-    return -1;
-}
-
-void RegJournal::Add(RegJournalCall call, HKEY opened) {
-    if (call.key < 0)
-        return;
-    calls_.push_back(std::move(call));
-    if (opened)
-        handles_.push_back(opened);
-}
-
-void RegJournal::Closed(int number) {
-    if (number >= kPredefinedHandles && static_cast<size_t>(number) < handles_.size())
-        handles_[number] = nullptr;
+    Start({HKEY_CLASSES_ROOT, HKEY_CURRENT_USER});
 }
 
 bool RegJournal::Replay() const {

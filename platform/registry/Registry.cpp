@@ -3,7 +3,7 @@
 
 #include "platform/registry/HiveFile.h"
 #include "platform/registry/HiveStore.h"
-#include "platform/registry/RegJournal.h"
+#include "platform/registry/RegRecorder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -567,18 +567,18 @@ std::string RegWriteGroup::Failure() const {
     return open_ && t_group ? t_group->failure : failure_;
 }
 
-// The registry's calls as the header declares them: each is the call above, kept in the
-// journal this thread records, if any.
+// The registry's calls as the header declares them: each is the call above, kept by the
+// recorder of this thread's calls, if any (RegRecorder.h).
 
 namespace {
 
-// Keeps a call in the journal this thread records, if any: `answer` adds what the call
-// answered, `opened` is the key it opened. Gives the number of `key` in the journal, -1 when
-// none records.
+// Keeps a call in the recording of this thread, if any: `answer` adds what the call answered,
+// `opened` is the key it opened. Gives the number of `key` in the recording, -1 when none
+// records.
 template <class Answer>
 int Keep(RegJournalCall::Op op, HKEY key, const char* name, LONG rc, Answer answer,
          HKEY opened = nullptr) {
-    RegJournal* journal = RegJournal::Recording();
+    RegRecorder* journal = RegRecorder::Recording();
     if (!journal)
         return -1;
     RegJournalCall call;
@@ -615,7 +615,7 @@ LONG RegOpenKeyEx(HKEY parent, const char* subKey, HKEY* result) {
 LONG RegCloseKey(HKEY key) {
     const LONG rc = CloseKeyCall(key);
     const int number = Keep(RegJournalCall::kCloseKey, key, nullptr, rc);
-    if (RegJournal* journal = RegJournal::Recording())
+    if (RegRecorder* journal = RegRecorder::Recording())
         journal->Closed(number);
     return rc;
 }

@@ -19,10 +19,6 @@ namespace {
 constexpr size_t kOptionTextChars = 799;
 } // namespace
 
-bool CanShowDialogs() {
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
-
 CImportProgressDlg::CImportProgressDlg()
     : m_dialog(std::make_unique<QProgressDialog>(nullptr, Qt::Tool | Qt::WindowTitleHint)) {
     m_dialog->setWindowTitle(QStringLiteral("DXF/DWG/SAT Import"));

@@ -15,9 +15,6 @@ class QComboBox;
 class QLineEdit;
 class QProgressDialog;
 
-// True when the process has a QApplication to show widgets with.
-bool CanShowDialogs();
-
 // A modeless progress window: caption, status line above a bar from 0 to 100. Shown at once
 // and redrawn whenever its text or position changes; no events are processed meanwhile.
 class CImportProgressDlg final : public ImportProgress {

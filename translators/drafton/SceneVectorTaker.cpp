@@ -2,6 +2,7 @@
 // the scene graph.
 #include "translators/drafton/SceneVectorTaker.h"
 
+#include "cadkit/db/ColorIndex.h"
 #include "cadkit/draw/FaceTriangulator.h"
 #include "platform/com/Bstr.h"
 
@@ -16,64 +17,6 @@ constexpr float kByteToUnit = 0.003921569f;
 constexpr float kPolylinePointTolerance = 1e-16f;
 // Two polyline points closer than this on every axis are the same point.
 constexpr float kSamePointTolerance = 1e-4f;
-
-struct Rgb {
-    int r, g, b;
-};
-
-// Indices 10 to 249: ten per hue, 15 degrees apart; value by (index mod 10) / 2, full
-// saturation for even indices, half for odd ones.
-Rgb HueColor(int index) {
-    static const int kValues[5] = {255, 204, 153, 127, 76};
-    const double h = 15.0 * (index / 10 - 1);
-    const double v = kValues[(index % 10) / 2];
-    const double s = index % 2 == 0 ? 1.0 : 0.5;
-    const double c = v * s;
-    const double m = v - c;
-    const double x = c * (1.0 - std::fabs(std::fmod(h / 60.0, 2.0) - 1.0));
-    double r = 0, g = 0, b = 0;
-    switch (static_cast<int>(h / 60.0)) {
-    case 0:
-        r = c;
-        g = x;
-        break;
-    case 1:
-        r = x;
-        g = c;
-        break;
-    case 2:
-        g = c;
-        b = x;
-        break;
-    case 3:
-        g = x;
-        b = c;
-        break;
-    case 4:
-        r = x;
-        b = c;
-        break;
-    default:
-        r = c;
-        b = x;
-        break;
-    }
-    return {static_cast<int>(r + m), static_cast<int>(g + m), static_cast<int>(b + m)};
-}
-
-Rgb TableColor(int index) {
-    static const Rgb kFirst[10] = {{0, 0, 0},       {255, 0, 0},    {255, 255, 0}, {0, 255, 0},
-                                   {0, 255, 255},   {0, 0, 255},    {255, 0, 255}, {255, 255, 255},
-                                   {128, 128, 128}, {192, 192, 192}};
-    static const int kGreys[6] = {51, 91, 132, 173, 214, 255};
-    if (index < 0 || index > 255)
-        return {255, 255, 255};
-    if (index < 10)
-        return kFirst[index];
-    if (index >= 250)
-        return {kGreys[index - 250], kGreys[index - 250], kGreys[index - 250]};
-    return HueColor(index);
-}
 
 bool SamePoint(const float a[3], const float b[3]) {
     for (int k = 0; k < 3; ++k)
@@ -122,7 +65,8 @@ SceneVectorTaker::SceneVectorTaker(ISceneGraph* sceneGraph, float unitFactor, ZE
 SceneVectorTaker::~SceneVectorTaker() = default;
 
 void SceneVectorTaker::ColorFromIndex(int index, float rgb[3]) {
-    const Rgb c = TableColor(index);
+    // Entry 0 (by block) reaches the scene only where no block gave a colour: black.
+    const cadkit::IndexRgb c = index == 0 ? cadkit::IndexRgb{} : cadkit::indexColor(index);
     rgb[0] = static_cast<float>(c.r) * kByteToUnit;
     rgb[1] = static_cast<float>(c.g) * kByteToUnit;
     rgb[2] = static_cast<float>(c.b) * kByteToUnit;

@@ -9,10 +9,6 @@
 #include <QProgressDialog>
 #include <QSpinBox>
 
-bool TrelixCanShowDialogs() {
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
-
 TrelixProgressDlg::TrelixProgressDlg()
     : m_dialog(std::make_unique<QProgressDialog>(nullptr, Qt::Dialog | Qt::WindowTitleHint)) {
     m_dialog->setWindowTitle(QStringLiteral("STEP/IGES/STL/OBJ/glTF Import"));

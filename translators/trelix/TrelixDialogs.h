@@ -15,8 +15,6 @@ class QDoubleSpinBox;
 class QProgressDialog;
 class QSpinBox;
 
-bool TrelixCanShowDialogs();
-
 // Modal to the application while it shows, so that the events it lets through while the
 // reader works (for Cancel and repainting) cannot start anything else in the viewer.
 class TrelixProgressDlg final : public TrelixProgress {

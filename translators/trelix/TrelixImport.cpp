@@ -14,12 +14,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <signal.h>
 
 const char* const kTrelixExtensions[] = {".STEP", ".STP", ".IGES", ".IGS",
                                          ".STL",  ".OBJ", ".GLTF", ".GLB"};
-const int kTrelixExtensionCount = 8;
+const int kTrelixExtensionCount = static_cast<int>(std::size(kTrelixExtensions));
 
 namespace {
 

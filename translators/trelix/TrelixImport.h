@@ -24,13 +24,13 @@ public:
 extern const char* const kTrelixExtensions[];
 extern const int kTrelixExtensionCount;
 
-// S_OK with *rootNode the new top assembly; E_FAIL with nothing added after the message.
-// `progress` is null in quiet mode.
 // Starts the reader on `path` now, for the ImportExchangeFile of the same file and options that
 // follows (see TrelixReadAhead.h); `owner` may stop it with trelix::DropReadAhead.
 void ReadExchangeFileAhead(const std::string& path, const TrelixOptions& options,
                            const std::string& readerProgram, const void* owner);
 
+// S_OK with *rootNode the new top assembly; E_FAIL with nothing added after the message.
+// `progress` is null in quiet mode.
 HRESULT ImportExchangeFile(const std::string& path, const TrelixOptions& options,
                            const std::string& readerProgram, ISceneGraph* scene,
                            TrelixProgress* progress, LONG* rootNode);

@@ -1,6 +1,7 @@
 // Watching the reader and ending it.
 #include "translators/trelix/TrelixWorker.h"
 
+#include "platform/base/RetryInterrupted.h"
 #include "translators/trelix/TrelixWorkerSpawn.h"
 
 #include <fcntl.h>
@@ -80,8 +81,7 @@ ReaderRun RunReader(const std::vector<std::string>& argv, double timeLimit, Read
     EndGroup(pid);
     ::close(fds[0]);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    kx::RetryInterrupted([&] { return ::waitpid(pid, &status, 0); });
     if (run.end == ReaderEnd::outputClosed) {
         if (WIFEXITED(status)) {
             run.end = ReaderEnd::exited;

@@ -4,6 +4,8 @@
 // output on the pipe before it runs the reader.
 #include "translators/trelix/TrelixWorkerSpawn.h"
 
+#include "platform/base/RetryInterrupted.h"
+
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -98,8 +100,7 @@ pid_t StartLeashed(const std::vector<std::string>& argv, int out) {
     ::pthread_sigmask(SIG_SETMASK, &work.mask, nullptr);
     ::munmap(stack, kChildStack);
     if (pid > 0 && work.error != 0) {
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        kx::RetryInterrupted([&] { return ::waitpid(pid, nullptr, 0); });
         return -1;
     }
     return pid > 0 ? pid : -1;

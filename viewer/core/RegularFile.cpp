@@ -2,6 +2,8 @@
 // same file, and an open of a FIFO returns at once instead of waiting for a writer.
 #include "viewer/core/RegularFile.h"
 
+#include "platform/base/RetryInterrupted.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,9 +79,8 @@ RegularFileRead ReadRegularFile(const std::string& path, size_t maxBytes) {
     // A file that grows while it is read is read up to the size it had; one that shrinks ends
     // where it ends.
     while (done < read.bytes.size()) {
-        const ssize_t n = ::read(file.fd, read.bytes.data() + done, read.bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = kx::RetryInterrupted(
+            [&] { return ::read(file.fd, read.bytes.data() + done, read.bytes.size() - done); });
         if (n < 0) {
             read.status = RegularFileStatus::kUnreadable;
             read.bytes.clear();

@@ -4,6 +4,7 @@
 // machine) followed by its bytes; the result travels as its decimal text.
 #include "viewer/document/BatchWorkers.h"
 
+#include "platform/base/RetryInterrupted.h"
 #include "viewer/document/CMyKalvexDoc.h"
 
 #include <cerrno>
@@ -29,9 +30,7 @@ constexpr uint32_t kMaxField = 64u << 20;
 
 bool WriteAll(int fd, const char* data, size_t size) {
     while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = kx::RetryInterrupted([&] { return write(fd, data, size); });
         if (n <= 0)
             return false;
         data += n;
@@ -42,9 +41,7 @@ bool WriteAll(int fd, const char* data, size_t size) {
 
 bool ReadAll(int fd, char* data, size_t size) {
     while (size > 0) {
-        const ssize_t n = read(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = kx::RetryInterrupted([&] { return read(fd, data, size); });
         if (n <= 0)
             return false;
         data += n;
@@ -281,8 +278,7 @@ private:
         if (w.pid > 0) {
             if (kill)
                 ::kill(w.pid, SIGKILL);
-            while (waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
-            }
+            kx::RetryInterrupted([&] { return waitpid(w.pid, &status, 0); });
         }
         w.pid = -1;
         return status;
@@ -301,9 +297,8 @@ private:
     void Reap(bool block) {
         std::erase_if(exiting_, [block](pid_t pid) {
             int status = 0;
-            pid_t r;
-            while ((r = waitpid(pid, &status, block ? 0 : WNOHANG)) < 0 && errno == EINTR) {
-            }
+            const pid_t r =
+                kx::RetryInterrupted([&] { return waitpid(pid, &status, block ? 0 : WNOHANG); });
             return r != 0;
         });
     }

@@ -1,6 +1,8 @@
 // One end of the embedding socket pair.
 #include "viewer/embedding/EmbedChannel.h"
 
+#include "platform/base/RetryInterrupted.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -44,13 +46,12 @@ bool EmbedChannel::Send(EmbedKind kind, std::string_view payload) {
     const std::string frame = EncodeFrame(kind, payload);
     size_t done = 0;
     while (done < frame.size()) {
-        const ssize_t n = ::send(m_fd, frame.data() + done, frame.size() - done, MSG_NOSIGNAL);
+        const ssize_t n = kx::RetryInterrupted(
+            [&] { return ::send(m_fd, frame.data() + done, frame.size() - done, MSG_NOSIGNAL); });
         if (n > 0) {
             done += static_cast<size_t>(n);
             continue;
         }
-        if (n < 0 && errno == EINTR)
-            continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             pollfd p{m_fd, POLLOUT, 0};
             const int ready = ::poll(&p, 1, kSendTimeoutMs);
@@ -70,7 +71,8 @@ EmbedChannel::Result EmbedChannel::ReadAvailable() {
         return Result::kClosed;
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        const ssize_t n =
+            kx::RetryInterrupted([&] { return ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT); });
         if (n > 0) {
             if (!m_reader.Feed(buffer, static_cast<size_t>(n))) {
                 SetError(m_reader.Error());
@@ -78,8 +80,6 @@ EmbedChannel::Result EmbedChannel::ReadAvailable() {
             }
             continue;
         }
-        if (n < 0 && errno == EINTR)
-            continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             break;
         if (n == 0) {

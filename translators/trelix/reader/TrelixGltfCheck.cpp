@@ -1,6 +1,7 @@
 // Checking a glTF's references and extensions and averaging its vertex colours.
 #include "translators/trelix/reader/TrelixGltfCheck.h"
 
+#include "platform/base/RetryInterrupted.h"
 #include "translators/trelix/reader/TrelixJson.h"
 
 #include <sys/stat.h>
@@ -62,10 +63,10 @@ public:
             return false;
         size_t done = 0;
         while (done < n) {
-            const ssize_t got = ::pread(m_file.Get(), out + done, n - done,
-                                        m_start + offset + static_cast<int64_t>(done));
-            if (got < 0 && errno == EINTR)
-                continue;
+            const ssize_t got = kx::RetryInterrupted([&] {
+                return ::pread(m_file.Get(), out + done, n - done,
+                               m_start + offset + static_cast<int64_t>(done));
+            });
             if (got <= 0)
                 return false;
             done += static_cast<size_t>(got);

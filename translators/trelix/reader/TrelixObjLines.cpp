@@ -1,6 +1,7 @@
 // Reading an OBJ's lines and points.
 #include "translators/trelix/reader/TrelixObjLines.h"
 
+#include "platform/base/RetryInterrupted.h"
 #include "translators/trelix/reader/TrelixFolderFile.h"
 
 #include <sys/stat.h>
@@ -134,9 +135,8 @@ bool ReadObjLines(const std::string& path, ObjLines& out) {
     std::string text(static_cast<size_t>(st.st_size), '\0');
     size_t done = 0;
     while (done < text.size()) {
-        const ssize_t n = ::read(file.Get(), text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = kx::RetryInterrupted(
+            [&] { return ::read(file.Get(), text.data() + done, text.size() - done); });
         if (n <= 0)
             return false;
         done += static_cast<size_t>(n);

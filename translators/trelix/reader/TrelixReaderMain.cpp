@@ -7,6 +7,7 @@
 // [--] FILE. Exit 0 after the end record; 2 when the file cannot be read (a message record says
 // why); 3 on bad arguments.
 #include "translators/trelix/TrelixWire.h"
+#include "platform/base/RetryInterrupted.h"
 #include "translators/trelix/reader/TrelixCafWalker.h"
 #include "translators/trelix/reader/TrelixDocumentReader.h"
 #include "translators/trelix/reader/TrelixFolderFile.h"
@@ -52,9 +53,7 @@ int g_out = -1;
 
 void WriteAll(const char* p, size_t left) {
     while (left > 0) {
-        const ssize_t n = ::write(g_out, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = kx::RetryInterrupted([&] { return ::write(g_out, p, left); });
         if (n <= 0)
             std::_Exit(4); // the plug-in has gone
         p += n;
