@@ -114,8 +114,7 @@ TEST_P(FirstFrameClockTest, TheShownLineComesAfterTheSwapOfThePaintedModelReturn
     size_t swap = 0;
     while (swap < begins.size() && begins[swap] < painted[0])
         ++swap;
-    ASSERT_LT(swap, returned.size()) << "no swap returned after the model was painted:\n"
-                                     << said;
+    ASSERT_LT(swap, returned.size()) << "no swap returned after the model was painted:\n" << said;
     EXPECT_GE(shown[0], returned[swap])
         << "the shown line came " << (returned[swap] - shown[0]) * 1000
         << " ms before the swap that showed the model returned:\n"
