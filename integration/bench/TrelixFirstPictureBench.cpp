@@ -384,8 +384,10 @@ int main(int argc, char** argv) {
     }
     std::printf("limits: time at most %.1fx f3d's, peak memory at most %.1fx (! marks a miss; "
                 "> an f3d stopped after %.0f s, whose peak until then says nothing: ? marks an "
-                "undecided memory ratio)%s: %s\n",
+                "undecided memory ratio)%s; the generated STL at most %.0f bytes a triangle over "
+                "the empty viewer's own: %s\n",
                 kTimeLimit, kMemoryLimit, kF3dTimeoutSeconds,
-                f3d.empty() ? ", not decided without f3d" : "", met ? "met" : "MISSED");
+                f3d.empty() ? ", not decided without f3d" : "", kBytesPerTriangleLimit,
+                met ? "every limit decided is met" : "a limit was MISSED");
     return met ? 0 : 1;
 }
