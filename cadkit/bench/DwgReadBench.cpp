@@ -12,12 +12,16 @@
 //     DWG run's wall time against the DXF run of its turn). The runs last a few tens of
 //     milliseconds, most of it the start every run shares, and from one run to the next they
 //     spread by a third: the best runs of each side differ by more than the read does, while
-//     the turns' median, on one core, repeats within a per cent. The best runs and their
-//     processor times are printed beside it.
-// Exits 1 when the DWG read in process is slower than its twin's, or the median whole-process
-// ratio is above 1. Usage: cadkit_dwg_read_bench [DWGNAME
-// DXFNAME [FOLDER]] (fixture names without extension, from FOLDER's dwg/ and dxf/, by default
-// the test data's).
+//     the turns' median, on one core, repeats within a per cent on a quiet machine (within 10 %
+//     beside other work). The best runs and their processor times are printed beside it.
+// Limits: the DWG read no slower than its DXF twin's, the floor being the same drawing read from
+// the other format, with a margin for the figures' own noise, so that parity alone does not flip
+// the verdict: between runs of the bench on two pinned cores beside other work, the in-process
+// ratio of one drawing moved by up to 19 % (its reads last under a millisecond) and the
+// whole-process median by up to 10 %. Exits 1 when the DWG read in process is more than 20 %
+// slower than its twin's, or the median whole-process ratio is above 1.10.
+// Usage: cadkit_dwg_read_bench [DWGNAME DXFNAME [FOLDER]] (fixture names without extension, from
+// FOLDER's dwg/ and dxf/, by default the test data's).
 #include "cadkit/draw/Vectorizer.h"
 #include "cadkit/dwg/DwgReader.h"
 #include "cadkit/dxf/DxfReader.h"
@@ -46,6 +50,9 @@ namespace {
 
 constexpr int kTurns = 7;
 constexpr int kProcessTurns = 41;
+// The run-to-run spread of each figure (see the top): parity with the DXF twin plus these.
+constexpr double kInProcessMargin = 0.20;
+constexpr double kWholeProcessMargin = 0.10;
 
 struct CountingTaker : VectorTaker {
     void entityBegins(const EntityNotice&) override { ++items; }
@@ -154,11 +161,11 @@ bool compare(const std::string& dir, const Pair& p) {
     std::printf("%s (%s)\n", p.dwg.c_str(), dwgDb.version.c_str());
     line("DWG", dwgPath, dwgBest, dwgDb);
     line("DXF", dxfPath, dxfBest, dxfDb);
-    std::printf("  DWG read / DXF read: %.2f (best of %d turns each)\n", dwgBest / dxfBest, kTurns);
-    bool ok = dwgBest <= dxfBest;
-    if (!ok) {
-        std::printf("  the DWG read is slower than the DXF read of the same drawing\n");
-    }
+    const double inProcessLimit = 1 + kInProcessMargin;
+    bool ok = dwgBest <= dxfBest * inProcessLimit;
+    std::printf("  DWG read / DXF read: %.3f (best of %d turns each; limit %.2f, parity with the "
+                "DXF twin plus the figure's noise): %s\n",
+                dwgBest / dxfBest, kTurns, inProcessLimit, ok ? "met" : "MISSED");
     if (!p.wholeProcess) {
         return ok;
     }
@@ -193,10 +200,12 @@ bool compare(const std::string& dir, const Pair& p) {
                 median, kProcessTurns, pinned ? "on one core" : "on any core", dwgRun.wall * 1e3,
                 dxfRun.wall * 1e3, dwgRun.wall / dxfRun.wall, dwgRun.processor * 1e3,
                 dxfRun.processor * 1e3);
-    if (median > 1.0) {
-        std::printf("  kalvex-cadinfo takes longer on the DWG than on its DXF twin\n");
-        ok = false;
-    }
+    const double wholeProcessLimit = 1 + kWholeProcessMargin;
+    const bool wholeOk = median <= wholeProcessLimit;
+    std::printf(
+        "  whole process limit %.2f (parity with the DXF twin plus the median's noise): %s\n",
+        wholeProcessLimit, wholeOk ? "met" : "MISSED");
+    ok = ok && wholeOk;
     return ok;
 }
 

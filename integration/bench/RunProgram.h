@@ -1,10 +1,15 @@
 // What the benchmarks that run the build's programs share: running a program and waiting for
-// it, and running one until it says on standard error when something happened (the viewer's
-// first-frame clock line), then ending it.
+// it, running one until it says on standard error when something happened (the viewer's
+// first-frame clock line), then ending it, finding a peer program on the PATH and reading a
+// process's memory figures.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +23,33 @@
 #include <unistd.h>
 
 extern char** environ;
+
+// The program's path in one of the PATH's folders; empty when none holds it.
+inline std::string FindOnPath(const char* name) {
+    const char* path = std::getenv("PATH");
+    const std::string folders = path ? path : "/usr/bin";
+    size_t from = 0;
+    while (from <= folders.size()) {
+        const size_t to = std::min(folders.find(':', from), folders.size());
+        const std::filesystem::path candidate =
+            std::filesystem::path(folders.substr(from, to - from)) / name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate.string();
+        from = to + 1;
+    }
+    return {};
+}
+
+// A field of a process's /proc status in kB (VmHWM, VmRSS); 0 when unknown.
+inline long StatusKb(pid_t pid, const char* field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    const size_t length = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
+            return std::atol(line.c_str() + length + 1);
+    return 0;
+}
 
 // Starts the program (args[0], a path) with the arguments and this process's environment; its
 // process id, -1 when it could not be started.

@@ -79,7 +79,9 @@ if(KX_TESTS)
   find_package(Qt6 REQUIRED COMPONENTS Test)
   target_link_libraries(app_window_tests PRIVATE kxviewerapp kxviewerembed kxembedprotocol
     kxviewerview kxviewer kxtestsupport Qt6::Test GTest::gtest)
-  add_dependencies(app_window_tests nodara kalvex-regsvr kalvex)
+  add_dependencies(app_window_tests nodara kalvex-regsvr kalvex drafton kxswapclock)
+  target_compile_definitions(app_window_tests PRIVATE KX_TEST_DATA="${CMAKE_SOURCE_DIR}/testdata"
+    KX_SWAP_CLOCK="$<TARGET_FILE:kxswapclock>")
 
   foreach(t app_tests app_window_tests)
     set_target_properties(${t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

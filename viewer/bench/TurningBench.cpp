@@ -1,12 +1,17 @@
 // Turning a large model in a pane at 1280 x 1024 on an X server (run it under xvfb-run) with
-// Mesa's software renderer: rotate-drag steps per second (the camera turned, the dragging frame
-// drawn and finished) for the 1-million-triangle sphere and for a generated model of ten such
+// Mesa's software renderer: frames shown per second while a rotate-drag turns the model, each
+// step timed from the camera's turn to the return of the window's swap that shows it, its frame
+// finished and its pixels on the X server (what the screen shows, not the paint inside the
+// process alone), for the 1-million-triangle sphere and for a generated model of ten such
 // spheres (10 million triangles), with the lighter model while turning and, timed in turns with
 // it, with every frame whole; beside them f3d's frame time while it turns the same meshes
 // (written as binary PLY files), taken from a recorded drag played back in f3d: the time of a
-// run with N moves less that of a run without moves, over N.
-//   Targets: the 10-million-triangle model at least 10 steps per second; the sphere at least
-//   2 times f3d's frames per second while turning. Exit code 1 when missed, 2 when it cannot run.
+// run with N moves less that of a run without moves, over N. The f3d side runs when f3d is on
+// the PATH; without it the sphere's limit is not decided and the bench says so.
+//   Limits: the 10-million-triangle model at least 10 frames shown per second, the floor below
+//   which a turn stops reading as motion; the sphere at least 2 times f3d's frames per second
+//   while turning, the peer's own figure. Both are medians of 20-30 steps, which repeat within a
+//   few per cent on two pinned cores. Exit code 1 when missed, 2 when it cannot run.
 //   Usage: viewer_turning_bench [--no-f3d]
 #include "viewer/bench/BenchScenes.h"
 #include "interfaces/ISceneGraphMotion.h"
@@ -15,9 +20,12 @@
 #include "viewer/core/ViewerState.h"
 #include "viewer/document/CMyKalvexDoc.h"
 #include "viewer/view/pane/CMyKalvexView.h"
+#include "viewer/view/pane/FirstFrameClock.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 
 #include <GL/gl.h>
 
@@ -43,7 +51,7 @@ using bench::Seconds;
 
 constexpr int kWidth = 1280, kHeight = 1024;
 constexpr int kSphereRings = 708;          // 1,001,112 triangles
-constexpr double kTenMillionTarget = 10.0; // steps per second
+constexpr double kTenMillionTarget = 10.0; // frames shown per second
 constexpr double kSphereFactor = 2.0;      // times f3d's frames per second
 
 struct TurningScene {
@@ -63,6 +71,44 @@ void Finish(CMyKalvexView* view) {
     view->makeCurrent();
     glFinish();
     view->doneCurrent();
+}
+
+// Whether one of the PATH's folders holds the program.
+bool OnPath(const char* name) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/bin";
+    for (size_t from = 0; from <= folders.size();) {
+        const size_t to = std::min(folders.find(':', from), folders.size());
+        if (access((fs::path(folders.substr(from, to - from)) / name).c_str(), X_OK) == 0)
+            return true;
+        from = to + 1;
+    }
+    return false;
+}
+
+// Waits for the window's next swap (the pane's paint asked for one) to return with its frame on
+// the X server; false when none came within a minute.
+bool WaitForShown(CMyKalvexView* view) {
+    QEventLoop loop;
+    bool swapped = false;
+    const auto connection = QObject::connect(view, &QOpenGLWidget::frameSwapped, &loop, [&] {
+        WaitForSwapOnScreen();
+        swapped = true;
+        loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(connection);
+    return swapped;
+}
+
+// Draws the view's frame and waits until the window has shown it.
+void DrawShown(CMyKalvexView* view) {
+    view->OnDraw();
+    if (!WaitForShown(view)) {
+        std::fprintf(stderr, "the window showed no frame\n");
+        std::exit(2);
+    }
 }
 
 double Time(const std::function<void()>& f) {
@@ -195,6 +241,7 @@ int main(int argc, char** argv) {
     if (!bench::HasDisplay(argv[0]))
         return 2;
     const bool withF3d = !(argc > 1 && std::strcmp(argv[1], "--no-f3d") == 0);
+    const bool f3dFound = OnPath("f3d");
     qputenv("QT_SCALE_FACTOR", "1");
     QApplication app(argc, argv);
     char folder[] = "/tmp/kx-turningbench-XXXXXX";
@@ -240,10 +287,7 @@ int main(int argc, char** argv) {
         }
         std::vector<double> whole;
         for (int i = 0; i < 5; ++i)
-            whole.push_back(Time([&] {
-                view.OnDraw();
-                Finish(&view);
-            }));
+            whole.push_back(Time([&] { DrawShown(&view); }));
         const LONG wholeTriangles = triangles;
         motion->GetMotionDrawingState(&pending, &triangles);
 
@@ -259,8 +303,7 @@ int main(int argc, char** argv) {
                     view.OrthonormalizeUp();
                     view.RotateAboutViewHorizontal(1 / 2.5);
                     view.OrthonormalizeUp();
-                    view.OnDraw();
-                    Finish(&view);
+                    DrawShown(&view);
                 });
                 if (i < 2)
                     continue; // warming up
@@ -274,15 +317,17 @@ int main(int argc, char** argv) {
         std::printf("%s\n", scene.name);
         std::printf("  built in %.1f s, lighter forms ready %.1f s after the first frame\n", built,
                     ready);
-        std::printf("  whole frame at rest            %8.1f ms  (%ld triangles)\n",
+        std::printf("  whole frame at rest, shown      %8.1f ms  (%ld triangles)\n",
                     1000 * Median(whole), static_cast<long>(wholeTriangles));
-        std::printf("  turning step, lighter model    %8.1f ms  %6.1f steps/s  (%ld triangles)\n",
+        std::printf("  turning, lighter model, shown  %8.1f ms  %6.1f frames/s  (%ld triangles)\n",
                     1000 * step, 1 / step, static_cast<long>(lighterTriangles));
-        std::printf("  turning step, every frame whole %7.1f ms  %6.1f steps/s\n", 1000 * fullStep,
-                    1 / fullStep);
+        std::printf("  turning, every frame whole, shown %5.1f ms  %6.1f frames/s\n",
+                    1000 * fullStep, 1 / fullStep);
         std::fflush(stdout);
         std::optional<double> f3d;
-        if (withF3d) {
+        if (withF3d && !f3dFound) {
+            std::printf("  f3d turning frame: not measured, f3d not found\n");
+        } else if (withF3d) {
             const fs::path scratch = fs::path(folder) / "f3d";
             fs::create_directories(scratch);
             f3d = F3dTurningFrame(scratch, scene);
@@ -295,16 +340,20 @@ int main(int argc, char** argv) {
         if (tenMillion) {
             const bool ok = 1 / step >= kTenMillionTarget;
             met = met && ok;
-            std::printf("  target at least %.0f steps/s: %s\n", kTenMillionTarget,
-                        ok ? "met" : "MISSED");
+            std::printf("  limit at least %.0f frames shown/s (the floor of motion): %s\n",
+                        kTenMillionTarget, ok ? "met" : "MISSED");
         } else if (f3d) {
             const double ratio = (1 / step) / (1 / *f3d);
             const bool ok = ratio >= kSphereFactor;
             met = met && ok;
-            std::printf("  steps/s against f3d's frames/s: %.2f (target at least %.1f): %s\n",
+            std::printf("  frames shown/s against f3d's frames/s: %.2f (limit at least %.1f, the "
+                        "peer's): %s\n",
                         ratio, kSphereFactor, ok ? "met" : "MISSED");
-        } else if (withF3d) {
-            met = false;
+        } else if (withF3d && f3dFound) {
+            met = false; // f3d is there but did not run
+        } else {
+            std::printf("  against f3d (limit at least %.1f times its frames/s): not decided\n",
+                        kSphereFactor);
         }
         std::fflush(stdout);
     }

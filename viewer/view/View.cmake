@@ -19,7 +19,7 @@ foreach(folder ${KX_VIEWER_VIEW_FOLDERS})
 endforeach()
 add_library(kxviewerview OBJECT ${KX_VIEWER_VIEW_SOURCES})
 target_link_libraries(kxviewerview PUBLIC kxviewer Qt6::Widgets Qt6::OpenGL Qt6::OpenGLWidgets
-  Qt6::PrintSupport JPEG::JPEG OpenGL::EGL)
+  Qt6::PrintSupport JPEG::JPEG OpenGL::EGL xcb)
 
 if(KX_TESTS)
   # Headless: the pure camera, grid and page maths and the frame's calls to the scene graph on an

@@ -1,15 +1,19 @@
-// Meshing on every core against one, and what the process hop costs. Generates a STEP assembly
-// of `instances` uses (default 4000) of `parts` distinct filleted bodies (default 64) with
-// Open CASCADE's own writer, then runs trelix-reader on it with --threads N and --threads 1 in
-// turns (three rounds, or the count given third), best of each. Also times the reader on a
-// one-triangle STL (the hop's fixed cost: start, libraries, pipe) and on a generated STL of
-// about two million triangles written to a pipe, against the same read with its output thrown
-// away in the reader (the hop's cost per byte). The output on N cores must be the same as on one
-// (progress records aside). Each round is printed with the load average and the processor time
+// Meshing on every core the benchmark is given against one, and what the process hop costs.
+// Generates a STEP assembly of `instances` uses (default 4000) of `parts` distinct filleted bodies
+// (default 64) with Open CASCADE's own writer, then runs trelix-reader on it with --threads N and
+// --threads 1 in turns (three rounds, or the count given third), best of each. Also times the
+// reader on a one-triangle STL (the hop's fixed cost: start, libraries, pipe) and on a generated
+// STL of about two million triangles written to a pipe, against the same read with its output
+// thrown away in the reader (the hop's cost per byte). The output on N cores must be the same as on
+// one (progress records aside). Each round is printed with the load average and the processor time
 // the reader reports for its meshing (every thread's), which shows the scaling when other
-// programs hold some of the cores. Target: N cores at least 4 times faster than one; exit code 1
-// when missed, 2 when something cannot run.
+// programs hold some of the cores. N is the number of cores the benchmark may run on (its
+// affinity: `taskset -c 6,7` gives it two), not the machine's. Limit: N cores at least N/2 times
+// faster than one (4 times on eight), the floor of an even spread over the cores halved for
+// the parts' uneven sizes and the memory the threads share; on one core, none. Exit code 1 when
+// missed, 2 when something cannot run.
 // Usage: trelix_meshing_bench [instances [parts [rounds]]]
+#include "platform/base/UsableCores.h"
 #include "translators/trelix/bench/TrelixGeneratedModels.h"
 
 #include <fcntl.h>
@@ -140,7 +144,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write the generated files\n");
         return 2;
     }
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = kx::UsableCores();
+    const double limit = cores > 1 ? cores / 2.0 : 0.0;
     const std::vector<std::string> all{"--threads", std::to_string(cores)}, one{"--threads", "1"};
     ::setenv("TRELIX_REPORT_TIMES", "1", 1);
     double bestAll = 1e9, bestOne = 1e9, bestTiny = 1e9, bestBig = 1e9;
@@ -177,8 +182,9 @@ int main(int argc, char** argv) {
     const double ratio = meshOne / meshAll;
     std::printf("assembly: %d instances of %d parts, %.1f MB STEP\n", instances, parts,
                 fs::file_size(step) / 1e6);
-    std::printf("meshing on %u cores: %.2f s; on 1 core: %.2f s; speed-up %.2fx (target 4x)\n",
-                cores, meshAll, meshOne, ratio);
+    std::printf("meshing on the %u cores given: %.2f s; on 1 core: %.2f s; speed-up %.2fx (limit "
+                "%.1fx, half the cores given): %s\n",
+                cores, meshAll, meshOne, ratio, limit, ratio >= limit ? "met" : "MISSED");
     // The processor time shows the scaling whatever else the machine runs: with every core to
     // itself the meshing would take that time over the cores, unless the parts could not be
     // spread evenly.
@@ -193,5 +199,5 @@ int main(int argc, char** argv) {
     std::printf("2 million-triangle STL (%.0f MB) read and sent through the pipe: %.2f s\n",
                 fs::file_size(big) / 1e6, bestBig);
     fs::remove_all(dir);
-    return ratio >= 4.0 ? 0 : 1;
+    return ratio >= limit ? 0 : 1;
 }

@@ -1,7 +1,8 @@
 // The program's start to its first window: the time from starting `kalvex` (no file, a fresh
 // profile, the program folder's scene graph and translators registered) to the first picture
 // its window puts on the screen. Kalvex says when: with KALVEX_FIRST_FRAME_CLOCK set it prints
-// the monotonic clock at its first buffer swap ("kalvex: first window shown at S"); the bench
+// the monotonic clock once its first buffer swap has returned and the X server holds the
+// pixels ("kalvex: first window shown at S"); the bench
 // then ends it. One warm-up run, then five (or the count given first); prints each run, the best
 // and the median. Budget: the median within 1.5 s; exit code 1 when missed, 2 when the program
 // cannot run. Needs an X display (Xvfb will do: xvfb-run -a -s "-screen 0 1600x1200x24").
