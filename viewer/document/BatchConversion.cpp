@@ -405,6 +405,9 @@ BatchOptions ParseBatchOptions(std::vector<std::string>& words) {
         } else if (kx::EqualsIgnoringAsciiCase(word, "/TIMEOUT") &&
                    number(taken + 1, options.budgetSeconds)) {
             taken += 2;
+        } else if (kx::EqualsIgnoringAsciiCase(word, "/PERWORKER") &&
+                   number(taken + 1, options.perWorker)) {
+            taken += 2;
         } else if (kx::EqualsIgnoringAsciiCase(word, "/SHARDSIZE") &&
                    number(taken + 1, options.shardSize)) {
             taken += 2;
@@ -423,6 +426,7 @@ BatchOptions ParseBatchOptions(std::vector<std::string>& words) {
             ++taken;
         } else if (kx::EqualsIgnoringAsciiCase(word, "/JOBS") ||
                    kx::EqualsIgnoringAsciiCase(word, "/TIMEOUT") ||
+                   kx::EqualsIgnoringAsciiCase(word, "/PERWORKER") ||
                    kx::EqualsIgnoringAsciiCase(word, "/SHARDSIZE")) {
             options.error = word + " needs a whole number from 1 on";
             break;
@@ -482,7 +486,7 @@ int RunBatchConversion(const std::vector<std::string>& arguments, const std::str
     } else {
         const int jobs = options.jobs > 0 ? options.jobs : static_cast<int>(kx::UsableCores());
         const std::unique_ptr<BatchConverter> converter =
-            MakeWorkerConverter(program, jobs, options.budgetSeconds);
+            MakeWorkerConverter(program, jobs, options.budgetSeconds, options.perWorker);
         failures = ConvertMatched(matched, *converter, outputs, ConversionLog());
     }
     return failures > 0 || g_logFailed ? 1 : 0;
