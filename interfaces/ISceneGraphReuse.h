@@ -15,7 +15,7 @@ struct ISceneGraphReuse : IUnknown {
     // nodes and the user-name walk dropped, and the process-wide point tolerance and threshold
     // angle at their first values. How the viewer asked the scene to be drawn (line weights,
     // edge colours, pixels per millimetre, motion drawing) stays: that is the viewer's, not the
-    // scene's.
+    // scene's. The memory the scene held stays with the process's heap for the next scene.
     virtual HRESULT StartAfresh() = 0;
 
 protected:

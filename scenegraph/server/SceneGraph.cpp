@@ -452,7 +452,8 @@ HRESULT SceneGraph::StartAfresh() {
         m_idCounter = 0;
         m_index.Reset(m_root);
         ZelResetGlobals();
-        malloc_trim(0);
+        // The memory stays with the heap: the next scene reuses it warm instead of faulting
+        // fresh pages in again.
         return S_OK;
     });
 }

@@ -37,10 +37,15 @@ constexpr std::string_view kBatchCommand = "/CONVERT";
 // much is free and grows again at the next allocation, faulting the same memory in afresh
 // (slow on fresh memory); a batch run keeps its room instead and grows in large steps.
 constexpr int kBatchHeapStep = 128 << 20;
+// Arrays up to this size come from the heap too, not from mappings of their own: a worker that
+// converts drawing after drawing then reuses the pages of the last drawing's arrays instead of
+// mapping and faulting in fresh ones for each (the C library's largest such threshold).
+constexpr int kBatchMappedArrays = 32 << 20;
 
 void KeepHeapRoom() {
     mallopt(M_TOP_PAD, kBatchHeapStep);
     mallopt(M_TRIM_THRESHOLD, 2 * kBatchHeapStep);
+    mallopt(M_MMAP_THRESHOLD, kBatchMappedArrays);
 }
 
 // An output shorter than this is taken for a broken one and written again.

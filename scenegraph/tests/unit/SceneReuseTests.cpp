@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr int64_t kNoteTime = 1700000000;
+
 // The scene every case saves after starting afresh: an assembly with two instances of a meshed
 // part and one of a polyline part, and a note.
 void BuildReference(TestSceneGraph& sg) {
@@ -23,6 +25,9 @@ void BuildReference(TestSceneGraph& sg) {
     sg.Instance(RootNodeID, wire);
     sg.PolyLine(wire, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
     sg.Note({0, 0, 0}, {1, 1, 1}, "reference");
+    // A note is stamped with the time it was made; the two saves compared may fall in two
+    // seconds.
+    static_cast<ZelCallOutGO*>(sg.Notes().GetHead())->lastModified = kNoteTime;
 }
 
 // A document saved while the process-wide threshold angle was another: loading it makes that
