@@ -57,6 +57,8 @@ protected:
         RegisterExtension(".CRASH", kCrashingClsid);
         RegisterTestClass(kHangingClsid, KX_TEST_TRANSLATOR);
         RegisterExtension(".HANG", kHangingClsid);
+        RegisterTestClass(kSwellingClsid, KX_TEST_TRANSLATOR);
+        RegisterExtension(".SWELL", kSwellingClsid);
         // The program as the run starts its workers, counting each start.
         program_ = (work_ / "counted-kalvex").string();
         WriteText(program_, "#!/bin/sh\necho start >> '" + (work_ / "starts").string() +
@@ -135,6 +137,29 @@ TEST_F(BatchWorkerTest, ADrawingCostsOnlyItsWorkerAndOutputsMatchAFreshProcessEa
     ASSERT_TRUE(OpenQmxFile(doc, (work_ / "reused" / "4.qmx").string(), &error)) << error;
     EXPECT_TRUE(SceneHasNode(sg_, u"4.dxf"));
     EXPECT_FALSE(SceneHasNode(sg_, u"partial"));
+}
+
+// A drawing that leaves its worker holding more memory than a worker may keep ends that worker
+// once answered; the next drawing gets a fresh one, which goes on with the rest.
+TEST_F(BatchWorkerTest, AWorkerPastItsMemoryBudgetIsReplaced) {
+    fs::create_directories(work_ / "in");
+    CopyFixture("AC1009_libredwg_example_r12.dxf", work_ / "in" / "1.dxf");
+    WriteText((work_ / "in" / "2.swell").string(), "x");
+    CopyFixture("AC1015_ezdxf_torus_r2000.dxf", work_ / "in" / "3.dxf");
+    CopyFixture("AC1015_skymakerolof_polyfacemesh.dxf", work_ / "in" / "4.dxf");
+    const std::string in = (work_ / "in").string();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunBatchConversion({"/CONVERT", "/JOBS", "1", in + "/*"}, program_), 1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadText("ConvertToQMX.log"),
+              "[BEGIN SESSION CONVERSION " + in + "/*]\n" + "Converting " + in +
+                  "/1.dxf...Succesfully Converted to  1.qmx.\n" + "Converting " + in +
+                  "/2.swell...Error in reading the file.\n" + "Converting " + in +
+                  "/3.dxf...Succesfully Converted to  3.qmx.\n" + "Converting " + in +
+                  "/4.dxf...Succesfully Converted to  4.qmx.\n" + "[END SESSION TRANSLATED " + in +
+                  "/*]\n");
+    // One worker for the first two drawings, one for the last two.
+    EXPECT_EQ(TakeStarts(), 2);
 }
 
 } // namespace
