@@ -1,6 +1,7 @@
 #!/bin/sh
-# `kalvex /CONVERT` with several workers against one worker over every fixture drawing: the same
-# .qmx bytes (but for the import time stamps) and the same log entries in the same order. Then
+# `kalvex /CONVERT` with several workers against one worker over every fixture drawing, and one
+# worker converting them all against a fresh process for each: the same .qmx bytes (but for the
+# import time stamps) and the same log entries in the same order. Then
 # the failures one worker must not spread: a FIFO nobody writes is refused before any worker
 # opens it (ctest's timeout catches a run it holds), a name that matches nothing is an error, and
 # a run where the translator cannot be loaded (a small address-space limit) logs each drawing
@@ -18,7 +19,7 @@ unset DISPLAY WAYLAND_DISPLAY || true
 "$bin/kalvex-regsvr" -s "$bin/libnodara.so"
 "$bin/kalvex-regsvr" -s "$bin/Translators/libdrafton.so"
 
-mkdir "$work/src" "$work/one" "$work/many"
+mkdir "$work/src" "$work/one" "$work/many" "$work/fresh"
 for f in "$fixtures"/dxf/* "$fixtures"/dwg/* "$fixtures"/sat/* "$fixtures"/made/*.dxf; do
   cp "$f" "$work/src/"
 done
@@ -26,16 +27,20 @@ echo "not a drawing" > "$work/src/broken.dxf"
 before=$(date +%s)
 (cd "$work/one" && "$bin/kalvex" /CONVERT /JOBS 1 "$work/src/*" 2>/dev/null) || true
 (cd "$work/many" && "$bin/kalvex" /CONVERT /JOBS 6 "$work/src/*" 2>/dev/null) || true
+(cd "$work/fresh" && "$bin/kalvex" /CONVERT /JOBS 6 /PERWORKER 1 "$work/src/*" 2>/dev/null) || true
 after=$(date +%s)
-if ! cmp -s "$work/one/ConvertToQMX.log" "$work/many/ConvertToQMX.log"; then
-  echo "the logs of one and of six workers differ:"
-  diff "$work/one/ConvertToQMX.log" "$work/many/ConvertToQMX.log" | head -20
-  exit 1
-fi
+for other in many fresh; do
+  if ! cmp -s "$work/one/ConvertToQMX.log" "$work/$other/ConvertToQMX.log"; then
+    echo "the logs of one worker and of the $other run differ:"
+    diff "$work/one/ConvertToQMX.log" "$work/$other/ConvertToQMX.log" | head -20
+    exit 1
+  fi
+done
 grep -q "Succesfully Converted to  AC1015_ezdxf_torus_r2000.qmx." "$work/one/ConvertToQMX.log" || {
   echo "the torus was not converted:"; cat "$work/one/ConvertToQMX.log"; exit 1; }
 # Bytes may differ only inside time stamps (seconds, 32 bits) of this run.
-python3 - "$work/one" "$work/many" "$before" "$after" <<'PY'
+for other in many fresh; do
+python3 - "$work/one" "$work/$other" "$before" "$after" <<'PY'
 import os, struct, sys
 one, many, lo, hi = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
 names = sorted(n for n in os.listdir(one) if n.endswith(".qmx"))
@@ -60,6 +65,7 @@ for n in names:
         else:
             i += 1
 PY
+done
 
 # A FIFO costs nothing but its own entry, at once, whatever the time budget (the default's
 # 600 s); a plain name without a file is an error.

@@ -38,15 +38,17 @@ for f in "$fixtures"/dxf/* "$fixtures"/dwg/* "$fixtures"/sat/*; do cp "$f" "$wor
 echo "not a drawing" > "$work/src/broken.dxf"
 (cd "$work/local" && "$bin/kalvex" /CONVERT /JOBS 2 "$work/src/*" 2>/dev/null) || true
 
-# Shards of 12 drawings, one worker each, so a shard is slow enough to be killed in its middle.
+# Shards of 12 drawings, one worker each; shard 2 is killed once it has logged its first drawing,
+# so in its middle (a worker converts a small drawing in a few tens of milliseconds: the shard is
+# watched closely).
 cd "$work/shared"
 "$bin/kalvex-slurm-convert" --shard-size 12 --jobs 1 --wait "$work/src/*" \
   >"$work/submit.out" 2>&1 &
 submit=$!
 killed=0
-for _ in $(seq 1 600); do
+for _ in $(seq 1 6000); do
   plan=$(ls -d "$work"/shared/.kalvex-slurm/*/plan 2>/dev/null | head -1)
-  if [ -n "$plan" ] && [ -f "$plan.1.log" ] && [ "$(grep -ac '^#' "$plan.1.log")" -ge 2 ]; then
+  if [ -n "$plan" ] && [ -f "$plan.2.log" ] && [ "$(grep -ac '^#' "$plan.2.log")" -ge 1 ]; then
     shard_pid=$(pgrep -f -x ".*/kalvex /CONVERT /TIMEOUT 600 /JOBS 1 /SHARD $plan 2" | head -1 || true)
     if [ -n "$shard_pid" ]; then
       kill -KILL "$shard_pid"
@@ -55,7 +57,7 @@ for _ in $(seq 1 600); do
     fi
   fi
   kill -0 "$submit" 2>/dev/null || break
-  sleep 0.2
+  sleep 0.02
 done
 status=0
 wait "$submit" || status=$?

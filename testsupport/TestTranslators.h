@@ -19,6 +19,11 @@ inline const char kThrowingClsid[] = "{7E570001-0000-0000-0000-000000000002}";
 inline const char kHangingClsid[] = "{7E570001-0000-0000-0000-000000000003}";
 // Registered by the tests that want it (it would join every list of translators).
 inline const char kOutOfMemoryClsid[] = "{7E570001-0000-0000-0000-000000000004}";
+// Ends its process in Import; registered by the tests that want it.
+inline const char kCrashingClsid[] = "{7E570001-0000-0000-0000-000000000005}";
+// Keeps 300 MB more of its process's memory at each Import, then fails; registered by the tests
+// that want it.
+inline const char kSwellingClsid[] = "{7E570001-0000-0000-0000-000000000006}";
 inline const char kMissingClsid[] = "{7E570001-0000-0000-0000-0000000000FF}";
 
 inline void SetDefaultValue(const std::string& key, const std::string& value) {

@@ -1,4 +1,9 @@
 #include "scenegraph/geometry/ZelGlobals.h"
 
-float zelPointTolerance = 0.0001f;
-float zelThresholdAngle = 40.0f;
+float zelPointTolerance = kZelLoadPointTolerance;
+float zelThresholdAngle = kZelLoadThresholdAngle;
+
+void ZelResetGlobals() {
+    zelPointTolerance = kZelLoadPointTolerance;
+    zelThresholdAngle = kZelLoadThresholdAngle;
+}

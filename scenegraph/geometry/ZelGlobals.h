@@ -2,8 +2,14 @@
 // need their own element's values install them for the length of a call (ZelScopedTolerances).
 #pragma once
 
-extern float zelPointTolerance; // same-point tolerance per axis, 0.0001 at load
-extern float zelThresholdAngle; // feature-edge threshold in degrees, 40.0 at load
+constexpr float kZelLoadPointTolerance = 0.0001f;
+constexpr float kZelLoadThresholdAngle = 40.0f;
+
+extern float zelPointTolerance; // same-point tolerance per axis, kZelLoadPointTolerance at load
+extern float zelThresholdAngle; // feature-edge threshold in degrees, kZelLoadThresholdAngle at load
+
+// Both values back to what they are when the library is loaded.
+void ZelResetGlobals();
 
 // Installs a point tolerance and threshold angle for the life of the object and puts the
 // previous values back when it ends, whatever way the scope is left.

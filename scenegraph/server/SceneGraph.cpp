@@ -6,6 +6,7 @@
 #include "scenegraph/nodes/ZelPartInstance.h"
 #include "scenegraph/elements/ZelPolyLine.h"
 #include "scenegraph/elements/ZelTriMesh.h"
+#include "scenegraph/geometry/ZelGlobals.h"
 
 #include <malloc.h>
 #include <cmath>
@@ -54,6 +55,11 @@ HRESULT SceneGraph::QueryInterface(REFIID riid, void** ppv) {
     }
     if (riid == IID_ISceneGraphMotion) {
         *ppv = static_cast<ISceneGraphMotion*>(this);
+        AddRef();
+        return S_OK;
+    }
+    if (riid == IID_ISceneGraphReuse) {
+        *ppv = static_cast<ISceneGraphReuse*>(this);
         AddRef();
         return S_OK;
     }
@@ -428,6 +434,26 @@ HRESULT SceneGraph::ResetSceneGraph() {
         // library keeps them unless asked, so a viewer that opens drawing after drawing would
         // hold the largest scene it ever had.
         malloc_trim(0);
+        return S_OK;
+    });
+}
+
+HRESULT SceneGraph::StartAfresh() {
+    return Guarded([&]() -> HRESULT {
+        // A new root, as the constructor makes it: whatever a scene set on the root (its
+        // transforms, its values) goes with the old one.
+        auto* fresh = new ZelAssembly;
+        fresh->id = RootNodeID;
+        DeleteAllNotes();
+        DropPending();
+        delete m_root;
+        m_root = fresh;
+        FreeUserNames();
+        m_idCounter = 0;
+        m_index.Reset(m_root);
+        ZelResetGlobals();
+        // The memory stays with the heap: the next scene reuses it warm instead of faulting
+        // fresh pages in again.
         return S_OK;
     });
 }

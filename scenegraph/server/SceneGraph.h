@@ -6,6 +6,7 @@
 #include "interfaces/ISceneGraphBatch.h"
 #include "interfaces/ISceneGraphLooks.h"
 #include "interfaces/ISceneGraphMotion.h"
+#include "interfaces/ISceneGraphReuse.h"
 #include "platform/archive/ObList.h"
 #include "platform/com/Dispatch.h"
 
@@ -27,7 +28,8 @@ protected:
 class SceneGraph : public SceneGraphMethodsNotBuilt,
                    public ISceneGraphLooks,
                    public ISceneGraphMotion,
-                   public ISceneGraphBatch {
+                   public ISceneGraphBatch,
+                   public ISceneGraphReuse {
 public:
     SceneGraph();
     virtual ~SceneGraph();
@@ -51,6 +53,9 @@ public:
     // ISceneGraphBatch (SceneGraphBuilding.cpp).
     HRESULT AddTriangles(LONG partID, LONG count, const void* points, const void* normals,
                          LONG* errCode) override;
+
+    // ISceneGraphReuse.
+    HRESULT StartAfresh() override;
 
     // The tree.
     HRESULT CreateAssembly(LONG* newID) override;

@@ -1,6 +1,8 @@
 // Translators that fail on purpose, for the host's tests: one builds a node named "partial"
 // below the scene root and then fails its Import; one throws out of Import; one runs out of
-// memory in Import; one never returns from Import (for the batch's time budget). They describe
+// memory in Import; one never returns from Import (for the batch's time budget); one ends its
+// process in Import; one keeps 300 MB more of its process's memory at each Import and then fails
+// as the first does (for the batch's workers). They describe
 // themselves with a text that holds the filter's separator and parentheses.
 #include "interfaces/IKalvexImport.h"
 #include "interfaces/ISceneGraph.h"
@@ -8,6 +10,10 @@
 #include "platform/com/ComRuntime.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
 #include <new>
 #include <stdexcept>
 
@@ -21,9 +27,15 @@ constexpr CLSID kFailing = {0x7E570001, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
 constexpr CLSID kThrowing = {0x7E570001, 0, 0, {0, 0, 0, 0, 0, 0, 0, 2}};
 constexpr CLSID kHanging = {0x7E570001, 0, 0, {0, 0, 0, 0, 0, 0, 0, 3}};
 constexpr CLSID kOutOfMemory = {0x7E570001, 0, 0, {0, 0, 0, 0, 0, 0, 0, 4}};
+constexpr CLSID kCrashing = {0x7E570001, 0, 0, {0, 0, 0, 0, 0, 0, 0, 5}};
+constexpr CLSID kSwelling = {0x7E570001, 0, 0, {0, 0, 0, 0, 0, 0, 0, 6}};
+constexpr size_t kSwellBytes = size_t{300} << 20;
 
 // How Import fails.
-enum class Failure { kPartial, kThrows, kOutOfMemory, kHangs };
+enum class Failure { kPartial, kThrows, kOutOfMemory, kHangs, kCrashes, kSwells };
+
+// What the swelling translator keeps, touched so that it is resident.
+std::vector<std::unique_ptr<char[]>> g_kept;
 
 std::atomic<long> g_objects{0};
 
@@ -54,6 +66,12 @@ public:
             throw std::bad_alloc();
         while (m_failure == Failure::kHangs)
             pause();
+        if (m_failure == Failure::kCrashes)
+            std::abort();
+        if (m_failure == Failure::kSwells) {
+            g_kept.emplace_back(new char[kSwellBytes]);
+            std::memset(g_kept.back().get(), 1, kSwellBytes);
+        }
         ISceneGraph* sg = nullptr;
         if (SUCCEEDED(CoCreateInstance(CLSID_SceneGraph, nullptr, CLSCTX_INPROC_SERVER,
                                        IID_ISceneGraph, reinterpret_cast<void**>(&sg)))) {
@@ -117,6 +135,8 @@ Factory g_failing(Failure::kPartial);
 Factory g_throwing(Failure::kThrows);
 Factory g_outOfMemory(Failure::kOutOfMemory);
 Factory g_hanging(Failure::kHangs);
+Factory g_crashing(Failure::kCrashes);
+Factory g_swelling(Failure::kSwells);
 
 } // namespace
 
@@ -129,6 +149,10 @@ TEST_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
         return g_outOfMemory.QueryInterface(riid, ppv);
     if (clsid == kHanging)
         return g_hanging.QueryInterface(riid, ppv);
+    if (clsid == kCrashing)
+        return g_crashing.QueryInterface(riid, ppv);
+    if (clsid == kSwelling)
+        return g_swelling.QueryInterface(riid, ppv);
     *ppv = nullptr;
     return CLASS_E_CLASSNOTAVAILABLE;
 }

@@ -34,7 +34,7 @@ namespace {
 
 const char* const kUsage =
     "Usage: kalvex [FILE]\n"
-    "       kalvex /CONVERT [/JOBS N] [/TIMEOUT S] WORD...\n"
+    "       kalvex /CONVERT [/JOBS N] [/TIMEOUT S] [/PERWORKER N] WORD...\n"
     "       kalvex --help | --version\n"
     "\n"
     "Views, measures, dimensions and annotates 3D models and drawings. FILE is a Kalvex\n"
@@ -51,6 +51,8 @@ const char* const kUsage =
     "  /JOBS N        converts with N worker processes (default: the cores the program may\n"
     "                 run on)\n"
     "  /TIMEOUT S     stops a drawing's worker after S seconds (default 600)\n"
+    "  /PERWORKER N   starts a fresh worker after every N drawings (default: a worker goes\n"
+    "                 on until the run ends or a drawing ends it)\n"
     "/PLAN, /SHARD, /MERGE and /SHARDSIZE serve kalvex-slurm-convert, which converts on a\n"
     "Slurm cluster; --embedding serves kalvex-container.\n"
     "\n"

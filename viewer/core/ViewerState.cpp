@@ -2,6 +2,9 @@
 #include "viewer/core/ViewLooks.h"
 #include "viewer/core/ViewerState.h"
 
+#include <algorithm>
+#include <type_traits>
+
 float g_BackgroundColor[3];
 float g_fPointTolerance;
 float g_fThresholdAngle;
@@ -65,6 +68,100 @@ int g_bRenderingForExport;
 int g_nOffscreenWidth;
 double g_dOffscreenPixelsPerMm;
 int g_nOffscreenHeight;
+
+// Every value above, for ViewerStateCopy: a value added above belongs here too.
+// clang-format off
+#define KX_VIEWER_STATE_VALUES(X) \
+    X(g_BackgroundColor) \
+    X(g_fPointTolerance) \
+    X(g_fThresholdAngle) \
+    X(g_bAlwaysFitOnRead) \
+    X(g_bInvertWheelZoom) \
+    X(g_bVerticesVisibleOnPicking) \
+    X(g_bAutoSwitchTopView) \
+    X(g_nNumberOfDigits) \
+    X(g_nUnitOfMeasure) \
+    X(g_szLogFilesDir) \
+    X(g_nVolumePrecision) \
+    X(g_nFrequencyUpdates) \
+    X(g_bDynamicShading) \
+    X(g_bAxisVisible) \
+    X(g_bGridVisible) \
+    X(g_fGridStep) \
+    X(g_bCapCrossSections) \
+    X(g_bShapeLighting) \
+    X(g_bQuietGrid) \
+    X(g_bLineWeights) \
+    X(g_bLighterWhileTurning) \
+    X(g_bContrastingEdges) \
+    X(g_strUserName) \
+    X(g_strLastFileOpenDir) \
+    X(g_strLastFileSaveDir) \
+    X(g_SharedCamera) \
+    X(g_bCrossSection) \
+    X(g_dXSectNormal) \
+    X(g_dXSectPoint) \
+    X(g_dXSectSlider) \
+    X(g_dXSectOffset) \
+    X(g_dXSectDirection) \
+    X(g_bTransparentXSection) \
+    X(g_bXSectFrom2Points) \
+    X(g_bXSectReferenceFrame) \
+    X(g_nInteractionMode) \
+    X(g_nSavedInteractionMode) \
+    X(g_bPickingActive) \
+    X(g_PickedPoint1) \
+    X(g_PickedPoint2) \
+    X(g_PickedPoint3) \
+    X(g_PickedPoint4) \
+    X(g_bDimStraightEdgePickPending) \
+    X(g_bDimArcEdgePickPending) \
+    X(g_bMeasureStraightEdge) \
+    X(g_bMeasureArcEdge) \
+    X(g_bDimensionStraightEdge) \
+    X(g_bDimensionArcEdge) \
+    X(g_bDimensionsVisible) \
+    X(g_bMarkupsVisible) \
+    X(g_nNextDimensionNumber) \
+    X(g_nDocumentVersion) \
+    X(g_bRenderingOffscreen) \
+    X(g_bEmbedded) \
+    X(g_bRenderingForExport) \
+    X(g_nOffscreenWidth) \
+    X(g_dOffscreenPixelsPerMm) \
+    X(g_nOffscreenHeight)
+// clang-format on
+
+namespace {
+
+template <class T> void CopyValue(T& to, const T& from) {
+    to = from;
+}
+template <class T, size_t N> void CopyValue(T (&to)[N], const T (&from)[N]) {
+    std::copy(from, from + N, to);
+}
+
+} // namespace
+
+struct ViewerStateCopy::Values {
+#define KX_VIEWER_STATE_MEMBER(name) std::remove_reference_t<decltype(::name)> name;
+    KX_VIEWER_STATE_VALUES(KX_VIEWER_STATE_MEMBER)
+#undef KX_VIEWER_STATE_MEMBER
+};
+
+ViewerStateCopy::ViewerStateCopy() : values_(std::make_unique<Values>()) {
+#define KX_VIEWER_STATE_TAKE(name) CopyValue(values_->name, ::name);
+    KX_VIEWER_STATE_VALUES(KX_VIEWER_STATE_TAKE)
+#undef KX_VIEWER_STATE_TAKE
+}
+
+ViewerStateCopy::~ViewerStateCopy() = default;
+
+void ViewerStateCopy::Restore() const {
+#define KX_VIEWER_STATE_PUT(name) CopyValue(::name, values_->name);
+    KX_VIEWER_STATE_VALUES(KX_VIEWER_STATE_PUT)
+#undef KX_VIEWER_STATE_PUT
+}
 
 bool IsMeasuringMode() {
     switch (g_nInteractionMode) {

@@ -9,6 +9,7 @@
 
 #include "viewer/core/InteractionMode.h"
 
+#include <memory>
 #include <string>
 
 // The camera of the view drawn last; the document saves target, angles, distance and up.
@@ -123,6 +124,21 @@ bool IsMeasuringMode();
 
 // Every value above back to its program-start value.
 void ResetViewerState();
+
+// Every value above as it was when the copy was taken, to be put back later: a process that
+// converts drawing after drawing gives each one the values it had before the first.
+class ViewerStateCopy {
+public:
+    ViewerStateCopy();
+    ~ViewerStateCopy();
+    ViewerStateCopy(const ViewerStateCopy&) = delete;
+    ViewerStateCopy& operator=(const ViewerStateCopy&) = delete;
+    void Restore() const;
+
+private:
+    struct Values;
+    std::unique_ptr<Values> values_;
+};
 
 // The shifted cross-section plane point: g_dXSectPoint + g_dXSectNormal * offset * direction.
 void ShiftedCrossSectionPoint(double out[3]);

@@ -37,10 +37,15 @@ constexpr std::string_view kBatchCommand = "/CONVERT";
 // much is free and grows again at the next allocation, faulting the same memory in afresh
 // (slow on fresh memory); a batch run keeps its room instead and grows in large steps.
 constexpr int kBatchHeapStep = 128 << 20;
+// Arrays up to this size come from the heap too, not from mappings of their own: a worker that
+// converts drawing after drawing then reuses the pages of the last drawing's arrays instead of
+// mapping and faulting in fresh ones for each (the C library's largest such threshold).
+constexpr int kBatchMappedArrays = 32 << 20;
 
 void KeepHeapRoom() {
     mallopt(M_TOP_PAD, kBatchHeapStep);
     mallopt(M_TRIM_THRESHOLD, 2 * kBatchHeapStep);
+    mallopt(M_MMAP_THRESHOLD, kBatchMappedArrays);
 }
 
 // An output shorter than this is taken for a broken one and written again.
@@ -405,6 +410,9 @@ BatchOptions ParseBatchOptions(std::vector<std::string>& words) {
         } else if (kx::EqualsIgnoringAsciiCase(word, "/TIMEOUT") &&
                    number(taken + 1, options.budgetSeconds)) {
             taken += 2;
+        } else if (kx::EqualsIgnoringAsciiCase(word, "/PERWORKER") &&
+                   number(taken + 1, options.perWorker)) {
+            taken += 2;
         } else if (kx::EqualsIgnoringAsciiCase(word, "/SHARDSIZE") &&
                    number(taken + 1, options.shardSize)) {
             taken += 2;
@@ -423,6 +431,7 @@ BatchOptions ParseBatchOptions(std::vector<std::string>& words) {
             ++taken;
         } else if (kx::EqualsIgnoringAsciiCase(word, "/JOBS") ||
                    kx::EqualsIgnoringAsciiCase(word, "/TIMEOUT") ||
+                   kx::EqualsIgnoringAsciiCase(word, "/PERWORKER") ||
                    kx::EqualsIgnoringAsciiCase(word, "/SHARDSIZE")) {
             options.error = word + " needs a whole number from 1 on";
             break;
@@ -482,7 +491,7 @@ int RunBatchConversion(const std::vector<std::string>& arguments, const std::str
     } else {
         const int jobs = options.jobs > 0 ? options.jobs : static_cast<int>(kx::UsableCores());
         const std::unique_ptr<BatchConverter> converter =
-            MakeWorkerConverter(program, jobs, options.budgetSeconds);
+            MakeWorkerConverter(program, jobs, options.budgetSeconds, options.perWorker);
         failures = ConvertMatched(matched, *converter, outputs, ConversionLog());
     }
     return failures > 0 || g_logFailed ? 1 : 0;

@@ -28,12 +28,15 @@ struct BatchWordFiles {
 using BatchLog = std::function<void(bool isFile, size_t index, const std::string& entry, bool ok)>;
 
 // The switches before the first word: /JOBS N (worker processes; 0 means one per available
-// core), /TIMEOUT S (seconds one drawing may take), and the worker's own /WORKER; for runs over
+// core), /TIMEOUT S (seconds one drawing may take), /PERWORKER N (drawings one worker process
+// converts before a fresh one follows it; 0, the default, sets no limit, and 1 gives each
+// drawing a process of its own), and the worker's own /WORKER; for runs over
 // many machines /PLAN FILE with /SHARDSIZE N (write the plan), /SHARD FILE K (convert shard K,
 // counted from 1) and /MERGE FILE (log the shards' entries).
 struct BatchOptions {
     int jobs = 0;
     int budgetSeconds = 600;
+    int perWorker = 0;
     bool worker = false;
     int shardSize = 100;
     std::string plan;

@@ -178,7 +178,7 @@ int ConvertBatchShard(const std::string& planPath, int shard, const std::string&
     };
     const int jobs = options.jobs > 0 ? options.jobs : static_cast<int>(kx::UsableCores());
     const std::unique_ptr<BatchConverter> converter =
-        MakeWorkerConverter(program, jobs, options.budgetSeconds);
+        MakeWorkerConverter(program, jobs, options.budgetSeconds, options.perWorker);
     ConvertMatched(words, *converter, outputs, log, settled);
     return logFailed ? 1 : 0;
 }

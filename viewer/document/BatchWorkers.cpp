@@ -1,11 +1,14 @@
 // The batch run's converters. Workers speak a small framed protocol over two pipes: a request
-// is the drawing's path and its output name; an answer is the result, the error text and the
-// messages. Every field is a 32-bit length (host order: both ends are one program on one
-// machine) followed by its bytes; the result travels as its decimal text.
+// is the drawing's path and its output name; an answer is the result, the error text, the
+// messages and whether the worker takes another drawing. Every field is a 32-bit length (host
+// order: both ends are one program on one machine) followed by its bytes; the result travels as
+// its decimal text.
 #include "viewer/document/BatchWorkers.h"
 
 #include "platform/base/RetryInterrupted.h"
 #include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/core/ViewerState.h"
+#include "interfaces/ISceneGraphReuse.h"
 
 #include <cerrno>
 #include <chrono>
@@ -27,6 +30,21 @@ namespace {
 
 // A field longer than this is a broken stream, not a message.
 constexpr uint32_t kMaxField = 64u << 20;
+
+// A worker whose resident memory passes this after a drawing ends instead of taking another:
+// only drawings far above the usual mix take it there (a 50 MB drawing peaks near 270 MB).
+constexpr long long kWorkerResidentBudget = 256ll << 20;
+
+// The process's resident memory in bytes (0 where it cannot be read).
+long long ResidentBytes() {
+    long long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%lld %lld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * sysconf(_SC_PAGESIZE);
+}
 
 bool WriteAll(int fd, const char* data, size_t size) {
     while (size > 0) {
@@ -66,18 +84,26 @@ std::optional<std::string> ReadField(int fd) {
     return field;
 }
 
-std::string AnswerFrame(const BatchFileResult& outcome) {
+// A worker's answer: the drawing's outcome and whether the worker takes another drawing.
+struct Answer {
+    BatchFileResult outcome;
+    bool goesOn = false;
+};
+
+std::string AnswerFrame(const BatchFileResult& outcome, bool goesOn) {
     std::string frame;
     PutField(frame, std::to_string(outcome.result));
     PutField(frame, outcome.error);
     PutField(frame, std::to_string(outcome.messages.size()));
     for (const std::string& message : outcome.messages)
         PutField(frame, message);
+    PutField(frame, goesOn ? "1" : "0");
     return frame;
 }
 
-std::optional<BatchFileResult> ReadAnswer(int fd) {
-    BatchFileResult outcome;
+std::optional<Answer> ReadAnswer(int fd) {
+    Answer answer;
+    BatchFileResult& outcome = answer.outcome;
     const auto result = ReadField(fd);
     const auto error = result ? ReadField(fd) : std::nullopt;
     const auto count = error ? ReadField(fd) : std::nullopt;
@@ -91,7 +117,11 @@ std::optional<BatchFileResult> ReadAnswer(int fd) {
             return std::nullopt;
         outcome.messages.push_back(std::move(*message));
     }
-    return outcome;
+    const auto goesOn = ReadField(fd);
+    if (!goesOn)
+        return std::nullopt;
+    answer.goesOn = *goesOn == "1";
+    return answer;
 }
 
 class InProcessConverter final : public BatchConverter {
@@ -124,7 +154,9 @@ struct Worker {
     bool busy = false;
     size_t index = 0;
     std::string source;
+    std::string request; // the drawing's request frame, sent again to a fresh worker
     Clock::time_point deadline;
+    size_t converted = 0; // drawings this process answered
 };
 
 // How a worker's end reads in the log.
@@ -140,9 +172,10 @@ std::string EndOfWorker(int status) {
 
 class WorkerConverter final : public BatchConverter {
 public:
-    WorkerConverter(std::string program, int workers, int budgetSeconds)
+    WorkerConverter(std::string program, int workers, int budgetSeconds, int perWorker)
         : program_(std::move(program)), workers_(static_cast<size_t>(std::max(1, workers))),
-          budget_(std::chrono::seconds(std::max(1, budgetSeconds))) {
+          budget_(std::chrono::seconds(std::max(1, budgetSeconds))),
+          perWorker_(static_cast<size_t>(std::max(0, perWorker))) {
         // A worker that ended takes its pipe with it: the write fails, no signal ends the run.
         std::signal(SIGPIPE, SIG_IGN);
     }
@@ -158,12 +191,11 @@ public:
 
     void Start(size_t index, const std::string& source, const std::string& outputName) override {
         Worker* worker = nullptr;
-        // A slot whose worker ended takes a fresh one, so the pool stays as large as the jobs.
+        // An idle worker takes the drawing; a slot whose worker ended takes a fresh one, so the
+        // pool stays as large as the jobs.
         for (Worker& w : pool_)
-            if (!w.busy) {
+            if (!w.busy && (worker == nullptr || (worker->pid <= 0 && w.pid > 0)))
                 worker = &w;
-                break;
-            }
         if (worker == nullptr) {
             pool_.emplace_back();
             worker = &pool_.back();
@@ -172,15 +204,20 @@ public:
         worker->index = index;
         worker->source = source;
         worker->deadline = Clock::now() + budget_;
-        std::string frame;
-        PutField(frame, source);
-        PutField(frame, outputName);
-        if (worker->pid <= 0 && !Spawn(*worker)) {
+        worker->request.clear();
+        PutField(worker->request, source);
+        PutField(worker->request, outputName);
+        // A worker that ended between two drawings is no drawing's loss: a fresh one takes it.
+        if (worker->pid > 0 && Send(*worker))
+            return;
+        if (worker->pid > 0)
+            Stop(*worker, false);
+        if (!Spawn(*worker)) {
             Fail(*worker, "The converting process could not be started: " +
                               std::string(std::strerror(errno)) + ".");
             return;
         }
-        if (!WriteAll(worker->toWorker, frame.data(), frame.size()))
+        if (!Send(*worker))
             Lost(*worker);
     }
 
@@ -207,10 +244,14 @@ public:
                 if (fds[i].revents == 0)
                     continue;
                 Worker& w = *owners[i];
-                if (std::optional<BatchFileResult> answer = ReadAnswer(w.fromWorker)) {
+                if (std::optional<Answer> answer = ReadAnswer(w.fromWorker)) {
                     w.busy = false;
-                    Release(w);
-                    finished_.emplace_back(w.index, std::move(*answer));
+                    ++w.converted;
+                    // A worker that stops on its own, or has had its share, is let go; the
+                    // next drawing of its slot starts a fresh one.
+                    if (!answer->goesOn || (perWorker_ > 0 && w.converted >= perWorker_))
+                        Release(w);
+                    finished_.emplace_back(w.index, std::move(answer->outcome));
                 } else {
                     Lost(w);
                 }
@@ -264,8 +305,11 @@ private:
         }
         w.toWorker = in[1];
         w.fromWorker = out[0];
+        w.converted = 0;
         return true;
     }
+
+    bool Send(Worker& w) { return WriteAll(w.toWorker, w.request.data(), w.request.size()); }
 
     // Ends a worker's process and forgets it; returns how it ended.
     int Stop(Worker& w, bool kill) {
@@ -304,10 +348,22 @@ private:
     }
 
     // The worker ended while converting: its drawing fails and a fresh worker takes the next.
+    // A worker that converted other drawings before may have ended of what they left behind,
+    // so the drawing first gets a fresh process of its own, whose end is then the drawing's.
     void Lost(Worker& w) {
-        const std::string source = w.source;
-        const int status = Stop(w, false);
-        Fail(w, "The conversion of " + source +
+        int status = Stop(w, false);
+        if (w.converted > 0) {
+            w.deadline = Clock::now() + budget_;
+            if (!Spawn(w)) {
+                Fail(w, "The converting process could not be started: " +
+                            std::string(std::strerror(errno)) + ".");
+                return;
+            }
+            if (Send(w))
+                return;
+            status = Stop(w, false);
+        }
+        Fail(w, "The conversion of " + w.source +
                     " ended before it was done: " + EndOfWorker(status) + ".");
     }
 
@@ -322,6 +378,7 @@ private:
     std::string program_;
     size_t workers_;
     std::chrono::seconds budget_;
+    size_t perWorker_; // drawings a worker converts before a fresh one follows it; 0: no limit
     std::vector<Worker> pool_;
     std::vector<BatchFinished> finished_;
     std::vector<pid_t> exiting_;
@@ -334,8 +391,8 @@ std::unique_ptr<BatchConverter> MakeInProcessConverter(CMyKalvexDoc& doc) {
 }
 
 std::unique_ptr<BatchConverter> MakeWorkerConverter(const std::string& program, int workers,
-                                                    int budgetSeconds) {
-    return std::make_unique<WorkerConverter>(program, workers, budgetSeconds);
+                                                    int budgetSeconds, int perWorker) {
+    return std::make_unique<WorkerConverter>(program, workers, budgetSeconds, perWorker);
 }
 
 int RunBatchWorker() {
@@ -352,31 +409,50 @@ int RunBatchWorker() {
     const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (nothing >= 0)
         dup2(nothing, 0);
-    std::optional<CMyKalvexDoc> doc;
-    // One drawing per process: the scene graph's id counter runs on over a process's drawings
-    // and is saved in the parts, so a fresh process gives each drawing the same bytes whichever
-    // worker converts it and whatever it converted before.
-    {
+    // The viewer's values as the run's start set them, put back after each drawing.
+    const ViewerStateCopy startValues;
+    for (;;) {
         std::optional<std::string> source = ReadField(requests);
         std::optional<std::string> outputName = source ? ReadField(requests) : std::nullopt;
-        if (!outputName)
-            return 0; // the run had nothing for this worker
-        // The document binds the scene graph at the first drawing, so a worker that cannot have
-        // one charges that drawing with it.
-        if (!doc)
-            doc.emplace();
+        // The run has no more for this worker. Tearing the libraries down would only keep a
+        // core from the run.
+        if (!outputName) {
+            std::fflush(stderr);
+            _exit(0);
+        }
+        // A document of its own for each drawing, as a fresh process has; it binds the scene
+        // graph, so a worker that cannot have one charges the drawing with it.
+        std::optional<CMyKalvexDoc> doc(std::in_place);
         BatchFileResult outcome;
+        ISceneGraphReuse* reuse = nullptr;
         if (doc->GetSceneGraph() == nullptr) {
             outcome.result = kImportFailed;
             outcome.messages.push_back("The scene graph could not be created.");
         } else {
             outcome = ConvertDrawing(*doc, *source, *outputName, BatchSceneAfter::left);
+            if (doc->GetSceneGraph()->QueryInterface(IID_ISceneGraphReuse,
+                                                     reinterpret_cast<void**>(&reuse)) != S_OK)
+                reuse = nullptr;
         }
-        const std::string frame = AnswerFrame(outcome);
+        // A scene graph that cannot start afresh would carry this drawing's ids into the next
+        // one's bytes; a large scene is let go faster by ending than by freeing it, and the heap
+        // it leaves would stay with every later drawing.
+        const bool goesOn = reuse != nullptr && ResidentBytes() <= kWorkerResidentBudget;
+        const std::string frame = AnswerFrame(outcome, goesOn);
         const bool answered = WriteAll(answers, frame.data(), frame.size());
-        // The output is renamed into place and the answer sent: tearing the scene and the
-        // libraries down would only keep a core from the next drawing.
-        std::fflush(stderr);
-        _exit(answered ? 0 : 1);
+        if (!answered || !goesOn) {
+            std::fflush(stderr);
+            _exit(answered ? 0 : 1);
+        }
+        // Ready for the next drawing while the run logs this one. A scene graph that could not
+        // start afresh ends the worker: its next drawing goes to a fresh one.
+        const bool fresh = reuse->StartAfresh() == S_OK;
+        reuse->Release();
+        doc.reset();
+        startValues.Restore();
+        if (!fresh) {
+            std::fflush(stderr);
+            _exit(1);
+        }
     }
 }
