@@ -6,6 +6,8 @@
 #include "platform/com/Bstr.h"
 
 #include <cctype>
+#include <cstring>
+#include <ctime>
 #include <functional>
 #include <string>
 
@@ -55,7 +57,38 @@ protected:
     void TearDown() override { ZelResetGlobals(); }
 };
 
+// Nodes and notes are stamped with the second they were made, as 32-bit seconds: two saves
+// are alike when they differ only in stamps of [from, to].
+bool AlikeButStamps(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int64_t from,
+                    int64_t to) {
+    if (a.size() != b.size())
+        return false;
+    const auto stampAt = [&](const std::vector<uint8_t>& bytes, size_t at) {
+        int32_t t = 0;
+        std::memcpy(&t, bytes.data() + at, sizeof t);
+        return t >= from && t <= to;
+    };
+    for (size_t i = 0; i < a.size();) {
+        if (a[i] == b[i]) {
+            ++i;
+            continue;
+        }
+        // Some 4-byte window over byte i must read as a stamp in both.
+        bool stamp = false;
+        for (size_t at = i >= 3 ? i - 3 : 0; at <= i && at + 4 <= a.size() && !stamp; ++at) {
+            if (stampAt(a, at) && stampAt(b, at)) {
+                stamp = true;
+                i = at + 4;
+            }
+        }
+        if (!stamp)
+            return false;
+    }
+    return true;
+}
+
 TEST_P(SceneReuse, NextSceneSavesAsInAFreshSceneGraph) {
+    const int64_t from = static_cast<int64_t>(std::time(nullptr));
     std::vector<uint8_t> fresh;
     {
         TestSceneGraph first;
@@ -70,7 +103,7 @@ TEST_P(SceneReuse, NextSceneSavesAsInAFreshSceneGraph) {
     ASSERT_EQ(sg.IsEmpty(&empty), S_OK);
     EXPECT_EQ(empty, 1);
     BuildReference(sg);
-    EXPECT_EQ(SavedBytes(sg), fresh);
+    EXPECT_TRUE(AlikeButStamps(SavedBytes(sg), fresh, from, std::time(nullptr)));
     EXPECT_EQ(zelThresholdAngle, kZelLoadThresholdAngle);
     EXPECT_EQ(zelPointTolerance, kZelLoadPointTolerance);
 }
