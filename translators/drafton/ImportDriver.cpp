@@ -160,8 +160,10 @@ void ReportOmissions(const cadkit::Vectorizer::Omissions& left, const std::strin
         }
         const std::string text =
             std::to_string(count) +
-            (count == 1 ? " external reference is" : " external references are") +
-            " left out, the drawings they name not loaded: " + names + missing;
+            (count == 1 ? " external reference is left out, the drawing it names not loaded: "
+                        : " external references are left out, the drawings they name not "
+                          "loaded: ") +
+            names + missing;
         ReaderMessage(text.c_str());
     }
     if (left.truncatedDraws > 0) {
