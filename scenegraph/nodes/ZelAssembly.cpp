@@ -114,7 +114,13 @@ void ZelAssembly::Serialize(CArchive& ar) {
         }
         child->parent = this;
         child->hasParent = 1;
-        m_children.AddTail(child);
+        try {
+            m_children.AddTail(child);
+        } catch (...) {
+            // Not yet a child, so deleting the assembly would not free it.
+            delete child;
+            throw;
+        }
     }
 }
 
