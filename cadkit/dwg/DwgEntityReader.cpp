@@ -1,6 +1,7 @@
 // The entities of a DWG file: type names and kinds, and each drawn kind's own data (texts in
 // DwgTextReader.cpp, the VERTEX and ATTRIB records in DwgSequenceReader.cpp, annotations in
-// DwgAnnotationReader.cpp and DwgMLeaderReader.cpp, hatches in DwgHatchReader.cpp).
+// DwgAnnotationReader.cpp and DwgMLeaderReader.cpp, hatches in DwgHatchReader.cpp, splines and
+// helixes in DwgCurveRecords.cpp).
 #include "cadkit/dwg/DwgParser.h"
 #include "cadkit/dwg/DwgCurveRecords.h"
 
