@@ -93,4 +93,25 @@ TEST_F(FailureReasonTest, RunningOutOfMemoryIsTheReasonGiven) {
     EXPECT_EQ(TopCount(), 0);
 }
 
+// A drawing that refers to a drawing that is not there still converts, and the reference is
+// named as not found in the host's message and on the log's line after the outcome.
+TEST_F(FailureReasonTest, AMissingExternalReferenceIsNamedInTheMessageAndTheLog) {
+    std::ofstream("host.dxf", std::ios::binary)
+        << "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nSITE\n70\n4\n10\n0\n20\n0\n30\n0\n"
+           "1\nC:\\plans\\site.dwg\n0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+           "0\nINSERT\n8\n0\n2\nSITE\n10\n0\n20\n0\n30\n0\n"
+           "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n1\n0\nENDSEC\n0\nEOF\n";
+    const std::string message = "1 external reference is left out, the drawing it names not "
+                                "loaded: SITE (C:\\plans\\site.dwg); external reference SITE "
+                                "(C:\\plans\\site.dwg) not found";
+    CMyKalvexDoc doc;
+    EXPECT_TRUE(doc.ImportFile("host.dxf"));
+    EXPECT_EQ(messages_, std::vector<std::string>{message});
+
+    sg_->ResetSceneGraph();
+    const BatchFileResult outcome = ConvertDrawing(doc, "host.dxf", "host.qmx");
+    EXPECT_EQ(OutcomeEntry(outcome, "host.qmx"),
+              "Succesfully Converted to  host.qmx.\n" + message + "\n");
+}
+
 } // namespace

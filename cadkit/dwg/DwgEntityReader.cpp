@@ -1,8 +1,9 @@
 // The entities of a DWG file: type names and kinds, and each drawn kind's own data (texts in
 // DwgTextReader.cpp, the VERTEX and ATTRIB records in DwgSequenceReader.cpp, annotations in
-// DwgAnnotationReader.cpp and DwgMLeaderReader.cpp, hatches in DwgHatchReader.cpp).
+// DwgAnnotationReader.cpp and DwgMLeaderReader.cpp, hatches in DwgHatchReader.cpp, splines and
+// helixes in DwgCurveRecords.cpp).
 #include "cadkit/dwg/DwgParser.h"
-#include "cadkit/dwg/DwgSplineFit.h"
+#include "cadkit/dwg/DwgCurveRecords.h"
 
 #include "cadkit/sat/AcisText.h"
 #include "cadkit/sat/SabReader.h"
@@ -239,70 +240,6 @@ void readLwPolyline(Entity& e, DwgBitReader& r, bool r2000) {
     }
 }
 
-void readSpline(Entity& e, DwgBitReader& r) {
-    EntityExtra& x = e.ensureExtra();
-    int scenario = r.BS();
-    if (r.atLeast(DwgVersion::R2013)) {
-        // The kind follows from the flags: fit data kept or control points.
-        const std::int32_t flags = r.BL();
-        r.BL(); // knot parameterisation
-        scenario = (flags & 1) ? 2 : 1;
-    }
-    x.degree = r.BS();
-    std::size_t knots = 0;
-    std::size_t controls = 0;
-    std::size_t fits = 0;
-    bool weighted = false;
-    Point3 startTangent;
-    Point3 endTangent;
-    if (scenario == 2) {
-        r.BD(); // fit tolerance
-        startTangent = r.threeBD();
-        endTangent = r.threeBD();
-        fits = checkedCount(r.BL(), r, 3 * 2, "fit points");
-    } else if (scenario == 1) {
-        bool rational = r.B();
-        bool closed = r.B();
-        bool periodic = r.B();
-        e.flags =
-            (closed ? kSplineClosed : 0) | (periodic ? kSplinePeriodic : 0) | (rational ? 4 : 0);
-        r.BD(); // knot tolerance
-        r.BD(); // control point tolerance
-        knots = checkedCount(r.BL(), r, 2, "knots");
-        controls = checkedCount(r.BL(), r, 3 * 2, "control points");
-        weighted = r.B();
-    } else {
-        throw DwgError("a SPLINE has the unknown kind " + std::to_string(scenario));
-    }
-    x.knots.resize(knots);
-    for (double& k : x.knots) {
-        k = r.BD();
-    }
-    e.vertices.resize(controls);
-    if (weighted) {
-        x.weights.resize(controls);
-    }
-    for (std::size_t i = 0; i < controls; ++i) {
-        e.vertices[i].p = r.threeBD();
-        if (weighted) {
-            x.weights[i] = r.BD();
-        }
-    }
-    x.fitPoints.resize(fits);
-    for (Point3& p : x.fitPoints) {
-        p = r.threeBD();
-    }
-    // A spline kept by its fit points gets the control points a DXF of it would hold.
-    std::vector<Point3> points;
-    if (scenario == 2 && x.degree == 3 &&
-        interpolateCubicSpline(x.fitPoints, startTangent, endTangent, x.knots, points)) {
-        e.vertices.resize(points.size());
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            e.vertices[i].p = points[i];
-        }
-    }
-}
-
 } // namespace
 
 std::string DwgParser::typeName(const DwgObject& o) const {
@@ -353,6 +290,8 @@ void DwgParser::readEntity(int block, DwgObject& o, DwgBitReader& r, DwgBitReade
             e.kind = EntityKind::Table;
         } else if (name == "MULTILEADER") {
             e.kind = EntityKind::MLeader;
+        } else if (name == "HELIX") {
+            e.kind = EntityKind::Helix;
         } else if (name == "ARC_DIMENSION") {
             // Drawn by its block, which the references of every dimension give.
             e.kind = EntityKind::Dimension;
@@ -431,7 +370,7 @@ void DwgParser::readEntityData(Entity& e, const DwgObject& o, DwgBitReader& r, D
         readLwPolyline(e, r, r2000);
         return;
     case kDwgSpline:
-        readSpline(e, r);
+        readSplineRecord(e, r);
         return;
     case kDwgRegion:
     case kDwg3dSolid:
@@ -460,6 +399,10 @@ void DwgParser::readEntityData(Entity& e, const DwgObject& o, DwgBitReader& r, D
         }
         if (e.kind == EntityKind::Table) {
             readTable(e, o, r, h);
+            return;
+        }
+        if (e.kind == EntityKind::Helix) {
+            readHelixRecord(e, r);
             return;
         }
         if (e.kind == EntityKind::MLeader) {

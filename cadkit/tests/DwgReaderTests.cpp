@@ -3,12 +3,16 @@
 // leaves the default drawing; versions before R13 are refused by name.
 #include "cadkit/tests/CadTestSupport.h"
 
+#include "cadkit/draw/Vectorizer.h"
 #include "cadkit/dwg/DwgBitReader.h"
+#include "cadkit/dwg/DwgCurveRecords.h"
 #include "cadkit/dwg/DwgFile.h"
 #include "cadkit/dwg/DwgReader.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -16,6 +20,7 @@
 #include <map>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cadkit {
@@ -48,6 +53,11 @@ public:
         std::memcpy(&v, &d, 8);
         return raw(v, 8);
     }
+    // The bit-coded forms, each in its longest coding.
+    BitWriter& bd(double d) { return bits(0, 2).rd(d); }
+    BitWriter& point(double x, double y, double z) { return bd(x).bd(y).bd(z); }
+    BitWriter& bl(std::uint32_t v) { return bits(0, 2).raw(v, 4); }
+    BitWriter& bs(std::uint16_t v) { return bits(0, 2).raw(v, 2); }
     const std::vector<std::uint8_t>& bytes() const { return bytes_; }
 
 private:
@@ -429,6 +439,106 @@ TEST(DwgReader, HatchesStylesAndAttributes) {
         EXPECT_EQ(attribs, (std::vector<std::string>{"17", "my multi line text for the attrrib",
                                                      "hello", "bla bla"}));
         EXPECT_EQ(styleUse, (std::map<std::string, int>{{"arial.ttf", 22}, {"consola.ttf", 12}}));
+    }
+}
+
+struct LineTaker : VectorTaker {
+    void entityBegins(const EntityNotice&) override {}
+    void colorChanges(int) override {}
+    void polyline(const PolylineRecord& r) override {
+        lines.emplace_back(r.points, r.points + r.count);
+    }
+    void face(const FaceRecord&) override {}
+    std::vector<std::vector<Point3>> lines;
+};
+
+double distanceToLine(Point3 q, const std::vector<Point3>& line) {
+    double best = length(q - line.front());
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        const Point3 a = line[i - 1];
+        const Point3 ab = line[i] - a;
+        const double ll = dot(ab, ab);
+        const double t = ll > 0.0 ? std::clamp(dot(q - a, ab) / ll, 0.0, 1.0) : 0.0;
+        best = std::min(best, length(q - (a + ab * t)));
+    }
+    return best;
+}
+
+// A HELIX record (a SPLINE's record of control points, then the helix's own fields) is read
+// as its curve and drawn along it: every drawn point lies at the radius from the axis the
+// record gives, and the curve passes the quarter turns and ends where its turns and turn
+// height put it.
+TEST(DwgHelixRecord, IsDrawnAlongTheHelixItDefines) {
+    struct Case {
+        const char* name;
+        Point3 base, start, axis;
+        double topRadius, turns, turnHeight;
+        bool rightHanded;
+        std::vector<Point3> points; // each quarter of the first turn, then the end
+    };
+    const Case cases[] = {
+        {"right-handed about +z",
+         {0, 0, 0},
+         {5, 0, 0},
+         {0, 0, 1},
+         5,
+         2,
+         4,
+         true,
+         {{5, 0, 0}, {0, 5, 1}, {-5, 0, 2}, {0, -5, 3}, {5, 0, 4}, {5, 0, 8}}},
+        // The axis given at length 2 is a direction: the height comes from the turn height.
+        {"left-handed, moved, half a turn more",
+         {10, 20, 30},
+         {10, 17, 30},
+         {0, 0, 2},
+         3,
+         1.5,
+         2,
+         false,
+         {{10, 17, 30}, {7, 20, 30.5}, {10, 23, 31}, {13, 20, 31.5}, {10, 17, 32}, {10, 23, 33}}},
+        {"about +x",
+         {0, 0, 0},
+         {0, 2, 0},
+         {1, 0, 0},
+         2,
+         1,
+         10,
+         true,
+         {{0, 2, 0}, {2.5, 0, 2}, {5, -2, 0}, {7.5, 0, -2}, {10, 2, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BitWriter w;
+        // The spline: control points kind, degree 3, not rational, closed or periodic, two
+        // tolerances, no knots, no control points, no weights.
+        w.bs(1).bs(3).bits(0, 3).bd(0).bd(0).bl(0).bl(0).bits(0, 1);
+        w.bl(29).bl(63);
+        w.point(c.base.x, c.base.y, c.base.z).point(c.start.x, c.start.y, c.start.z);
+        w.point(c.axis.x, c.axis.y, c.axis.z);
+        w.bd(c.topRadius).bd(c.turns).bd(c.turnHeight).bits(c.rightHanded ? 1 : 0, 1).raw(1, 1);
+        DwgBitReader r(w.bytes().data(), w.bytes().size(), DwgVersion::R2000);
+        Database db;
+        Entity e;
+        e.kind = EntityKind::Helix;
+        readHelixRecord(e, r);
+        db.blockRecords()[Database::kModelSpace].entities.push_back(std::move(e));
+
+        LineTaker taker;
+        Viewport viewport;
+        Vectorizer v(db);
+        v.draw(Database::kModelSpace, {v.addViewport(viewport, taker, 5)});
+        ASSERT_EQ(taker.lines.size(), 1u);
+        const std::vector<Point3>& line = taker.lines[0];
+        ASSERT_GT(line.size(), 8u);
+        EXPECT_LT(length(line.front() - c.points.front()), 1e-9);
+        EXPECT_LT(length(line.back() - c.points.back()), 1e-9);
+        for (const Point3& q : c.points)
+            EXPECT_LT(distanceToLine(q, line), 1e-9) << q.x << " " << q.y << " " << q.z;
+        const Point3 axis = c.axis * (1.0 / length(c.axis));
+        for (const Point3& q : line) {
+            const Point3 off = q - c.base;
+            EXPECT_NEAR(length(off - axis * dot(off, axis)), c.topRadius, 1e-9);
+        }
     }
 }
 

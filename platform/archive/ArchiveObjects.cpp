@@ -3,6 +3,7 @@
 #include "platform/archive/Archive.h"
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -237,8 +238,10 @@ CObject* CArchive::ReadObject(const CRuntimeClass* required) {
         return ob;
     }
 
-    CObject* ob = cls->CreateObject();
-    if (!ob)
+    // Held until the load map has it, so a count refused or a map that cannot grow loses
+    // nothing.
+    std::unique_ptr<CObject> made(cls->CreateObject());
+    if (!made)
         throw CArchiveException(CArchiveException::badClass, std::string("class ") +
                                                                  cls->m_lpszClassName +
                                                                  " cannot be created");
@@ -246,7 +249,8 @@ CObject* CArchive::ReadObject(const CRuntimeClass* required) {
     // The object takes its index before its fields are read: the objects inside it refer to it
     // (a parent pointer) by that index.
     const size_t index = m_loadMap.size();
-    m_loadMap.push_back(reinterpret_cast<uintptr_t>(ob));
+    m_loadMap.push_back(reinterpret_cast<uintptr_t>(made.get()));
+    CObject* ob = made.release();
     ++m_mapCount;
 
     const UINT savedSchema = m_schema;

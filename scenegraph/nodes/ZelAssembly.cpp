@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 IMPLEMENT_SERIAL(ZelAssembly, ZelAssemblyEntity, 0)
@@ -25,7 +26,17 @@ void ZelAssembly::DeleteChildren() {
     auto takeChildren = [&doomed](ZelAssembly* a) {
         a->m_cursor = nullptr;
         while (!a->m_children.IsEmpty()) {
-            doomed.push_back(static_cast<ZelAssemblyEntity*>(a->m_children.RemoveTail()));
+            auto* child = static_cast<ZelAssemblyEntity*>(a->m_children.GetTail());
+            try {
+                doomed.push_back(child);
+            } catch (const std::bad_alloc&) {
+                // A destructor must not throw: without room for the list, this child's subtree
+                // goes now, through its own destructor.
+                a->m_children.RemoveTail();
+                delete child;
+                continue;
+            }
+            a->m_children.RemoveTail();
         }
     };
     takeChildren(this);
@@ -103,7 +114,13 @@ void ZelAssembly::Serialize(CArchive& ar) {
         }
         child->parent = this;
         child->hasParent = 1;
-        m_children.AddTail(child);
+        try {
+            m_children.AddTail(child);
+        } catch (...) {
+            // Not yet a child, so deleting the assembly would not free it.
+            delete child;
+            throw;
+        }
     }
 }
 

@@ -21,6 +21,12 @@ inline void ReadOwnedList(CArchive& ar, CObList& into, const CRuntimeClass* cls)
             throw CArchiveException(CArchiveException::badIndex,
                                     std::string(cls->m_lpszClassName) + " list reference");
         }
-        into.AddTail(ob);
+        try {
+            into.AddTail(ob);
+        } catch (...) {
+            // Not yet in the list, so no one else would free it.
+            delete ob;
+            throw;
+        }
     }
 }

@@ -233,7 +233,8 @@ public:
 
     // The saved scene: the caller's archive (a CArchive as IUnknown) written or read. The
     // archive's failures reach the caller as its exception, after the scene is consistent
-    // again: empty after a failed Load, as it was after a failed Import.
+    // again: empty after a failed Load, as it was after a failed Import. Any other failure
+    // (E_OUTOFMEMORY for a failed allocation, else E_FAIL) leaves the scene as it was.
     HRESULT Save(IUnknown* arch) override;
     HRESULT Load(IUnknown* arch) override;
     HRESULT Import(IUnknown* arch) override;
@@ -242,6 +243,8 @@ protected:
     // The root for the root's id, else the node the tree holds with that id.
     ZelAssemblyEntity* FindNode(LONG nodeID);
     void DeleteAllNotes();
+    // What a Load that met a damaged archive leaves: no tree, no notes, ids from the start.
+    void EmptyAfterFailedLoad();
     // Deletes the pending nodes that nothing holds and forgets all three.
     void DropPending();
 

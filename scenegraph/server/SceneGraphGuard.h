@@ -2,6 +2,7 @@
 // graph and reaches the caller as the code the interface promises.
 #pragma once
 
+#include "platform/archive/ArchiveException.h"
 #include "platform/com/Unknown.h"
 
 #include <new>
@@ -11,6 +12,20 @@
 template <class F> HRESULT Guarded(F&& work) noexcept {
     try {
         return work();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+// The same for Save, Load and Import, whose callers take the archive's own failures (a damaged
+// or cut document) as the archive raises them: those pass, everything else is answered.
+template <class F> HRESULT GuardedOnArchive(F&& work) {
+    try {
+        return work();
+    } catch (const CArchiveException&) {
+        throw;
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     } catch (...) {

@@ -39,10 +39,12 @@ template <class F> HRESULT WithNote(const CObList& notes, LONG noteID, LONG* err
         *errCode = 0;
         return S_OK;
     }
-    try {
+    const HRESULT hr = Guarded([&] {
         change(*note);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
+        return S_OK;
+    });
+    if (FAILED(hr)) {
+        return hr;
     }
     *errCode = 1;
     return S_OK;

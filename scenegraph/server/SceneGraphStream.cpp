@@ -60,7 +60,6 @@ struct StoredScene {
     NoteHolder notes;
 
     void Read(CArchive& ar) {
-        AngleKeptUnlessRead angle;
         int32_t version = 0;
         ar >> version;
         const DWORD mark = ar.GetMapCount();
@@ -75,33 +74,76 @@ struct StoredScene {
         tree->SetFileVersion(version);
         tree->ReadGeometryBlock(ar);
         notes.Read(ar);
-        angle.Read();
+    }
+
+    // Numbers the notes after `counter`, in their stored order.
+    void NumberNotes(int& counter) {
+        for (POSITION pos = notes.notes.GetHeadPosition(); pos != nullptr;) {
+            static_cast<ZelCallOutGO*>(notes.notes.GetNext(pos))->noteId = ++counter;
+        }
+    }
+
+    // Hands every stored note to `list` (at its head when `atHead`, so they end up reversed,
+    // else at its tail in order). Adding takes memory: when it fails, the notes handed so far
+    // are taken back out of the list and deleted, and the list is as it was.
+    void GiveNotes(CObList& list, bool atHead) {
+        int given = 0;
+        try {
+            while (!notes.notes.IsEmpty()) {
+                CObject* note = notes.notes.GetHead();
+                if (atHead) {
+                    list.AddHead(note);
+                } else {
+                    list.AddTail(note);
+                }
+                notes.notes.RemoveHead();
+                ++given;
+            }
+        } catch (...) {
+            for (; given > 0; --given) {
+                delete (atHead ? list.RemoveHead() : list.RemoveTail());
+            }
+            throw;
+        }
     }
 };
 
 } // namespace
+
+void SceneGraph::EmptyAfterFailedLoad() {
+    m_root->ClearTree();
+    DeleteAllNotes();
+    m_idCounter = 0;
+    DropPending();
+    m_index.Reset(m_root);
+}
 
 HRESULT SceneGraph::Save(IUnknown* arch) {
     CArchive* ar = CArchive::FromUnknown(arch);
     if (ar == nullptr) {
         return arch == nullptr ? E_POINTER : E_INVALIDARG;
     }
-    // A tree deeper than a reader accepts would make a file nothing can open: refused, with the
-    // caller's file left as it was (the caller's archive gets nothing).
-    if (const int levels = m_root->SubtreeHeight(); levels > ZelAssemblyEntity::kMaxStoredLevels) {
-        kx::MessageBox("The scene cannot be saved: its tree is " + std::to_string(levels) +
-                           " levels deep below the root, and a saved scene holds at most " +
-                           std::to_string(ZelAssemblyEntity::kMaxStoredLevels) + " levels.",
-                       "Nodara", kx::MB_OK | kx::MB_ICONERROR);
-        return E_FAIL;
-    }
-    *ar << kFormatVersion;
-    // The geometry block is imploded while the node tree is written.
-    ZelGeometryBlockWriter block(*m_root);
-    ar->WriteObject(m_root);
-    block.Write(*ar);
-    m_notes.Serialize(*ar);
-    return S_OK;
+    // Writing changes nothing in the scene; a failure answered here leaves the caller's
+    // archive part-written, and the caller keeps its file as it was.
+    return GuardedOnArchive([&]() -> HRESULT {
+        // A tree deeper than a reader accepts would make a file nothing can open: refused, with
+        // the caller's file left as it was (the caller's archive gets nothing).
+        if (const int levels = m_root->SubtreeHeight();
+            levels > ZelAssemblyEntity::kMaxStoredLevels) {
+            kx::MessageBox("The scene cannot be saved: its tree is " + std::to_string(levels) +
+                               " levels deep below the root, and a saved scene holds at most " +
+                               std::to_string(ZelAssemblyEntity::kMaxStoredLevels) + " levels.",
+                           "Nodara", kx::MB_OK | kx::MB_ICONERROR);
+            return E_FAIL;
+        }
+        *ar << kFormatVersion;
+        // The geometry block is imploded while the node tree is written.
+        ZelGeometryBlockWriter block(*m_root);
+        ar->WriteObject(m_root);
+        block.Write(*ar);
+        m_notes.Serialize(*ar);
+        return S_OK;
+    });
 }
 
 HRESULT SceneGraph::Load(IUnknown* arch) {
@@ -109,29 +151,40 @@ HRESULT SceneGraph::Load(IUnknown* arch) {
     if (ar == nullptr) {
         return arch == nullptr ? E_POINTER : E_INVALIDARG;
     }
-    m_root->ClearTree();
-    DeleteAllNotes();
-    m_idCounter = 0;
-    DropPending();
-    m_index.Reset(m_root);
+    return GuardedOnArchive([&]() -> HRESULT {
+        // The stored scene is read, numbered and indexed beside the one in place, which goes
+        // only once nothing is left that can fail: a failed allocation leaves the old scene.
+        AngleKeptUnlessRead angle;
+        StoredScene stored;
+        try {
+            stored.Read(*ar);
+        } catch (const CArchiveException&) {
+            EmptyAfterFailedLoad();
+            throw;
+        }
+        ZelAssembly* root = stored.tree.get();
+        int counter = 1;
+        root->RenumberIds(counter);
+        root->id = RootNodeID;
+        stored.NumberNotes(counter);
+        ZelNodeIndex index;
+        index.Reset(root);
 
-    // A failure leaves the emptied scene and reaches the caller as the archive's exception.
-    StoredScene stored;
-    stored.Read(*ar);
-
-    delete m_root;
-    m_root = stored.tree.release();
-    int counter = ++m_idCounter;
-    m_root->RenumberIds(counter);
-    m_root->id = RootNodeID;
-    while (!stored.notes.notes.IsEmpty()) {
-        auto* note = static_cast<ZelCallOutGO*>(stored.notes.notes.RemoveHead());
-        note->noteId = ++counter;
-        m_notes.AddTail(note);
-    }
-    m_idCounter = counter;
-    m_index.Reset(m_root);
-    return S_OK;
+        // The stored notes go behind the old ones, which are then deleted from the front.
+        const int oldNotes = m_notes.GetCount();
+        stored.GiveNotes(m_notes, false);
+        for (int i = 0; i < oldNotes; ++i) {
+            delete m_notes.RemoveHead();
+        }
+        m_noteCursor = nullptr;
+        DropPending();
+        delete m_root;
+        m_root = stored.tree.release();
+        m_index = std::move(index);
+        m_idCounter = counter;
+        angle.Read();
+        return S_OK;
+    });
 }
 
 HRESULT SceneGraph::Import(IUnknown* arch) {
@@ -140,23 +193,39 @@ HRESULT SceneGraph::Import(IUnknown* arch) {
         return arch == nullptr ? E_POINTER : E_INVALIDARG;
     }
     DropPending();
+    return GuardedOnArchive([&]() -> HRESULT {
+        // A failure of any kind leaves the scene as it was: everything that takes memory is
+        // done beside it, and the imported tree enters it last.
+        AngleKeptUnlessRead angle;
+        StoredScene stored;
+        stored.Read(*ar);
 
-    // A failure leaves the scene as it was and reaches the caller as the archive's exception.
-    StoredScene stored;
-    stored.Read(*ar);
+        ZelAssembly* imported = stored.tree.get();
+        int counter = m_idCounter + 1;
+        imported->RenumberIds(counter);
+        stored.NumberNotes(counter);
+        ZelNodeIndex index;
+        index.Reset(m_root);
+        index.AddSubtree(imported);
 
-    ZelAssembly* imported = stored.tree.release();
-    int counter = ++m_idCounter;
-    imported->RenumberIds(counter);
-    m_root->AddChild(imported);
-    // Each imported note goes to the head: they end up reversed, ahead of the existing ones.
-    while (!stored.notes.notes.IsEmpty()) {
-        auto* note = static_cast<ZelCallOutGO*>(stored.notes.notes.RemoveHead());
-        note->noteId = ++counter;
-        m_notes.AddHead(note);
-    }
-    m_idCounter = counter;
-    m_noteCursor = nullptr;
-    m_index.Reset(m_root);
-    return S_OK;
+        // Each imported note goes to the head: they end up reversed, ahead of the existing ones.
+        const int notesBefore = m_notes.GetCount();
+        stored.GiveNotes(m_notes, true);
+        try {
+            m_root->AddChild(imported);
+        } catch (...) {
+            while (m_notes.GetCount() > notesBefore) {
+                delete m_notes.RemoveHead();
+            }
+            imported->parent = nullptr;
+            imported->hasParent = 0;
+            throw;
+        }
+        stored.tree.release();
+        m_index = std::move(index);
+        m_idCounter = counter;
+        m_noteCursor = nullptr;
+        angle.Read();
+        return S_OK;
+    });
 }

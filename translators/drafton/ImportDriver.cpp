@@ -15,10 +15,12 @@
 #include "translators/drafton/VectorRecording.h"
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -77,9 +79,34 @@ bool ReadDrawing(DrawingKind kind, const std::string& path, cadkit::Database& db
     return false;
 }
 
+// Whether the drawing an external reference names is there to be had: its path as given when
+// absolute, else beside the drawing that refers to it, by the path or by its file name alone
+// (a path written on another machine, C:\plans\site.dwg, is found as site.dwg beside it).
+bool ExternalDrawingFound(const std::string& drawingPath, std::string path) {
+    if (path.empty())
+        return false;
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    const std::string beside = kx::FolderToOpen(drawingPath) + "/";
+    std::vector<std::string> candidates;
+    if (path.front() == '/')
+        candidates.push_back(path);
+    else
+        candidates.push_back(beside + path);
+    candidates.push_back(beside + kx::FileNameOf(path));
+    for (const std::string& candidate : candidates) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(candidate, ec))
+            return true;
+    }
+    return false;
+}
+
 // What the vectoriser left out of the drawing, said once after the passes so that nothing is
-// dropped without a word (in a batch conversion the message goes to its log).
-void ReportOmissions(const cadkit::Vectorizer::Omissions& left) {
+// dropped without a word (in a batch conversion the message goes to its log). External
+// references are named, and those whose drawings cannot be found are said to be missing.
+void ReportOmissions(const cadkit::Vectorizer::Omissions& left, const std::string& drawingPath) {
     if (left.unreadableSolids > 0) {
         const bool one = left.unreadableSolids == 1;
         const std::string text =
@@ -123,14 +150,20 @@ void ReportOmissions(const cadkit::Vectorizer::Omissions& left) {
     if (!left.externalReferences.empty()) {
         const std::size_t count = left.externalReferences.size();
         std::string names;
+        std::string missing;
         for (const auto& [name, path] : left.externalReferences) {
-            names += (names.empty() ? "" : ", ") + name + " (" +
-                     (path.empty() ? std::string("no path given") : path) + ")";
+            const std::string named =
+                name + " (" + (path.empty() ? std::string("no path given") : path) + ")";
+            names += (names.empty() ? "" : ", ") + named;
+            if (!ExternalDrawingFound(drawingPath, path))
+                missing += "; external reference " + named + " not found";
         }
         const std::string text =
             std::to_string(count) +
-            (count == 1 ? " external reference is" : " external references are") +
-            " left out, the drawings they name not loaded: " + names;
+            (count == 1 ? " external reference is left out, the drawing it names not loaded: "
+                        : " external references are left out, the drawings they name not "
+                          "loaded: ") +
+            names + missing;
         ReaderMessage(text.c_str());
     }
     if (left.truncatedDraws > 0) {
@@ -385,6 +418,6 @@ HRESULT ImportDrawing(const std::string& path, const ImportSettings& settings, Z
         db.reset();
         *rootNode = passes.Build(recorded, {});
     }
-    ReportOmissions(omissions);
+    ReportOmissions(omissions, path);
     return S_OK;
 }

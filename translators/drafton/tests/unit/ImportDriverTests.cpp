@@ -62,7 +62,7 @@ protected:
         fs::remove_all(dir_, ec);
     }
     std::string Write(const std::string& name, const std::string& text) {
-        fs::create_directories(dir_);
+        fs::create_directories((dir_ / name).parent_path());
         const std::string path = (dir_ / name).string();
         std::ofstream(path, std::ios::binary) << text;
         return path;
@@ -246,6 +246,53 @@ TEST_F(ImportDriverTest, WhatTheKitLeavesOutIsSaid) {
         ASSERT_EQ(messages_.size(), 1u);
         EXPECT_EQ(messages_[0].rfind(c.message, 0), 0u) << messages_[0];
         EXPECT_NE(messages_[0].find(c.detail), std::string::npos) << messages_[0];
+    }
+}
+
+// An external reference whose drawing is nowhere to be found is named as missing in the one
+// message that names the references: looked for by its path (beside the drawing when relative)
+// and by its file name beside the drawing.
+TEST_F(ImportDriverTest, ExternalReferencesThatCannotBeFoundAreNamed) {
+    struct Case {
+        const char* name;
+        std::string path;   // the reference's path in the drawing
+        const char* beside; // a file written beside the drawing first, or null
+        bool missing;
+    };
+    const std::string elsewhere = Write("elsewhere/site.dwg", "x");
+    const Case cases[] = {
+        {"relative, nothing there", "plan.dwg", nullptr, true},
+        {"relative, beside the drawing", "plan.dwg", "plan.dwg", false},
+        {"relative into a folder beside it", "sub/plan.dwg", "sub/plan.dwg", false},
+        {"another machine's path, the file beside it", "C:\\site\\plan.dwg", "plan.dwg", false},
+        {"another machine's path, nothing there", "C:\\site\\plan.dwg", nullptr, true},
+        {"absolute and there", elsewhere, nullptr, false},
+        {"absolute, gone", "/nonexistent/kx/plan.dwg", nullptr, true},
+        {"no path given", "", nullptr, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case in a folder of its own, so nothing one writes is found by the next.
+        const std::string folder = "refs" + std::to_string(n++) + "/";
+        if (c.beside != nullptr)
+            Write(folder + c.beside, "x");
+        const std::string drawing =
+            "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nPLAN\n70\n4\n10\n0\n20\n0\n30\n0\n1\n" +
+            c.path +
+            "\n0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+            "0\nINSERT\n8\n0\n2\nPLAN\n10\n0\n20\n0\n30\n0\n" +
+            LineOn("0", 0, 1) + "0\nENDSEC\n0\nEOF\n";
+        messages_.clear();
+        ASSERT_EQ(Import(Write(folder + "host.dxf", drawing)), S_OK);
+        ASSERT_EQ(messages_.size(), 1u);
+        const std::string named =
+            "PLAN (" + (c.path.empty() ? std::string("no path given") : c.path) + ")";
+        EXPECT_EQ(messages_[0].rfind("1 external reference is left out", 0), 0u) << messages_[0];
+        EXPECT_NE(messages_[0].find(named), std::string::npos) << messages_[0];
+        const bool saidMissing =
+            messages_[0].find("external reference " + named + " not found") != std::string::npos;
+        EXPECT_EQ(saidMissing, c.missing) << messages_[0];
     }
 }
 
