@@ -39,17 +39,22 @@ echo "not a drawing" > "$work/src/broken.dxf"
 (cd "$work/local" && "$bin/kalvex" /CONVERT /JOBS 2 "$work/src/*" 2>/dev/null) || true
 
 # Shards of 12 drawings, one worker each; shard 2 is killed once it has logged its first drawing,
-# so in its middle (a worker converts a small drawing in a few tens of milliseconds: the shard is
-# watched closely).
+# so in its middle. A worker going on from drawing to drawing converts a small one in a few
+# milliseconds, too fast to be caught between two looks: the shards run through a program that
+# gives each drawing a worker of its own, which takes a process start.
+printf '#!/bin/sh\nfirst=$1\nshift\nexec %s "$first" /PERWORKER 1 "$@"\n' "'$bin/kalvex'" \
+  >"$work/kalvex-each"
+chmod +x "$work/kalvex-each"
 cd "$work/shared"
-"$bin/kalvex-slurm-convert" --shard-size 12 --jobs 1 --wait "$work/src/*" \
-  >"$work/submit.out" 2>&1 &
+"$bin/kalvex-slurm-convert" --kalvex "$work/kalvex-each" --shard-size 12 --jobs 1 --wait \
+  "$work/src/*" >"$work/submit.out" 2>&1 &
 submit=$!
 killed=0
 for _ in $(seq 1 6000); do
   plan=$(ls -d "$work"/shared/.kalvex-slurm/*/plan 2>/dev/null | head -1)
   if [ -n "$plan" ] && [ -f "$plan.2.log" ] && [ "$(grep -ac '^#' "$plan.2.log")" -ge 1 ]; then
-    shard_pid=$(pgrep -f -x ".*/kalvex /CONVERT /TIMEOUT 600 /JOBS 1 /SHARD $plan 2" | head -1 || true)
+    shard_pid=$(pgrep -f -x ".*/kalvex /CONVERT /PERWORKER 1 /TIMEOUT 600 /JOBS 1 /SHARD $plan 2" |
+      head -1 || true)
     if [ -n "$shard_pid" ]; then
       kill -KILL "$shard_pid"
       killed=1
