@@ -63,7 +63,7 @@ bool Agrees(const ZelCartesianTriplette& f, const ZelPoint& p0, const float* n) 
     return f.x * (p0.x + n[0]) + f.y * (p0.y + n[1]) + f.z * (p0.z + n[2]) + d > 0.0f;
 }
 
-void Negate(ZelUnitVector& n) {
+void Negate(ZelUnitNormal& n) {
     n = ZelVector(-n.x, -n.y, -n.z);
 }
 

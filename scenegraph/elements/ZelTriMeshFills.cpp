@@ -89,7 +89,7 @@ bool ZelTriMesh::IsPlanar() {
         first = static_cast<const ZelTriangle*>(triangleList.GetNext(pos));
     if (first == nullptr)
         return false;
-    const ZelUnitVector& n = first->faceNormal;
+    const ZelUnitNormal& n = first->faceNormal;
     if (!(std::fabs(n.x * n.x + n.y * n.y + n.z * n.z - 1.0f) < 1e-3f))
         return false;
     const ZelPoint o = first->GetVertex(first->v[0]);

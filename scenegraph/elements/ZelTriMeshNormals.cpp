@@ -232,7 +232,7 @@ void ZelTriMesh::Transform(const ZelTransform& t) {
         vertexArray[i].Transform(t);
     }
     ForEachTriangle([&t](ZelTriangle* tri) {
-        for (ZelUnitVector& n : tri->cn) {
+        for (ZelUnitNormal& n : tri->cn) {
             n.Transform(t);
         }
         tri->faceNormal.Transform(t);

@@ -277,11 +277,11 @@ bool SameBits(float a, float b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-bool SameNormal(const float* entry, const ZelCartesianTriplette& n) {
+bool SameNormal(const float* entry, const ZelUnitNormal& n) {
     return SameBits(entry[0], n.x) && SameBits(entry[1], n.y) && SameBits(entry[2], n.z);
 }
 
-bool SameNormal(const ZelCartesianTriplette& a, const ZelCartesianTriplette& b) {
+bool SameNormal(const ZelUnitNormal& a, const ZelUnitNormal& b) {
     return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
 }
 
@@ -325,7 +325,7 @@ void ZelTriMesh::DrawCorners() {
         draw.corners = std::make_unique_for_overwrite<float[]>(6 * room);
         draw.cornerIndex = std::make_unique_for_overwrite<uint32_t[]>(3 * triangles.size());
         float* entries = draw.corners.get();
-        auto put = [entries](size_t at, const ZelCartesianTriplette& n, const ZelPoint& p) {
+        auto put = [entries](size_t at, const auto& n, const ZelPoint& p) {
             float* e = entries + 6 * at;
             e[0] = n.x;
             e[1] = n.y;

@@ -519,7 +519,7 @@ TEST_F(TriMesh, CylinderSidesAreSmoothAndCapsAreFeatures) {
             }
         }
         if (side) {
-            for (const ZelUnitVector& n : t->cn) {
+            for (const auto& n : t->cn) {
                 EXPECT_NEAR(n.z, 0.0f, 1e-6);
             }
         }
