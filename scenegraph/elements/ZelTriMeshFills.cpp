@@ -84,9 +84,7 @@ bool ZelTriMesh::IsPlanar() {
         return draw.planar;
     draw.planarKnown = true;
     draw.planar = false;
-    const ZelTriangle* first = nullptr;
-    for (POSITION pos = triangleList.GetHeadPosition(); pos && first == nullptr;)
-        first = static_cast<const ZelTriangle*>(triangleList.GetNext(pos));
+    const ZelTriangle* first = triangleList.IsEmpty() ? nullptr : triangleList[0];
     if (first == nullptr)
         return false;
     const ZelUnitNormal& n = first->faceNormal;

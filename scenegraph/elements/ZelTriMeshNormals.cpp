@@ -37,8 +37,6 @@ ZelSpare<SmoothScratch> spareSmoothing;
 
 } // namespace
 
-ZelSpare<std::vector<ZelTriangle*>> ZelTriMeshDetail::spareOrder;
-
 void ZelTriMesh::ComputeSmoothNormals() {
     GeometryChanged();
     if (normalsValid) {
@@ -208,16 +206,6 @@ void ZelTriMesh::SetThresholdAngle(float degrees) {
     if (!SmoothNormals(triangles, true)) {
         EdgeFlags(triangles);
     }
-    // The array is kept only from a build to its threshold step; the thread keeps its memory
-    // for the next mesh's build.
-    m_order.clear();
-    if (m_order.capacity() * sizeof(ZelTriangle*) <= kKeepScratchBytes) {
-        auto spare = std::make_unique<std::vector<ZelTriangle*>>();
-        spare->swap(m_order);
-        spareOrder.Give(std::move(spare));
-    }
-    std::vector<ZelTriangle*>().swap(m_order);
-    m_orderChanges = UINT64_MAX;
     stripsValid = 0;
     m_anglesValid = true;
     m_validAngle = degrees;
