@@ -42,7 +42,7 @@ void ZelTriMesh::ComputeSmoothNormals() {
     if (normalsValid) {
         return;
     }
-    SmoothNormals(TriangleArray());
+    SmoothNormals(TrianglesInOrder());
 }
 
 void ZelTriMesh::SmoothNormals(const std::vector<ZelTriangle*>& triangles) {
@@ -175,7 +175,7 @@ bool ZelTriMesh::SmoothNormals(const std::vector<ZelTriangle*>& triangles, bool 
 
 void ZelTriMesh::ComputeEdgeFlags() {
     GeometryChanged();
-    EdgeFlags(TriangleArray());
+    EdgeFlags(TrianglesInOrder());
 }
 
 void ZelTriMesh::EdgeFlags(const std::vector<ZelTriangle*>& triangles) {

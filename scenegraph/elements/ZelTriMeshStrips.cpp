@@ -130,7 +130,7 @@ void ZelTriMesh::BuildStrips() {
 }
 
 void ZelTriMesh::BuildStripsOnTriangles() {
-    const std::vector<ZelTriangle*> triangles = TriangleArray();
+    const std::vector<ZelTriangle*>& triangles = TrianglesInOrder();
     if (triangles.empty()) {
         return;
     }
@@ -224,7 +224,7 @@ void ZelTriMesh::TakeStrips() {
     }
     // The scratch marks are clear after every build, as the build on the triangles leaves them
     // (the mesh's linking leaves its mark on every triangle).
-    const std::vector<ZelTriangle*> triangles = TriangleArray();
+    const std::vector<ZelTriangle*>& triangles = TrianglesInOrder();
     InSlices(triangles.size(), [&triangles](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             triangles[i]->ClearFlag(ZelTriangle::kVisited | ZelTriangle::kLinkMark);
@@ -307,7 +307,7 @@ bool IsFaceted(const ZelTriangle& t) {
 void ZelTriMesh::DrawCorners() {
     DrawCache& draw = Drawing();
     if (!draw.cornersReady) {
-        const std::vector<ZelTriangle*> triangles = TriangleArray();
+        const std::vector<ZelTriangle*>& triangles = TrianglesInOrder();
         const size_t vertices = std::min(UsedVertexCount(), vertexTriangles.size());
         std::atomic<bool> faceted{true};
         InSlices(triangles.size(), [&](size_t from, size_t to) {
