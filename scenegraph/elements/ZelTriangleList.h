@@ -18,22 +18,15 @@ public:
     int GetCount() const { return static_cast<int>(m_items.size()); }
     size_t Size() const { return m_items.size(); }
     bool IsEmpty() const { return m_items.empty(); }
-    // Grows with every change of the entries or their order, so that a caller holding a copy
-    // of the entries can tell whether it still matches.
-    uint64_t GetChangeCount() const { return m_changes; }
     ZelTriangle* operator[](size_t i) const { return m_items[i]; }
     const std::vector<ZelTriangle*>& Items() const { return m_items; }
     auto begin() const { return m_items.begin(); }
     auto end() const { return m_items.end(); }
 
-    void AddTail(ZelTriangle* t) {
-        m_items.push_back(t);
-        ++m_changes;
-    }
+    void AddTail(ZelTriangle* t) { m_items.push_back(t); }
     ZelTriangle* RemoveTail() {
         ZelTriangle* t = m_items.back();
         m_items.pop_back();
-        ++m_changes;
         return t;
     }
     // Makes room for `more` entries about to be added: a large empty array is made once at its
@@ -50,28 +43,20 @@ public:
         }
     }
     // Empty, its memory given back.
-    void RemoveAll() {
-        std::vector<ZelTriangle*>().swap(m_items);
-        ++m_changes;
-    }
+    void RemoveAll() { std::vector<ZelTriangle*>().swap(m_items); }
     // The position of t, or SIZE_MAX.
     size_t IndexOf(const ZelTriangle* t) const {
         const auto at = std::find(m_items.begin(), m_items.end(), t);
         return at == m_items.end() ? SIZE_MAX : static_cast<size_t>(at - m_items.begin());
     }
-    void RemoveAt(size_t i) {
-        m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(i));
-        ++m_changes;
-    }
+    void RemoveAt(size_t i) { m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(i)); }
     // Entry i becomes null, to be dropped with the others by DropNulls: removing many entries
     // of a long array one by one would move its tail once for each.
     void NullAt(size_t i) { m_items[i] = nullptr; }
     void DropNulls() {
         m_items.erase(std::remove(m_items.begin(), m_items.end(), nullptr), m_items.end());
-        ++m_changes;
     }
 
 private:
     std::vector<ZelTriangle*> m_items;
-    uint64_t m_changes = 0;
 };
