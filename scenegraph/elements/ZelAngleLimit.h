@@ -17,9 +17,9 @@ public:
             m_fast ? std::cos(static_cast<double>(degrees) / ZelTriangle::kDegreesPerRadian) : 0.0;
     }
     float Degrees() const { return m_degrees; }
-    // AngleBetween(a, b) >= the limit, or > it when `strict`.
-    bool Reached(const ZelCartesianTriplette& a, const ZelCartesianTriplette& b,
-                 bool strict) const {
+    // AngleBetween(a, b) >= the limit, or > it when `strict`; a and b are anything with x, y
+    // and z (triplettes, triangle normals).
+    template <class A, class B> bool Reached(const A& a, const B& b, bool strict) const {
         const float dot = a.x * b.x + a.y * b.y + a.z * b.z;
         const double d = dot;
         if (m_fast && d >= -1.0 && d <= 1.0) {
@@ -30,7 +30,8 @@ public:
                 return true;
             }
         }
-        const double angle = ZelTriangle::AngleBetween(a, b);
+        // AngleBetween's own sum, so the angle is the one it gives.
+        const double angle = std::acos(d) * ZelTriangle::kDegreesPerRadian;
         return strict ? angle > m_degrees : angle >= m_degrees;
     }
 

@@ -167,9 +167,8 @@ void ZelStripJob::Wait() {
 void ZelStripJob::Run(const ZelTriMesh& mesh) {
     auto stopped = [this] { return stop.load(std::memory_order_relaxed); };
     {
-        std::vector<ZelTriangle*> triangles;
-        triangles.reserve(static_cast<size_t>(std::max(mesh.triangleCount, 0)));
-        mesh.ForEachTriangle([&triangles](ZelTriangle* t) { triangles.push_back(t); });
+        // The mesh's own array: every change of the mesh stops this build before it is made.
+        const std::vector<ZelTriangle*>& triangles = mesh.triangleList.Items();
         NumberedGraph graph;
         if (!graph.Make(triangles, stop)) {
             return;

@@ -42,7 +42,7 @@ public:
         m_entries = 0;
     }
     void Entry(const ZelTriangle* t, int corner) {
-        const ZelUnitVector& n = t->cn[corner];
+        const ZelUnitNormal& n = t->cn[corner];
         const ZelPoint p = t->GetVertex(t->v[corner]);
         m_buffer.insert(m_buffer.end(), {n.x, n.y, n.z, p.x, p.y, p.z});
         ++m_entries;

@@ -147,29 +147,21 @@ void ZelTriMesh::Clear() {
     vertexTriangles.clear();
     stripBuffer.clear();
     stripBuffer.shrink_to_fit();
-    m_order.clear();
-    m_order.shrink_to_fit();
-    m_orderChanges = UINT64_MAX;
     vertexCount = 0;
     normalsValid = 0;
     building = 0;
 }
 
 void ZelTriMesh::DeleteTriangles() {
-    // A triangle is written as it goes, and the list leads from one to the next: the walk
-    // fetches a few ahead so that it does not wait on memory for each. The list lets go of its
-    // nodes all at once afterwards.
-    constexpr int kAhead = 8;
-    POSITION ahead = triangleList.GetHeadPosition();
-    for (int i = 0; i < kAhead && ahead != nullptr; ++i) {
-        __builtin_prefetch(triangleList.GetNext(ahead), 1);
-    }
-    for (POSITION pos = triangleList.GetHeadPosition(); pos != nullptr;) {
-        auto* t = static_cast<ZelTriangle*>(triangleList.GetNext(pos));
-        if (ahead != nullptr) {
-            __builtin_prefetch(triangleList.GetNext(ahead), 1);
+    // A triangle is written as it goes: the walk fetches a few ahead so that it does not wait
+    // on memory for each.
+    constexpr size_t kAhead = 8;
+    const size_t count = triangleList.Size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+            __builtin_prefetch(triangleList[i + kAhead], 1);
         }
-        delete t;
+        delete triangleList[i];
     }
     triangleList.RemoveAll();
     for (size_t i = m_unmade.listed; i < m_unmade.slots.size(); ++i) {
@@ -198,18 +190,10 @@ void ZelTriMesh::ClearTriangleFlags(uint8_t bits) {
     ForEachTriangle([bits](ZelTriangle* t) { t->ClearFlag(bits); });
 }
 
-const std::vector<ZelTriangle*>& ZelTriMesh::TrianglesInOrder() {
-    if (m_orderChanges != triangleList.GetChangeCount()) {
-        m_order = TriangleArray();
-        m_orderChanges = triangleList.GetChangeCount();
-    }
-    return m_order;
-}
-
 std::vector<ZelTriangle*> ZelTriMesh::TriangleArray() const {
     std::vector<ZelTriangle*> triangles;
-    ZelLargePages::Reserve(triangles, static_cast<size_t>(std::max(triangleList.GetCount(), 0)));
-    ForEachTriangle([&triangles](ZelTriangle* t) { triangles.push_back(t); });
+    ZelLargePages::Reserve(triangles, triangleList.Size());
+    triangles.assign(triangleList.begin(), triangleList.end());
     return triangles;
 }
 

@@ -7,10 +7,10 @@
 
 #include "scenegraph/elements/WeldGrid.h"
 #include "scenegraph/elements/ZelTriangle.h"
+#include "scenegraph/elements/ZelTriangleList.h"
 #include "scenegraph/elements/ZelBasicElement.h"
 #include "scenegraph/elements/ZelPickTree.h"
 #include "scenegraph/elements/ZelSectionAndSilhouette.h"
-#include "platform/archive/ObList.h"
 
 #include <cstdint>
 #include <algorithm>
@@ -185,17 +185,16 @@ public:
     // Vertices in use that the vertex array actually holds.
     size_t UsedVertexCount() const;
     template <class F> void ForEachTriangle(F&& f) const {
-        for (POSITION pos = triangleList.GetHeadPosition(); pos;) {
-            f(static_cast<ZelTriangle*>(triangleList.GetNext(pos)));
+        for (ZelTriangle* t : triangleList) {
+            f(t);
         }
     }
 
     std::vector<ZelPoint> vertexArray; // may be longer than the vertex count
     int32_t triangleCount = 0;
-    // Owns its triangles, in insertion order. The first node block is small because many
-    // meshes hold a face or two (an imported drawing makes a mesh per face); a long list
-    // doubles its blocks, and a list read with its count gets one block of that size.
-    CObList triangleList{2};
+    // Owns its triangles, in insertion order: one pointer each, read with its count in one
+    // array of that size.
+    ZelTriangleList triangleList;
     int32_t vertexCount = 0;
     std::vector<ZelVertexTriangles> vertexTriangles;
     // The strip buffer: per strip its entry count n as n - 0.2, then n entries of six floats
@@ -400,9 +399,8 @@ private:
     // The triangle list as an array: the building and smoothing steps each walk every
     // triangle, and an array walk does not chase list nodes.
     std::vector<ZelTriangle*> TriangleArray() const;
-    // The same, kept from the adds of this build to its threshold step for as long as the list
-    // has not changed otherwise, so that neither step walks the whole list again.
-    const std::vector<ZelTriangle*>& TrianglesInOrder();
+    // The list's own array, for the steps that walk it without changing it.
+    const std::vector<ZelTriangle*>& TrianglesInOrder() const { return triangleList.Items(); }
     void Weld(const std::vector<ZelTriangle*>& triangles);
     // True when some linked pair runs its shared edge the same way.
     bool LinkNeighbours(const std::vector<ZelTriangle*>& triangles);
@@ -430,7 +428,9 @@ private:
     // Refuses, before anything is written, a mesh whose counts or size the format's 32-bit
     // fields cannot carry.
     void CheckStorable();
-    void RemoveTriangleAt(POSITION pos, ZelTriangle* t);
+    // Unlinks t from its neighbours and vertices and deletes it; the caller takes it out of
+    // the list.
+    void UnlinkAndDelete(ZelTriangle* t);
 
     // Triangles an archive listed, made when the mesh's geometry is read, on the threads that
     // read it: their slots, each one's stored flag byte (low) and normal-source byte, and how
@@ -464,8 +464,6 @@ private:
     void ReportStripError();
     // A strip build that met links disagreeing between the two sides of an edge says so once.
     bool m_stripErrorReported = false;
-    std::vector<ZelTriangle*> m_order;
-    uint64_t m_orderChanges = UINT64_MAX; // the list's change count m_order matches
     // Set by SetThresholdAngle after it computed the normals and edge flags for m_validAngle;
     // cleared by everything that changes triangles, vertices, normals or flags.
     bool m_anglesValid = false;

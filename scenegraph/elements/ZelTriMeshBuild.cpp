@@ -63,7 +63,7 @@ bool Agrees(const ZelCartesianTriplette& f, const ZelPoint& p0, const float* n) 
     return f.x * (p0.x + n[0]) + f.y * (p0.y + n[1]) + f.z * (p0.z + n[2]) + d > 0.0f;
 }
 
-void Negate(ZelUnitVector& n) {
+void Negate(ZelUnitNormal& n) {
     n = ZelVector(-n.x, -n.y, -n.z);
 }
 
@@ -109,14 +109,6 @@ void ZelTriMesh::BeginTriMesh() {
     building = 1;
     stripsValid = 0;
     ReturnSoup();
-    if (triangleList.IsEmpty() && m_order.capacity() == 0) {
-        if (std::unique_ptr<std::vector<ZelTriangle*>> spare = spareOrder.Take()) {
-            m_order.swap(*spare);
-            m_order.clear();
-            m_orderChanges = triangleList.GetChangeCount();
-        }
-    }
-    TrianglesInOrder(); // the adds extend it
     boxMin.Set(0, 0, 0);
     boxMax.Set(0, 0, 0);
     cachedArea = 0.0f;
@@ -146,12 +138,7 @@ void ZelTriMesh::AppendTriangle(ZelTriangle* t, const ZelPoint& p0, const ZelPoi
     rawPoints.PushBack({p0.x, p0.y, p0.z});
     rawPoints.PushBack({p1.x, p1.y, p1.z});
     rawPoints.PushBack({p2.x, p2.y, p2.z});
-    const bool inOrder = m_orderChanges == triangleList.GetChangeCount();
     triangleList.AddTail(t);
-    if (inOrder) {
-        m_order.push_back(t);
-        m_orderChanges = triangleList.GetChangeCount();
-    }
     ++triangleCount;
 }
 
@@ -280,11 +267,7 @@ void ZelTriMesh::AddTriangles(size_t count, const void* points, const void* norm
         TakeSoup();
     }
     // Room first: once triangles are made, nothing but handing them over is left to do.
-    const bool inOrder = m_orderChanges == triangleList.GetChangeCount();
     triangleList.Reserve(count);
-    if (inOrder) {
-        m_order.reserve(m_order.size() + count);
-    }
     // Per triangle: 0 dropped, 1 made, 2 made with its last two corners swapped.
     enum : uint8_t { kDropped, kMade, kReversed };
     std::vector<uint8_t> outcome(count);
@@ -315,7 +298,6 @@ void ZelTriMesh::AddTriangles(size_t count, const void* points, const void* norm
     RawPoints& rawPoints = m_soup->rawPoints;
     const size_t rawBefore = rawPoints.Size();
     const int32_t countBefore = triangleCount;
-    const size_t orderBefore = m_order.size();
     size_t i = 0;
     try {
         for (; i < count; ++i) {
@@ -330,19 +312,13 @@ void ZelTriMesh::AddTriangles(size_t count, const void* points, const void* norm
             rawPoints.PushBack({p[second], p[second + 1], p[second + 2]});
             rawPoints.PushBack({p[third], p[third + 1], p[third + 2]});
             auto* t = static_cast<ZelTriangle*>(slots[i]);
-            triangleList.AddTail(t);
+            triangleList.AddTail(t); // room reserved above
             ++triangleCount;
-            if (inOrder) {
-                m_order.push_back(t); // room reserved above
-            }
         }
     } catch (...) {
         // Room for the list or the corners ran out part way: the batch is taken back whole.
         for (; triangleCount > countBefore; --triangleCount) {
             ZelTriangle::ReleaseUnmadeSlot(static_cast<ZelTriangle*>(triangleList.RemoveTail()));
-        }
-        if (inOrder) {
-            m_order.resize(orderBefore);
         }
         rawPoints.Truncate(rawBefore);
         for (; i < count; ++i) {
@@ -351,9 +327,6 @@ void ZelTriMesh::AddTriangles(size_t count, const void* points, const void* norm
             }
         }
         throw;
-    }
-    if (inOrder) {
-        m_orderChanges = triangleList.GetChangeCount();
     }
 }
 
@@ -713,13 +686,18 @@ void ZelTriMesh::SetPointTolerance(float tolerance) {
     ZelScopedTolerances scope(tolerance, thresholdAngle);
 
     auto vertexOf = [this](const ZelTriangle* t, int c) { return t->GetVertex(t->v[c]); };
-    for (POSITION pos = triangleList.GetHeadPosition(); pos;) {
-        const POSITION at = pos;
-        auto* t = static_cast<ZelTriangle*>(triangleList.GetNext(pos));
+    bool removed = false;
+    for (size_t i = 0; i < triangleList.Size(); ++i) {
+        ZelTriangle* t = triangleList[i];
         const ZelPoint p0 = vertexOf(t, 0), p1 = vertexOf(t, 1), p2 = vertexOf(t, 2);
         if (p0.IsEqual(p1) || p1.IsEqual(p2) || p2.IsEqual(p0)) {
-            RemoveTriangleAt(at, t);
+            UnlinkAndDelete(t);
+            triangleList.NullAt(i);
+            removed = true;
         }
+    }
+    if (removed) {
+        triangleList.DropNulls();
     }
 
     const int32_t count = static_cast<int32_t>(UsedVertexCount());
@@ -760,13 +738,14 @@ void ZelTriMesh::SetPointTolerance(float tolerance) {
 }
 
 void ZelTriMesh::RemoveTriangle(ZelTriangle* t) {
-    const POSITION pos = triangleList.Find(t);
-    if (pos) {
-        RemoveTriangleAt(pos, t);
+    const size_t at = triangleList.IndexOf(t);
+    if (at != SIZE_MAX) {
+        UnlinkAndDelete(t);
+        triangleList.RemoveAt(at);
     }
 }
 
-void ZelTriMesh::RemoveTriangleAt(POSITION pos, ZelTriangle* t) {
+void ZelTriMesh::UnlinkAndDelete(ZelTriangle* t) {
     GeometryChanged();
     stripsValid = 0;
     for (int e = 0; e < 3; ++e) {
@@ -785,7 +764,6 @@ void ZelTriMesh::RemoveTriangleAt(POSITION pos, ZelTriangle* t) {
             vertexTriangles[k].RemoveFirst(t);
         }
     }
-    triangleList.RemoveAt(pos);
     delete t;
     --triangleCount;
 }

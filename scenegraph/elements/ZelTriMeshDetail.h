@@ -61,7 +61,6 @@ inline void PutPicked(const ZelCartesianTriplette& p, ZelPickResult& out) {
 
 // The triangle array a build finished with, empty, for the next build to take instead of
 // growing a fresh one.
-extern ZelSpare<std::vector<ZelTriangle*>> spareOrder;
 
 // Meshes from this many triangles share the passes over every triangle out among threads.
 constexpr size_t kSlicesFrom = 65536;

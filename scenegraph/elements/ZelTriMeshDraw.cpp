@@ -249,7 +249,7 @@ void ZelTriMesh::DrawFlat() {
         draw.flat.clear();
         draw.flat.reserve(static_cast<size_t>(triangleCount) * 18);
         ForEachTriangle([&draw](const ZelTriangle* t) {
-            const ZelUnitVector& n = t->faceNormal;
+            const ZelUnitNormal& n = t->faceNormal;
             for (int c = 0; c < 3; ++c) {
                 const ZelPoint p = t->GetVertex(t->v[c]);
                 draw.flat.insert(draw.flat.end(), {n.x, n.y, n.z, p.x, p.y, p.z});

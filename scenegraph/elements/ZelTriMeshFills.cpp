@@ -84,12 +84,10 @@ bool ZelTriMesh::IsPlanar() {
         return draw.planar;
     draw.planarKnown = true;
     draw.planar = false;
-    const ZelTriangle* first = nullptr;
-    for (POSITION pos = triangleList.GetHeadPosition(); pos && first == nullptr;)
-        first = static_cast<const ZelTriangle*>(triangleList.GetNext(pos));
+    const ZelTriangle* first = triangleList.IsEmpty() ? nullptr : triangleList[0];
     if (first == nullptr)
         return false;
-    const ZelUnitVector& n = first->faceNormal;
+    const ZelUnitNormal& n = first->faceNormal;
     if (!(std::fabs(n.x * n.x + n.y * n.y + n.z * n.z - 1.0f) < 1e-3f))
         return false;
     const ZelPoint o = first->GetVertex(first->v[0]);

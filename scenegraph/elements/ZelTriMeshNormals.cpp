@@ -37,14 +37,12 @@ ZelSpare<SmoothScratch> spareSmoothing;
 
 } // namespace
 
-ZelSpare<std::vector<ZelTriangle*>> ZelTriMeshDetail::spareOrder;
-
 void ZelTriMesh::ComputeSmoothNormals() {
     GeometryChanged();
     if (normalsValid) {
         return;
     }
-    SmoothNormals(TriangleArray());
+    SmoothNormals(TrianglesInOrder());
 }
 
 void ZelTriMesh::SmoothNormals(const std::vector<ZelTriangle*>& triangles) {
@@ -177,7 +175,7 @@ bool ZelTriMesh::SmoothNormals(const std::vector<ZelTriangle*>& triangles, bool 
 
 void ZelTriMesh::ComputeEdgeFlags() {
     GeometryChanged();
-    EdgeFlags(TriangleArray());
+    EdgeFlags(TrianglesInOrder());
 }
 
 void ZelTriMesh::EdgeFlags(const std::vector<ZelTriangle*>& triangles) {
@@ -208,16 +206,6 @@ void ZelTriMesh::SetThresholdAngle(float degrees) {
     if (!SmoothNormals(triangles, true)) {
         EdgeFlags(triangles);
     }
-    // The array is kept only from a build to its threshold step; the thread keeps its memory
-    // for the next mesh's build.
-    m_order.clear();
-    if (m_order.capacity() * sizeof(ZelTriangle*) <= kKeepScratchBytes) {
-        auto spare = std::make_unique<std::vector<ZelTriangle*>>();
-        spare->swap(m_order);
-        spareOrder.Give(std::move(spare));
-    }
-    std::vector<ZelTriangle*>().swap(m_order);
-    m_orderChanges = UINT64_MAX;
     stripsValid = 0;
     m_anglesValid = true;
     m_validAngle = degrees;
@@ -232,7 +220,7 @@ void ZelTriMesh::Transform(const ZelTransform& t) {
         vertexArray[i].Transform(t);
     }
     ForEachTriangle([&t](ZelTriangle* tri) {
-        for (ZelUnitVector& n : tri->cn) {
+        for (ZelUnitNormal& n : tri->cn) {
             n.Transform(t);
         }
         tri->faceNormal.Transform(t);

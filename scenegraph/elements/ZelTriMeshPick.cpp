@@ -180,7 +180,7 @@ int ZelTriMesh::PickPartInstance(const ZelPickRequest& req, ZelPickResult& out,
             for (int k = 0; k < 3; ++k) {
                 p[k] = &vertexArray[static_cast<size_t>(tri->v[k])];
             }
-            const ZelUnitVector& fn = tri->faceNormal;
+            const ZelUnitNormal& fn = tri->faceNormal;
             const float d = -(fn.x * p[0]->x + fn.y * p[0]->y + fn.z * p[0]->z);
             int inFront = 0;
             const ZelPoint o = IntersectRayPlane(eye, view, fn, d, inFront);

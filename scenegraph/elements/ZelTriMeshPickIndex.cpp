@@ -84,7 +84,7 @@ ZelTriMeshPickIndex::ZelTriMeshPickIndex(const ZelTriMesh& mesh) {
         [this](uint32_t first, uint32_t end) {
             constexpr float inf = std::numeric_limits<float>::infinity();
             EdgeRange r{{inf, inf, inf}, {-inf, -inf, -inf}, false};
-            auto widen = [&r](const ZelUnitVector& n) {
+            auto widen = [&r](const ZelUnitNormal& n) {
                 const float c[3] = {n.x, n.y, n.z};
                 for (int k = 0; k < 3; ++k) {
                     r.fixed = r.fixed || !std::isfinite(c[k]);

@@ -130,7 +130,7 @@ void ZelTriMesh::BuildStrips() {
 }
 
 void ZelTriMesh::BuildStripsOnTriangles() {
-    const std::vector<ZelTriangle*> triangles = TriangleArray();
+    const std::vector<ZelTriangle*>& triangles = TrianglesInOrder();
     if (triangles.empty()) {
         return;
     }
@@ -224,7 +224,7 @@ void ZelTriMesh::TakeStrips() {
     }
     // The scratch marks are clear after every build, as the build on the triangles leaves them
     // (the mesh's linking leaves its mark on every triangle).
-    const std::vector<ZelTriangle*> triangles = TriangleArray();
+    const std::vector<ZelTriangle*>& triangles = TrianglesInOrder();
     InSlices(triangles.size(), [&triangles](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             triangles[i]->ClearFlag(ZelTriangle::kVisited | ZelTriangle::kLinkMark);
@@ -277,11 +277,11 @@ bool SameBits(float a, float b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-bool SameNormal(const float* entry, const ZelCartesianTriplette& n) {
+bool SameNormal(const float* entry, const ZelUnitNormal& n) {
     return SameBits(entry[0], n.x) && SameBits(entry[1], n.y) && SameBits(entry[2], n.z);
 }
 
-bool SameNormal(const ZelCartesianTriplette& a, const ZelCartesianTriplette& b) {
+bool SameNormal(const ZelUnitNormal& a, const ZelUnitNormal& b) {
     return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
 }
 
@@ -307,7 +307,7 @@ bool IsFaceted(const ZelTriangle& t) {
 void ZelTriMesh::DrawCorners() {
     DrawCache& draw = Drawing();
     if (!draw.cornersReady) {
-        const std::vector<ZelTriangle*> triangles = TriangleArray();
+        const std::vector<ZelTriangle*>& triangles = TrianglesInOrder();
         const size_t vertices = std::min(UsedVertexCount(), vertexTriangles.size());
         std::atomic<bool> faceted{true};
         InSlices(triangles.size(), [&](size_t from, size_t to) {
@@ -325,7 +325,7 @@ void ZelTriMesh::DrawCorners() {
         draw.corners = std::make_unique_for_overwrite<float[]>(6 * room);
         draw.cornerIndex = std::make_unique_for_overwrite<uint32_t[]>(3 * triangles.size());
         float* entries = draw.corners.get();
-        auto put = [entries](size_t at, const ZelCartesianTriplette& n, const ZelPoint& p) {
+        auto put = [entries](size_t at, const auto& n, const ZelPoint& p) {
             float* e = entries + 6 * at;
             e[0] = n.x;
             e[1] = n.y;

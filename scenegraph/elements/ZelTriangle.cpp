@@ -20,13 +20,31 @@
 
 IMPLEMENT_SERIAL(ZelTriangle, CObject, 0)
 
+void ZelUnitNormal::SetUnit(float nx, float ny, float nz) {
+    // Normalising in float leaves the squared length within a few units in the last place of 1.
+    constexpr double kUnitRounding = 1e-6;
+    const double squared = double{nx} * nx + double{ny} * ny + double{nz} * nz;
+    Set(nx, ny, nz);
+    if (std::abs(squared - 1.0) > kUnitRounding) {
+        Normalize();
+    }
+}
+
+ZelUnitNormal& ZelUnitNormal::Transform(const ZelTransform& t) {
+    ZelVector turned(x, y, z);
+    turned.Transform(t);
+    Set(turned.x, turned.y, turned.z);
+    Normalize();
+    return *this;
+}
+
 namespace {
 
 // Face normals further apart than this never make a smooth edge, whatever the threshold.
 constexpr float kMaxSmoothFaceAngle = 50.0f;
 
 // Divides by the length rounded to single precision; a zero vector stays zero.
-void NormalizeRaw(ZelCartesianTriplette& n) {
+void NormalizeRaw(ZelUnitNormal& n) {
     const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
     if (length > 0.0f) {
         n.Set(n.x / length, n.y / length, n.z / length);
@@ -40,7 +58,7 @@ ZelUnitVector Negated(const ZelCartesianTriplette& n) {
 } // namespace
 
 ZelTriangle::ZelTriangle() {
-    for (ZelUnitVector& n : cn) {
+    for (ZelUnitNormal& n : cn) {
         n.z = 1.0f;
     }
 }
@@ -335,7 +353,7 @@ ZelPoint ZelTriangle::GetVertex(int32_t index) const {
 
 bool ZelTriangle::IsOnPositiveSide(const ZelCartesianTriplette& w) const {
     const ZelPoint p0 = GetVertex(v[0]);
-    const ZelUnitVector& n = faceNormal;
+    const ZelUnitNormal& n = faceNormal;
     const float d = -(n.x * p0.x + n.y * p0.y + n.z * p0.z);
     return n.x * (p0.x + w.x) + n.y * (p0.y + w.y) + n.z * (p0.z + w.z) + d > 0.0f;
 }
@@ -356,7 +374,7 @@ ZelTriangle& ZelTriangle::Flip() {
     if (s2) {
         SetFlag(kSmoothEdge0);
     }
-    for (ZelUnitVector& n : cn) {
+    for (ZelUnitNormal& n : cn) {
         n = Negated(n);
     }
     faceNormal = Negated(faceNormal);

@@ -5,8 +5,52 @@
 
 #include "scenegraph/geometry/ZelCartesianTriplette.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
+
+// A triangle's normal as three plain floats: a triangle holds four normals, and a class table
+// each would make them half of what a triangle costs. Reads and writes as a ZelUnitVector does:
+// copying or assigning a triplette normalises, Set and SetUnit take the values as a unit vector
+// takes them, and it stands in for a vector wherever a triplette is read.
+class ZelUnitNormal {
+public:
+    // Not normalised: (0, 0, 0).
+    ZelUnitNormal() = default;
+    ZelUnitNormal(const ZelUnitNormal& o) : x(o.x), y(o.y), z(o.z) { Normalize(); }
+    ZelUnitNormal& operator=(const ZelUnitNormal& o) {
+        Set(o.x, o.y, o.z);
+        Normalize();
+        return *this;
+    }
+    ZelUnitNormal& operator=(const ZelCartesianTriplette& o) {
+        Set(o.x, o.y, o.z);
+        Normalize();
+        return *this;
+    }
+    ZelUnitNormal& Set(float nx, float ny, float nz) {
+        x = nx;
+        y = ny;
+        z = nz;
+        return *this;
+    }
+    // As ZelUnitVector::SetUnit: kept when already a unit vector to within float rounding.
+    void SetUnit(float nx, float ny, float nz);
+    // As ZelUnitVector::Transform: the direction transformed, then normalised.
+    ZelUnitNormal& Transform(const ZelTransform& t);
+    void Normalize() {
+        const float len = std::sqrt(x * x + y * y + z * z);
+        x /= len;
+        y /= len;
+        z /= len;
+    }
+    // The values as they are, not normalised again.
+    operator ZelVector() const { return ZelVector(x, y, z); }
+
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+};
 
 // Final: deleting a triangle then needs no call through its table, which would read it again.
 class ZelTriangle final : public CObject {
@@ -124,6 +168,8 @@ public:
     uint8_t normalSource = 0;
     ZelTriangle* nb[3] = {nullptr, nullptr, nullptr};
     const std::vector<ZelPoint>* vertices = nullptr;
-    ZelUnitVector cn[3];
-    ZelUnitVector faceNormal;
+    ZelUnitNormal cn[3];
+    ZelUnitNormal faceNormal;
 };
+// The table pointer, the walk fields above and the four normals of twelve bytes each.
+static_assert(sizeof(ZelTriangle) <= 104, "a triangle's normals carry no class table");

@@ -47,7 +47,7 @@ struct Corner {
 // What one triangle adds to the grid at slice i.
 void AddTriangle(const Grid& g, const ZelTriMesh& mesh, const ZelTriangle& t, int i,
                  SliceGrid& grid) {
-    const ZelUnitVector& N = t.faceNormal;
+    const ZelUnitNormal& N = t.faceNormal;
     if (!(std::fabs(N.z) > g.tolerance)) {
         return;
     }

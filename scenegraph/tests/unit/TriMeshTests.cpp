@@ -439,6 +439,44 @@ TEST_F(TriMesh, CoarserToleranceReweldsAndFinerChangesNothing) {
     EXPECT_TRUE(messages.empty());
 }
 
+// A coarser tolerance drops every triangle it makes degenerate, wherever it lies in the list
+// and however many lie side by side, and the others keep their order.
+TEST_F(TriMesh, CoarserToleranceDropsEachThinTriangleAndKeepsTheOrder) {
+    struct Case {
+        const char* name;
+        const char* kinds;       // per triangle from x = 0 in steps of 10: 'o' whole, 't' thin
+        std::vector<float> kept; // the left x of the survivors, in list order
+    };
+    const Case cases[] = {
+        {"none thin", "ooo", {0, 10, 20}},  {"first", "tooo", {10, 20, 30}},
+        {"last", "ooot", {0, 10, 20}},      {"two side by side", "otto", {0, 30}},
+        {"every other", "totot", {10, 30}}, {"all", "ttt", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Soup soup;
+        for (size_t i = 0; c.kinds[i] != 0; ++i) {
+            const float x = 10.0f * static_cast<float>(i);
+            // A thin one's last two corners lie 0.005 apart.
+            soup.push_back(c.kinds[i] == 't' ? Tri(x, 0, 0, x + 1, 0, 0, x + 1, 0.005f, 0)
+                                             : Tri(x, 0, 0, x + 1, 0, 0, x, 1, 0));
+        }
+        auto mesh = BuildMesh(soup);
+        ASSERT_EQ(mesh->triangleCount, static_cast<int32_t>(soup.size()));
+        mesh->SetPointTolerance(0.01f);
+        EXPECT_EQ(mesh->triangleCount, static_cast<int32_t>(c.kept.size()));
+        EXPECT_EQ(mesh->triangleList.GetCount(), mesh->triangleCount);
+        std::vector<float> left;
+        for (const ZelTriangle* t : Triangles(*mesh)) {
+            left.push_back(t->GetVertex(t->v[0]).x);
+        }
+        EXPECT_EQ(left, c.kept);
+        for (const ZelVertexTriangles& around : mesh->vertexTriangles) {
+            EXPECT_LE(around.GetCount(), 1u) << "a dropped triangle is still listed at a vertex";
+        }
+    }
+}
+
 TEST_F(TriMesh, RemovingATriangleUnlinksIt) {
     auto mesh = BuildMesh(Grid(1, 1, [](int) { return true; }));
     auto list = Triangles(*mesh);
@@ -519,7 +557,7 @@ TEST_F(TriMesh, CylinderSidesAreSmoothAndCapsAreFeatures) {
             }
         }
         if (side) {
-            for (const ZelUnitVector& n : t->cn) {
+            for (const auto& n : t->cn) {
                 EXPECT_NEAR(n.z, 0.0f, 1e-6);
             }
         }

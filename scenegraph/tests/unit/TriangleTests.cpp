@@ -1,11 +1,13 @@
 #include "scenegraph/tests/unit/MeshTestSupport.h"
 
 #include "scenegraph/elements/ZelTriangle.h"
+#include "scenegraph/geometry/ZelTransform.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <set>
 #include <vector>
@@ -21,6 +23,64 @@ ZelTriangle* Make(std::vector<std::unique_ptr<ZelTriangle>>& keep, int a, int b,
     t->v[1] = b;
     t->v[2] = c;
     return t;
+}
+
+// A triangle's normals are plain floats, but what they hold must be bit for bit what a
+// ZelUnitVector would hold after the same step: saved files, picks and smoothing read them.
+TEST_F(Triangle, NormalsHoldWhatAUnitVectorHolds) {
+    struct Case {
+        const char* name;
+        float x, y, z;
+    };
+    const Case cases[] = {
+        {"unit axis", 0.0f, 0.0f, 1.0f},
+        {"unit to within rounding", 0.6f, 0.0f, 0.8f},
+        {"a few bits off unit", 0.57735f, 0.57735f, 0.577351f},
+        {"long", 3.0f, -4.0f, 12.0f},
+        {"short", 1e-3f, 2e-3f, -2e-3f},
+        {"negative", -0.267261f, -0.534522f, -0.801784f},
+    };
+    ZelTransform turn;
+    turn.RotateX(0.7);
+    turn.RotateZ(-1.3);
+    turn.Scale(2.0, 0.5, 3.0);
+    auto same = [](const ZelUnitNormal& n, const ZelCartesianTriplette& u) {
+        return std::memcmp(&n.x, &u.x, sizeof n.x) == 0 &&
+               std::memcmp(&n.y, &u.y, sizeof n.y) == 0 && std::memcmp(&n.z, &u.z, sizeof n.z) == 0;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ZelVector raw(c.x, c.y, c.z);
+
+        ZelUnitNormal assigned;
+        assigned = raw;
+        ZelUnitVector assignedUnit;
+        assignedUnit = raw;
+        EXPECT_TRUE(same(assigned, assignedUnit)) << "assignment normalises";
+
+        ZelUnitNormal set;
+        set.Set(c.x, c.y, c.z);
+        EXPECT_TRUE(same(set, raw)) << "Set keeps the values";
+        const ZelUnitNormal copied(set);
+        EXPECT_TRUE(same(copied, ZelUnitVector(raw))) << "a copy normalises";
+
+        ZelUnitNormal unit;
+        unit.SetUnit(c.x, c.y, c.z);
+        ZelUnitVector unitVector;
+        unitVector.SetUnit(c.x, c.y, c.z);
+        EXPECT_TRUE(same(unit, unitVector));
+
+        ZelUnitNormal turned;
+        turned.Set(c.x, c.y, c.z);
+        turned.Transform(turn);
+        ZelUnitVector turnedUnit;
+        turnedUnit.Set(c.x, c.y, c.z);
+        turnedUnit.Transform(turn);
+        EXPECT_TRUE(same(turned, turnedUnit));
+
+        const ZelVector read = set; // read as a vector: the values as they are
+        EXPECT_TRUE(same(set, read));
+    }
 }
 
 TEST_F(Triangle, LinksAcrossTheCommonEdgeOnly) {
