@@ -9,8 +9,10 @@
 #include "viewer/document/FKalvexGraphicObject.h"
 #include "viewer/document/FKalvexSavedView.h"
 #include "viewer/view/interaction/InteractionController.h"
-#include "viewer/view/pane/InteractionView.h"
-#include "viewer/view/pane/KeptPicture.h"
+#include "viewer/view/panebase/InteractionView.h"
+#include "viewer/view/panebase/CrossSectionPlane.h"
+#include "viewer/view/panebase/KeptPicture.h"
+#include "viewer/view/panebase/PaneRoster.h"
 #include "viewer/view/feedback/OverlayList.h"
 
 #include <QOpenGLWidget>
@@ -111,10 +113,6 @@ public:
     int ScreenToWorldCrossSection(int x, int y, double* ox, double* oy, double* oz);
     // Picking (window points in device pixels, y from the top; see core/PickGeometry.h). A pane
     // without a client area picks nothing.
-    void GetPickRay(int x, int y, double* eyeX, double* eyeY, double* eyeZ, double* dirX,
-                    double* dirY, double* dirZ);
-    void GetPickTransform(int x, int y, double* matrix, float* width, float* height, float* xScreen,
-                          float* yScreen);
     // The scene's box a pick's matrix is made with: the kept picture's while it is current.
     SceneBox PickBox() const;
     // 1 and the vertex under the cursor: an annotation object's first, else the scene's nearest
@@ -314,29 +312,5 @@ private:
 // The warning of a picture that could not be drawn (on the screen, off screen or printed).
 extern const char kPaintErrorText[];
 
-// Repaints every view at once.
-void RedrawAllViews();
 // The navigation key of a Qt key code.
 NavigationKey NavigationKeyOf(int qtKey);
-// Installs a new cross-section plane: stored, normalised, sent to the scene graph unless it is
-// empty, and every view repainted.
-void ApplyCrossSectionPlane(double normal[3], double point[3]);
-
-// The note labels, usable with any painter and projection.
-// `measure` gives the text size of a label in pixels (external leading included); empty: the
-// font's own metrics.
-using NoteTextMeasure =
-    std::function<void(const QFont& font, const QString& text, int* width, int* height)>;
-void SetNoteTextMeasure(NoteTextMeasure measure);
-void DrawNoteLabels(QPainter* painter, CMyKalvexDoc* document, const ProjectionState& projection,
-                    int windowHeight, int viewType);
-// The dimension labels, usable with any painter and projection, in the screen's colours whatever
-// the painter held before; none in the cross-section view without a cut or while dimensions are
-// hidden.
-void DrawDimensionLabels(QPainter* painter, CMyKalvexDoc* document,
-                         const ProjectionState& projection, int windowHeight, int viewType,
-                         double distance);
-// Where DrawNoteLabels draws each shown note's label (icons included), beside its text point.
-std::vector<LabelSpot> NoteLabelSpots(CMyKalvexDoc* document);
-// Where the overlay draws each shown dimension's label box, beside its label point.
-std::vector<LabelSpot> DimensionLabelSpots(CMyKalvexDoc* document);

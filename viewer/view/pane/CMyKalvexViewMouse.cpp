@@ -8,8 +8,8 @@
 #include "viewer/core/ViewerState.h"
 #include "viewer/document/CMyKalvexDoc.h"
 #include "viewer/view/jobs/NoteCommands.h"
-#include "viewer/view/picking/ScenePicks.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/pane/ScenePicks.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -82,7 +82,7 @@ ViewPicks& CMyKalvexView::Picks() {
 
 void CMyKalvexView::DrawRadiusCircle(const float first[3], const float centre[3], const float[3],
                                      const float normal[3]) {
-    if (m_nViewType == kViewCrossSection && g_bCrossSection == 0)
+    if (Camera().m_nViewType == kViewCrossSection && g_bCrossSection == 0)
         return;
     double points[kRadiusCirclePoints][3];
     RadiusCirclePoints(first, centre, normal, points);

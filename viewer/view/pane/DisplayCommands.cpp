@@ -12,7 +12,7 @@
 #include "viewer/document/SceneQueries.h"
 #include "platform/ui/MessageBox.h"
 #include "viewer/view/popups/PopupMenus.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ void CMyKalvexView::OnSetGridStep() {
     double shown = g_fGridStep;
     RoundToThousandths(&shown);
     if (const std::optional<float> step = GetViewHost().AskGridStep(static_cast<float>(shown))) {
-        if (GridStepFits(*step, g_nUnitOfMeasure, m_dDistance)) {
+        if (GridStepFits(*step, g_nUnitOfMeasure, Camera().m_dDistance)) {
             // Stored as typed, in the display unit.
             g_fGridStep = *step;
             WriteEnvironmentFloat("GridStep", *step);

@@ -4,7 +4,7 @@
 
 #include "viewer/core/PickGeometry.h"
 #include "viewer/core/ViewerState.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ const QColor kPickLineColor = QColor::fromRgbF(1, 0.5, 0.5);
 } // namespace
 
 void CMyKalvexView::AddPickMarker(const float p[3]) {
-    if (m_nViewType == kViewCrossSection && g_bCrossSection == 0)
+    if (Camera().m_nViewType == kViewCrossSection && g_bCrossSection == 0)
         return;
     // A yellow dot with a black centre.
     OverlayItem dot;
@@ -28,7 +28,7 @@ void CMyKalvexView::AddPickMarker(const float p[3]) {
 }
 
 void CMyKalvexView::AddPickLine(const float p[3], const float q[3]) {
-    if (m_nViewType == kViewCrossSection && g_bCrossSection == 0)
+    if (Camera().m_nViewType == kViewCrossSection && g_bCrossSection == 0)
         return;
     OverlayItem line;
     line.kind = OverlayItem::kLine;
@@ -52,7 +52,7 @@ void CMyKalvexView::DrawPickLine(float x1, float y1, float z1, float x2, float y
 
 void CMyKalvexView::DrawPickPolyline(int count, const double* xs, const double* ys,
                                      const double* zs) {
-    if (m_nViewType == kViewCrossSection && g_bCrossSection == 0)
+    if (Camera().m_nViewType == kViewCrossSection && g_bCrossSection == 0)
         return;
     OverlayItem strip;
     strip.kind = OverlayItem::kPolyline;

@@ -2,7 +2,7 @@
 // graph, for the pane's InteractionController.
 #pragma once
 
-#include "viewer/view/pane/InteractionView.h"
+#include "viewer/view/panebase/InteractionView.h"
 
 class CMyKalvexView;
 
