@@ -1,7 +1,7 @@
 // What the main frame asks of the application that made it: the command routing, the open
-// document, the recent files, the exit question, whether it runs embedded, the save-before-close question and the opening of
-// a file. The frame knows the application only through this, so the application can make the
-// frame without the two knowing each other.
+// document, the recent files, the exit question, whether it runs embedded, the save-before-close
+// question and the opening of a file. The frame knows the application only through this, so the
+// application can make the frame without the two knowing each other.
 #pragma once
 
 #include <string>
