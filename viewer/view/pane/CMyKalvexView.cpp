@@ -13,6 +13,7 @@
 #include "viewer/document/FKalvexDimension.h"
 #include "viewer/document/SceneQueries.h"
 #include "platform/ui/MessageBox.h"
+#include "viewer/view/commands/DisplayCommands.h"
 #include "viewer/view/jobs/CrossSectionCommands.h"
 #include "viewer/view/jobs/DimensionCommands.h"
 #include "viewer/view/pane/FirstFrameClock.h"
@@ -124,7 +125,7 @@ CMyKalvexView::CMyKalvexView(CMyKalvexDoc* document, QWidget* parent)
     OnCommand(ID_VIEW_BOTTOM, [this] { OnViewBottom(); });
     OnCommand(ID_VIEW_LEFT, [this] { OnViewLeft(); });
     OnCommand(ID_VIEW_BACK, [this] { OnViewBack(); });
-    RegisterDisplayCommands();
+    AddDisplayCommands(*this, *this);
     RegisterPictureCommands();
     RegisterPrintCommands();
     BindNavigationCommands();
@@ -594,4 +595,8 @@ void CMyKalvexView::RotateAboutViewHorizontal(double degrees) {
 
 void CMyKalvexView::OrthonormalizeUp() {
     ::OrthonormalizeUp(Camera());
+}
+
+bool CMyKalvexView::HasEmptyScene() const {
+    return SceneIsEmpty(SceneGraph());
 }

@@ -131,19 +131,6 @@ public:
     void DrawPickPolyline(int count, const double* xs, const double* ys, const double* zs) override;
     void ProjectPointToWindow(double x, double y, double z, int* out);
 
-    // Display settings: the grid, axis and dynamic-shading switches, the grid step and the
-    // background colour (DisplayCommands.cpp).
-    void OnToggleGrid();
-    void OnToggleAxis();
-    void OnToggleDynamicShading();
-    void OnSetGridStep();
-    void OnSetBackgroundColor();
-    void OnUpdateDisplayGrid(CmdUI& ui);
-    void OnUpdateToggleGridButton(CmdUI& ui);
-    void OnUpdateToggleAxis(CmdUI& ui);
-    void OnUpdateDynamicShading(CmdUI& ui);
-    void OnUpdateDynamicShadingButton(CmdUI& ui);
-
     // The picture of the pane out of the program (PictureExport.cpp): BMP and JPEG files drawn
     // again off screen on the user's background, and the clipboard from the screen.
     void OnExportBmp();
@@ -249,7 +236,6 @@ private:
     void PrepareFrame();
     void FitToPaneSize();
     std::vector<LabelSpot> FitLabels() override;
-    void RegisterDisplayCommands();
     void RegisterPictureCommands();
     void RegisterPrintCommands();
     // One file export: the dialog, the off-screen picture, the encoding and the file.
