@@ -13,6 +13,7 @@
 #include "viewer/view/panebase/CrossSectionPlane.h"
 #include "viewer/view/panebase/KeptPicture.h"
 #include "viewer/view/panebase/PaneRoster.h"
+#include "viewer/view/pane/ScenePicks.h"
 #include "viewer/view/feedback/OverlayList.h"
 
 #include <QOpenGLWidget>
@@ -116,20 +117,27 @@ public:
     // The scene's box a pick's matrix is made with: the kept picture's while it is current.
     SceneBox PickBox() const;
     // 1 and the vertex under the cursor: an annotation object's first, else the scene's nearest
-    // to the eye unless a surface hides it; else 0.
-    int PickVertex(int x, int y, float* ox, float* oy, float* oz);
-    // The vertex under the cursor as PickVertex finds it (the annotation objects clipped by the
-    // section or not): 0 none, 1 a visible vertex, 2 one that a surface hides.
-    int FindVertex(int x, int y, bool clipObjects, float* out);
-    // The annotation objects' vertex alone.
-    int PickObjectVertex(int x, int y, float* ox, float* oy, float* oz);
+    // to the eye unless a surface hides it; else 0 (the pane's picks, ScenePicks).
+    int PickVertex(int x, int y, float* ox, float* oy, float* oz) {
+        return m_scenePicks.PickVertex(x, y, ox, oy, oz);
+    }
+    int FindVertex(int x, int y, bool clipObjects, float* out) {
+        return m_scenePicks.FindVertex(x, y, clipObjects, out);
+    }
+    int PickObjectVertex(int x, int y, float* ox, float* oy, float* oz) {
+        return m_scenePicks.PickObjectVertex(x, y, ox, oy, oz);
+    }
     // 1 and the point on the scene's edge under the cursor, else 0.
-    int PickEdgePoint(int x, int y, float* ox, float* oy, float* oz);
+    int PickEdgePoint(int x, int y, float* ox, float* oy, float* oz) {
+        return m_scenePicks.PickEdgePoint(x, y, ox, oy, oz);
+    }
     // The pick feedback, shown at once over the kept picture until the next redraw now.
     void DrawPickMarker(float x, float y, float z) override;
     void DrawPickLine(float x1, float y1, float z1, float x2, float y2, float z2) override;
     void DrawPickPolyline(int count, const double* xs, const double* ys, const double* zs) override;
-    void ProjectPointToWindow(double x, double y, double z, int* out);
+    void ProjectPointToWindow(double x, double y, double z, int* out) {
+        m_scenePicks.ProjectPointToWindow(x, y, z, out);
+    }
 
     // The picture of the pane out of the program (PictureExport.cpp): BMP and JPEG files drawn
     // again off screen on the user's background, and the clipboard from the screen.
@@ -204,7 +212,7 @@ public:
     InteractionController& Interaction() { return m_interaction; }
 
     // InteractionView.
-    ViewPicks& Picks() override;
+    ViewPicks& Picks() override { return m_scenePicks; }
     void DrawRadiusCircle(const float first[3], const float centre[3], const float second[3],
                           const float normal[3]) override;
     void SetRubberBand(const WindowPoint* from, const WindowPoint* to) override;
@@ -272,9 +280,6 @@ private:
     // while the section is off gets none).
     void AddPickMarker(const float p[3]);
     void AddPickLine(const float p[3], const float q[3]);
-    // The annotation pass of a vertex pick: the first object whose vertex lies in the 7 x 7 pick
-    // window, with or without the section's clip plane.
-    int PickAnnotationVertex(int x, int y, bool clipBySection, float* ox, float* oy, float* oz);
 
     CMyKalvexDoc* m_pDocument;
     int m_bLowColorWarned = 0;
@@ -283,7 +288,7 @@ private:
     OverlayList m_overlays;
     KeptPicture m_keptPicture;
     InteractionController m_interaction{*this};
-    std::unique_ptr<ViewPicks> m_picks;
+    ScenePicks m_scenePicks{*this};
     std::vector<double> m_openingFit;    // the camera of the opening's fit; empty: none
     double m_openingFitSize[2] = {0, 0}; // the viewport (pixels) that fit was made for
     SceneBox m_pictureBox;               // the scene's box when the kept picture was drawn

@@ -74,12 +74,6 @@ void CMyKalvexView::keyPressEvent(QKeyEvent* event) {
     QOpenGLWidget::keyPressEvent(event);
 }
 
-ViewPicks& CMyKalvexView::Picks() {
-    if (!m_picks)
-        m_picks = std::make_unique<ScenePicks>(*this);
-    return *m_picks;
-}
-
 void CMyKalvexView::DrawRadiusCircle(const float first[3], const float centre[3], const float[3],
                                      const float normal[3]) {
     if (Camera().m_nViewType == kViewCrossSection && g_bCrossSection == 0)

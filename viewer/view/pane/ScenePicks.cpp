@@ -1,10 +1,10 @@
-// Every pick of a window's pane. The pane's own: the ray and transform of a window point, the
-// vertex pick (the annotation objects first, then the scene with its hidden-vertex test), the
-// edge pick and model points to window pixels; the maths is core/PickGeometry's, and only the
-// annotation pass needs the pane's context (the objects answer under the projection loaded in
-// it). Then ScenePicks, which the pane's controller asks: the vertex and edge picks and the axis
-// conversion of the pane, the annotation objects' label test and selection pass, the scene
-// graph's note and part picks, and the hover's segment, arc and vertex.
+// Every pick of a window's pane: the scene box a pick uses (the pane's), then ScenePicks, which
+// the pane and its controller ask: the vertex pick (the annotation objects first, then the scene
+// with its hidden-vertex test), the edge pick, model points to window pixels, the axis
+// conversion, the annotation objects' label test and selection pass, the scene graph's note and
+// part picks, and the hover's segment, arc and vertex. The maths is core/PickGeometry's; every
+// scene pick builds its ray in MakeSceneRay, and only the annotation passes need the pane's
+// context (the objects answer under the projection loaded in it).
 #include "viewer/view/pane/ScenePicks.h"
 
 #include "viewer/core/CameraMath.h"
@@ -69,21 +69,22 @@ SceneBox CMyKalvexView::PickBox() const {
     return ReadSceneBox();
 }
 
-int CMyKalvexView::PickAnnotationVertex(int x, int y, bool clipBySection, float* ox, float* oy,
-                                        float* oz) {
-    Camera().AimPick(x, y);
-    if (!m_pDocument || m_pDocument->m_graphObjList.GetCount() == 0 || !isValid())
+int ScenePicks::AnnotationVertex(int x, int y, bool clipBySection, float* ox, float* oy,
+                                 float* oz) {
+    m_view.Camera().AimPick(x, y);
+    CMyKalvexDoc* doc = m_view.GetDocument();
+    if (!doc || doc->m_graphObjList.GetCount() == 0 || !m_view.isValid())
         return 0;
-    makeCurrent();
-    glViewport(0, 0, static_cast<int>(Camera().m_dViewportWidth),
-               static_cast<int>(Camera().m_dViewportHeight));
-    Camera().BeginPickPass(x, y);
-    SetProjection(1, 1); // pushes the projection, then the 7 x 7 pick window at the cursor
+    m_view.makeCurrent();
+    glViewport(0, 0, static_cast<int>(m_view.Camera().m_dViewportWidth),
+               static_cast<int>(m_view.Camera().m_dViewportHeight));
+    m_view.Camera().BeginPickPass(x, y);
+    m_view.SetProjection(1, 1); // pushes the projection, then the 7 x 7 pick window at the cursor
     const bool clip = clipBySection && g_bCrossSection == 1;
     double A[3];
     ShiftedCrossSectionPoint(A);
     int result = 0;
-    for (FKalvexGraphObjListItem* cell = m_pDocument->m_graphObjList.m_pHead; cell && !result;
+    for (FKalvexGraphObjListItem* cell = doc->m_graphObjList.m_pHead; cell && !result;
          cell = cell->m_pNext) {
         FKalvexGraphicObject* object = cell->m_pObject;
         if (clip) {
@@ -106,12 +107,12 @@ int CMyKalvexView::PickAnnotationVertex(int x, int y, bool clipBySection, float*
     }
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
-    Camera().EndPickPass();
-    doneCurrent();
+    m_view.Camera().EndPickPass();
+    m_view.doneCurrent();
     return result;
 }
 
-int CMyKalvexView::PickVertex(int x, int y, float* ox, float* oy, float* oz) {
+int ScenePicks::PickVertex(int x, int y, float* ox, float* oy, float* oz) {
     float p[3];
     if (FindVertex(x, y, true, p) != 1)
         return 0;
@@ -121,22 +122,22 @@ int CMyKalvexView::PickVertex(int x, int y, float* ox, float* oy, float* oz) {
     return 1;
 }
 
-int CMyKalvexView::FindVertex(int x, int y, bool clipObjects, float* out) {
-    Camera().AimPick(x, y);
-    if (!HasPickArea(Camera()))
+int ScenePicks::FindVertex(int x, int y, bool clipObjects, float* out) {
+    m_view.Camera().AimPick(x, y);
+    if (!HasPickArea(m_view.Camera()))
         return 0;
-    ISceneGraph* sg = SceneGraph();
+    ISceneGraph* sg = m_view.SceneGraph();
     const bool empty = SceneIsEmpty(sg);
-    if (PickAnnotationVertex(x, y, clipObjects, &out[0], &out[1], &out[2]))
+    if (AnnotationVertex(x, y, clipObjects, &out[0], &out[1], &out[2]))
         return 1; // the scene is not asked
     SceneRay pick;
-    if (empty || !MakeSceneRay(*this, x, y, &pick))
+    if (empty || !MakeSceneRay(m_view, x, y, &pick))
         return 0;
     double* matrix = pick.transform.matrix;
     const float xs = pick.transform.xScreen, ys = pick.transform.yScreen;
     LONG picked = 0, sectionPicked = 0, node = 0, err = 0;
     float point[3], sectionPoint[3];
-    if (Camera().m_nViewType == kViewCrossSection) {
+    if (m_view.Camera().m_nViewType == kViewCrossSection) {
         sg->PickCrossSectionPoint(pick.eye, pick.dir, matrix, xs, ys, pick.diagonal, &picked, point,
                                   &node, &err);
         sectionPicked = picked;
@@ -155,7 +156,7 @@ int CMyKalvexView::FindVertex(int x, int y, bool clipObjects, float* out) {
     // Is a surface nearer to the eye along the ray through the vertex? (Ten times the diagonal:
     // the surface pick's margin is a tenth of the vertex pick's.)
     float eye[3], dir[3];
-    if (!RayThroughVertex(Camera(), pick.eye, pick.dir, point, eye, dir))
+    if (!RayThroughVertex(m_view.Camera(), pick.eye, pick.dir, point, eye, dir))
         return 1; // the vertex at the eye: nothing can lie in front of it
     LONG surfacePicked = 0;
     float hit[3] = {0, 0, 0};
@@ -166,18 +167,18 @@ int CMyKalvexView::FindVertex(int x, int y, bool clipObjects, float* out) {
     return VertexStands(eye, point, surfacePicked != 0, hit, onTransparentCut) ? 1 : 2;
 }
 
-int CMyKalvexView::PickObjectVertex(int x, int y, float* ox, float* oy, float* oz) {
-    return PickAnnotationVertex(x, y, false, ox, oy, oz);
+int ScenePicks::PickObjectVertex(int x, int y, float* ox, float* oy, float* oz) {
+    return AnnotationVertex(x, y, false, ox, oy, oz);
 }
 
-int CMyKalvexView::PickEdgePoint(int x, int y, float* ox, float* oy, float* oz) {
-    ISceneGraph* sg = SceneGraph();
+int ScenePicks::PickEdgePoint(int x, int y, float* ox, float* oy, float* oz) {
+    ISceneGraph* sg = m_view.SceneGraph();
     SceneRay pick;
-    if (SceneIsEmpty(sg) || !MakeSceneRay(*this, x, y, &pick))
+    if (SceneIsEmpty(sg) || !MakeSceneRay(m_view, x, y, &pick))
         return 0;
     LONG picked = 0, node = 0, err = 0;
     float point[3];
-    if (Camera().m_nViewType == kViewCrossSection)
+    if (m_view.Camera().m_nViewType == kViewCrossSection)
         sg->PickCrossSectionEdge(pick.eye, pick.dir, pick.transform.matrix, pick.transform.xScreen,
                                  pick.transform.yScreen, pick.diagonal, &picked, point, &node,
                                  &err);
@@ -194,18 +195,10 @@ int CMyKalvexView::PickEdgePoint(int x, int y, float* ox, float* oy, float* oz) 
 
 // The scene's box moves only the depth range of a projection, never a window x or y: the
 // projection to window pixels does without it.
-void CMyKalvexView::ProjectPointToWindow(double x, double y, double z, int* out) {
-    const PickTransform t = ComputePickTransform(Camera(), SceneBox(), 0, 0);
-    ProjectToWindowPixel(t.matrix, Camera().m_dViewportWidth, Camera().m_dViewportHeight, x, y, z,
-                         out);
-}
-
-int ScenePicks::PickVertex(int x, int y, float* ox, float* oy, float* oz) {
-    return m_view.PickVertex(x, y, ox, oy, oz);
-}
-
-int ScenePicks::PickEdgePoint(int x, int y, float* ox, float* oy, float* oz) {
-    return m_view.PickEdgePoint(x, y, ox, oy, oz);
+void ScenePicks::ProjectPointToWindow(double x, double y, double z, int* out) {
+    const PickTransform t = ComputePickTransform(m_view.Camera(), SceneBox(), 0, 0);
+    ProjectToWindowPixel(t.matrix, m_view.Camera().m_dViewportWidth,
+                         m_view.Camera().m_dViewportHeight, x, y, z, out);
 }
 
 int ScenePicks::ScreenToWorldInAxisView(int x, int y, double* ox, double* oy, double* oz) {
@@ -361,9 +354,9 @@ int ScenePicks::PickArc(int x, int y, float* centre, std::vector<float>* points)
 }
 
 int ScenePicks::HoverVertex(int x, int y, float* out) {
-    return m_view.FindVertex(x, y, false, out);
+    return FindVertex(x, y, false, out);
 }
 
 void ScenePicks::ProjectToWindow(const float* p, int* out) {
-    m_view.ProjectPointToWindow(p[0], p[1], p[2], out);
+    ProjectPointToWindow(p[0], p[1], p[2], out);
 }

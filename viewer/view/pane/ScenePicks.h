@@ -1,5 +1,6 @@
-// The picks of a window's pane: the pane's pick helpers, its annotation objects and the scene
-// graph, for the pane's InteractionController.
+// The picks of a window's pane: the vertex pick (the annotation objects first, then the scene
+// with its hidden-vertex test), the edge pick, model points to window pixels, the annotation
+// objects and the scene graph, for the pane and its InteractionController.
 #pragma once
 
 #include "viewer/view/panebase/InteractionView.h"
@@ -23,6 +24,19 @@ public:
     int HoverVertex(int x, int y, float* out) override;
     void ProjectToWindow(const float* p, int* out) override;
 
+    // The vertex under the cursor as PickVertex finds it (the annotation objects clipped by the
+    // section or not): 0 none, 1 a visible vertex, 2 one that a surface hides.
+    int FindVertex(int x, int y, bool clipObjects, float* out);
+    // The annotation objects' vertex alone.
+    int PickObjectVertex(int x, int y, float* ox, float* oy, float* oz);
+    // A model point to window pixels (x, y from the top).
+    void ProjectPointToWindow(double x, double y, double z, int* out);
+
 private:
+    // The annotation pass of a vertex pick: the first object whose vertex lies in the 7 x 7 pick
+    // window, with or without the section's clip plane (the objects answer under the projection
+    // loaded in the pane's context).
+    int AnnotationVertex(int x, int y, bool clipBySection, float* ox, float* oy, float* oz);
+
     CMyKalvexView& m_view;
 };
