@@ -15,6 +15,8 @@
 #include "viewer/view/panebase/PaneRoster.h"
 #include "viewer/view/pane/ScenePicks.h"
 #include "viewer/view/feedback/OverlayList.h"
+#include "viewer/view/feedback/StepFeedback.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 #include <QOpenGLWidget>
 
@@ -69,7 +71,10 @@ public:
     void DrawSelectionHighlight();
     // Re-adds the feedback of the interaction step in progress (the lines and markers of the
     // points picked so far) and shows its prompt again; called by every redraw now.
-    virtual void RestorePickFeedback();
+    virtual void RestorePickFeedback() {
+        if (const char* prompt = m_stepFeedback.Restore())
+            GetViewHost().ShowPrompt(prompt);
+    }
     OverlayList& Overlays() { return m_overlays; }
     // The overlay list shown at once over the kept picture, without a redraw of the feedback;
     // the model is drawn only when the picture is stale (the camera, the size or a view setting
@@ -132,9 +137,21 @@ public:
         return m_scenePicks.PickEdgePoint(x, y, ox, oy, oz);
     }
     // The pick feedback, shown at once over the kept picture until the next redraw now.
-    void DrawPickMarker(float x, float y, float z) override;
-    void DrawPickLine(float x1, float y1, float z1, float x2, float y2, float z2) override;
-    void DrawPickPolyline(int count, const double* xs, const double* ys, const double* zs) override;
+    void DrawPickMarker(float x, float y, float z) override {
+        const float p[3] = {x, y, z};
+        m_stepFeedback.AddMarker(p);
+        ShowOverlays();
+    }
+    void DrawPickLine(float x1, float y1, float z1, float x2, float y2, float z2) override {
+        const float p[3] = {x1, y1, z1}, q[3] = {x2, y2, z2};
+        m_stepFeedback.AddLine(p, q);
+        ShowOverlays();
+    }
+    void DrawPickPolyline(int count, const double* xs, const double* ys,
+                          const double* zs) override {
+        m_stepFeedback.AddPolyline(count, xs, ys, zs);
+        ShowOverlays();
+    }
     void ProjectPointToWindow(double x, double y, double z, int* out) {
         m_scenePicks.ProjectPointToWindow(x, y, z, out);
     }
@@ -276,16 +293,13 @@ private:
     // The middle button's press and release: true when the event was one.
     bool MiddleButtonEvent(QMouseEvent* event, WindowPoint point);
     bool m_bMiddlePan = false;
-    // The feedback items of the picking drawings, added without a paint (a cross-section view
-    // while the section is off gets none).
-    void AddPickMarker(const float p[3]);
-    void AddPickLine(const float p[3], const float q[3]);
 
     CMyKalvexDoc* m_pDocument;
     int m_bLowColorWarned = 0;
     int m_bAutomaticUpdateCheck = 0;
     QTimer* m_settleTimer = nullptr; // the whole frame after the last camera step
     OverlayList m_overlays;
+    StepFeedback m_stepFeedback{m_overlays, Camera()};
     KeptPicture m_keptPicture;
     InteractionController m_interaction{*this};
     ScenePicks m_scenePicks{*this};
