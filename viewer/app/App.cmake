@@ -4,10 +4,11 @@
 # and by the application's tests.
 find_package(Qt6 REQUIRED COMPONENTS Widgets Network Svg)
 
-# One folder per concern: the frame and application, the dialogs, the Model Explorer, the
-# commands, stored views, the popups' commands, and the services that reach outside the program
-# (help, updates, tips, registration).
-set(KX_VIEWER_APP_FOLDERS frame dialogs explorer commands storedviews popups services)
+# One folder per concern, lowest first: a folder includes only from those before it. The services
+# (help, updates, tips, registration, and the active document as the explorer and the part
+# commands reach it), the dialogs, the popups' commands, stored views, the Model Explorer, the
+# commands, and the frame and application on top.
+set(KX_VIEWER_APP_FOLDERS services dialogs popups storedviews explorer commands frame)
 set(KX_VIEWER_APP_SOURCES)
 foreach(folder ${KX_VIEWER_APP_FOLDERS})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/${folder}/*.cpp)

@@ -7,7 +7,7 @@
 //
 // Without a window system (no DISPLAY or WAYLAND_DISPLAY, no QT_QPA_PLATFORM) the viewer says
 // so and exits with 1; the conversion needs none.
-#include "viewer/app/commands/AppDialogCommands.h"
+#include "viewer/app/frame/AppDialogCommands.h"
 #include "viewer/app/frame/CMyKalvexApp.h"
 #include "viewer/app/frame/LibraryMessageBox.h"
 #include "viewer/app/frame/StartupRules.h"

@@ -15,7 +15,7 @@
 #include "viewer/view/pane/CMyKalvexView.h"
 #include "viewer/view/output/OffscreenRenderer.h"
 #include "viewer/view/output/PictureFiles.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 #include <QApplication>
 #include <QOpenGLFramebufferObject>
@@ -115,9 +115,9 @@ int main(int argc, char** argv) {
     if (!bench::ShowBenchView(view, kSide, kSide))
         return 2;
     view.ZoomFit(0);
-    if (view.m_dViewportWidth != kSide || view.m_dViewportHeight != kSide) {
-        std::fprintf(stderr, "the pane is %.0f x %.0f, not %d x %d\n", view.m_dViewportWidth,
-                     view.m_dViewportHeight, kSide, kSide);
+    if (view.Camera().m_dViewportWidth != kSide || view.Camera().m_dViewportHeight != kSide) {
+        std::fprintf(stderr, "the pane is %.0f x %.0f, not %d x %d\n",
+                     view.Camera().m_dViewportWidth, view.Camera().m_dViewportHeight, kSide, kSide);
         return 2;
     }
     ExportHost host;

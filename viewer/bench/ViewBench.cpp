@@ -59,7 +59,7 @@ struct Figures {
 Figures Measure(BenchView* view, ISceneGraph* sg, bool dragging) {
     view->SetMotion(dragging ? PaneMotion::kRotating : PaneMotion::kNone);
     const int mode = dragging && !g_bDynamicShading ? 1 : 0;
-    const ProjectionSetup projection = PictureProjection(*view, view->ReadSceneBox());
+    const ProjectionSetup projection = PictureProjection(view->Camera(), view->ReadSceneBox());
     auto frame = [&] {
         view->OnDraw();
         view->makeCurrent();
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
             std::printf("%-32s the scene's box: %.2f ms\n", scene.name, 1000 * Median(times));
         }
         for (int type : {kViewPerspective, kViewTop}) {
-            view.m_nViewType = type;
+            view.Camera().m_nViewType = type;
             view.ZoomFit(0);
             for (bool dragging : {false, true}) {
                 const Figures f = Measure(&view, sg, dragging);

@@ -27,6 +27,49 @@ struct ViewCamera {
 
     // width / height of the client area.
     double Aspect() const { return m_dViewportWidth / m_dViewportHeight; }
+    // Whether the client area is at least a pixel each way (a pick or a conversion needs it).
+    bool HasArea() const { return m_dViewportWidth >= 1 && m_dViewportHeight >= 1; }
+
+    // The target the camera looks at.
+    void LookAt(const double target[3]) {
+        for (int i = 0; i < 3; ++i)
+            m_dTarget[i] = target[i];
+    }
+    // The screen zoom window given up: the picture is the camera's own again.
+    void DropScreenZoom() {
+        m_bScreenZoom = 0;
+        m_fScreenZoom = 1.0f;
+    }
+    // The screen zoom folded into the distance, then dropped (the same size on the screen).
+    void FoldScreenZoom() {
+        m_dDistance = m_dDistance / m_fScreenZoom;
+        DropScreenZoom();
+    }
+    // A zoom window of factor z about the screen offset (sx, sy), on top of the one shown.
+    void ZoomScreenWindow(float z, float sx, float sy) {
+        if (m_bScreenZoom == 1) {
+            m_fScreenPanX = z * m_fScreenPanX + sx;
+            m_fScreenPanY = z * m_fScreenPanY + sy;
+            m_fScreenZoom = z * m_fScreenZoom;
+        } else {
+            m_fScreenZoom = z;
+            m_fScreenPanX = sx;
+            m_fScreenPanY = sy;
+        }
+        m_bScreenZoom = 1;
+    }
+    // The window point (y from the top) the pick matrix is centred on, and the pick pass that
+    // loads it with the picture's projection until it ends.
+    void AimPick(int x, int y) {
+        m_nPickX = x;
+        m_nPickY = y;
+    }
+    void BeginPickPass(int x, int y) {
+        AimPick(x, y);
+        m_bPickPass = 1;
+    }
+    void EndPickPass() { m_bPickPass = 0; }
+    bool InPickPass() const { return m_bPickPass == 1; }
 };
 
 // The scene's box as the projections read it: `empty` when the scene graph reported an empty

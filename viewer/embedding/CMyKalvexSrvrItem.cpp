@@ -50,8 +50,8 @@ QImage CMyKalvexSrvrItem::DrawOffscreen() {
         opened.TakeAllSharedCamera();
         const SceneBox fit = opened.ReadSceneBox();
         if (!fit.empty) {
-            fit.Centre(opened.m_dTarget);
-            opened.m_dDistance = ZoomFitDistance(opened, fit, fit);
+            fit.Centre(opened.Camera().m_dTarget);
+            opened.Camera().m_dDistance = ZoomFitDistance(opened.Camera(), fit, fit);
             opened.PublishCamera();
         }
         pane.TakeAllSharedCamera();

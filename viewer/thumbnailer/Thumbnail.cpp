@@ -99,7 +99,7 @@ QImage DrawThumbnail(const std::string& source, int side, ThumbnailOutcome* outc
     }
 
     PicturePane pane(&doc);
-    pane.m_nViewType = kViewIso;
+    pane.Camera().m_nViewType = kViewIso;
     const SceneBox box = pane.ReadSceneBox();
     if (box.empty) {
         outcome->result = kThumbnailUnreadable;
@@ -107,7 +107,7 @@ QImage DrawThumbnail(const std::string& source, int side, ThumbnailOutcome* outc
         return {};
     }
     if (IsFlatModel(box.minPoint, box.maxPoint))
-        pane.m_nViewType = kViewTop;
+        pane.Camera().m_nViewType = kViewTop;
     pane.FitToScene(side, side);
     // The model alone: no grid or axes that a preview would shrink to noise.
     g_bGridVisible = 0;

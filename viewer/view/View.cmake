@@ -7,11 +7,12 @@ find_package(JPEG REQUIRED)
 # Pictures without a window system are drawn on a surfaceless EGL pbuffer.
 find_package(OpenGL REQUIRED COMPONENTS EGL)
 
-# One folder per concern: the pane, picking, the interaction controller, the picking jobs, the
-# feedback drawn over the scene, pictures and printing, stored views, popups and the pane's
-# display commands.
-set(KX_VIEWER_VIEW_FOLDERS pane picking interaction jobs feedback output storedviews popups
-  commands)
+# One folder per concern, lowest first: a folder includes only from those before it. The popup
+# menus, the feedback drawn over the scene, what every pane is apart from its window (camera,
+# frame, the interfaces the handling sees), picking, stored views, the interaction controller,
+# the picking jobs, pictures off screen, the display commands, and the window's pane on top.
+set(KX_VIEWER_VIEW_FOLDERS popups feedback panebase picking storedviews interaction jobs output
+  commands pane)
 set(KX_VIEWER_VIEW_SOURCES)
 foreach(folder ${KX_VIEWER_VIEW_FOLDERS})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/${folder}/*.cpp)

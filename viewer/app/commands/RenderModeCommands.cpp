@@ -3,7 +3,7 @@
 
 #include "viewer/app/commands/CommandActions.h"
 #include "viewer/app/popups/PartCommands.h"
-#include "viewer/app/explorer/ExplorerContext.h"
+#include "viewer/app/services/ExplorerContext.h"
 #include "viewer/core/CommandTarget.h"
 #include "interfaces/SceneGraphCodes.h"
 

@@ -1,7 +1,7 @@
 // The About box.
 #include "viewer/app/dialogs/CAboutDlg.h"
 
-#include "viewer/app/frame/AppPictures.h"
+#include "viewer/app/dialogs/AppPictures.h"
 #include "viewer/app/services/HelpLinks.h"
 #include "viewer/app/services/ResellerInfo.h"
 #include "platform/ui/MessageBox.h"

@@ -1,7 +1,7 @@
 // The note font dialog: the font chooser, the colour swatch, the record in and out.
 #include "viewer/app/dialogs/CNoteFontDlg.h"
 
-#include "viewer/view/jobs/NoteFont.h"
+#include "viewer/view/feedback/NoteFont.h"
 
 #include <QColorDialog>
 #include <QDialogButtonBox>

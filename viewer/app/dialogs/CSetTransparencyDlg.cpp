@@ -1,6 +1,6 @@
 #include "viewer/app/dialogs/CSetTransparencyDlg.h"
 
-#include "viewer/app/explorer/ExplorerContext.h"
+#include "viewer/app/services/ExplorerContext.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

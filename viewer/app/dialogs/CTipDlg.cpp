@@ -1,7 +1,7 @@
 // The Tip of the Day dialog.
 #include "viewer/app/dialogs/CTipDlg.h"
 
-#include "viewer/app/frame/AppPictures.h"
+#include "viewer/app/dialogs/AppPictures.h"
 #include "viewer/core/ProgramFolder.h"
 #include "platform/ui/MessageBox.h"
 

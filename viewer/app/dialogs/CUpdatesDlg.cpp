@@ -6,6 +6,7 @@
 #include "viewer/app/services/UpdateCheck.h"
 #include "platform/ui/MessageBox.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -49,4 +50,46 @@ CUpdatesDlg::CUpdatesDlg(const std::string& text, QWidget* parent) : QDialog(par
 void CUpdatesDlg::OnGoToDownloadPage() {
     if (const char* warning = OpenWebSite(m_downloadPage))
         kx::MessageBox(warning, "Kalvex", kx::MB_OK | kx::MB_ICONWARNING);
+}
+
+namespace {
+
+// The wait cursor for the length of the check.
+struct CheckWaitCursor {
+    CheckWaitCursor() {
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~CheckWaitCursor() {
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            QApplication::restoreOverrideCursor();
+    }
+};
+
+} // namespace
+
+void OnCheckForUpdates(int& automaticFlag, QWidget* parent, ISceneGraph* sceneGraph) {
+    // The next check is a manual one, however this one ends.
+    struct ResetFlag {
+        int& flag;
+        ~ResetFlag() { flag = 0; }
+    } reset{automaticFlag};
+    const bool automatic = automaticFlag == 1;
+    UpdateCheckResult result;
+    {
+        CheckWaitCursor wait;
+        result = CheckForUpdates(automatic, sceneGraph);
+    }
+    switch (result.kind) {
+    case UpdateCheckResult::kSilent:
+        break;
+    case UpdateCheckResult::kErrorOpeningUrl:
+        kx::MessageBox("Error opening URL", "Kalvex", kx::MB_OK);
+        break;
+    case UpdateCheckResult::kShow: {
+        CUpdatesDlg dialog(result.text, parent);
+        dialog.exec();
+        break;
+    }
+    }
 }

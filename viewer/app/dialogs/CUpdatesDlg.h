@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QString>
 
+struct ISceneGraph;
+
 class QPushButton;
 
 class CUpdatesDlg : public QDialog {
@@ -21,3 +23,8 @@ private:
     QString m_downloadPage;
     QPushButton* m_download;
 };
+
+// The command (and the automatic check at start): runs the check with the wait cursor, shows
+// its message or the Updates dialog, and puts `automaticFlag` (the view's automatic-check flag)
+// back to 0 on every way out.
+void OnCheckForUpdates(int& automaticFlag, QWidget* parent, ISceneGraph* sceneGraph);

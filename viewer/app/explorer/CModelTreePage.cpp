@@ -2,10 +2,10 @@
 #include "viewer/core/Cp1252Text.h"
 
 #include "viewer/app/dialogs/CSetTransparencyDlg.h"
-#include "viewer/app/explorer/ExplorerContext.h"
+#include "viewer/app/services/ExplorerContext.h"
 #include "viewer/app/explorer/ExplorerRows.h"
 #include "viewer/app/explorer/ExplorerTree.h"
-#include "viewer/app/popups/ModelTreePopup.h"
+#include "viewer/app/explorer/ModelTreePopup.h"
 #include "viewer/core/NumberText.h"
 #include "viewer/document/ActiveViewGlue.h"
 #include "viewer/document/CMyKalvexDoc.h"

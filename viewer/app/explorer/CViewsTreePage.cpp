@@ -1,7 +1,7 @@
 #include "viewer/app/explorer/CViewsTreePage.h"
 #include "viewer/core/Cp1252Text.h"
 
-#include "viewer/app/explorer/ExplorerContext.h"
+#include "viewer/app/services/ExplorerContext.h"
 #include "viewer/app/explorer/ExplorerImages.h"
 #include "viewer/app/explorer/ExplorerTree.h"
 #include "viewer/app/storedviews/StoredViewOps.h"

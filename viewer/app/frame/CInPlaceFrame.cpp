@@ -93,7 +93,7 @@ CInPlaceFrame::CInPlaceFrame(CommandRouter& router, CMyKalvexDoc* document,
     setWindowFlags(Qt::FramelessWindowHint);
     setCentralWidget(m_pView);
     // The view shows what the container's picture showed: the shared camera and its view type.
-    m_pView->m_nViewType = g_SharedCamera.viewType;
+    m_pView->Camera().m_nViewType = g_SharedCamera.viewType;
     CMyKalvexView::SetActiveView(m_pView);
 
     // Accelerator table of in-place activation: the editing keys and Esc.

@@ -5,7 +5,6 @@
 #include "viewer/app/dialogs/CEndDimensioningDlg.h"
 #include "viewer/app/dialogs/CMeasurementOutputDlg.h"
 #include "viewer/app/explorer/CModelTreePage.h"
-#include "viewer/app/frame/CMyKalvexApp.h"
 #include "viewer/app/explorer/CViewsTreePage.h"
 #include "viewer/app/explorer/ExplorerImages.h"
 #include "viewer/app/explorer/ExplorerRows.h"
@@ -13,6 +12,7 @@
 #include "viewer/app/dialogs/CTranslateCrossSectionDlg.h"
 #include "viewer/app/commands/CommandActions.h"
 #include "viewer/app/commands/CommandTable.h"
+#include "viewer/app/frame/FrameOwner.h"
 #include "viewer/app/frame/FrameViewHost.h"
 #include "viewer/app/dialogs/HelpWindow.h"
 #include "viewer/app/popups/PartInstanceCommands.h"
@@ -88,7 +88,7 @@ QByteArray LoadBinary(HKEY key, const char* name) {
 
 } // namespace
 
-CMainFrame::CMainFrame(CMyKalvexApp* app) : m_pApp(app) {
+CMainFrame::CMainFrame(FrameOwner* app) : m_pApp(app) {
     setObjectName("CMainFrame");
     m_pActions = new CommandActions(&app->Router(), this);
     InstallFrameGlue(this);
@@ -232,7 +232,7 @@ QMenu* CMainFrame::MenuNamed(const QString& plainTitle) const {
 }
 
 void CMainFrame::UpdateRecentFileMenu() {
-    const std::vector<std::string>& entries = m_pApp->RecentFiles().Entries();
+    const std::vector<std::string>& entries = m_pApp->RecentFileEntries();
     for (int i = 0; i < kRecentFileCount; ++i) {
         QAction* action = m_pActions->Action(ID_FILE_MRU_FILE1 + i);
         if (i < static_cast<int>(entries.size())) {
@@ -492,12 +492,12 @@ void CMainFrame::changeEvent(QEvent* event) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    if (!m_pApp->Prompts().AskExit()) {
+    if (!m_pApp->AskExit()) {
         event->ignore();
         return;
     }
     // An embedded run's layout is the container's business, not the user's workspace.
-    if (m_pApp->m_bEmbedded != 1)
+    if (!m_pApp->IsEmbedded())
         SaveWorkspace();
     if (!m_pApp->SaveModified()) {
         event->ignore();

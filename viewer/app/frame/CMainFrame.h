@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-class CMyKalvexApp;
+class FrameOwner;
 class CModelTreePage;
 class CMyKalvexView;
 class CViewsTreePage;
@@ -38,7 +38,7 @@ extern const char* const kWorkspaceName;
 
 class CMainFrame : public QMainWindow, public CommandTarget, public FrameGlue {
 public:
-    explicit CMainFrame(CMyKalvexApp* app);
+    explicit CMainFrame(FrameOwner* app);
     ~CMainFrame() override;
 
     // The bars, the explorer, the floating windows, the splash and the translators.
@@ -147,7 +147,7 @@ private:
     void PlaceFirstWindow();
     void KeepOnScreens();
 
-    CMyKalvexApp* m_pApp;
+    FrameOwner* m_pApp;
     CommandActions* m_pActions = nullptr;
     std::unique_ptr<FrameViewHost> m_pViewHost;       // installed while the frame exists
     QSplitter* m_wndSplitter = nullptr;               // rows

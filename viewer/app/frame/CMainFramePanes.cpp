@@ -2,7 +2,6 @@
 // the one, two and four pane layouts.
 #include "viewer/app/frame/CMainFrame.h"
 
-#include "viewer/app/frame/CMyKalvexApp.h"
 #include "viewer/view/pane/CMyKalvexView.h"
 
 #include <QEvent>

@@ -2,10 +2,10 @@
 // spinning.
 #include "viewer/app/frame/CMyKalvexApp.h"
 
-#include "viewer/app/commands/AppDialogCommands.h"
+#include "viewer/app/frame/AppDialogCommands.h"
 #include "viewer/app/frame/CMainFrame.h"
 #include "viewer/app/frame/CSplashWnd.h"
-#include "viewer/app/commands/DocumentCommands.h"
+#include "viewer/app/frame/DocumentCommands.h"
 #include "viewer/app/frame/FrameDocument.h"
 #include "viewer/app/frame/InPlaceServer.h"
 #include "viewer/app/frame/StartupRules.h"

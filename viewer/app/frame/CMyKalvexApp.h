@@ -4,6 +4,7 @@
 #pragma once
 
 #include "viewer/app/frame/AppPrompts.h"
+#include "viewer/app/frame/FrameOwner.h"
 #include "viewer/app/commands/CommandRouter.h"
 #include "viewer/app/frame/RecentFileList.h"
 #include "viewer/core/CommandTarget.h"
@@ -23,7 +24,7 @@ class CMyKalvexView;
 class QPrinter;
 class QTimer;
 
-class CMyKalvexApp : public CommandTarget {
+class CMyKalvexApp : public CommandTarget, public FrameOwner {
 public:
     CMyKalvexApp();
     ~CMyKalvexApp() override;
@@ -40,7 +41,7 @@ public:
     int InitInstance(const QStringList& arguments, std::vector<std::string> argumentBytes = {});
 
     // The document and the frame; the frame may be absent (tests of the commands).
-    CMyKalvexDoc* GetDocument() const { return m_pDocument.get(); }
+    CMyKalvexDoc* GetDocument() const override { return m_pDocument.get(); }
     CMainFrame* GetMainFrame() const { return m_pMainWnd; }
     // Takes the document (and replaces the prompts) without a frame: the commands' tests.
     void SetDocument(std::unique_ptr<CMyKalvexDoc> document);
@@ -52,13 +53,13 @@ public:
     // the opening, then the naming: an import or a merge is named untitled. The merge request
     // ends with every opening. Null when nothing was opened; a file that cannot be read leaves
     // the document, its name and its modified state as they were, and the recent list alone.
-    CMyKalvexDoc* OpenDocumentFile(const std::string& path);
+    CMyKalvexDoc* OpenDocumentFile(const std::string& path) override;
     // The same once the save prompt has been answered.
     CMyKalvexDoc* OpenAskedDocumentFile(const std::string& path);
     // "Save changes to X?" when the document has unsaved changes (X its file name), before it
     // is replaced or closed: Yes saves, No discards; false when the user cancels or the save
     // fails or is cancelled.
-    bool SaveModified();
+    bool SaveModified() override;
     // Saves the document to its own file, or through the save dialog when it has none; false
     // when the dialog is cancelled or the save fails.
     bool SaveDocument();
@@ -79,8 +80,11 @@ public:
     std::function<void(CMyKalvexView*)> m_runUpdateCheck;
 
     RecentFileList& RecentFiles() { return m_recentFiles; }
+    const std::vector<std::string>& RecentFileEntries() override { return m_recentFiles.Entries(); }
+    bool AskExit() override { return m_pPrompts->AskExit(); }
+    bool IsEmbedded() const override { return m_bEmbedded == 1; }
     void AddToRecentFileList(const std::string& path);
-    CommandRouter& Router() { return m_router; }
+    CommandRouter& Router() override { return m_router; }
     // The page layout printing starts from: landscape.
     QPageLayout m_printerDefault;
     // The printer of every print and preview, made at the first use in the default layout's

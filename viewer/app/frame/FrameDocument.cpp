@@ -26,7 +26,7 @@ static bool IsAxisView(int type) {
 
 void FrameDocument::SwitchAxisViewsToPerspective() {
     for (CMyKalvexView* view : CMyKalvexView::AllViews())
-        if (view->GetDocument() == this && IsAxisView(view->m_nViewType))
+        if (view->GetDocument() == this && IsAxisView(view->Camera().m_nViewType))
             view->OnViewPerspective();
 }
 

@@ -5,7 +5,7 @@
 // dialog and the print preview on the application's printer.
 #pragma once
 
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 class CMainFrame;
 class CommandRouter;

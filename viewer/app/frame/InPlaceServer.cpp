@@ -10,7 +10,7 @@
 #include "viewer/document/OpeningFit.h"
 #include "viewer/view/pane/CMyKalvexView.h"
 #include "viewer/view/popups/PopupMenus.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 #include <QApplication>
 #include <QColorDialog>

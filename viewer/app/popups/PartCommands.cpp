@@ -1,7 +1,7 @@
 #include "viewer/app/popups/PartCommands.h"
 #include "platform/text/Encoding.h"
 
-#include "viewer/app/explorer/ExplorerContext.h"
+#include "viewer/app/services/ExplorerContext.h"
 #include "viewer/app/dialogs/PartDialogs.h"
 #include "viewer/core/NumberText.h"
 #include "viewer/core/ViewerState.h"

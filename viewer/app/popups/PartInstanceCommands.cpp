@@ -1,6 +1,6 @@
 #include "viewer/app/popups/PartInstanceCommands.h"
 
-#include "viewer/app/explorer/ExplorerContext.h"
+#include "viewer/app/services/ExplorerContext.h"
 #include "viewer/app/popups/PartCommands.h"
 #include "viewer/core/CommandTarget.h"
 #include "viewer/document/ActiveViewGlue.h"

@@ -1,15 +1,11 @@
 // Fetching the update list over a connection of the check's own and the check's command.
 #include "viewer/app/services/UpdateCheck.h"
 
-#include "viewer/app/dialogs/CUpdatesDlg.h"
 #include "viewer/app/services/HttpGet.h"
 #include "viewer/app/services/ResellerInfo.h"
 #include "viewer/app/services/UpdateList.h"
 #include "viewer/core/Settings.h"
 #include "platform/com/ComRuntime.h"
-#include "platform/ui/MessageBox.h"
-
-#include <QApplication>
 
 #include <utility>
 
@@ -17,18 +13,6 @@ namespace {
 
 const char kAgent[] = "Kalvex 3.0";
 const char kAllLatest[] = "You have all the latest component installed!";
-
-// The wait cursor for the length of the check.
-struct WaitCursor {
-    WaitCursor() {
-        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor() {
-        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-            QApplication::restoreOverrideCursor();
-    }
-};
 
 } // namespace
 
@@ -77,30 +61,4 @@ UpdateCheckResult CheckForUpdates(bool automatic, ISceneGraph* sceneGraph, int t
     result.kind = UpdateCheckResult::kShow;
     result.text = std::move(text);
     return result;
-}
-
-void OnCheckForUpdates(int& automaticFlag, QWidget* parent, ISceneGraph* sceneGraph) {
-    // The next check is a manual one, however this one ends.
-    struct ResetFlag {
-        int& flag;
-        ~ResetFlag() { flag = 0; }
-    } reset{automaticFlag};
-    const bool automatic = automaticFlag == 1;
-    UpdateCheckResult result;
-    {
-        WaitCursor wait;
-        result = CheckForUpdates(automatic, sceneGraph);
-    }
-    switch (result.kind) {
-    case UpdateCheckResult::kSilent:
-        break;
-    case UpdateCheckResult::kErrorOpeningUrl:
-        kx::MessageBox("Error opening URL", "Kalvex", kx::MB_OK);
-        break;
-    case UpdateCheckResult::kShow: {
-        CUpdatesDlg dialog(result.text, parent);
-        dialog.exec();
-        break;
-    }
-    }
 }

@@ -47,8 +47,3 @@ struct UpdateCheckResult {
 // nothing is new.
 UpdateCheckResult CheckForUpdates(bool automatic, ISceneGraph* sceneGraph,
                                   int timeoutMs = kUpdateTimeoutMs);
-
-// The command (and the automatic check at start): runs the check with the wait cursor, shows
-// its message or the Updates dialog, and puts `automaticFlag` (the view's automatic-check flag)
-// back to 0 on every way out.
-void OnCheckForUpdates(int& automaticFlag, QWidget* parent, ISceneGraph* sceneGraph);

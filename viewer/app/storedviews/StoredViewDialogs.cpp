@@ -1,7 +1,7 @@
 #include "viewer/app/storedviews/StoredViewDialogs.h"
 #include "viewer/core/Cp1252Text.h"
 
-#include "viewer/app/explorer/ExplorerContext.h"
+#include "viewer/app/services/ExplorerContext.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

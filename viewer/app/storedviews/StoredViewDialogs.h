@@ -5,7 +5,7 @@
 // object names ("1063" the list, "1062" and "1082" the name fields).
 #pragma once
 
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 #include <QDialog>
 

@@ -68,8 +68,8 @@ protected:
                 CMyKalvexView* pane = frame_->Pane(r, c);
                 const double ratio = pane->devicePixelRatioF();
                 if (!pane->isVisible() ||
-                    pane->m_dViewportWidth != static_cast<int>(pane->width() * ratio) ||
-                    pane->m_dViewportHeight != static_cast<int>(pane->height() * ratio))
+                    pane->Camera().m_dViewportWidth != static_cast<int>(pane->width() * ratio) ||
+                    pane->Camera().m_dViewportHeight != static_cast<int>(pane->height() * ratio))
                     return false;
             }
         return true;

@@ -174,16 +174,16 @@ TEST_F(MainWindowTest, ActivePaneIsTrackedAndItsCameraSurvives) {
     EXPECT_EQ(frame_->GetActiveView(), corner);
     EXPECT_TRUE(corner->IsActivePane());
     EXPECT_FALSE(frame_->Pane(0, 0)->IsActivePane());
-    corner->m_dDistance = 123;
-    corner->m_dAzimuth = 10;
+    corner->Camera().m_dDistance = 123;
+    corner->Camera().m_dAzimuth = 10;
 
     Run(ID_VIEW_TOGGLE_4_VIEWS);
     Settle();
     ASSERT_EQ(frame_->Rows(), 1);
     CMyKalvexView* survivor = frame_->Pane(0, 0);
     EXPECT_EQ(frame_->GetActiveView(), survivor);
-    EXPECT_EQ(survivor->m_dDistance, 123);
-    EXPECT_EQ(survivor->m_dAzimuth, 10);
+    EXPECT_EQ(survivor->Camera().m_dDistance, 123);
+    EXPECT_EQ(survivor->Camera().m_dAzimuth, 10);
 }
 
 // The view-type commands route to the active pane and change only its view type.
@@ -203,8 +203,8 @@ TEST_F(MainWindowTest, ViewTypeCommandsReachTheActivePane) {
         SCOPED_TRACE(c.command);
         EXPECT_TRUE(State(c.command).m_bEnabled);
         Run(c.command);
-        EXPECT_EQ(right->m_nViewType, c.viewType);
-        EXPECT_EQ(frame_->Pane(0, 0)->m_nViewType, 0);
+        EXPECT_EQ(right->Camera().m_nViewType, c.viewType);
+        EXPECT_EQ(frame_->Pane(0, 0)->Camera().m_nViewType, 0);
     }
 }
 
@@ -464,8 +464,8 @@ TEST_F(MainWindowTest, FlatDrawingIsImportedAndEveryPaneTurnsToTop) {
 
     EXPECT_TRUE(messages_.empty()) << messages_.front();
     EXPECT_TRUE(Doc()->HasContent());
-    EXPECT_EQ(frame_->Pane(0, 0)->m_nViewType, 1);
-    EXPECT_EQ(frame_->Pane(0, 1)->m_nViewType, 1);
+    EXPECT_EQ(frame_->Pane(0, 0)->Camera().m_nViewType, 1);
+    EXPECT_EQ(frame_->Pane(0, 1)->Camera().m_nViewType, 1);
     // The progress window is gone once the drawing is in.
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->isVisible() && w->inherits("QProgressDialog"));
@@ -597,22 +597,23 @@ TEST_F(MainWindowTest, CopyHidesTheFloatingWindowsThatShowAndShowsThemAgain) {
 TEST_F(MainWindowTest, SpinningTurnsThePanesWhileItIsOn) {
     Run(ID_VIEW_TOGGLE_2_VIEWS);
     Settle();
-    const double left = frame_->Pane(0, 0)->m_dAzimuth, right = frame_->Pane(0, 1)->m_dAzimuth;
+    const double left = frame_->Pane(0, 0)->Camera().m_dAzimuth,
+                 right = frame_->Pane(0, 1)->Camera().m_dAzimuth;
     Run(ID_TOGGLE_SPINNING);
     EXPECT_EQ(State(ID_TOGGLE_SPINNING).m_nCheck, 1);
     (void)QTest::qWaitFor(
         [&] {
-            return frame_->Pane(0, 0)->m_dAzimuth != left &&
-                   frame_->Pane(0, 1)->m_dAzimuth != right;
+            return frame_->Pane(0, 0)->Camera().m_dAzimuth != left &&
+                   frame_->Pane(0, 1)->Camera().m_dAzimuth != right;
         },
         kEffectDeadlineMs);
     Run(ID_TOGGLE_SPINNING);
     QCoreApplication::processEvents();
-    const double stopped = frame_->Pane(0, 0)->m_dAzimuth;
+    const double stopped = frame_->Pane(0, 0)->Camera().m_dAzimuth;
     EXPECT_NE(stopped, left);
-    EXPECT_NE(frame_->Pane(0, 1)->m_dAzimuth, right);
+    EXPECT_NE(frame_->Pane(0, 1)->Camera().m_dAzimuth, right);
     QTest::qWait(50); // a fixed time: nothing may turn the panes during it
-    EXPECT_EQ(frame_->Pane(0, 0)->m_dAzimuth, stopped);
+    EXPECT_EQ(frame_->Pane(0, 0)->Camera().m_dAzimuth, stopped);
 }
 
 // What every pane shows at its centre: the model or the background alone.
@@ -698,16 +699,16 @@ TEST_F(PaneRepaintTest, BackToOnePaneItDrawsOverItsWholeArea) {
     Settle();
     CMyKalvexView* corner = frame_->Pane(1, 1);
     QTest::mouseClick(corner, Qt::LeftButton, Qt::NoModifier, corner->rect().center());
-    const double fitted = corner->m_dDistance;
+    const double fitted = corner->Camera().m_dDistance;
     Run(ID_VIEW_TOGGLE_4_VIEWS);
     Settle();
     CMyKalvexView* pane = frame_->Pane(0, 0);
     const double ratio = pane->devicePixelRatioF();
-    EXPECT_EQ(pane->m_dViewportWidth, static_cast<int>(pane->width() * ratio));
-    EXPECT_EQ(pane->m_dViewportHeight, static_cast<int>(pane->height() * ratio));
+    EXPECT_EQ(pane->Camera().m_dViewportWidth, static_cast<int>(pane->width() * ratio));
+    EXPECT_EQ(pane->Camera().m_dViewportHeight, static_cast<int>(pane->height() * ratio));
     EXPECT_TRUE(ShowsTheModel(pane));
     // Nothing is fitted: the pane keeps the camera it was given (as a stored view keeps it).
-    EXPECT_EQ(pane->m_dDistance, static_cast<float>(fitted));
+    EXPECT_EQ(pane->Camera().m_dDistance, static_cast<float>(fitted));
 }
 
 // A model opened at start is fitted to the panes the window has once the window system gave it
@@ -729,21 +730,21 @@ TEST_F(PaneRepaintTest, AModelOpenedAtStartFitsTheWindowsFinalSize) {
     // The distance a fit of the pane as it is now gives.
     auto fitNow = [&] {
         SceneBox box = view->ReadSceneBox();
-        ViewCamera fresh = *view;
+        ViewCamera fresh = view->Camera();
         box.Centre(fresh.m_dTarget);
         return ZoomFitDistance(fresh, box, box);
     };
-    EXPECT_NEAR(view->m_dDistance, fitNow(), 1e-6 * view->m_dDistance);
+    EXPECT_NEAR(view->Camera().m_dDistance, fitNow(), 1e-6 * view->Camera().m_dDistance);
     frame_->resize(800, 900); // narrower: the width now limits the fit
     Settle();
-    EXPECT_NEAR(view->m_dDistance, fitNow(), 1e-6 * view->m_dDistance);
+    EXPECT_NEAR(view->Camera().m_dDistance, fitNow(), 1e-6 * view->Camera().m_dDistance);
     EXPECT_FALSE(view->HasPreviousView());
 
     QTest::keyClick(view, Qt::Key_Right);
-    const double turned = view->m_dDistance;
+    const double turned = view->Camera().m_dDistance;
     frame_->resize(900, 700);
     Settle();
-    EXPECT_EQ(view->m_dDistance, turned);
+    EXPECT_EQ(view->Camera().m_dDistance, turned);
 }
 
 } // namespace

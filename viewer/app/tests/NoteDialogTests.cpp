@@ -3,7 +3,7 @@
 #include "viewer/app/dialogs/CNoteDlg.h"
 #include "viewer/app/dialogs/CNoteFontDlg.h"
 #include "platform/ui/MessageBox.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 #include <QFontDialog>
 #include <QLineEdit>

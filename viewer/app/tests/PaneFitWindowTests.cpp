@@ -61,10 +61,10 @@ TEST_F(PaneFitTest, EveryPaneOfANewLayoutShowsTheWholeModel) {
         CMyKalvexView* first = frame_->Pane(0, 0);
         Run(ID_VIEW_ZOOM_FIT);
         if (c.zoomedIn) {
-            first->m_dDistance /= 8;
+            first->Camera().m_dDistance /= 8;
             first->OnDraw();
         }
-        const double userDistance = first->m_dDistance;
+        const double userDistance = first->Camera().m_dDistance;
         Run(c.command);
         Settle();
         ::RedrawAllViews();
@@ -75,7 +75,7 @@ TEST_F(PaneFitTest, EveryPaneOfANewLayoutShowsTheWholeModel) {
                 SCOPED_TRACE("pane " + std::to_string(r) + "," + std::to_string(col));
                 CMyKalvexView* pane = frame_->Pane(r, col);
                 if (c.zoomedIn && pane == first)
-                    EXPECT_EQ(pane->m_dDistance, userDistance) << "the user's zoom stays";
+                    EXPECT_EQ(pane->Camera().m_dDistance, userDistance) << "the user's zoom stays";
                 else
                     ExpectWholeBox(pane);
             }
@@ -184,8 +184,8 @@ TEST_F(PaneFitTest, ASolidModelOpenedAfterAFlatDrawingComesUpInPerspective) {
         ASSERT_NE(app_->OpenDocumentFile(o.copy), nullptr);
         Settle();
         EXPECT_TRUE(Doc()->HasContent());
-        EXPECT_EQ(frame_->Pane(0, 0)->m_nViewType, o.viewType);
-        EXPECT_EQ(frame_->Pane(0, 1)->m_nViewType, o.viewType);
+        EXPECT_EQ(frame_->Pane(0, 0)->Camera().m_nViewType, o.viewType);
+        EXPECT_EQ(frame_->Pane(0, 1)->Camera().m_nViewType, o.viewType);
     }
     g_bAutoSwitchTopView = autoSwitch;
 }
@@ -230,8 +230,8 @@ TEST_F(PaneFitTest, ASavedDocumentComesUpInTheViewTypeOfItsContent) {
         ASSERT_NE(app_->OpenDocumentFile(o.path), nullptr);
         Settle();
         EXPECT_TRUE(Doc()->HasContent());
-        EXPECT_EQ(frame_->Pane(0, 0)->m_nViewType, o.viewType);
-        EXPECT_EQ(frame_->Pane(0, 1)->m_nViewType, o.viewType);
+        EXPECT_EQ(frame_->Pane(0, 0)->Camera().m_nViewType, o.viewType);
+        EXPECT_EQ(frame_->Pane(0, 1)->Camera().m_nViewType, o.viewType);
     }
     g_bAutoSwitchTopView = autoSwitch;
 }

@@ -4,7 +4,7 @@
 #include "viewer/app/tests/ExplorerTestSupport.h"
 
 #include "viewer/app/dialogs/CSetTransparencyDlg.h"
-#include "viewer/app/popups/ModelTreePopup.h"
+#include "viewer/app/explorer/ModelTreePopup.h"
 #include "viewer/app/popups/PartCommands.h"
 #include "viewer/app/dialogs/PartDialogs.h"
 #include "viewer/app/popups/PartInstanceCommands.h"

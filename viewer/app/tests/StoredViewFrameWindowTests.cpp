@@ -38,12 +38,12 @@ protected:
         ASSERT_EQ(frame_->GetActiveView(), pane);
     }
     static void ExpectScreenZoom(const CMyKalvexView* pane) {
-        EXPECT_EQ(pane->m_nViewType, kViewTop);
-        EXPECT_EQ(pane->m_dDistance, 80);
-        EXPECT_EQ(pane->m_fScreenZoom, 2.0f);
-        EXPECT_EQ(pane->m_fScreenPanX, 0.25f);
-        EXPECT_EQ(pane->m_fScreenPanY, -0.125f);
-        EXPECT_EQ(pane->m_bScreenZoom, 1);
+        EXPECT_EQ(pane->Camera().m_nViewType, kViewTop);
+        EXPECT_EQ(pane->Camera().m_dDistance, 80);
+        EXPECT_EQ(pane->Camera().m_fScreenZoom, 2.0f);
+        EXPECT_EQ(pane->Camera().m_fScreenPanX, 0.25f);
+        EXPECT_EQ(pane->Camera().m_fScreenPanY, -0.125f);
+        EXPECT_EQ(pane->Camera().m_bScreenZoom, 1);
     }
     static void Shifted(double out[3]) { ShiftedCrossSectionPoint(out); }
 };
@@ -53,12 +53,12 @@ TEST_F(StoredViewFrameTest, FourPanesToOneAndBackKeepTheScreenZoomAndTheCut) {
     Settle();
     CMyKalvexView* corner = frame_->Pane(1, 1);
     Click(corner);
-    corner->m_nViewType = kViewTop;
-    corner->m_dDistance = 80;
-    corner->m_fScreenZoom = 2;
-    corner->m_fScreenPanX = 0.25f;
-    corner->m_fScreenPanY = -0.125f;
-    corner->m_bScreenZoom = 1;
+    corner->Camera().m_nViewType = kViewTop;
+    corner->Camera().m_dDistance = 80;
+    corner->Camera().m_fScreenZoom = 2;
+    corner->Camera().m_fScreenPanX = 0.25f;
+    corner->Camera().m_fScreenPanY = -0.125f;
+    corner->Camera().m_bScreenZoom = 1;
     g_bCrossSection = 1;
     double normal[3] = {0, 0, 1}, point[3] = {0, 0, 10};
     ApplyCrossSectionPlane(normal, point);
@@ -82,10 +82,10 @@ TEST_F(StoredViewFrameTest, FourPanesToOneAndBackKeepTheScreenZoomAndTheCut) {
     }
     // Back to one from another pane: that pane's camera wins.
     Click(frame_->Pane(0, 1));
-    frame_->Pane(0, 1)->m_bScreenZoom = 0;
+    frame_->Pane(0, 1)->Camera().m_bScreenZoom = 0;
     Run(ID_VIEW_TOGGLE_4_VIEWS);
     Settle();
-    EXPECT_EQ(frame_->Pane(0, 0)->m_bScreenZoom, 0);
+    EXPECT_EQ(frame_->Pane(0, 0)->Camera().m_bScreenZoom, 0);
 }
 
 TEST_F(StoredViewFrameTest, AViewAddedOnTheViewsPageComesBackByItsRow) {
@@ -93,12 +93,12 @@ TEST_F(StoredViewFrameTest, AViewAddedOnTheViewsPageComesBackByItsRow) {
     SetStoredViewOps(&ops);
     CMyKalvexView* pane = frame_->Pane(0, 0);
     // Values a float holds exactly, so the stored camera is the camera itself.
-    pane->m_dTarget[0] = pane->m_dTarget[1] = pane->m_dTarget[2] = 5;
-    pane->m_dUp[0] = pane->m_dUp[1] = 0;
-    pane->m_dUp[2] = 1;
-    pane->m_dAzimuth = 30;
-    pane->m_dElevation = 20;
-    pane->m_dDistance = 60;
+    pane->Camera().m_dTarget[0] = pane->Camera().m_dTarget[1] = pane->Camera().m_dTarget[2] = 5;
+    pane->Camera().m_dUp[0] = pane->Camera().m_dUp[1] = 0;
+    pane->Camera().m_dUp[2] = 1;
+    pane->Camera().m_dAzimuth = 30;
+    pane->Camera().m_dElevation = 20;
+    pane->Camera().m_dDistance = 60;
     g_bCrossSection = 1;
     double normal[3] = {0, 0, 1}, point[3] = {0, 0, 12};
     ApplyCrossSectionPlane(normal, point);
@@ -112,9 +112,9 @@ TEST_F(StoredViewFrameTest, AViewAddedOnTheViewsPageComesBackByItsRow) {
     ASSERT_NE(row, nullptr);
 
     page->Tree()->setCurrentItem(page->FindRow(page->StandardRoot(), "Front"));
-    EXPECT_EQ(pane->m_nViewType, kViewFront);
+    EXPECT_EQ(pane->Camera().m_nViewType, kViewFront);
     g_bCrossSection = 0;
-    pane->m_dAzimuth = 120;
+    pane->Camera().m_dAzimuth = 120;
     pane->OnDraw();
     EXPECT_NE(pane->GrabPicture(), stored);
     page->Tree()->setCurrentItem(row);

@@ -159,7 +159,7 @@ TEST_F(MainWindowTest, DesktopKeysRunTheCommonCommandsAndNoTwoCommandsShareAKey)
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame_));
     pane->setFocus();
     QTest::keyClick(pane, Qt::Key_5, Qt::ControlModifier);
-    EXPECT_EQ(pane->m_nViewType, kViewTop);
+    EXPECT_EQ(pane->Camera().m_nViewType, kViewTop);
 }
 
 TEST_F(MainWindowTest, FirstWindowTakesFourFifthsOfTheScreenCentred) {

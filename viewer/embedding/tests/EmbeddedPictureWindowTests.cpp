@@ -92,7 +92,7 @@ protected:
 
 TEST_F(EmbeddedPictureTest, AWideViewGivesASquarePictureFillingTheExtent) {
     CMyKalvexView* view = MakeView(600, 400);
-    view->m_dDistance = 8;
+    view->Camera().m_dDistance = 8;
     view->SetViewType(kViewTop); // draws, and publishes the camera
     witness_->seen.clear();
 

@@ -1,7 +1,11 @@
 // The display settings of every pane: the grid, axis and dynamic-shading switches, the grid step
 // and the background colour. Each command changes the process-wide value, writes it to the
 // registry at once and, except for dynamic shading (seen at the next drag), repaints every pane.
-#include "viewer/view/pane/CMyKalvexView.h"
+#include "viewer/view/commands/DisplayCommands.h"
+
+#include "viewer/core/CommandTarget.h"
+#include "viewer/view/panebase/InteractionView.h"
+#include "viewer/view/panebase/PaneRoster.h"
 
 #include "viewer/core/ColorBytes.h"
 #include "viewer/core/CommandIds.h"
@@ -11,8 +15,7 @@
 #include "viewer/core/ViewerState.h"
 #include "viewer/document/SceneQueries.h"
 #include "platform/ui/MessageBox.h"
-#include "viewer/view/popups/PopupMenus.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 namespace {
 
@@ -24,50 +27,25 @@ void ToggleSetting(int& setting, const char* valueName) {
     WriteEnvironmentString(valueName, setting ? "TRUE" : "FALSE");
 }
 
-} // namespace
-
-void CMyKalvexView::RegisterDisplayCommands() {
-    for (int id : {ID_VIEW_DISPLAY_GRID, ID_TB_GRID})
-        OnCommand(id, [this] { OnToggleGrid(); });
-    OnUpdate(ID_VIEW_DISPLAY_GRID, [this](CmdUI& ui) { OnUpdateDisplayGrid(ui); });
-    OnUpdate(ID_TB_GRID, [this](CmdUI& ui) { OnUpdateToggleGridButton(ui); });
-    for (int id : {ID_VIEW_DISPLAY_AXIS, ID_TB_AXIS}) {
-        OnCommand(id, [this] { OnToggleAxis(); });
-        OnUpdate(id, [this](CmdUI& ui) { OnUpdateToggleAxis(ui); });
-    }
-    for (int id : {ID_VIEW_DYNAMIC_SHADING, ID_TB_DYNAMIC_SHADING})
-        OnCommand(id, [this] { OnToggleDynamicShading(); });
-    OnUpdate(ID_VIEW_DYNAMIC_SHADING, [this](CmdUI& ui) { OnUpdateDynamicShading(ui); });
-    OnUpdate(ID_TB_DYNAMIC_SHADING, [this](CmdUI& ui) { OnUpdateDynamicShadingButton(ui); });
-    for (int id : {ID_VIEW_SET_GRID_STEP, ID_TB_GRID_STEP})
-        OnCommand(id, [this] { OnSetGridStep(); });
-    OnCommand(ID_POPUP_BACKGROUND_COLOR, [this] { OnSetBackgroundColor(); });
-    OnCommand(ID_SET_BACKGROUND_COLOR, [this] { OnSetBackgroundColor(); });
-}
-
-bool CMyKalvexView::HasEmptyScene() const {
-    return SceneIsEmpty(SceneGraph());
-}
-
-void CMyKalvexView::OnToggleGrid() {
+void OnToggleGrid() {
     ToggleSetting(g_bGridVisible, "GridVisible");
     RedrawAllViews();
 }
 
-void CMyKalvexView::OnToggleAxis() {
+void OnToggleAxis() {
     ToggleSetting(g_bAxisVisible, "AxisVisible");
     RedrawAllViews();
 }
 
-void CMyKalvexView::OnToggleDynamicShading() {
+void OnToggleDynamicShading() {
     ToggleSetting(g_bDynamicShading, "DynamicShading");
 }
 
-void CMyKalvexView::OnSetGridStep() {
+void OnSetGridStep(const InteractionView& view) {
     double shown = g_fGridStep;
     RoundToThousandths(&shown);
     if (const std::optional<float> step = GetViewHost().AskGridStep(static_cast<float>(shown))) {
-        if (GridStepFits(*step, g_nUnitOfMeasure, m_dDistance)) {
+        if (GridStepFits(*step, g_nUnitOfMeasure, view.Camera().m_dDistance)) {
             // Stored as typed, in the display unit.
             g_fGridStep = *step;
             WriteEnvironmentFloat("GridStep", *step);
@@ -78,7 +56,7 @@ void CMyKalvexView::OnSetGridStep() {
     RedrawAllViews();
 }
 
-void CMyKalvexView::OnSetBackgroundColor() {
+void OnSetBackgroundColor() {
     const std::optional<ColorBytes> chosen =
         GetViewHost().AskColor(ToColorBytes(g_BackgroundColor));
     if (!chosen)
@@ -91,11 +69,11 @@ void CMyKalvexView::OnSetBackgroundColor() {
     WriteEnvironmentInt("BkgrndBlue", chosen->blue);
 }
 
-void CMyKalvexView::OnUpdateDisplayGrid(CmdUI& ui) {
+void OnUpdateDisplayGrid(CmdUI& ui) {
     ui.SetCheck(g_bGridVisible);
 }
 
-void CMyKalvexView::OnUpdateToggleGridButton(CmdUI& ui) {
+void OnUpdateToggleGridButton(CmdUI& ui) {
     // The grid shows only in the six axis views.
     if (!GetViewHost().IsAnyViewAxisAligned()) {
         ui.Enable(false);
@@ -105,19 +83,42 @@ void CMyKalvexView::OnUpdateToggleGridButton(CmdUI& ui) {
     ui.Enable(true);
 }
 
-void CMyKalvexView::OnUpdateToggleAxis(CmdUI& ui) {
+void OnUpdateToggleAxis(CmdUI& ui) {
     ui.SetCheck(g_bAxisVisible);
 }
 
-void CMyKalvexView::OnUpdateDynamicShading(CmdUI& ui) {
-    const bool empty = HasEmptyScene();
+void OnUpdateDynamicShading(const InteractionView& view, CmdUI& ui) {
+    const bool empty = SceneIsEmpty(view.SceneGraph());
     ui.Enable(!empty);
     ui.SetCheck(empty ? 0 : g_bDynamicShading);
 }
 
-void CMyKalvexView::OnUpdateDynamicShadingButton(CmdUI& ui) {
+void OnUpdateDynamicShadingButton(const InteractionView& view, CmdUI& ui) {
     // The button shows pressed while dynamic shading is off.
-    const bool empty = HasEmptyScene();
+    const bool empty = SceneIsEmpty(view.SceneGraph());
     ui.Enable(!empty);
     ui.SetCheck(empty ? 0 : g_bDynamicShading == 0);
+}
+
+} // namespace
+
+void AddDisplayCommands(CommandTarget& target, InteractionView& view) {
+    for (int id : {ID_VIEW_DISPLAY_GRID, ID_TB_GRID})
+        target.OnCommand(id, [] { OnToggleGrid(); });
+    target.OnUpdate(ID_VIEW_DISPLAY_GRID, [](CmdUI& ui) { OnUpdateDisplayGrid(ui); });
+    target.OnUpdate(ID_TB_GRID, [](CmdUI& ui) { OnUpdateToggleGridButton(ui); });
+    for (int id : {ID_VIEW_DISPLAY_AXIS, ID_TB_AXIS}) {
+        target.OnCommand(id, [] { OnToggleAxis(); });
+        target.OnUpdate(id, [](CmdUI& ui) { OnUpdateToggleAxis(ui); });
+    }
+    for (int id : {ID_VIEW_DYNAMIC_SHADING, ID_TB_DYNAMIC_SHADING})
+        target.OnCommand(id, [] { OnToggleDynamicShading(); });
+    target.OnUpdate(ID_VIEW_DYNAMIC_SHADING,
+                    [&view](CmdUI& ui) { OnUpdateDynamicShading(view, ui); });
+    target.OnUpdate(ID_TB_DYNAMIC_SHADING,
+                    [&view](CmdUI& ui) { OnUpdateDynamicShadingButton(view, ui); });
+    for (int id : {ID_VIEW_SET_GRID_STEP, ID_TB_GRID_STEP})
+        target.OnCommand(id, [&view] { OnSetGridStep(view); });
+    target.OnCommand(ID_POPUP_BACKGROUND_COLOR, [] { OnSetBackgroundColor(); });
+    target.OnCommand(ID_SET_BACKGROUND_COLOR, [] { OnSetBackgroundColor(); });
 }

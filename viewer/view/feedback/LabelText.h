@@ -5,7 +5,7 @@
 #pragma once
 
 #include "viewer/core/CameraMath.h"
-#include "viewer/view/pane/FrameTextures.h"
+#include "viewer/view/feedback/FrameTextures.h"
 
 #include <string>
 #include <vector>

@@ -1,12 +1,12 @@
 // The note labels over the picture: each visible note's text in a pale box at its text point,
 // the note and URL icons above it, the box size reported back for note picking, and where the
 // labels lie, for a fit that keeps them inside the pane (FitLabels.cpp).
-#include "viewer/view/pane/CMyKalvexView.h"
+#include "viewer/view/feedback/ModelLabels.h"
 
 #include "viewer/core/CameraMath.h"
 #include "viewer/document/CMyKalvexDoc.h"
 #include "platform/com/Bstr.h"
-#include "viewer/view/jobs/NoteFont.h"
+#include "viewer/view/feedback/NoteFont.h"
 
 #include <QFontMetrics>
 #include <QPainter>

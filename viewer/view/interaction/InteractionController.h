@@ -15,7 +15,7 @@
 #pragma once
 
 #include "viewer/core/PickingJobs.h"
-#include "viewer/view/pane/InteractionView.h"
+#include "viewer/view/panebase/InteractionView.h"
 #include "viewer/view/popups/PopupMenus.h"
 
 #include <optional>

@@ -9,7 +9,7 @@
 #include "viewer/core/PickGeometry.h"
 #include "viewer/core/NumberText.h"
 #include "viewer/core/ViewerState.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 #include <algorithm>
 #include <optional>
@@ -28,7 +28,7 @@ bool NoJobRuns() {
 } // namespace
 
 void InteractionController::OnMouseMove(int x, int y) {
-    if (m_view.m_nViewType == kViewCrossSection && g_bCrossSection == 0)
+    if (m_view.Camera().m_nViewType == kViewCrossSection && g_bCrossSection == 0)
         return;
     // A job waiting for its second press takes no moves, except that the two-point cut shows
     // the vertex under the cursor.
@@ -75,8 +75,8 @@ void InteractionController::OnMouseMove(int x, int y) {
     // new picture then reach the screen in one swap.
     std::optional<std::string> status;
     if (NoJobRuns())
-        status = FindAxisPlane(m_view.m_nViewType) ? AxisCoordinates(x, y) : std::string();
-    const int type = m_view.m_nViewType;
+        status = FindAxisPlane(m_view.Camera().m_nViewType) ? AxisCoordinates(x, y) : std::string();
+    const int type = m_view.Camera().m_nViewType;
     bool moved = true;
     if (type == kViewPerspective || type == kViewIso) {
         if (m_view.Motion() == PaneMotion::kRotating)
@@ -103,10 +103,10 @@ void InteractionController::OnMouseMove(int x, int y) {
 void InteractionController::RotateStep(int x, int y) {
     const int ddx = x - m_view.Drag().last.x;
     const int ddy = y - m_view.Drag().last.y;
-    RotateAboutUp(m_view, ddx / kPixelsPerDegree);
-    OrthonormalizeUp(m_view);
-    RotateAboutViewHorizontal(m_view, ddy / kPixelsPerDegree);
-    OrthonormalizeUp(m_view);
+    RotateAboutUp(m_view.Camera(), ddx / kPixelsPerDegree);
+    OrthonormalizeUp(m_view.Camera());
+    RotateAboutViewHorizontal(m_view.Camera(), ddy / kPixelsPerDegree);
+    OrthonormalizeUp(m_view.Camera());
     m_view.Drag().spinStepAboutUp = ddx;
     m_view.Drag().spinStepAboutPlane = ddy;
     m_view.Drag().last = WindowPoint{x, y};
@@ -115,24 +115,24 @@ void InteractionController::RotateStep(int x, int y) {
 void InteractionController::ZoomStep(int dy) {
     const double d0 = m_view.Drag().startCamera.distance;
     // Dragging down brings the eye closer.
-    m_view.m_dDistance = std::max(d0 - dy * d0 * 0.0015, kMinimumDistance);
+    m_view.Camera().m_dDistance = std::max(d0 - dy * d0 * 0.0015, kMinimumDistance);
 }
 
 void InteractionController::PanStep(int dx, int dy) {
     // The model point under the press stays under the cursor: the pan is worked out on the
     // camera of the press, in every view type alike.
-    ViewCamera start = m_view;
+    ViewCamera start = m_view.Camera();
     std::copy(m_view.Drag().startCamera.target, m_view.Drag().startCamera.target + 3,
               start.m_dTarget);
     const WindowPoint from = m_view.Drag().start;
-    PanDragStep(m_view, start, from.x, from.y, from.x + dx, from.y + dy);
+    PanDragStep(m_view.Camera(), start, from.x, from.y, from.x + dx, from.y + dy);
 }
 
 std::optional<std::string> InteractionController::AxisCoordinates(int x, int y) {
     double p[3];
     if (!HasArea() || !m_view.Picks().ScreenToWorldInAxisView(x, y, &p[0], &p[1], &p[2]))
         return std::nullopt;
-    const AxisPlane* plane = FindAxisPlane(m_view.m_nViewType);
+    const AxisPlane* plane = FindAxisPlane(m_view.Camera().m_nViewType);
     const char* patterns[3] = {"Y = %.1f, Z = %.1f", "X = %.1f, Z = %.1f", "X = %.1f, Y = %.1f"};
     const char* pattern = patterns[plane->depth];
     double a = p[plane->h], b = p[plane->v];

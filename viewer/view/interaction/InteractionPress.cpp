@@ -11,9 +11,9 @@
 #include "viewer/document/CMyKalvexDoc.h"
 #include "platform/com/Bstr.h"
 #include "platform/ui/MessageBox.h"
-#include "viewer/view/pane/CMyKalvexView.h"
-#include "viewer/view/jobs/CrossSectionCommands.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/PaneRoster.h"
+#include "viewer/view/panebase/CrossSectionPlane.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +32,7 @@ constexpr int kMinimumZoomBand = 3;
 void InteractionController::OnLButtonDown(int x, int y, bool ctrl, bool shift) {
     m_view.Drag().dragged = 0;
     m_bReleaseEndsMove = false;
-    if (m_view.m_nViewType == kViewCrossSection && g_bCrossSection == 0)
+    if (m_view.Camera().m_nViewType == kViewCrossSection && g_bCrossSection == 0)
         return;
     m_view.StoreCamera(m_view.Drag().buttonDownView);
     DropStaleWait();
@@ -92,7 +92,8 @@ void InteractionController::StartDrag(int x, int y, bool ctrl, bool shift) {
     } else {
         m_view.SetMotion(PaneMotion::kRotating);
         // Turning shows only where the eye can turn.
-        if (m_view.m_nViewType != kViewPerspective && m_view.m_nViewType != kViewIso)
+        if (m_view.Camera().m_nViewType != kViewPerspective &&
+            m_view.Camera().m_nViewType != kViewIso)
             name = nullptr;
     }
     if (name && HasViewHost())
@@ -201,7 +202,7 @@ bool InteractionController::NoteFreehandFirst(int x, int y) {
     float eye[3], target[3];
     m_view.GetEyePoint(&eye[0], &eye[1], &eye[2]);
     for (int i = 0; i < 3; ++i)
-        target[i] = static_cast<float>(m_view.m_dTarget[i]);
+        target[i] = static_cast<float>(m_view.Camera().m_dTarget[i]);
     const float r = PointDistance(target, eye);
     float a[3];
     if (!ClickPoint(x, y, r, nullptr, a))
@@ -270,7 +271,7 @@ void InteractionController::FinishNote(int x, int y) {
 }
 
 void InteractionController::TwoPointsFirst(int x, int y) {
-    if (!FindAxisPlane(m_view.m_nViewType)) {
+    if (!FindAxisPlane(m_view.Camera().m_nViewType)) {
         kx::MessageBox(kNoDistanceInPerspective, "Kalvex", kx::MB_OK);
         EnterStep(MODE_NONE);
         Prompt("");
@@ -315,11 +316,9 @@ bool InteractionController::ReCenter(int x, int y) {
     m_view.ForgetVertexMarker();
     EnterStep(g_nInteractionMode, Picking::kOff);
     m_view.DrawPickMarker(v[0], v[1], v[2]);
-    for (int i = 0; i < 3; ++i)
-        m_view.m_dTarget[i] = v[i];
-    m_view.m_dDistance = m_view.m_dDistance / m_view.m_fScreenZoom;
-    m_view.m_bScreenZoom = 0;
-    m_view.m_fScreenZoom = 1.0f;
+    const double target[3] = {v[0], v[1], v[2]};
+    m_view.Camera().LookAt(target);
+    m_view.Camera().FoldScreenZoom();
     EnterInterruptedStep();
     m_view.SetMotion(PaneMotion::kNone);
     RedrawEveryView();
@@ -333,16 +332,16 @@ void InteractionController::CrossSectionPoint(int x, int y, float out[3], bool e
             MarkerEverywhere(out);
             return;
         }
-    } else if (m_view.m_nViewType == kViewPerspective) {
+    } else if (m_view.Camera().m_nViewType == kViewPerspective) {
         double q[3] = {0, 0, 0};
-        ScreenToWorldPerspective(m_view, m_view.ReadSceneBox(), x, y, &q[0], &q[1], &q[2]);
+        ScreenToWorldPerspective(m_view.Camera(), m_view.ReadSceneBox(), x, y, &q[0], &q[1], &q[2]);
         for (int i = 0; i < 3; ++i)
             out[i] = static_cast<float>(q[i]);
     } else {
         float eye[3], target[3];
         m_view.GetEyePoint(&eye[0], &eye[1], &eye[2]);
         for (int i = 0; i < 3; ++i)
-            target[i] = static_cast<float>(m_view.m_dTarget[i]);
+            target[i] = static_cast<float>(m_view.Camera().m_dTarget[i]);
         if (!ClickPoint(x, y, PointDistance(target, eye), nullptr, out))
             std::fill(out, out + 3, 0.0f);
     }
@@ -361,11 +360,11 @@ void InteractionController::CrossSectionSecond(int x, int y) {
         pq[i] = static_cast<double>(q[i]) - p[i];
     }
     double n[3] = {0, 0, 1};
-    switch (m_view.m_nViewType) {
+    switch (m_view.Camera().m_nViewType) {
     case kViewPerspective:
     case kViewIso: {
         double eye[3];
-        EyePoint(m_view, eye);
+        EyePoint(m_view.Camera(), eye);
         const double me[3] = {m[0] - eye[0], m[1] - eye[1], m[2] - eye[2]};
         CrossProduct(pq, me, &n[0], &n[1], &n[2]);
         break;
@@ -404,19 +403,22 @@ void InteractionController::FinishZoomWindow() {
     m_view.SetRubberBand(nullptr, nullptr);
     const int l = std::min(a.x, b.x), r = std::max(a.x, b.x);
     const int t = std::min(a.y, b.y), bottom = std::max(a.y, b.y);
-    const double width = m_view.m_dViewportWidth, height = m_view.m_dViewportHeight;
+    ViewCamera& camera = m_view.Camera();
+    const double width = camera.m_dViewportWidth, height = camera.m_dViewportHeight;
     const bool bandTooSmall = r - l < kMinimumZoomBand && bottom - t < kMinimumZoomBand;
-    if (!bandTooSmall && width >= 1 && height >= 1) {
-        const int type = m_view.m_nViewType;
+    if (!bandTooSmall && camera.HasArea()) {
+        const int type = camera.m_nViewType;
         if (const AxisPlane* plane = FindAxisPlane(type)) {
             double p[3], q[3];
             m_view.Picks().ScreenToWorldInAxisView(l, t, &p[0], &p[1], &p[2]);
             m_view.Picks().ScreenToWorldInAxisView(r, bottom, &q[0], &q[1], &q[2]);
             const int h = plane->h, v = plane->v;
-            m_view.m_dTarget[h] = (p[h] + q[h]) / 2;
-            m_view.m_dTarget[v] = (p[v] + q[v]) / 2;
+            double target[3] = {camera.m_dTarget[0], camera.m_dTarget[1], camera.m_dTarget[2]};
+            target[h] = (p[h] + q[h]) / 2;
+            target[v] = (p[v] + q[v]) / 2;
+            camera.LookAt(target);
             const double hExt = std::fabs(p[h] - q[h]), vExt = std::fabs(p[v] - q[v]);
-            m_view.m_dDistance = 1.05 * std::max(hExt / (width / height), vExt);
+            camera.m_dDistance = 1.05 * std::max(hExt / (width / height), vExt);
         } else {
             const int cx = (l + r) / 2, cy = (t + bottom) / 2;
             const int side = std::max(std::abs(r - l), std::abs(bottom - t));
@@ -426,16 +428,7 @@ void InteractionController::FinishZoomWindow() {
             const float z = static_cast<float>(height / k);
             const float sx = static_cast<float>((cx - width / 2) / (width / 2) * z);
             const float sy = static_cast<float>(((height - cy) - height / 2) / (height / 2) * z);
-            if (m_view.m_bScreenZoom == 1) {
-                m_view.m_fScreenPanX = z * m_view.m_fScreenPanX + sx;
-                m_view.m_fScreenPanY = z * m_view.m_fScreenPanY + sy;
-                m_view.m_fScreenZoom = z * m_view.m_fScreenZoom;
-            } else {
-                m_view.m_fScreenZoom = z;
-                m_view.m_fScreenPanX = sx;
-                m_view.m_fScreenPanY = sy;
-            }
-            m_view.m_bScreenZoom = 1;
+            camera.ZoomScreenWindow(z, sx, sy);
         }
     }
     RestoreInterruptedMode();

@@ -13,9 +13,9 @@
 #include "viewer/document/FKalvexArcDim.h"
 #include "viewer/document/FKalvexDistanceDim.h"
 #include "platform/ui/MessageBox.h"
-#include "viewer/view/pane/CMyKalvexView.h"
-#include "viewer/view/jobs/CrossSectionCommands.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/PaneRoster.h"
+#include "viewer/view/panebase/CrossSectionPlane.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,12 +36,12 @@ void Copy(const float from[3], float to[3]) {
 } // namespace
 
 void InteractionController::OnLButtonUp(int x, int y) {
-    if (m_view.m_nViewType == kViewCrossSection && g_bCrossSection == 0)
+    if (m_view.Camera().m_nViewType == kViewCrossSection && g_bCrossSection == 0)
         return;
     m_view.SetMotion(PaneMotion::kNone);
     if (HasViewHost())
         GetViewHost().SetDragName("");
-    OrthonormalizeUp(m_view);
+    OrthonormalizeUp(m_view.Camera());
     DropStaleWait();
     if (m_bReleaseEndsMove) {
         m_bReleaseEndsMove = false;
@@ -300,7 +300,7 @@ void InteractionController::StraightEdgeDimensionClick(int x, int y) {
 
 bool InteractionController::HasArea() const {
     // A pane of no size maps every point to nothing.
-    return m_view.m_dViewportWidth >= 1 && m_view.m_dViewportHeight >= 1;
+    return m_view.Camera().m_dViewportWidth >= 1 && m_view.Camera().m_dViewportHeight >= 1;
 }
 
 int InteractionController::PickVertexAt(int x, int y, float out[3]) {
@@ -316,9 +316,10 @@ bool InteractionController::ClickPoint(int x, int y, float distance, const float
     if (!HasArea())
         return false;
     double q[3] = {0, 0, 0};
-    const int type = m_view.m_nViewType;
+    const int type = m_view.Camera().m_nViewType;
     if (type == kViewPerspective) {
-        if (!ScreenToWorldPerspective(m_view, m_view.ReadSceneBox(), x, y, &q[0], &q[1], &q[2]))
+        if (!ScreenToWorldPerspective(m_view.Camera(), m_view.ReadSceneBox(), x, y, &q[0], &q[1],
+                                      &q[2]))
             return false;
         float eye[3];
         m_view.GetEyePoint(&eye[0], &eye[1], &eye[2]);
@@ -329,10 +330,11 @@ bool InteractionController::ClickPoint(int x, int y, float distance, const float
         return true;
     }
     if (type == kViewIso || type == kViewCrossSection) {
-        const int ok = type == kViewIso ? ScreenToWorldIso(m_view, m_view.ReadSceneBox(), x, y,
-                                                           &q[0], &q[1], &q[2])
-                                        : ScreenToWorldCrossSection(m_view, m_view.ReadSceneBox(),
-                                                                    x, y, &q[0], &q[1], &q[2]);
+        const int ok = type == kViewIso
+                           ? ScreenToWorldIso(m_view.Camera(), m_view.ReadSceneBox(), x, y, &q[0],
+                                              &q[1], &q[2])
+                           : ScreenToWorldCrossSection(m_view.Camera(), m_view.ReadSceneBox(), x, y,
+                                                       &q[0], &q[1], &q[2]);
         if (!ok)
             return false;
     } else if (const AxisPlane* plane = FindAxisPlane(type);
@@ -357,7 +359,7 @@ void InteractionController::ViewDirection(const float label[3], float out[3]) co
     std::fill(out, out + 3, 0.0f);
     float eye[3];
     m_view.GetEyePoint(&eye[0], &eye[1], &eye[2]);
-    switch (m_view.m_nViewType) {
+    switch (m_view.Camera().m_nViewType) {
     case kViewPerspective:
         for (int i = 0; i < 3; ++i)
             out[i] = label[i] - eye[i];
@@ -365,10 +367,10 @@ void InteractionController::ViewDirection(const float label[3], float out[3]) co
     case kViewIso:
     case kViewCrossSection:
         for (int i = 0; i < 3; ++i)
-            out[i] = static_cast<float>(m_view.m_dTarget[i]) - eye[i];
+            out[i] = static_cast<float>(m_view.Camera().m_dTarget[i]) - eye[i];
         break;
     default:
-        if (const AxisPlane* plane = FindAxisPlane(m_view.m_nViewType))
+        if (const AxisPlane* plane = FindAxisPlane(m_view.Camera().m_nViewType))
             out[plane->depth] = 1;
         break;
     }

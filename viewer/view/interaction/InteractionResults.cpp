@@ -11,7 +11,7 @@
 #include "viewer/document/FKalvexDistanceDim.h"
 #include "viewer/document/FKalvexVertexDim.h"
 #include "platform/ui/MessageBox.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 #include <cmath>
 #include <numbers>

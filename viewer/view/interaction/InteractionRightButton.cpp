@@ -8,8 +8,8 @@
 #include "viewer/document/CMyKalvexDoc.h"
 #include "viewer/document/FKalvexDimension.h"
 #include "platform/com/Bstr.h"
-#include "viewer/view/jobs/NoteData.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/picking/NoteData.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 namespace {
 
@@ -65,8 +65,7 @@ void InteractionController::OnRButtonDown(int x, int y) {
     CMyKalvexDoc* doc = m_view.GetDocument();
     const bool hasObjects = doc && doc->m_graphObjList.m_pHead != nullptr;
     if (hasObjects) {
-        m_view.m_nPickX = x;
-        m_view.m_nPickY = y;
+        m_view.Camera().AimPick(x, y);
         if (FKalvexGraphicObject* object = picks.PickObject(x, y)) {
             m_view.ChooseObjectForPopup(object);
             // Emptied before the chosen command runs: a move's prompt stays.
@@ -123,7 +122,7 @@ void InteractionController::ShowPartInstanceMenu(int x, int y, int nodeID) {
 void InteractionController::ShowBackgroundMenu(int x, int y) {
     CMyKalvexDoc* doc = m_view.GetDocument();
     BackgroundMenuState state;
-    state.viewType = m_view.m_nViewType;
+    state.viewType = m_view.Camera().m_nViewType;
     state.loaded =
         (doc && doc->m_graphObjList.m_pHead != nullptr) || !m_view.Picks().IsSceneEmpty();
     state.hasPreviousView = m_view.HasPreviousView();

@@ -8,9 +8,10 @@
 #include "viewer/core/ViewerState.h"
 #include "viewer/document/SceneQueries.h"
 #include "interfaces/SceneGraphCodes.h"
-#include "viewer/view/pane/CMyKalvexView.h"
-#include "viewer/view/pane/InteractionView.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/CrossSectionPlane.h"
+#include "viewer/view/panebase/PaneRoster.h"
+#include "viewer/view/panebase/InteractionView.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,15 +45,6 @@ void ToggleCrossSection(InteractionView& view) {
     if (g_bCrossSection == 0 && g_bTransparentXSection == 1)
         sg->EnableTransparentXSection(0, 0, &err);
     RedrawAllViews();
-}
-
-void SwitchOnCrossSection(InteractionView& view) {
-    g_bCrossSection = 1;
-    ISceneGraph* sg = view.SceneGraph();
-    if (SceneIsEmpty(sg))
-        return;
-    LONG err = 0;
-    sg->SwitchCrossSectionPlane(0, 1, &err);
 }
 
 namespace {

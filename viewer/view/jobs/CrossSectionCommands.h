@@ -6,6 +6,8 @@
 // to the scene graph.
 #pragma once
 
+#include "viewer/view/panebase/CrossSectionPlane.h"
+
 class CommandTarget;
 class InteractionView;
 
@@ -16,5 +18,3 @@ void AddCrossSectionCommands(CommandTarget& target, InteractionView& view);
 // clipping with it, the transparent plane put away when the cut goes off), every pane redrawn;
 // in an empty scene only the switch flips.
 void ToggleCrossSection(InteractionView& view);
-// The cut switched on and handed to the pane's scene, without a redraw.
-void SwitchOnCrossSection(InteractionView& view);

@@ -14,9 +14,9 @@
 #include "viewer/document/FKalvexVertexDim.h"
 #include "platform/ui/MessageBox.h"
 #include "viewer/view/interaction/InteractionController.h"
-#include "viewer/view/pane/InteractionView.h"
+#include "viewer/view/panebase/InteractionView.h"
 #include "viewer/view/popups/PopupMenus.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 namespace {
 

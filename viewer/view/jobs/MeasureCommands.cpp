@@ -6,8 +6,8 @@
 #include "viewer/core/PickingJobs.h"
 #include "viewer/core/ViewerState.h"
 #include "viewer/document/CMyKalvexDoc.h"
-#include "viewer/view/pane/InteractionView.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/InteractionView.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ void OnUpdateMeasure2PointsDistance(InteractionView& view, CmdUI& ui) {
     GetViewHost().ShowMeasurementOutput(IsMeasuringMode() ? 1 : 0);
     bool axisView = false;
     for (InteractionView* each : view.DocumentViews())
-        axisView = axisView || IsAxisView(each->m_nViewType);
+        axisView = axisView || IsAxisView(each->Camera().m_nViewType);
     if (!axisView || g_bXSectFrom2Points) {
         ui.Enable(false);
         ui.SetCheck(0);

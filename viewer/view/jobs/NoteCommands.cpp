@@ -11,10 +11,10 @@
 #include "platform/com/Bstr.h"
 #include "platform/ui/MessageBox.h"
 #include "viewer/view/interaction/InteractionController.h"
-#include "viewer/view/pane/InteractionView.h"
-#include "viewer/view/jobs/NoteData.h"
+#include "viewer/view/panebase/InteractionView.h"
+#include "viewer/view/picking/NoteData.h"
 #include "viewer/view/jobs/NoteHyperLink.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 namespace {
 
@@ -190,11 +190,11 @@ void EditNote(InteractionView& view, int noteID) {
 }
 
 void NoteDoubleClick(InteractionView& view, int x, int y) {
-    if (view.m_nViewType == kViewCrossSection && g_bCrossSection == 0)
+    if (view.Camera().m_nViewType == kViewCrossSection && g_bCrossSection == 0)
         return;
     const bool empty = view.Picks().IsSceneEmpty();
     view.SetMotion(PaneMotion::kNone);
-    if (empty || view.m_dViewportWidth < 1 || view.m_dViewportHeight < 1)
+    if (empty || view.Camera().m_dViewportWidth < 1 || view.Camera().m_dViewportHeight < 1)
         return;
     int noteID = 0, zone = 0;
     if (!view.Picks().PickNoteZone(x, y, &noteID, &zone))

@@ -4,7 +4,7 @@
 
 #include "platform/text/Encoding.h"
 #include "platform/ui/MessageBox.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 #include <QFile>
 #include <QUrl>

@@ -7,7 +7,7 @@
 #include "viewer/document/CMyKalvexDoc.h"
 #include "viewer/document/FKalvexDimension.h"
 #include "viewer/view/output/OffscreenRenderer.h"
-#include "viewer/view/pane/CMyKalvexView.h"
+#include "viewer/view/feedback/ModelLabels.h"
 
 #include <QPainter>
 #include <QRectF>
@@ -61,48 +61,49 @@ QRectF TakenRect(const ViewCamera& camera, const ProjectionState& state, const S
 void PicturePane::KeepLabelsInside(const SceneBox& scene, const std::vector<LabelSpot>& labels) {
     constexpr int kSteps = 80;
     constexpr double kStep = 1.1;
-    const double width = m_dViewportWidth, height = m_dViewportHeight;
+    const double width = Camera().m_dViewportWidth, height = Camera().m_dViewportHeight;
     for (int step = 0; step < kSteps && !labels.empty(); ++step) {
         ProjectionState state;
-        if (!PictureProjectionState(*this, scene, &state))
+        if (!PictureProjectionState(Camera(), scene, &state))
             return;
-        const QRectF taken = TakenRect(*this, state, scene, labels);
+        const QRectF taken = TakenRect(Camera(), state, scene, labels);
         if (taken.isNull())
             return;
         if (taken.left() >= 0 && taken.top() >= 0 && taken.right() <= width &&
             taken.bottom() <= height)
             return;
         if (taken.width() > width || taken.height() > height) {
-            m_dDistance *= kStep;
+            Camera().m_dDistance *= kStep;
             continue;
         }
         // It would fit: the target moves to the point at the middle of what is taken, at the
         // target's own depth, which brings that middle to the middle of the picture.
         double tx = 0, ty = 0, tz = 0, x = 0, y = 0, z = 0;
-        if (!ProjectPoint(state, m_dTarget[0], m_dTarget[1], m_dTarget[2], &tx, &ty, &tz) ||
+        if (!ProjectPoint(state, Camera().m_dTarget[0], Camera().m_dTarget[1],
+                          Camera().m_dTarget[2], &tx, &ty, &tz) ||
             !GlUnProject(taken.center().x(), height - taken.center().y(), tz, state.modelView,
                          state.projection, state.viewport, &x, &y, &z))
             return;
         const double moved[3] = {x, y, z};
-        std::copy(moved, moved + 3, m_dTarget);
+        std::copy(moved, moved + 3, Camera().m_dTarget);
     }
 }
 
 bool PicturePane::FitToScene(int width, int height) {
-    m_dViewportWidth = width;
-    m_dViewportHeight = height;
+    Camera().m_dViewportWidth = width;
+    Camera().m_dViewportHeight = height;
     const SceneBox scene = ReadSceneBox();
     if (scene.empty)
         return false;
     // The screen zoom of a pane would shrink or crop what the fit shows.
-    m_bScreenZoom = 0;
-    m_fScreenZoom = 1.0f;
-    scene.Centre(m_dTarget);
-    m_dDistance = ZoomFitDistance(*this, scene, scene);
+    Camera().m_bScreenZoom = 0;
+    Camera().m_fScreenZoom = 1.0f;
+    scene.Centre(Camera().m_dTarget);
+    Camera().m_dDistance = ZoomFitDistance(Camera(), scene, scene);
     std::vector<LabelSpot> labels;
     if (g_bMarkupsVisible == 1)
         labels = NoteLabelSpots(m_pDocument);
-    if (!(m_nViewType == kViewCrossSection && g_bCrossSection == 0)) {
+    if (!(Camera().m_nViewType == kViewCrossSection && g_bCrossSection == 0)) {
         const std::vector<LabelSpot> dimensions = DimensionLabelSpots(m_pDocument);
         labels.insert(labels.end(), dimensions.begin(), dimensions.end());
     }
@@ -112,8 +113,8 @@ bool PicturePane::FitToScene(int width, int height) {
 
 QImage PicturePane::Render(QOpenGLContext* share, int width, int height, const float background[3],
                            QString* error) {
-    m_dViewportWidth = width;
-    m_dViewportHeight = height;
+    Camera().m_dViewportWidth = width;
+    Camera().m_dViewportHeight = height;
     const SharedCameraKeep keep;
     ProjectionState projection{};
     return OffscreenRenderer::Instance().Render(
@@ -134,9 +135,10 @@ QImage PicturePane::Render(QOpenGLContext* share, int width, int height, const f
 }
 
 void PicturePane::DrawLabels(QPainter* painter, const ProjectionState& projection, int height) {
-    if (m_nViewType == kViewCrossSection && g_bCrossSection == 0)
+    if (Camera().m_nViewType == kViewCrossSection && g_bCrossSection == 0)
         return;
     if (g_bMarkupsVisible == 1)
-        DrawNoteLabels(painter, m_pDocument, projection, height, m_nViewType);
-    DrawDimensionLabels(painter, m_pDocument, projection, height, m_nViewType, m_dDistance);
+        DrawNoteLabels(painter, m_pDocument, projection, height, Camera().m_nViewType);
+    DrawDimensionLabels(painter, m_pDocument, projection, height, Camera().m_nViewType,
+                        Camera().m_dDistance);
 }

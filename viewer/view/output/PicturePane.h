@@ -4,8 +4,8 @@
 // panes is read by whoever takes it, never changed by a picture.
 #pragma once
 
-#include "viewer/view/pane/InteractionView.h"
-#include "viewer/view/pane/PaneDrawing.h"
+#include "viewer/view/panebase/InteractionView.h"
+#include "viewer/view/panebase/PaneDrawing.h"
 
 #include <QImage>
 #include <QString>

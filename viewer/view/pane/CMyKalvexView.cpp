@@ -13,6 +13,7 @@
 #include "viewer/document/FKalvexDimension.h"
 #include "viewer/document/SceneQueries.h"
 #include "platform/ui/MessageBox.h"
+#include "viewer/view/commands/DisplayCommands.h"
 #include "viewer/view/jobs/CrossSectionCommands.h"
 #include "viewer/view/jobs/DimensionCommands.h"
 #include "viewer/view/pane/FirstFrameClock.h"
@@ -42,11 +43,6 @@ namespace {
 std::vector<CMyKalvexView*>& Views() {
     static std::vector<CMyKalvexView*> views;
     return views;
-}
-
-CMyKalvexView*& ActiveView() {
-    static CMyKalvexView* active = nullptr;
-    return active;
 }
 
 std::function<void()>& BeforeDrawHook() {
@@ -114,7 +110,7 @@ CMyKalvexView::CMyKalvexView(CMyKalvexDoc* document, QWidget* parent)
     setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     WatchFirstFrame(this);
 
-    NormalizeVector(&m_dUp[0], &m_dUp[1], &m_dUp[2]);
+    NormalizeVector(&Camera().m_dUp[0], &Camera().m_dUp[1], &Camera().m_dUp[2]);
     OrthonormalizeUp();
     SavePreviousView();
     ForgetPreviousView();
@@ -129,7 +125,7 @@ CMyKalvexView::CMyKalvexView(CMyKalvexDoc* document, QWidget* parent)
     OnCommand(ID_VIEW_BOTTOM, [this] { OnViewBottom(); });
     OnCommand(ID_VIEW_LEFT, [this] { OnViewLeft(); });
     OnCommand(ID_VIEW_BACK, [this] { OnViewBack(); });
-    RegisterDisplayCommands();
+    AddDisplayCommands(*this, *this);
     RegisterPictureCommands();
     RegisterPrintCommands();
     BindNavigationCommands();
@@ -140,30 +136,29 @@ CMyKalvexView::CMyKalvexView(CMyKalvexDoc* document, QWidget* parent)
     AddCrossSectionCommands(*this, *this);
     AddStoredViewCommands(*this, *this);
     Views().push_back(this);
-    if (!ActiveView())
-        ActiveView() = this;
+    PaneRoster::Enter(this);
 }
 
 CMyKalvexView::~CMyKalvexView() {
     auto& views = Views();
     views.erase(std::remove(views.begin(), views.end(), this), views.end());
-    if (ActiveView() == this)
-        ActiveView() = views.empty() ? nullptr : views.front();
+    PaneRoster::Leave(this);
 }
 
 bool CMyKalvexView::IsActivePane() const {
-    return ActiveView() == this;
+    return PaneRoster::Active() == this;
 }
 
 void CMyKalvexView::SetActiveView(CMyKalvexView* view) {
-    CMyKalvexView* previous = ActiveView();
-    ActiveView() = view;
+    CMyKalvexView* previous = GetActiveView();
+    PaneRoster::SetActive(view);
     if (view)
         view->OnActivateView(true, view, previous != view ? previous : nullptr);
 }
 
 CMyKalvexView* CMyKalvexView::GetActiveView() {
-    return ActiveView();
+    // Only window panes enter the roster.
+    return static_cast<CMyKalvexView*>(PaneRoster::Active());
 }
 
 const std::vector<CMyKalvexView*>& CMyKalvexView::AllViews() {
@@ -206,9 +201,10 @@ void CMyKalvexView::resizeGL(int w, int h) {
     m_bFramePainted = false;
     m_keptPicture.Forget();
     const double ratio = devicePixelRatioF();
-    m_dViewportWidth = static_cast<int>(w * ratio);
-    m_dViewportHeight = static_cast<int>(h * ratio);
-    glViewport(0, 0, static_cast<int>(m_dViewportWidth), static_cast<int>(m_dViewportHeight));
+    Camera().m_dViewportWidth = static_cast<int>(w * ratio);
+    Camera().m_dViewportHeight = static_cast<int>(h * ratio);
+    glViewport(0, 0, static_cast<int>(Camera().m_dViewportWidth),
+               static_cast<int>(Camera().m_dViewportHeight));
 }
 
 void CMyKalvexView::resizeEvent(QResizeEvent* event) {
@@ -251,9 +247,9 @@ void CMyKalvexView::paintEvent(QPaintEvent* event) {
 void CMyKalvexView::FitToPaneSize() {
     // The viewport of the size about to be painted: the context may not have been resized yet.
     const double ratio = devicePixelRatioF();
-    m_dViewportWidth = static_cast<int>(width() * ratio);
-    m_dViewportHeight = static_cast<int>(height() * ratio);
-    if (m_dViewportWidth < 1 || m_dViewportHeight < 1 || !FitCamera(0))
+    Camera().m_dViewportWidth = static_cast<int>(width() * ratio);
+    Camera().m_dViewportHeight = static_cast<int>(height() * ratio);
+    if (Camera().m_dViewportWidth < 1 || Camera().m_dViewportHeight < 1 || !FitCamera(0))
         return;
     ForgetPreviousView();
     m_keptPicture.Forget();
@@ -264,12 +260,13 @@ void CMyKalvexView::PrepareFrame() {
     if (ISceneGraph* sg = SceneGraph()) {
         LONG empty = 0;
         sg->IsEmpty(&empty);
-        if (empty == 1 && m_nViewType == kViewCrossSection)
-            m_nViewType = kViewPerspective;
+        if (empty == 1 && Camera().m_nViewType == kViewCrossSection)
+            Camera().m_nViewType = kViewPerspective;
     }
     if (BeforeDrawHook())
         BeforeDrawHook()();
-    if (GridTooFine(m_nViewType, g_bGridVisible, g_nUnitOfMeasure, m_dDistance, g_fGridStep)) {
+    if (GridTooFine(Camera().m_nViewType, g_bGridVisible, g_nUnitOfMeasure, Camera().m_dDistance,
+                    g_fGridStep)) {
         // Off for this session only: the setting is not written.
         g_bGridVisible = !g_bGridVisible;
         ReportLater(kGridTooFineText, kx::MB_OK | kx::MB_ICONWARNING);
@@ -311,9 +308,9 @@ void CMyKalvexView::PaintScreen() {
     } flush;
     // A wheel or key step drawn lighter is a moving frame like a drag's: never kept.
     const int dragging = IsMoving() || m_bStepMoving;
-    const std::vector<double> key = KeptPicture::KeyOf(*this, dragging);
-    const int width = static_cast<int>(m_dViewportWidth);
-    const int height = static_cast<int>(m_dViewportHeight);
+    const std::vector<double> key = KeptPicture::KeyOf(Camera(), dragging);
+    const int width = static_cast<int>(Camera().m_dViewportWidth);
+    const int height = static_cast<int>(Camera().m_dViewportHeight);
     if (m_keptPicture.Holds(key)) {
         // Only a node's highlight tests depth against the picture.
         const auto& items = m_overlays.Items();
@@ -345,7 +342,8 @@ void CMyKalvexView::PaintPicture() {
     // The frame starts from the state the viewer expects whatever the label painter left.
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glViewport(0, 0, static_cast<int>(m_dViewportWidth), static_cast<int>(m_dViewportHeight));
+    glViewport(0, 0, static_cast<int>(Camera().m_dViewportWidth),
+               static_cast<int>(Camera().m_dViewportHeight));
     glClearColor(g_BackgroundColor[0], g_BackgroundColor[1], g_BackgroundColor[2], 1);
     DrawSceneUnflushed(0, 0);
     NotePicturePainted(!m_pictureBox.empty);
@@ -353,7 +351,7 @@ void CMyKalvexView::PaintPicture() {
     if ((dragging && !g_bDynamicShading) || !HasLabels())
         return;
     const ProjectionState projection = LabelProjection();
-    const int height = static_cast<int>(m_dViewportHeight);
+    const int height = static_cast<int>(Camera().m_dViewportHeight);
     QPainter painter(this);
     const double ratio = devicePixelRatioF();
     painter.scale(1 / ratio, 1 / ratio); // every label rule is in device pixels
@@ -366,13 +364,13 @@ void CMyKalvexView::PaintPicture() {
 
 ProjectionState CMyKalvexView::OverlayProjection() const {
     ProjectionState state{};
-    ViewCamera camera = *this;
+    ViewCamera camera = Camera();
     camera.m_bPickPass = 0;
     const ProjectionSetup setup = PictureProjection(camera, m_pictureBox);
     GlIdentity(state.modelView);
     std::copy(setup.matrix, setup.matrix + 16, state.projection);
-    state.viewport[2] = static_cast<int>(m_dViewportWidth);
-    state.viewport[3] = static_cast<int>(m_dViewportHeight);
+    state.viewport[2] = static_cast<int>(Camera().m_dViewportWidth);
+    state.viewport[3] = static_cast<int>(Camera().m_dViewportHeight);
     return state;
 }
 
@@ -385,7 +383,8 @@ void CMyKalvexView::PaintOverPicture() {
         std::any_of(items.begin(), items.end(), [](const OverlayItem& i) { return !i.IsGl(); });
     if (glItems) {
         const ProjectionState projection = OverlayProjection();
-        glViewport(0, 0, static_cast<int>(m_dViewportWidth), static_cast<int>(m_dViewportHeight));
+        glViewport(0, 0, static_cast<int>(Camera().m_dViewportWidth),
+                   static_cast<int>(Camera().m_dViewportHeight));
         glMatrixMode(GL_MODELVIEW);
         glLoadMatrixd(projection.modelView);
         glMatrixMode(GL_PROJECTION);
@@ -416,15 +415,16 @@ bool CMyKalvexView::HasLabels() const {
 
 void CMyKalvexView::DrawNotesOverlay(QPainter* painter, const ProjectionState& projection,
                                      int windowHeight) {
-    if (m_nViewType == kViewCrossSection && g_bCrossSection == 0)
+    if (Camera().m_nViewType == kViewCrossSection && g_bCrossSection == 0)
         return;
     if (g_bMarkupsVisible == 1)
-        DrawNoteLabels(painter, m_pDocument, projection, windowHeight, m_nViewType);
+        DrawNoteLabels(painter, m_pDocument, projection, windowHeight, Camera().m_nViewType);
 }
 
 void CMyKalvexView::DrawDimensionsOverlay(QPainter* painter, const ProjectionState& projection,
                                           int windowHeight) {
-    DrawDimensionLabels(painter, m_pDocument, projection, windowHeight, m_nViewType, m_dDistance);
+    DrawDimensionLabels(painter, m_pDocument, projection, windowHeight, Camera().m_nViewType,
+                        Camera().m_dDistance);
 }
 
 void CMyKalvexView::PaintNow() {
@@ -536,7 +536,7 @@ QImage CMyKalvexView::RenderOffscreen(int width, int height, const float clearCo
 }
 
 void CMyKalvexView::SetViewType(int type) {
-    m_nViewType = type;
+    Camera().m_nViewType = type;
     OnDraw();
 }
 
@@ -574,54 +574,29 @@ void CMyKalvexView::OnViewBack() {
 }
 
 int CMyKalvexView::ScreenToWorldPerspective(int x, int y, double* ox, double* oy, double* oz) {
-    return ::ScreenToWorldPerspective(*this, ReadSceneBox(), x, y, ox, oy, oz);
+    return ::ScreenToWorldPerspective(Camera(), ReadSceneBox(), x, y, ox, oy, oz);
 }
 
 int CMyKalvexView::ScreenToWorldIso(int x, int y, double* ox, double* oy, double* oz) {
-    return ::ScreenToWorldIso(*this, ReadSceneBox(), x, y, ox, oy, oz);
+    return ::ScreenToWorldIso(Camera(), ReadSceneBox(), x, y, ox, oy, oz);
 }
 
 int CMyKalvexView::ScreenToWorldCrossSection(int x, int y, double* ox, double* oy, double* oz) {
-    return ::ScreenToWorldCrossSection(*this, ReadSceneBox(), x, y, ox, oy, oz);
+    return ::ScreenToWorldCrossSection(Camera(), ReadSceneBox(), x, y, ox, oy, oz);
 }
 
 void CMyKalvexView::RotateAboutUp(double degrees) {
-    ::RotateAboutUp(*this, degrees);
+    ::RotateAboutUp(Camera(), degrees);
 }
 
 void CMyKalvexView::RotateAboutViewHorizontal(double degrees) {
-    ::RotateAboutViewHorizontal(*this, degrees);
+    ::RotateAboutViewHorizontal(Camera(), degrees);
 }
 
 void CMyKalvexView::OrthonormalizeUp() {
-    ::OrthonormalizeUp(*this);
+    ::OrthonormalizeUp(Camera());
 }
 
-void RedrawAllViews() {
-    // A copy: a paint may make or close no view, but the list must not move under the loop.
-    const std::vector<CMyKalvexView*> views = Views();
-    for (CMyKalvexView* view : views)
-        view->OnDraw();
-}
-
-void ApplyCrossSectionPlane(double normal[3], double point[3]) {
-    for (int i = 0; i < 3; ++i) {
-        g_dXSectNormal[i] = normal[i];
-        g_dXSectPoint[i] = point[i];
-    }
-    g_dXSectSlider = 0;
-    NormalizeVector(&g_dXSectNormal[0], &g_dXSectNormal[1], &g_dXSectNormal[2]);
-    CMyKalvexView* view = CMyKalvexView::GetActiveView();
-    ISceneGraph* sg = view ? view->SceneGraph() : nullptr;
-    if (SceneIsEmpty(sg))
-        return;
-    float p[3], n[3];
-    for (int i = 0; i < 3; ++i) {
-        p[i] = static_cast<float>(g_dXSectPoint[i]);
-        n[i] = static_cast<float>(g_dXSectNormal[i]);
-    }
-    LONG err = 0;
-    sg->SetCrossSectionPlane(0, p, n, &err);
-    sg->EnableCrossSection(0, g_bCrossSection, &err);
-    RedrawAllViews();
+bool CMyKalvexView::HasEmptyScene() const {
+    return SceneIsEmpty(SceneGraph());
 }

@@ -9,9 +9,14 @@
 #include "viewer/document/FKalvexGraphicObject.h"
 #include "viewer/document/FKalvexSavedView.h"
 #include "viewer/view/interaction/InteractionController.h"
-#include "viewer/view/pane/InteractionView.h"
-#include "viewer/view/pane/KeptPicture.h"
+#include "viewer/view/panebase/InteractionView.h"
+#include "viewer/view/panebase/CrossSectionPlane.h"
+#include "viewer/view/panebase/KeptPicture.h"
+#include "viewer/view/panebase/PaneRoster.h"
+#include "viewer/view/pane/ScenePicks.h"
 #include "viewer/view/feedback/OverlayList.h"
+#include "viewer/view/feedback/StepFeedback.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 #include <QOpenGLWidget>
 
@@ -66,7 +71,10 @@ public:
     void DrawSelectionHighlight();
     // Re-adds the feedback of the interaction step in progress (the lines and markers of the
     // points picked so far) and shows its prompt again; called by every redraw now.
-    virtual void RestorePickFeedback();
+    virtual void RestorePickFeedback() {
+        if (const char* prompt = m_stepFeedback.Restore())
+            GetViewHost().ShowPrompt(prompt);
+    }
     OverlayList& Overlays() { return m_overlays; }
     // The overlay list shown at once over the kept picture, without a redraw of the feedback;
     // the model is drawn only when the picture is stale (the camera, the size or a view setting
@@ -111,40 +119,42 @@ public:
     int ScreenToWorldCrossSection(int x, int y, double* ox, double* oy, double* oz);
     // Picking (window points in device pixels, y from the top; see core/PickGeometry.h). A pane
     // without a client area picks nothing.
-    void GetPickRay(int x, int y, double* eyeX, double* eyeY, double* eyeZ, double* dirX,
-                    double* dirY, double* dirZ);
-    void GetPickTransform(int x, int y, double* matrix, float* width, float* height, float* xScreen,
-                          float* yScreen);
     // The scene's box a pick's matrix is made with: the kept picture's while it is current.
     SceneBox PickBox() const;
     // 1 and the vertex under the cursor: an annotation object's first, else the scene's nearest
-    // to the eye unless a surface hides it; else 0.
-    int PickVertex(int x, int y, float* ox, float* oy, float* oz);
-    // The vertex under the cursor as PickVertex finds it (the annotation objects clipped by the
-    // section or not): 0 none, 1 a visible vertex, 2 one that a surface hides.
-    int FindVertex(int x, int y, bool clipObjects, float* out);
-    // The annotation objects' vertex alone.
-    int PickObjectVertex(int x, int y, float* ox, float* oy, float* oz);
+    // to the eye unless a surface hides it; else 0 (the pane's picks, ScenePicks).
+    int PickVertex(int x, int y, float* ox, float* oy, float* oz) {
+        return m_scenePicks.PickVertex(x, y, ox, oy, oz);
+    }
+    int FindVertex(int x, int y, bool clipObjects, float* out) {
+        return m_scenePicks.FindVertex(x, y, clipObjects, out);
+    }
+    int PickObjectVertex(int x, int y, float* ox, float* oy, float* oz) {
+        return m_scenePicks.PickObjectVertex(x, y, ox, oy, oz);
+    }
     // 1 and the point on the scene's edge under the cursor, else 0.
-    int PickEdgePoint(int x, int y, float* ox, float* oy, float* oz);
+    int PickEdgePoint(int x, int y, float* ox, float* oy, float* oz) {
+        return m_scenePicks.PickEdgePoint(x, y, ox, oy, oz);
+    }
     // The pick feedback, shown at once over the kept picture until the next redraw now.
-    void DrawPickMarker(float x, float y, float z) override;
-    void DrawPickLine(float x1, float y1, float z1, float x2, float y2, float z2) override;
-    void DrawPickPolyline(int count, const double* xs, const double* ys, const double* zs) override;
-    void ProjectPointToWindow(double x, double y, double z, int* out);
-
-    // Display settings: the grid, axis and dynamic-shading switches, the grid step and the
-    // background colour (DisplayCommands.cpp).
-    void OnToggleGrid();
-    void OnToggleAxis();
-    void OnToggleDynamicShading();
-    void OnSetGridStep();
-    void OnSetBackgroundColor();
-    void OnUpdateDisplayGrid(CmdUI& ui);
-    void OnUpdateToggleGridButton(CmdUI& ui);
-    void OnUpdateToggleAxis(CmdUI& ui);
-    void OnUpdateDynamicShading(CmdUI& ui);
-    void OnUpdateDynamicShadingButton(CmdUI& ui);
+    void DrawPickMarker(float x, float y, float z) override {
+        const float p[3] = {x, y, z};
+        m_stepFeedback.AddMarker(p);
+        ShowOverlays();
+    }
+    void DrawPickLine(float x1, float y1, float z1, float x2, float y2, float z2) override {
+        const float p[3] = {x1, y1, z1}, q[3] = {x2, y2, z2};
+        m_stepFeedback.AddLine(p, q);
+        ShowOverlays();
+    }
+    void DrawPickPolyline(int count, const double* xs, const double* ys,
+                          const double* zs) override {
+        m_stepFeedback.AddPolyline(count, xs, ys, zs);
+        ShowOverlays();
+    }
+    void ProjectPointToWindow(double x, double y, double z, int* out) {
+        m_scenePicks.ProjectPointToWindow(x, y, z, out);
+    }
 
     // The picture of the pane out of the program (PictureExport.cpp): BMP and JPEG files drawn
     // again off screen on the user's background, and the clipboard from the screen.
@@ -219,7 +229,7 @@ public:
     InteractionController& Interaction() { return m_interaction; }
 
     // InteractionView.
-    ViewPicks& Picks() override;
+    ViewPicks& Picks() override { return m_scenePicks; }
     void DrawRadiusCircle(const float first[3], const float centre[3], const float second[3],
                           const float normal[3]) override;
     void SetRubberBand(const WindowPoint* from, const WindowPoint* to) override;
@@ -251,7 +261,6 @@ private:
     void PrepareFrame();
     void FitToPaneSize();
     std::vector<LabelSpot> FitLabels() override;
-    void RegisterDisplayCommands();
     void RegisterPictureCommands();
     void RegisterPrintCommands();
     // One file export: the dialog, the off-screen picture, the encoding and the file.
@@ -284,22 +293,16 @@ private:
     // The middle button's press and release: true when the event was one.
     bool MiddleButtonEvent(QMouseEvent* event, WindowPoint point);
     bool m_bMiddlePan = false;
-    // The feedback items of the picking drawings, added without a paint (a cross-section view
-    // while the section is off gets none).
-    void AddPickMarker(const float p[3]);
-    void AddPickLine(const float p[3], const float q[3]);
-    // The annotation pass of a vertex pick: the first object whose vertex lies in the 7 x 7 pick
-    // window, with or without the section's clip plane.
-    int PickAnnotationVertex(int x, int y, bool clipBySection, float* ox, float* oy, float* oz);
 
     CMyKalvexDoc* m_pDocument;
     int m_bLowColorWarned = 0;
     int m_bAutomaticUpdateCheck = 0;
     QTimer* m_settleTimer = nullptr; // the whole frame after the last camera step
     OverlayList m_overlays;
+    StepFeedback m_stepFeedback{m_overlays, Camera()};
     KeptPicture m_keptPicture;
     InteractionController m_interaction{*this};
-    std::unique_ptr<ViewPicks> m_picks;
+    ScenePicks m_scenePicks{*this};
     std::vector<double> m_openingFit;    // the camera of the opening's fit; empty: none
     double m_openingFitSize[2] = {0, 0}; // the viewport (pixels) that fit was made for
     SceneBox m_pictureBox;               // the scene's box when the kept picture was drawn
@@ -314,29 +317,5 @@ private:
 // The warning of a picture that could not be drawn (on the screen, off screen or printed).
 extern const char kPaintErrorText[];
 
-// Repaints every view at once.
-void RedrawAllViews();
 // The navigation key of a Qt key code.
 NavigationKey NavigationKeyOf(int qtKey);
-// Installs a new cross-section plane: stored, normalised, sent to the scene graph unless it is
-// empty, and every view repainted.
-void ApplyCrossSectionPlane(double normal[3], double point[3]);
-
-// The note labels, usable with any painter and projection.
-// `measure` gives the text size of a label in pixels (external leading included); empty: the
-// font's own metrics.
-using NoteTextMeasure =
-    std::function<void(const QFont& font, const QString& text, int* width, int* height)>;
-void SetNoteTextMeasure(NoteTextMeasure measure);
-void DrawNoteLabels(QPainter* painter, CMyKalvexDoc* document, const ProjectionState& projection,
-                    int windowHeight, int viewType);
-// The dimension labels, usable with any painter and projection, in the screen's colours whatever
-// the painter held before; none in the cross-section view without a cut or while dimensions are
-// hidden.
-void DrawDimensionLabels(QPainter* painter, CMyKalvexDoc* document,
-                         const ProjectionState& projection, int windowHeight, int viewType,
-                         double distance);
-// Where DrawNoteLabels draws each shown note's label (icons included), beside its text point.
-std::vector<LabelSpot> NoteLabelSpots(CMyKalvexDoc* document);
-// Where the overlay draws each shown dimension's label box, beside its label point.
-std::vector<LabelSpot> DimensionLabelSpots(CMyKalvexDoc* document);

@@ -8,8 +8,8 @@
 #include "viewer/core/ViewerState.h"
 #include "viewer/document/CMyKalvexDoc.h"
 #include "viewer/view/jobs/NoteCommands.h"
-#include "viewer/view/picking/ScenePicks.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/pane/ScenePicks.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -74,15 +74,9 @@ void CMyKalvexView::keyPressEvent(QKeyEvent* event) {
     QOpenGLWidget::keyPressEvent(event);
 }
 
-ViewPicks& CMyKalvexView::Picks() {
-    if (!m_picks)
-        m_picks = std::make_unique<ScenePicks>(*this);
-    return *m_picks;
-}
-
 void CMyKalvexView::DrawRadiusCircle(const float first[3], const float centre[3], const float[3],
                                      const float normal[3]) {
-    if (m_nViewType == kViewCrossSection && g_bCrossSection == 0)
+    if (Camera().m_nViewType == kViewCrossSection && g_bCrossSection == 0)
         return;
     double points[kRadiusCirclePoints][3];
     RadiusCirclePoints(first, centre, normal, points);

@@ -12,7 +12,7 @@
 #include "viewer/document/SceneQueries.h"
 #include "viewer/view/jobs/DimensionCommands.h"
 #include "viewer/view/jobs/MeasureCommands.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -69,7 +69,7 @@ void CMyKalvexView::BindNavigationCommands() {
 
 void CMyKalvexView::CameraStep(void (*step)(ViewCamera&)) {
     SavePreviousView();
-    step(*this);
+    step(Camera());
     DrawCameraStep();
 }
 
@@ -91,7 +91,7 @@ void CMyKalvexView::OnRotateAboutPlaneDown() {
 
 void CMyKalvexView::PanCommand(PanDirection direction) {
     SavePreviousView();
-    PanStep(*this, direction);
+    PanStep(Camera(), direction);
     DrawCameraStep();
 }
 
@@ -217,7 +217,7 @@ bool CMyKalvexView::OnMouseWheel(int delta, double x, double y) {
     if (delta == 0)
         return true; // a horizontal turn, or the start or end of a touchpad scroll
     SavePreviousView();
-    WheelZoomStep(*this, delta, g_bInvertWheelZoom != 0, x, y);
+    WheelZoomStep(Camera(), delta, g_bInvertWheelZoom != 0, x, y);
     DrawCameraStep();
     return true;
 }
@@ -265,13 +265,13 @@ static std::vector<double> FitKey(const ViewCamera& c) {
 }
 
 void CMyKalvexView::MarkOpeningFit() {
-    m_openingFit = FitKey(*this);
-    m_openingFitSize[0] = m_dViewportWidth;
-    m_openingFitSize[1] = m_dViewportHeight;
+    m_openingFit = FitKey(Camera());
+    m_openingFitSize[0] = Camera().m_dViewportWidth;
+    m_openingFitSize[1] = Camera().m_dViewportHeight;
 }
 
 bool CMyKalvexView::ShowsOpeningFit() const {
-    return !m_openingFit.empty() && m_openingFit == FitKey(*this);
+    return !m_openingFit.empty() && m_openingFit == FitKey(Camera());
 }
 
 bool CMyKalvexView::ResizedSinceOpeningFit() const {

@@ -2,13 +2,13 @@
 // click would pick, the straight edge and the arc under the cursor, and the reports of a click
 // on a hovered edge. Each drawing is a set of window-pixel overlay items that stands for an XOR
 // drawing: shown once, taken away once; a full redraw wipes them all (ForgetHoverDrawings).
-#include "viewer/view/pane/InteractionView.h"
+#include "viewer/view/panebase/InteractionView.h"
 
 #include "viewer/core/Geometry.h"
 #include "viewer/core/Measurement.h"
 #include "viewer/core/PickingJobs.h"
 #include "viewer/core/ViewerState.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -7,10 +7,10 @@
 #include "viewer/core/ViewerState.h"
 #include "viewer/document/CMyKalvexDoc.h"
 #include "viewer/document/FKalvexDimension.h"
-#include "viewer/view/pane/InteractionView.h"
-#include "viewer/view/jobs/NoteData.h"
+#include "viewer/view/panebase/InteractionView.h"
+#include "viewer/view/picking/NoteData.h"
 #include "viewer/view/popups/PopupMenus.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 namespace {
 
@@ -49,10 +49,8 @@ void OnFocus(InteractionView& view) {
         target[2] = box.m_dZMin + (box.m_dZMax - box.m_dZMin) / 2;
     }
     // The zoom window is dropped; distance, azimuth and elevation stay.
-    view.m_bScreenZoom = 0;
-    view.m_fScreenZoom = 1.0f;
-    for (int i = 0; i < 3; ++i)
-        view.m_dTarget[i] = target[i];
+    view.Camera().DropScreenZoom();
+    view.Camera().LookAt(target);
     view.RedrawNow();
 }
 

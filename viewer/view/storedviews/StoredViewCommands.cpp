@@ -3,9 +3,9 @@
 #include "viewer/core/CommandIds.h"
 #include "viewer/core/CommandTarget.h"
 #include "viewer/document/CMyKalvexDoc.h"
-#include "viewer/view/pane/CMyKalvexView.h"
-#include "viewer/view/pane/InteractionView.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/PaneRoster.h"
+#include "viewer/view/panebase/InteractionView.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 #include <optional>
 #include <vector>
@@ -84,30 +84,30 @@ void AddStoredViewCommands(CommandTarget& target, InteractionView& view) {
 }
 
 FKalvexSavedView* FindStoredView(const std::string& name) {
-    CMyKalvexView* view = CMyKalvexView::GetActiveView();
+    InteractionView* view = PaneRoster::Active();
     CMyKalvexDoc* doc = view ? view->GetDocument() : nullptr;
     return doc ? SavedViewNamed(doc->m_savedViews, name) : nullptr;
 }
 
 int RecallStoredView(const std::string& name) {
-    if (CMyKalvexView* view = CMyKalvexView::GetActiveView())
+    if (InteractionView* view = PaneRoster::Active())
         view->ShowNamedView(name);
     return 1;
 }
 
 FKalvexSavedView* StoreCurrentView(const std::string& name) {
-    CMyKalvexView* view = CMyKalvexView::GetActiveView();
+    InteractionView* view = PaneRoster::Active();
     return view ? view->StoreViewAs(name) : nullptr;
 }
 
 int DeleteStoredView(const std::string& name) {
-    if (CMyKalvexView* view = CMyKalvexView::GetActiveView())
+    if (InteractionView* view = PaneRoster::Active())
         view->DeleteNamedView(name);
     return 1;
 }
 
 int RenameStoredView(const std::string& oldName, const std::string& newName) {
-    if (CMyKalvexView* view = CMyKalvexView::GetActiveView())
+    if (InteractionView* view = PaneRoster::Active())
         view->RenameNamedView(oldName, newName);
     return 1;
 }

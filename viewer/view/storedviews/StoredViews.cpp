@@ -2,12 +2,12 @@
 // the record applied back, and the document's list of stored views searched, extended, cut and
 // renamed by name. The document owns the records of m_savedViews; a temporary record belongs
 // to whoever asked for it.
-#include "viewer/view/pane/InteractionView.h"
+#include "viewer/view/panebase/InteractionView.h"
 
 #include "viewer/core/ViewerState.h"
 #include "viewer/document/CMyKalvexDoc.h"
 #include "interfaces/SceneGraphCodes.h"
-#include "viewer/view/pane/CMyKalvexView.h"
+#include "viewer/view/panebase/CrossSectionPlane.h"
 
 namespace {
 
@@ -91,13 +91,13 @@ int InteractionView::ShowNamedView(const std::string& name) {
     SavePreviousView();
     for (const StandardView& standard : kStandardViews)
         if (name == standard.name) {
-            m_nViewType = standard.viewType;
+            Camera().m_nViewType = standard.viewType;
             RedrawNow();
             return 1;
         }
     if (name == kCrossSectionViewName) {
         if (g_bCrossSection == 1) {
-            m_nViewType = kViewCrossSection;
+            Camera().m_nViewType = kViewCrossSection;
             RedrawNow();
         }
         return 1;

@@ -10,8 +10,8 @@
 #include "viewer/core/ViewerState.h"
 #include "viewer/document/CMyKalvexDoc.h"
 #include "viewer/view/jobs/CrossSectionCommands.h"
-#include "viewer/view/pane/InteractionView.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/InteractionView.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 #include <array>
 #include <optional>

@@ -21,7 +21,7 @@
 #include "viewer/view/jobs/DimensionCommands.h"
 #include "viewer/view/interaction/InteractionController.h"
 #include "viewer/view/popups/PopupMenus.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 #include <array>
 #include <cmath>
@@ -38,15 +38,15 @@ using Point = std::array<float, 3>;
 class DimensionPane : public QuietPane {
 public:
     explicit DimensionPane(CMyKalvexDoc* doc) : QuietPane(doc) {
-        m_dViewportWidth = 800;
-        m_dViewportHeight = 600;
-        m_nViewType = kViewTop;
-        m_dDistance = 30;
-        m_dTarget[0] = 2;
-        m_dTarget[1] = 3;
+        Camera().m_dViewportWidth = 800;
+        Camera().m_dViewportHeight = 600;
+        Camera().m_nViewType = kViewTop;
+        Camera().m_dDistance = 30;
+        Camera().m_dTarget[0] = 2;
+        Camera().m_dTarget[1] = 3;
     }
     int ScreenToWorldInAxisView(int x, int y, double* ox, double* oy, double* oz) override {
-        return ::ScreenToWorldInAxisView(this, x, y, ox, oy, oz);
+        return ::ScreenToWorldInAxisView(&Camera(), x, y, ox, oy, oz);
     }
     int PickVertex(int x, int y, float* ox, float* oy, float* oz) override {
         const auto found = vertices.find({x, y});

@@ -6,7 +6,7 @@
 #include "viewer/core/CommandIds.h"
 #include "viewer/core/Settings.h"
 #include "viewer/view/popups/PopupMenus.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 #include <deque>
 
@@ -101,7 +101,7 @@ TEST_F(DisplayCommandTest, SetGridStepKeepsOnlyAStepCoarserThanTheViewAllows) {
         {"inches as typed", 1, 0.5f, 0.5f, "0.500000", false},
         {"cancel", 0, std::nullopt, 2.5678f, "none", false},
     };
-    view_->m_dDistance = 50;
+    view_->Camera().m_dDistance = 50;
     for (const Case& c : cases) {
         WriteEnvironmentString("GridStep", "none");
         g_fGridStep = 2.5678f;

@@ -7,7 +7,7 @@
 #include "viewer/document/CMyKalvexDoc.h"
 #include "testsupport/GlTestContext.h"
 #include "viewer/view/pane/CMyKalvexView.h"
-#include "viewer/view/pane/PaneDrawing.h"
+#include "viewer/view/panebase/PaneDrawing.h"
 
 #include <QFont>
 #include <QString>
@@ -98,10 +98,10 @@ TEST_F(FrameCallTest, CallsToTheSceneGraphByViewTypeCutPassAndOffscreen) {
                     g_bTransparentXSection = cut == kCutTransparent;
                     g_bDynamicShading = pass == kDragDynamic;
                     Pane pane(&doc_);
-                    pane.m_dViewportWidth = 80;
-                    pane.m_dViewportHeight = 60;
-                    pane.m_nViewType = type;
-                    pane.m_fScreenZoom = 2;
+                    pane.Camera().m_dViewportWidth = 80;
+                    pane.Camera().m_dViewportHeight = 60;
+                    pane.Camera().m_nViewType = type;
+                    pane.Camera().m_fScreenZoom = 2;
                     pane.SetMotion(pass != kFull ? PaneMotion::kRotating : PaneMotion::kNone);
                     sg_.calls.clear();
                     glClearColor(0.5f, 0.25f, 0.75f, 1);
@@ -128,8 +128,8 @@ TEST_F(FrameCallTest, VertexPassWhilePickingShowsVertices) {
         g_bPickingActive = c.picking;
         g_bVerticesVisibleOnPicking = c.verticesVisible;
         Pane pane(&doc_);
-        pane.m_dViewportWidth = 80;
-        pane.m_dViewportHeight = 60;
+        pane.Camera().m_dViewportWidth = 80;
+        pane.Camera().m_dViewportHeight = 60;
         sg_.calls.clear();
         pane.DrawScene(0, 0);
         EXPECT_NE(std::find(sg_.calls.begin(), sg_.calls.end(), c.call), sg_.calls.end())
@@ -139,10 +139,10 @@ TEST_F(FrameCallTest, VertexPassWhilePickingShowsVertices) {
 
 TEST_F(FrameCallTest, TheFramePublishesOrTakesTheSharedCamera) {
     Pane pane(&doc_);
-    pane.m_dViewportWidth = 80;
-    pane.m_dViewportHeight = 60;
-    pane.m_dAzimuth = 12;
-    pane.m_nViewType = kViewFront;
+    pane.Camera().m_dViewportWidth = 80;
+    pane.Camera().m_dViewportHeight = 60;
+    pane.Camera().m_dAzimuth = 12;
+    pane.Camera().m_nViewType = kViewFront;
     pane.DrawScene(0, 0);
     EXPECT_EQ(g_SharedCamera.azimuth, 12);
     EXPECT_EQ(g_SharedCamera.viewType, kViewFront);
@@ -150,16 +150,16 @@ TEST_F(FrameCallTest, TheFramePublishesOrTakesTheSharedCamera) {
     g_SharedCamera.azimuth = 77;
     g_SharedCamera.viewType = kViewIso;
     pane.DrawScene(1, 1);
-    EXPECT_EQ(pane.m_dAzimuth, 77);
-    EXPECT_EQ(pane.m_nViewType, kViewIso);
+    EXPECT_EQ(pane.Camera().m_dAzimuth, 77);
+    EXPECT_EQ(pane.Camera().m_nViewType, kViewIso);
 }
 
 TEST_F(FrameCallTest, EmptySceneFrameAsksNoBoxAndStillDraws) {
     sg_.empty = true;
     g_bCrossSection = 1;
     Pane pane(&doc_);
-    pane.m_dViewportWidth = 80;
-    pane.m_dViewportHeight = 60;
+    pane.Camera().m_dViewportWidth = 80;
+    pane.Camera().m_dViewportHeight = 60;
     g_dXSectOffset = 5;
     pane.DrawScene(0, 0);
     EXPECT_EQ(g_dXSectOffset, 0);
@@ -169,8 +169,8 @@ TEST_F(FrameCallTest, EmptySceneFrameAsksNoBoxAndStillDraws) {
 
 TEST_F(FrameCallTest, TheFramesOfOneDragShareTheFirstFramesBox) {
     Pane pane(&doc_);
-    pane.m_dViewportWidth = 80;
-    pane.m_dViewportHeight = 60;
+    pane.Camera().m_dViewportWidth = 80;
+    pane.Camera().m_dViewportHeight = 60;
     // Frame by frame: the drag under way and the box readings so far.
     struct Step {
         PaneMotion motion;

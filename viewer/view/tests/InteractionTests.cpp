@@ -15,7 +15,7 @@
 #include "viewer/document/FKalvexDistanceDim.h"
 #include "platform/ui/MessageBox.h"
 #include "viewer/view/interaction/InteractionController.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 #include <array>
 #include <cmath>
@@ -58,8 +58,8 @@ public:
 class ScriptedPane : public InteractionView, public ViewPicks {
 public:
     explicit ScriptedPane(CMyKalvexDoc* doc) : doc_(doc) {
-        m_dViewportWidth = 800;
-        m_dViewportHeight = 600;
+        Camera().m_dViewportWidth = 800;
+        Camera().m_dViewportHeight = 600;
     }
     CMyKalvexDoc* GetDocument() const override { return doc_; }
     bool IsActivePane() const override { return true; }
@@ -72,7 +72,7 @@ public:
         return Answer(edges, x, y, ox, oy, oz);
     }
     int ScreenToWorldInAxisView(int x, int y, double* ox, double* oy, double* oz) override {
-        return ::ScreenToWorldInAxisView(this, x, y, ox, oy, oz);
+        return ::ScreenToWorldInAxisView(&Camera(), x, y, ox, oy, oz);
     }
     bool IsSceneEmpty() override { return sceneEmpty; }
     FKalvexGraphicObject* PickObject(int x, int y) override {
@@ -183,7 +183,7 @@ protected:
     void SetUp() override {
         ViewerFixture::SetUp();
         doc_.m_pSceneGraph = &sg_;
-        pane_.m_nViewType = kViewTop;
+        pane_.Camera().m_nViewType = kViewTop;
         InstallViewHost(&host_);
         oldHook_ = kx::SetMessageBoxHook([this](const std::string& text, const std::string&, UINT) {
             boxes_.push_back(text);
@@ -362,7 +362,7 @@ TEST_F(InteractionTest, AStepWithoutAVertexUnderTheReleaseWaits) {
 }
 
 TEST_F(InteractionTest, APaneOfNoSizePicksNothing) {
-    pane_.m_dViewportWidth = 0;
+    pane_.Camera().m_dViewportWidth = 0;
     g_nInteractionMode = MODE_DIST2V_FIRST;
     pane_.vertices[{0, 0}] = kOrigin;
     Click(0, 0);
@@ -397,7 +397,7 @@ TEST_F(InteractionTest, TheFeedbackOfEachStepIsDrawn) {
 // The dimension jobs in the Top view: the label click creates the dimension at the head of the
 // list with its explorer row, the document has a change to save, and the job starts again.
 TEST_F(InteractionTest, ADistanceDimensionTakesItsLabelAtTheCursorAndTheMeanDepth) {
-    pane_.m_dDistance = 30; // the window is 40 x 30 model units around the origin
+    pane_.Camera().m_dDistance = 30; // the window is 40 x 30 model units around the origin
     g_nInteractionMode = MODE_DIMDIST_FIRST;
     ClickVertices({{0, 0, 2}, {10, 0, 4}});
     ASSERT_EQ(g_nInteractionMode, MODE_DIMDIST_LABEL);
@@ -451,7 +451,7 @@ TEST_F(InteractionTest, ThreeVertexDimensionsRefuseCoincidentPointsAndPickAgain)
 
 TEST_F(InteractionTest, AnAngleLabelInAPlaneSeenEdgeOnIsMovedSquareOntoThePlane) {
     // The legs lie in the vertical plane y = 0, which the Top view sees edge-on.
-    pane_.m_dDistance = 30;
+    pane_.Camera().m_dDistance = 30;
     g_nInteractionMode = MODE_DIMANGLE_FIRST;
     ClickVertices({{10, 0, 0}, kOrigin, {0, 0, 10}});
     ASSERT_EQ(g_nInteractionMode, MODE_DIMANGLE_LABEL);
@@ -465,7 +465,7 @@ TEST_F(InteractionTest, AnAngleLabelInAPlaneSeenEdgeOnIsMovedSquareOntoThePlane)
 }
 
 TEST_F(InteractionTest, ARadiusDimensionGoesToTheListHeadWithItsCentre) {
-    pane_.m_dDistance = 30;
+    pane_.Camera().m_dDistance = 30;
     g_nInteractionMode = MODE_DIMRADIUS_FIRST;
     ClickVertices({{5, 0, 0}, {0, 5, 0}, {-5, 0, 0}});
     Click(400, 300);
@@ -538,7 +538,7 @@ TEST_F(InteractionTest, ADragStartsWithThePressUnlessAJobTakesIt) {
     };
     for (const Case& c : cases) {
         g_nInteractionMode = c.mode;
-        pane_.m_nViewType = c.view;
+        pane_.Camera().m_nViewType = c.view;
         host_.dragName = "unset";
         control_.OnLButtonDown(400, 300, c.ctrl, c.shift);
         EXPECT_EQ(host_.dragName, c.name) << c.mode << " " << c.view;
@@ -550,15 +550,15 @@ TEST_F(InteractionTest, ADragStartsWithThePressUnlessAJobTakesIt) {
 }
 
 TEST_F(InteractionTest, ARotateStepOf25PixelsTurnsTenDegreesAboutTheUp) {
-    pane_.m_nViewType = kViewPerspective;
-    pane_.m_dAzimuth = 30;
-    pane_.m_dElevation = 0;
+    pane_.Camera().m_nViewType = kViewPerspective;
+    pane_.Camera().m_dAzimuth = 30;
+    pane_.Camera().m_dElevation = 0;
     control_.OnLButtonDown(100, 100, false, false);
     control_.OnMouseMove(125, 100);
     control_.OnMouseMove(150, 100); // every second move turns: this one does not
     double before[3], after[3];
     EyeDirection(30, 0, before);
-    EyeDirection(pane_.m_dAzimuth, pane_.m_dElevation, after);
+    EyeDirection(pane_.Camera().m_dAzimuth, pane_.Camera().m_dElevation, after);
     const double dot = before[0] * after[0] + before[1] * after[1] + before[2] * after[2];
     EXPECT_NEAR(std::acos(dot) * 180 / std::numbers::pi, 10, 1e-9);
     EXPECT_DOUBLE_EQ(pane_.Drag().spinStepAboutUp, 25);
@@ -569,11 +569,11 @@ TEST_F(InteractionTest, ARotateStepOf25PixelsTurnsTenDegreesAboutTheUp) {
 TEST_F(InteractionTest, AZoomDragScalesTheStartDistance) {
     const std::pair<int, double> cases[] = {{100, 25.5}, {-100, 34.5}, {1000, 0.00001}};
     for (const auto& [down, distance] : cases) {
-        pane_.m_dDistance = 30;
+        pane_.Camera().m_dDistance = 30;
         control_.OnLButtonDown(400, 300, true, false);
         control_.OnMouseMove(400, 300 + down);
         control_.OnMouseMove(400, 300);
-        EXPECT_NEAR(pane_.m_dDistance, distance, 1e-12) << down;
+        EXPECT_NEAR(pane_.Camera().m_dDistance, distance, 1e-12) << down;
         control_.OnLButtonUp(400, 300 + down);
     }
 }
@@ -600,23 +600,23 @@ TEST_F(InteractionTest, APanDragMovesTheTargetByTheViewsSigns) {
         {kViewPerspective, 100, 0, {0, -3.639702343, 0}},
     };
     for (const Case& c : cases) {
-        pane_.m_nViewType = c.view;
-        pane_.m_dDistance = 30;
-        pane_.m_dAzimuth = pane_.m_dElevation = 0;
-        pane_.m_dTarget[0] = pane_.m_dTarget[1] = pane_.m_dTarget[2] = 0;
-        pane_.m_dUp[0] = pane_.m_dUp[1] = 0;
-        pane_.m_dUp[2] = 1;
+        pane_.Camera().m_nViewType = c.view;
+        pane_.Camera().m_dDistance = 30;
+        pane_.Camera().m_dAzimuth = pane_.Camera().m_dElevation = 0;
+        pane_.Camera().m_dTarget[0] = pane_.Camera().m_dTarget[1] = pane_.Camera().m_dTarget[2] = 0;
+        pane_.Camera().m_dUp[0] = pane_.Camera().m_dUp[1] = 0;
+        pane_.Camera().m_dUp[2] = 1;
         control_.OnLButtonDown(400, 300, false, true);
         control_.OnMouseMove(400 + c.dx, 300 + c.dy);
         control_.OnMouseMove(400, 300);
         for (int i = 0; i < 3; ++i)
-            EXPECT_NEAR(pane_.m_dTarget[i], c.target[i], 1e-9) << c.view << " axis " << i;
+            EXPECT_NEAR(pane_.Camera().m_dTarget[i], c.target[i], 1e-9) << c.view << " axis " << i;
         control_.OnLButtonUp(400 + c.dx, 300 + c.dy);
     }
 }
 
 TEST_F(InteractionTest, MovesInAnAxisViewShowTheCursorCoordinatesOnlyWhileNoJobRuns) {
-    pane_.m_dDistance = 30;
+    pane_.Camera().m_dDistance = 30;
     g_nNumberOfDigits = 2;
     control_.OnMouseMove(0, 0);
     EXPECT_EQ(host_.prompt, "X = -20.00, Y = 15.00");
@@ -629,7 +629,7 @@ TEST_F(InteractionTest, MovesInAnAxisViewShowTheCursorCoordinatesOnlyWhileNoJobR
 
 // The press jobs.
 TEST_F(InteractionTest, TwoPointsDistanceMeasuresInTheViewPlaneAndWaitsForTheNext) {
-    pane_.m_dDistance = 30;
+    pane_.Camera().m_dDistance = 30;
     g_nInteractionMode = MODE_DIST2P;
     g_nNumberOfDigits = 1;
     Click(0, 0);
@@ -643,7 +643,7 @@ TEST_F(InteractionTest, TwoPointsDistanceMeasuresInTheViewPlaneAndWaitsForTheNex
 }
 
 TEST_F(InteractionTest, TwoPointsDistanceIsRefusedOutsideTheAxisViews) {
-    pane_.m_nViewType = kViewIso;
+    pane_.Camera().m_nViewType = kViewIso;
     g_nInteractionMode = MODE_DIST2P;
     Click(10, 10);
     EXPECT_EQ(boxes_, std::vector<std::string>{
@@ -653,7 +653,7 @@ TEST_F(InteractionTest, TwoPointsDistanceIsRefusedOutsideTheAxisViews) {
 }
 
 TEST_F(InteractionTest, ANoteToAVertexIsMadeWithTheDialogsTextsAtTheSecondPress) {
-    pane_.m_dDistance = 30;
+    pane_.Camera().m_dDistance = 30;
     g_nInteractionMode = MODE_NOTE_TO_VERTEX;
     g_bPickingActive = 1;
     host_.note = NoteEntry{"Title", "Body", "http://example.org"};
@@ -722,7 +722,7 @@ TEST_F(InteractionTest, ANoteThatACommandReplacedWhileItWaitedIsNotMade) {
 }
 
 TEST_F(InteractionTest, ZoomWindowInPerspectiveComposesTheScreenZoom) {
-    pane_.m_nViewType = kViewPerspective;
+    pane_.Camera().m_nViewType = kViewPerspective;
     for (float zoom : {5.0f, 25.0f}) {
         g_nSavedInteractionMode = MODE_NONE;
         g_nInteractionMode = MODE_ZOOM_WINDOW;
@@ -730,53 +730,53 @@ TEST_F(InteractionTest, ZoomWindowInPerspectiveComposesTheScreenZoom) {
         control_.OnMouseMove(400, 300);
         EXPECT_TRUE(pane_.band.has_value());
         control_.OnLButtonUp(450, 325);
-        EXPECT_FLOAT_EQ(pane_.m_fScreenZoom, zoom);
-        EXPECT_FLOAT_EQ(pane_.m_fScreenPanX, 0);
-        EXPECT_FLOAT_EQ(pane_.m_fScreenPanY, 0);
+        EXPECT_FLOAT_EQ(pane_.Camera().m_fScreenZoom, zoom);
+        EXPECT_FLOAT_EQ(pane_.Camera().m_fScreenPanX, 0);
+        EXPECT_FLOAT_EQ(pane_.Camera().m_fScreenPanY, 0);
         EXPECT_EQ(g_nInteractionMode, MODE_NONE);
         EXPECT_FALSE(pane_.band.has_value());
     }
 }
 
 TEST_F(InteractionTest, ZoomWindowInTopCentresAndFitsTheRectangle) {
-    pane_.m_dDistance = 30; // (200, 187.5) to (600, 412.5) map to (-10, 5) and (10, -5)
+    pane_.Camera().m_dDistance = 30; // (200, 187.5) to (600, 412.5) map to (-10, 5) and (10, -5)
     g_nInteractionMode = MODE_ZOOM_WINDOW;
     g_nSavedInteractionMode = MODE_DIST2V_FIRST;
     control_.OnLButtonDown(200, 188, false, false);
     control_.OnLButtonUp(600, 413);
-    EXPECT_NEAR(pane_.m_dTarget[0], 0, 1e-9);
-    EXPECT_NEAR(pane_.m_dTarget[1], 0, 0.05);
-    EXPECT_NEAR(pane_.m_dDistance, 15.75, 1e-9);
+    EXPECT_NEAR(pane_.Camera().m_dTarget[0], 0, 1e-9);
+    EXPECT_NEAR(pane_.Camera().m_dTarget[1], 0, 0.05);
+    EXPECT_NEAR(pane_.Camera().m_dDistance, 15.75, 1e-9);
     EXPECT_EQ(g_nInteractionMode, MODE_DIST2V_FIRST);
     EXPECT_EQ(g_bPickingActive, 1);
     EXPECT_EQ(host_.outputShown, 1);
 }
 
 TEST_F(InteractionTest, AZoomWindowOfUnderThreePixelsIsIgnored) {
-    pane_.m_nViewType = kViewPerspective;
+    pane_.Camera().m_nViewType = kViewPerspective;
     g_nInteractionMode = MODE_ZOOM_WINDOW;
     g_nSavedInteractionMode = MODE_NOTE_FREEHAND;
     control_.OnLButtonDown(400, 300, false, false);
     control_.OnLButtonUp(402, 301);
-    EXPECT_EQ(pane_.m_bScreenZoom, 0);
-    EXPECT_FLOAT_EQ(pane_.m_fScreenZoom, 1);
+    EXPECT_EQ(pane_.Camera().m_bScreenZoom, 0);
+    EXPECT_FLOAT_EQ(pane_.Camera().m_fScreenZoom, 1);
     EXPECT_EQ(g_nInteractionMode, MODE_NOTE_FREEHAND);
 }
 
 TEST_F(InteractionTest, ReCenterMovesTheTargetToTheVertexAndReturnsToTheJob) {
-    pane_.m_nViewType = kViewPerspective;
-    pane_.m_dDistance = 30;
-    pane_.m_fScreenZoom = 2;
-    pane_.m_bScreenZoom = 1;
+    pane_.Camera().m_nViewType = kViewPerspective;
+    pane_.Camera().m_dDistance = 30;
+    pane_.Camera().m_fScreenZoom = 2;
+    pane_.Camera().m_bScreenZoom = 1;
     g_nInteractionMode = MODE_RECENTER;
     g_nSavedInteractionMode = MODE_ANGLE_FIRST;
     pane_.vertices[{10, 10}] = {3, 4, 5};
     control_.OnLButtonDown(10, 10, false, false);
-    EXPECT_DOUBLE_EQ(pane_.m_dTarget[0], 3);
-    EXPECT_DOUBLE_EQ(pane_.m_dTarget[2], 5);
-    EXPECT_DOUBLE_EQ(pane_.m_dDistance, 15);
-    EXPECT_EQ(pane_.m_bScreenZoom, 0);
-    EXPECT_FLOAT_EQ(pane_.m_fScreenZoom, 1);
+    EXPECT_DOUBLE_EQ(pane_.Camera().m_dTarget[0], 3);
+    EXPECT_DOUBLE_EQ(pane_.Camera().m_dTarget[2], 5);
+    EXPECT_DOUBLE_EQ(pane_.Camera().m_dDistance, 15);
+    EXPECT_EQ(pane_.Camera().m_bScreenZoom, 0);
+    EXPECT_FLOAT_EQ(pane_.Camera().m_fScreenZoom, 1);
     EXPECT_EQ(g_nInteractionMode, MODE_ANGLE_FIRST);
     EXPECT_EQ(g_bPickingActive, 1);
     EXPECT_FALSE(pane_.IsMoving());
@@ -833,7 +833,7 @@ TEST_F(InteractionTest, TheBackgroundPopupGreysWhatCannotRunAndChecksTheViewType
     for (const Case& c : cases) {
         pane_.sceneEmpty = sg_.empty = c.sceneEmpty;
         g_bCrossSection = c.crossSection;
-        pane_.m_nViewType = c.view;
+        pane_.Camera().m_nViewType = c.view;
         control_.OnRButtonDown(10, 20);
         const PopupMenu& menu = host_.menus.back();
         EXPECT_EQ(menu.Find(ID_POPUP_ZOOM_FIT_THIS_VIEW)->enabled, c.fit);

@@ -6,7 +6,7 @@
 #include "viewer/core/CommandIds.h"
 #include "viewer/core/InteractionMode.h"
 #include "viewer/document/FKalvexDistanceDim.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 #include <QAction>
 #include <QMenu>
@@ -53,9 +53,9 @@ protected:
 TEST_F(InteractionWindowTest, DragsTurnZoomAndPanTheCamera) {
     AddCube(1, 0, 0);
     CMyKalvexView* view = MakeView();
-    view->m_dAzimuth = 30;
-    view->m_dElevation = 20;
-    view->m_dDistance = 10;
+    view->Camera().m_dAzimuth = 30;
+    view->Camera().m_dElevation = 20;
+    view->Camera().m_dDistance = 10;
     view->SetViewType(kViewPerspective);
     const QImage before = view->GrabPicture();
 
@@ -67,21 +67,23 @@ TEST_F(InteractionWindowTest, DragsTurnZoomAndPanTheCamera) {
     EXPECT_EQ(host_.dragNames, (std::vector<std::string>{"Rotate", ""}));
 
     Drag(view, Qt::ControlModifier, 0, 100);
-    EXPECT_NEAR(view->m_dDistance, 8.5, 1e-6);
+    EXPECT_NEAR(view->Camera().m_dDistance, 8.5, 1e-6);
 
-    const double target[3] = {view->m_dTarget[0], view->m_dTarget[1], view->m_dTarget[2]};
+    const double target[3] = {view->Camera().m_dTarget[0], view->Camera().m_dTarget[1],
+                              view->Camera().m_dTarget[2]};
     Drag(view, Qt::ShiftModifier, 50, 0);
-    const double moved = std::hypot(view->m_dTarget[0] - target[0], view->m_dTarget[1] - target[1],
-                                    view->m_dTarget[2] - target[2]);
+    const double moved =
+        std::hypot(view->Camera().m_dTarget[0] - target[0], view->Camera().m_dTarget[1] - target[1],
+                   view->Camera().m_dTarget[2] - target[2]);
     // The model follows the cursor: at the target's depth the picture is 2 tan 20 x 8.5 high.
-    const double perPixel = 2 * std::tan(20 * M_PI / 180) * 8.5 / view->m_dViewportHeight;
+    const double perPixel = 2 * std::tan(20 * M_PI / 180) * 8.5 / view->Camera().m_dViewportHeight;
     EXPECT_NEAR(moved, 50 * perPixel, 1e-6);
 }
 
 TEST_F(InteractionWindowTest, ARightClickOnAPartHighlightsItAndOpensThePartPopup) {
     AddCube(0.8f, 0.8f, 0.8f);
     CMyKalvexView* view = MakeView();
-    view->m_dDistance = 6;
+    view->Camera().m_dDistance = 6;
     view->SetViewType(kViewTop);
     const QImage plain = view->GrabPicture();
     QTest::mousePress(view, Qt::RightButton, Qt::NoModifier, QPoint(kWidth / 2, kHeight / 2));
@@ -102,7 +104,7 @@ TEST_F(InteractionWindowTest, ARightClickOnAPartHighlightsItAndOpensThePartPopup
 TEST_F(InteractionWindowTest, ARightClickOnTheBackgroundOpensItsPopupWithTheViewTypeChecked) {
     AddCube(0.8f, 0.8f, 0.8f);
     CMyKalvexView* view = MakeView();
-    view->m_dDistance = 6;
+    view->Camera().m_dDistance = 6;
     view->SetViewType(kViewFront);
     QTest::mousePress(view, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
     ASSERT_NE(host_.menu, nullptr);
@@ -122,7 +124,7 @@ TEST_F(InteractionWindowTest, ARightClickOnADimensionsLabelOrLineOpensItsPopup) 
     dim->SetGeometry(-2, 0, 0, 2, 0, 0, 0, 1, 0);
     doc_->m_graphObjList.AddHead(dim);
     CMyKalvexView* view = MakeView();
-    view->m_dDistance = 6; // 30 pixels a unit
+    view->Camera().m_dDistance = 6; // 30 pixels a unit
     view->SetViewType(kViewTop);
     // On the label, then on the dimension line far from it (the selection pass).
     for (const QPoint at : {QPoint(120, 55), QPoint(174, 60)}) {
@@ -142,7 +144,7 @@ TEST_F(InteractionWindowTest, ARightClickOnADimensionsLabelOrLineOpensItsPopup) 
 TEST_F(InteractionWindowTest, TwoClicksInTopWithTwoPointsDistancePrintTheDistance) {
     AddCube(0.8f, 0.8f, 0.8f);
     CMyKalvexView* view = MakeView();
-    view->m_dDistance = 6; // the pane is 8 x 6 model units
+    view->Camera().m_dDistance = 6; // the pane is 8 x 6 model units
     view->SetViewType(kViewTop);
     g_nInteractionMode = MODE_DIST2P;
     g_nNumberOfDigits = 1;

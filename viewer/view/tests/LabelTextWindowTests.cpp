@@ -206,10 +206,10 @@ TEST_F(LabelTextWindowTest, FramesWithTheFrameTexturesEqualFramesWithout) {
                                  << camera.distance << " dragging " << dragging);
                     for (float& c : g_BackgroundColor)
                         c = background;
-                    pane->m_nViewType = type;
-                    pane->m_dDistance = camera.distance;
+                    pane->Camera().m_nViewType = type;
+                    pane->Camera().m_dDistance = camera.distance;
                     for (int i = 0; i < 3; ++i)
-                        pane->m_dTarget[i] = camera.target[i];
+                        pane->Camera().m_dTarget[i] = camera.target[i];
                     pane->SetMotion(dragging ? PaneMotion::kRotating : PaneMotion::kNone);
                     SetFrameTexturesEnabled(false);
                     pane->OnDraw();

@@ -12,7 +12,7 @@
 #include "viewer/document/CMyKalvexDoc.h"
 #include "viewer/view/interaction/InteractionController.h"
 #include "viewer/view/jobs/MeasureCommands.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 #include <algorithm>
 #include <array>
@@ -40,8 +40,8 @@ public:
 class HoverPane : public QuietPane {
 public:
     explicit HoverPane(CMyKalvexDoc* doc) : QuietPane(doc) {
-        m_dViewportWidth = 800;
-        m_dViewportHeight = 600;
+        Camera().m_dViewportWidth = 800;
+        Camera().m_dViewportHeight = 600;
     }
 
     int PickSegment(int x, int, float* start, float* end) override {
@@ -125,7 +125,7 @@ protected:
     void SetUp() override {
         ViewerFixture::SetUp();
         doc_.m_pSceneGraph = &sg_;
-        pane_.m_nViewType = kViewTop;
+        pane_.Camera().m_nViewType = kViewTop;
         InstallViewHost(&host_);
         AddMeasureCommands(commands_, pane_);
     }
@@ -351,7 +351,7 @@ TEST_F(MeasureTest, UpdateHandlersGreyCheckAndShowTheOutputWindow) {
         pane_.sceneEmpty = c.empty;
         g_nInteractionMode = c.mode;
         g_bXSectFrom2Points = c.twoPointCut;
-        pane_.m_nViewType = c.viewType;
+        pane_.Camera().m_nViewType = c.viewType;
         g_bMeasureStraightEdge = c.straightEdge;
         host_.shown = -1;
         const CmdUI ui = Update(c.id);

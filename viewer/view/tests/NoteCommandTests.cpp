@@ -17,7 +17,7 @@
 #include "viewer/view/jobs/NoteCommands.h"
 #include "viewer/view/jobs/NoteHyperLink.h"
 #include "viewer/view/popups/PopupMenus.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 #include <array>
 #include <functional>
@@ -131,10 +131,10 @@ private:
 class NotePane : public InteractionView, public ViewPicks {
 public:
     explicit NotePane(CMyKalvexDoc* doc) : doc_(doc) {
-        m_dViewportWidth = 800;
-        m_dViewportHeight = 600;
-        m_nViewType = kViewTop;
-        m_dDistance = 30;
+        Camera().m_dViewportWidth = 800;
+        Camera().m_dViewportHeight = 600;
+        Camera().m_nViewType = kViewTop;
+        Camera().m_dDistance = 30;
     }
     CMyKalvexDoc* GetDocument() const override { return doc_; }
     bool IsActivePane() const override { return true; }
@@ -147,7 +147,7 @@ public:
         return Answer(edges, x, y, ox, oy, oz);
     }
     int ScreenToWorldInAxisView(int x, int y, double* ox, double* oy, double* oz) override {
-        return ::ScreenToWorldInAxisView(this, x, y, ox, oy, oz);
+        return ::ScreenToWorldInAxisView(&Camera(), x, y, ox, oy, oz);
     }
     bool IsSceneEmpty() override { return sceneEmpty; }
     FKalvexGraphicObject* PickObject(int, int) override { return nullptr; }
@@ -392,7 +392,7 @@ TEST_F(NoteCommandTest, DoubleClickDoesNothingOnAnEmptySceneOrAnOffSectionView) 
     w_->pane.sceneEmpty = true;
     NoteDoubleClick(w_->pane, 50, 60);
     w_->pane.sceneEmpty = false;
-    w_->pane.m_nViewType = kViewCrossSection;
+    w_->pane.Camera().m_nViewType = kViewCrossSection;
     g_bCrossSection = 0;
     NoteDoubleClick(w_->pane, 50, 60);
     EXPECT_TRUE(w_->host.shown.empty());

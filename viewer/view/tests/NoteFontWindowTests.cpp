@@ -1,7 +1,7 @@
 // The note font record and Qt fonts, with the fonts installed here (Liberation stands in for
 // the Windows faces): records read as fonts and written back, and fonts written as records and
 // read back.
-#include "viewer/view/jobs/NoteFont.h"
+#include "viewer/view/feedback/NoteFont.h"
 
 #include <QFontInfo>
 

@@ -5,7 +5,7 @@
 
 #include "viewer/core/CommandIds.h"
 #include "viewer/view/popups/PopupMenus.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/ViewHost.h"
 #include "viewer/view/tests/PictureFileReading.h"
 
 #include <QClipboard>
@@ -48,7 +48,7 @@ protected:
         g_BackgroundColor[2] = 0.6f;
         AddCube(1, 0, 0);
         view_ = MakeView(301, 200);
-        view_->m_dDistance = 8;
+        view_->Camera().m_dDistance = 8;
         view_->SetViewType(kViewTop);
     }
     void TearDown() override {

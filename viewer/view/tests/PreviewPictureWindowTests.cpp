@@ -39,7 +39,7 @@ protected:
     }
     QImage Preview(int viewType) {
         PicturePane pane(doc_.get());
-        pane.m_nViewType = viewType;
+        pane.Camera().m_nViewType = viewType;
         EXPECT_TRUE(pane.FitToScene(kSide, kSide));
         OffscreenScope offscreen(kSide, kSide, g_bRenderingOffscreen);
         QString error;

@@ -8,7 +8,7 @@
 #include "viewer/core/ViewerState.h"
 #include "interfaces/SceneGraphCodes.h"
 #include "viewer/document/FKalvexDistanceDim.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 #include <QImage>
 #include <QPrinter>
@@ -96,7 +96,7 @@ protected:
 TEST_F(PrintTest, PrintGivesOneLandscapePageWithThePictureFittedToThePrintableWidth) {
     AddCube(1, 0.5f, 0);
     CMyKalvexView* view = MakeView(300, 200);
-    view->m_dDistance = 8;
+    view->Camera().m_dDistance = 8;
     view->SetViewType(kViewTop);
     const std::string pdf = root_ + "/print.pdf";
     host_.printer.setOutputFileName(QString::fromStdString(pdf));
@@ -200,7 +200,7 @@ TEST_F(PrintTest, AnExportKeepsTheDimensionColoursOfTheScreen) {
     host.path = root_ + "/dimension.bmp";
     InstallViewHost(&host);
     CMyKalvexView* view = MakeView(300, 200);
-    view->m_dDistance = 8;
+    view->Camera().m_dDistance = 8;
     view->SetViewType(kViewTop);
     ASSERT_TRUE(view->ExecuteCommand(ID_EXPORT_BMP));
     InstallViewHost(&host_);
@@ -234,7 +234,7 @@ TEST_F(PrintTest, ALineweightIsPrintedInMillimetres) {
     sg_->EndPolyLine(part, &err);
     sg_->SetPolyLineColor(part, 0, 0, 0, &err);
     CMyKalvexView* view = MakeView(500, 375);
-    view->m_dDistance = 8;
+    view->Camera().m_dDistance = 8;
     view->SetViewType(kViewTop);
     host_.printer.setPageSize(QPageSize(QSizeF(100, 100), QPageSize::Millimeter));
     host_.printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);

@@ -3,7 +3,7 @@
 // Tests derive from it and override what they watch.
 #pragma once
 
-#include "viewer/view/pane/InteractionView.h"
+#include "viewer/view/panebase/InteractionView.h"
 
 #include <vector>
 

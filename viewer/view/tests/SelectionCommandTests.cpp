@@ -15,7 +15,7 @@
 #include "viewer/view/interaction/InteractionController.h"
 #include "viewer/view/popups/PopupMenus.h"
 #include "viewer/view/picking/SelectionCommands.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 #include <array>
 #include <map>
@@ -85,11 +85,11 @@ class SelectionPane : public QuietPane {
 public:
     SelectionPane(CMyKalvexDoc* doc, std::vector<InteractionView*>* panes)
         : QuietPane(doc), panes_(panes) {
-        m_dViewportWidth = 800;
-        m_dViewportHeight = 600;
-        m_dDistance = 30;
-        m_dAzimuth = 30;
-        m_dElevation = 20;
+        Camera().m_dViewportWidth = 800;
+        Camera().m_dViewportHeight = 600;
+        Camera().m_dDistance = 30;
+        Camera().m_dAzimuth = 30;
+        Camera().m_dElevation = 20;
         AddSelectionCommands(commands, *this);
     }
     std::vector<InteractionView*> DocumentViews() override { return *panes_; }
@@ -241,20 +241,20 @@ TEST_F(SelectionCommandTest, FocusCentresThisPaneOnTheNoteOrTheObjectAndDropsThe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Choose(a_, c.kind, c.dimension ? dimension_ : nullptr, 7);
-        a_.m_bScreenZoom = 1;
-        a_.m_fScreenZoom = 3;
+        a_.Camera().m_bScreenZoom = 1;
+        a_.Camera().m_fScreenZoom = 3;
         a_.redraws = b_.redraws = 0;
-        b_.m_dTarget[0] = b_.m_dTarget[1] = b_.m_dTarget[2] = 0;
+        b_.Camera().m_dTarget[0] = b_.Camera().m_dTarget[1] = b_.Camera().m_dTarget[2] = 0;
         Run(ID_SELECTION_FOCUS);
         for (int i = 0; i < 3; ++i) {
-            EXPECT_DOUBLE_EQ(a_.m_dTarget[i], c.target[i]) << i;
-            EXPECT_EQ(b_.m_dTarget[i], 0) << "the other pane keeps its camera";
+            EXPECT_DOUBLE_EQ(a_.Camera().m_dTarget[i], c.target[i]) << i;
+            EXPECT_EQ(b_.Camera().m_dTarget[i], 0) << "the other pane keeps its camera";
         }
-        EXPECT_EQ(a_.m_bScreenZoom, 0);
-        EXPECT_EQ(a_.m_fScreenZoom, 1.0f);
-        EXPECT_EQ(a_.m_dDistance, 30);
-        EXPECT_EQ(a_.m_dAzimuth, 30);
-        EXPECT_EQ(a_.m_dElevation, 20);
+        EXPECT_EQ(a_.Camera().m_bScreenZoom, 0);
+        EXPECT_EQ(a_.Camera().m_fScreenZoom, 1.0f);
+        EXPECT_EQ(a_.Camera().m_dDistance, 30);
+        EXPECT_EQ(a_.Camera().m_dAzimuth, 30);
+        EXPECT_EQ(a_.Camera().m_dElevation, 20);
         EXPECT_EQ(a_.redraws, 1);
         EXPECT_EQ(b_.redraws, 0);
     }
@@ -262,13 +262,13 @@ TEST_F(SelectionCommandTest, FocusCentresThisPaneOnTheNoteOrTheObjectAndDropsThe
 
 TEST_F(SelectionCommandTest, FocusOnAPartInstanceFitsThePaneToItsBox) {
     Choose(a_, PopupKind::kPartInstance, nullptr, -1);
-    a_.m_bScreenZoom = 1;
+    a_.Camera().m_bScreenZoom = 1;
     Run(ID_SELECTION_FOCUS);
-    EXPECT_DOUBLE_EQ(a_.m_dTarget[0], 11);
-    EXPECT_DOUBLE_EQ(a_.m_dTarget[1], 22);
-    EXPECT_DOUBLE_EQ(a_.m_dTarget[2], 1);
-    EXPECT_LT(a_.m_dDistance, 30) << "fitted to a box smaller than the view";
-    EXPECT_EQ(a_.m_bScreenZoom, 0);
+    EXPECT_DOUBLE_EQ(a_.Camera().m_dTarget[0], 11);
+    EXPECT_DOUBLE_EQ(a_.Camera().m_dTarget[1], 22);
+    EXPECT_DOUBLE_EQ(a_.Camera().m_dTarget[2], 1);
+    EXPECT_LT(a_.Camera().m_dDistance, 30) << "fitted to a box smaller than the view";
+    EXPECT_EQ(a_.Camera().m_bScreenZoom, 0);
     EXPECT_TRUE(a_.HasPreviousView());
     EXPECT_EQ(a_.redraws, 1);
 }
@@ -289,10 +289,10 @@ TEST_F(SelectionCommandTest, FocusOnWhatIsGoneChangesNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Choose(a_, c.kind, c.object, c.note);
-        a_.m_bScreenZoom = 1;
+        a_.Camera().m_bScreenZoom = 1;
         Run(ID_SELECTION_FOCUS);
-        EXPECT_EQ(a_.m_bScreenZoom, 1);
-        EXPECT_EQ(a_.m_dTarget[0], 0);
+        EXPECT_EQ(a_.Camera().m_bScreenZoom, 1);
+        EXPECT_EQ(a_.Camera().m_dTarget[0], 0);
         EXPECT_EQ(a_.redraws, 0);
     }
 }
@@ -462,7 +462,7 @@ TEST_F(SelectionCommandTest, ThePopupsFocusAndDeleteActOnWhatTheRightClickChose)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        a_.m_dTarget[0] = 0;
+        a_.Camera().m_dTarget[0] = 0;
         host_.menus.clear();
         host_.choose = c.chosen;
         control.OnRButtonDown(c.x, 0);
@@ -473,7 +473,7 @@ TEST_F(SelectionCommandTest, ThePopupsFocusAndDeleteActOnWhatTheRightClickChose)
             EXPECT_TRUE(entry->enabled) << id;
         }
         if (c.chosen == ID_SELECTION_FOCUS) {
-            EXPECT_NE(a_.m_dTarget[0], 0);
+            EXPECT_NE(a_.Camera().m_dTarget[0], 0);
         }
     }
     EXPECT_TRUE(sg_.notes.empty());

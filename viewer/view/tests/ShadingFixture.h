@@ -97,7 +97,7 @@ protected:
     CMyKalvexView* FittedView(int viewType) {
         views_.push_back(std::make_unique<CMyKalvexView>(doc_.get()));
         CMyKalvexView* view = views_.back().get();
-        view->m_nViewType = viewType;
+        view->Camera().m_nViewType = viewType;
         view->resize(kPaneWidth, kPaneHeight);
         view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
@@ -109,12 +109,12 @@ protected:
 
     // The pixel (x right, y down) where the pane shows the model point p.
     static QPoint PixelOf(CMyKalvexView* view, const Point& p) {
-        const ProjectionSetup s = PictureProjection(*view, view->ReadSceneBox());
+        const ProjectionSetup s = PictureProjection(view->Camera(), view->ReadSceneBox());
         ProjectionState state{};
         GlIdentity(state.modelView);
         std::copy(s.matrix, s.matrix + 16, state.projection);
-        state.viewport[2] = static_cast<int>(view->m_dViewportWidth);
-        state.viewport[3] = static_cast<int>(view->m_dViewportHeight);
+        state.viewport[2] = static_cast<int>(view->Camera().m_dViewportWidth);
+        state.viewport[3] = static_cast<int>(view->Camera().m_dViewportHeight);
         double wx = 0, wy = 0, wz = 0;
         EXPECT_TRUE(ProjectPoint(state, p.x, p.y, p.z, &wx, &wy, &wz));
         return QPoint(static_cast<int>(wx), state.viewport[3] - 1 - static_cast<int>(wy));

@@ -7,9 +7,9 @@
 
 #include "viewer/core/CommandIds.h"
 #include "viewer/document/CMyKalvexDoc.h"
-#include "viewer/view/pane/InteractionView.h"
+#include "viewer/view/panebase/InteractionView.h"
 #include "viewer/view/storedviews/StoredViewCommands.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 #include <deque>
 
@@ -122,11 +122,11 @@ TEST_F(StoredViewTest, NamesShownInAPane) {
             Add(Record("A", 6));
         }
         g_bCrossSection = c.cut;
-        pane_->m_nViewType = kViewBack;
+        pane_->Camera().m_nViewType = kViewBack;
         pane_->ForgetPreviousView();
         pane_->redraws = 0;
         EXPECT_EQ(pane_->ShowNamedView(c.name), c.result);
-        EXPECT_EQ(pane_->m_nViewType, c.viewType);
+        EXPECT_EQ(pane_->Camera().m_nViewType, c.viewType);
         EXPECT_EQ(pane_->redraws, c.redraws);
         // The camera is always kept for Previous View first.
         EXPECT_TRUE(pane_->HasPreviousView());
@@ -151,7 +151,7 @@ TEST_F(StoredViewTest, OverwritingTheFirstOfANameAndAppendingANewOne) {
         Add(Record("A", 3));
         Add(Record("a", 3));
         Add(Record("A", 3));
-        pane_->m_nViewType = kViewFront;
+        pane_->Camera().m_nViewType = kViewFront;
         host_.answers = {std::string("A"), std::string("B")};
         if (c.command) {
             OnSaveView(*pane_);
@@ -186,12 +186,12 @@ TEST_F(StoredViewTest, RecallDeleteAndRenameActOnTheFirstExactMatch) {
     Add(Record("A", 8));
     host_.answers = {std::string("A"), std::string("A"), std::string("gone"), std::nullopt};
     OnRecallView(*pane_);
-    EXPECT_EQ(pane_->m_nViewType, 3);
+    EXPECT_EQ(pane_->Camera().m_nViewType, 3);
     EXPECT_EQ(pane_->PreviousView().m_nViewType, 0);
     OnDeleteView(*pane_);
     EXPECT_EQ(List(), "a:6 A:8");
     OnRecallView(*pane_); // a name the list no longer has: only the previous view is kept
-    EXPECT_EQ(pane_->m_nViewType, 3);
+    EXPECT_EQ(pane_->Camera().m_nViewType, 3);
     EXPECT_EQ(pane_->PreviousView().m_nViewType, 3);
     OnDeleteView(*pane_); // Cancel
     EXPECT_EQ(host_.asked, (std::vector<StoredViewDialog>{
@@ -210,20 +210,20 @@ TEST_F(StoredViewTest, RecallDeleteAndRenameActOnTheFirstExactMatch) {
 // The camera comes back rounded to single precision with its view type and screen zoom; the
 // cut comes back at the shifted point it was stored with, the slider in the middle.
 TEST_F(StoredViewTest, ApplyRestoresTheFloatCameraAndTheCut) {
-    pane_->m_dTarget[0] = 0.1;
-    pane_->m_dTarget[1] = -2;
-    pane_->m_dTarget[2] = 1e-3;
-    pane_->m_dAzimuth = 100.0 / 3;
-    pane_->m_dElevation = -12.5;
-    pane_->m_dDistance = 1234.56789;
-    pane_->m_dUp[0] = 0.6;
-    pane_->m_dUp[1] = 0;
-    pane_->m_dUp[2] = 0.8;
-    pane_->m_nViewType = kViewIso;
-    pane_->m_fScreenZoom = 2.5f;
-    pane_->m_fScreenPanX = 0.25f;
-    pane_->m_fScreenPanY = -0.5f;
-    pane_->m_bScreenZoom = 1;
+    pane_->Camera().m_dTarget[0] = 0.1;
+    pane_->Camera().m_dTarget[1] = -2;
+    pane_->Camera().m_dTarget[2] = 1e-3;
+    pane_->Camera().m_dAzimuth = 100.0 / 3;
+    pane_->Camera().m_dElevation = -12.5;
+    pane_->Camera().m_dDistance = 1234.56789;
+    pane_->Camera().m_dUp[0] = 0.6;
+    pane_->Camera().m_dUp[1] = 0;
+    pane_->Camera().m_dUp[2] = 0.8;
+    pane_->Camera().m_nViewType = kViewIso;
+    pane_->Camera().m_fScreenZoom = 2.5f;
+    pane_->Camera().m_fScreenPanX = 0.25f;
+    pane_->Camera().m_fScreenPanY = -0.5f;
+    pane_->Camera().m_bScreenZoom = 1;
     g_bCrossSection = 1;
     g_dXSectNormal[0] = g_dXSectNormal[1] = 0;
     g_dXSectNormal[2] = 1;
@@ -239,7 +239,7 @@ TEST_F(StoredViewTest, ApplyRestoresTheFloatCameraAndTheCut) {
     EXPECT_FLOAT_EQ(stored->m_fXSectOffset, 4);
 
     ViewCamera moved;
-    static_cast<ViewCamera&>(*pane_) = moved;
+    pane_->Camera() = moved;
     g_bCrossSection = 0;
     g_dXSectNormal[0] = 1;
     g_dXSectNormal[2] = 0;
@@ -249,19 +249,19 @@ TEST_F(StoredViewTest, ApplyRestoresTheFloatCameraAndTheCut) {
     pane_->redraws = 0;
     EXPECT_EQ(pane_->ShowNamedView("Cut"), 1);
 
-    EXPECT_EQ(pane_->m_dTarget[0], 0.100000001490116119384765625);
-    EXPECT_EQ(pane_->m_dTarget[1], -2);
-    EXPECT_EQ(pane_->m_dTarget[2], 0.001000000047497451305389404296875);
-    EXPECT_EQ(pane_->m_dAzimuth, 33.33333206176758);
-    EXPECT_EQ(pane_->m_dElevation, -12.5);
-    EXPECT_EQ(pane_->m_dDistance, 1234.56787109375);
-    EXPECT_EQ(pane_->m_dUp[0], 0.60000002384185791015625);
-    EXPECT_EQ(pane_->m_dUp[2], 0.800000011920928955078125);
-    EXPECT_EQ(pane_->m_nViewType, kViewIso);
-    EXPECT_EQ(pane_->m_fScreenZoom, 2.5f);
-    EXPECT_EQ(pane_->m_fScreenPanX, 0.25f);
-    EXPECT_EQ(pane_->m_fScreenPanY, -0.5f);
-    EXPECT_EQ(pane_->m_bScreenZoom, 1);
+    EXPECT_EQ(pane_->Camera().m_dTarget[0], 0.100000001490116119384765625);
+    EXPECT_EQ(pane_->Camera().m_dTarget[1], -2);
+    EXPECT_EQ(pane_->Camera().m_dTarget[2], 0.001000000047497451305389404296875);
+    EXPECT_EQ(pane_->Camera().m_dAzimuth, 33.33333206176758);
+    EXPECT_EQ(pane_->Camera().m_dElevation, -12.5);
+    EXPECT_EQ(pane_->Camera().m_dDistance, 1234.56787109375);
+    EXPECT_EQ(pane_->Camera().m_dUp[0], 0.60000002384185791015625);
+    EXPECT_EQ(pane_->Camera().m_dUp[2], 0.800000011920928955078125);
+    EXPECT_EQ(pane_->Camera().m_nViewType, kViewIso);
+    EXPECT_EQ(pane_->Camera().m_fScreenZoom, 2.5f);
+    EXPECT_EQ(pane_->Camera().m_fScreenPanX, 0.25f);
+    EXPECT_EQ(pane_->Camera().m_fScreenPanY, -0.5f);
+    EXPECT_EQ(pane_->Camera().m_bScreenZoom, 1);
     EXPECT_EQ(g_bCrossSection, 1);
     EXPECT_EQ(g_dXSectNormal[0], 0);
     EXPECT_EQ(g_dXSectNormal[2], 1);

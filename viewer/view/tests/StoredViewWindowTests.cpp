@@ -20,15 +20,15 @@ TEST_F(StoredViewWindowTest, ARecalledViewShowsTheStoredPictureAgain) {
     CMyKalvexView* view = MakeView();
     CMyKalvexView::SetActiveView(view);
     // Values a float holds exactly, so the stored camera is the camera itself.
-    view->m_dTarget[0] = view->m_dTarget[1] = view->m_dTarget[2] = 0;
-    view->m_dUp[0] = view->m_dUp[1] = 0;
-    view->m_dUp[2] = 1;
-    view->m_dAzimuth = 30;
-    view->m_dElevation = 20;
-    view->m_dDistance = 9;
-    view->m_fScreenZoom = 1.5f;
-    view->m_fScreenPanX = 0.125f;
-    view->m_bScreenZoom = 1;
+    view->Camera().m_dTarget[0] = view->Camera().m_dTarget[1] = view->Camera().m_dTarget[2] = 0;
+    view->Camera().m_dUp[0] = view->Camera().m_dUp[1] = 0;
+    view->Camera().m_dUp[2] = 1;
+    view->Camera().m_dAzimuth = 30;
+    view->Camera().m_dElevation = 20;
+    view->Camera().m_dDistance = 9;
+    view->Camera().m_fScreenZoom = 1.5f;
+    view->Camera().m_fScreenPanX = 0.125f;
+    view->Camera().m_bScreenZoom = 1;
     g_bCrossSection = 1;
     double normal[3] = {0, 0, 1}, point[3] = {0, 0, 0.25};
     ApplyCrossSectionPlane(normal, point);
@@ -44,10 +44,10 @@ TEST_F(StoredViewWindowTest, ARecalledViewShowsTheStoredPictureAgain) {
     double across[3] = {1, 0, 0}, elsewhere[3] = {0.5, 0, 0};
     ApplyCrossSectionPlane(across, elsewhere);
     SwitchCut(0);
-    view->m_dAzimuth = 75;
-    view->m_dElevation = -10;
-    view->m_dDistance = 12;
-    view->m_bScreenZoom = 0;
+    view->Camera().m_dAzimuth = 75;
+    view->Camera().m_dElevation = -10;
+    view->Camera().m_dDistance = 12;
+    view->Camera().m_bScreenZoom = 0;
     view->SetViewType(kViewIso);
     EXPECT_NE(view->GrabPicture(), stored);
 

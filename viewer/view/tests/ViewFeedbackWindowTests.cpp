@@ -24,7 +24,7 @@ protected:
     CMyKalvexView* CubeFromTheTop() {
         AddCube(0.2f, 0.2f, 0.9f);
         CMyKalvexView* view = MakeView();
-        view->m_dDistance = 6;
+        view->Camera().m_dDistance = 6;
         view->SetViewType(kViewTop);
         counting_->calls.clear();
         return view;
@@ -128,8 +128,8 @@ TEST_F(ViewFeedbackTest, AChangedCameraOrViewSettingTakesANewPicture) {
         int draws;
     } steps[] = {
         {"nothing changed", [] {}, 0},
-        {"the camera moved", [view] { view->m_dTarget[0] += 1; }, 1},
-        {"the view type", [view] { view->m_nViewType = kViewFront; }, 1},
+        {"the camera moved", [view] { view->Camera().m_dTarget[0] += 1; }, 1},
+        {"the view type", [view] { view->Camera().m_nViewType = kViewFront; }, 1},
         {"the background colour", [] { g_BackgroundColor[0] = 0.5f; }, 1},
         {"the axes shown", [] { g_bAxisVisible = !g_bAxisVisible; }, 1},
         {"the section switched on", [] { g_bCrossSection = 1; }, 1},
@@ -146,7 +146,7 @@ TEST_F(ViewFeedbackTest, AChangedCameraOrViewSettingTakesANewPicture) {
     view->resize(kWidth + 20, kHeight);
     (void)QTest::qWaitFor(
         [view] {
-            return view->m_dViewportWidth ==
+            return view->Camera().m_dViewportWidth ==
                    static_cast<int>((kWidth + 20) * view->devicePixelRatioF());
         },
         5000);
@@ -158,7 +158,7 @@ TEST_F(ViewFeedbackTest, APaneResizedBeforeItsWindowAppearsDrawsTheModelOnceItIs
     AddCube(0.2f, 0.2f, 0.9f);
     views_.push_back(std::make_unique<CMyKalvexView>(doc_.get()));
     CMyKalvexView* view = views_.back().get();
-    view->m_dDistance = 6;
+    view->Camera().m_dDistance = 6;
     view->SetViewType(kViewTop);
     view->resize(kWidth - 40, kHeight - 40);
     view->show();

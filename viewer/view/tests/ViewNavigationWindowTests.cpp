@@ -25,20 +25,20 @@ protected:
 
 TEST_F(ViewNavigationTest, EachWheelMessageIsOneZoomStepWhateverItsSize) {
     CMyKalvexView* view = MakeView();
-    view->m_dDistance = 30;
+    view->Camera().m_dDistance = 30;
     const struct {
         int delta;
         double distance;
     } steps[] = {{120, 27}, {120, 24.3}, {15, 21.87}, {-360, 24.057}, {0, 24.057}};
     for (const auto& s : steps) {
         Wheel(view, s.delta);
-        EXPECT_NEAR(view->m_dDistance, s.distance, 1e-9) << s.delta;
+        EXPECT_NEAR(view->Camera().m_dDistance, s.distance, 1e-9) << s.delta;
     }
     EXPECT_TRUE(view->HasPreviousView());
     // The setting turns the wheel round.
     g_bInvertWheelZoom = 1;
     Wheel(view, 120);
-    EXPECT_NEAR(view->m_dDistance, 26.4627, 1e-9);
+    EXPECT_NEAR(view->Camera().m_dDistance, 26.4627, 1e-9);
 }
 
 // Where a model point shows in the pane, in window pixels from the top left.
@@ -66,8 +66,8 @@ TEST_F(ViewNavigationTest, AWheelStepKeepsTheModelPointUnderTheCursor) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         view->SetViewType(c.viewType);
-        view->m_dTarget[0] = view->m_dTarget[1] = view->m_dTarget[2] = 0;
-        view->m_dDistance = c.viewType == kViewPerspective ? 8 : 4;
+        view->Camera().m_dTarget[0] = view->Camera().m_dTarget[1] = view->Camera().m_dTarget[2] = 0;
+        view->Camera().m_dDistance = c.viewType == kViewPerspective ? 8 : 4;
         view->OnDraw();
         const QPoint cursor = Shown(view, c.point);
         ASSERT_GT(std::abs(cursor.x() - kWidth / 2) + std::abs(cursor.y() - kHeight / 2), 20);
@@ -87,8 +87,8 @@ TEST_F(ViewNavigationTest, AShiftDragPanMovesTheModelWithTheCursor) {
     for (const int viewType : {kViewPerspective, kViewIso, kViewTop}) {
         SCOPED_TRACE(viewType);
         view->SetViewType(viewType);
-        view->m_dTarget[0] = view->m_dTarget[1] = view->m_dTarget[2] = 0;
-        view->m_dDistance = 8;
+        view->Camera().m_dTarget[0] = view->Camera().m_dTarget[1] = view->Camera().m_dTarget[2] = 0;
+        view->Camera().m_dDistance = 8;
         view->OnDraw();
         const QPoint before = Shown(view, corner);
         const QPoint start(60, 50);
@@ -110,32 +110,34 @@ TEST_F(ViewNavigationTest, AShiftDragPanMovesTheModelWithTheCursor) {
 TEST_F(ViewNavigationTest, ArrowKeysRotateShiftPansCtrlZooms) {
     AddCube(1, 0, 0);
     CMyKalvexView* view = MakeView();
-    view->m_dAzimuth = 45;
-    view->m_dElevation = 0;
-    view->m_dDistance = 10;
+    view->Camera().m_dAzimuth = 45;
+    view->Camera().m_dElevation = 0;
+    view->Camera().m_dDistance = 10;
     view->OnDraw();
     const QImage before = view->GrabPicture();
     // Right turns the eye 5 degrees about the up vector (the azimuth goes down).
     QTest::keyClick(view, Qt::Key_Right);
-    EXPECT_NEAR(view->m_dAzimuth, 40, 1e-9);
+    EXPECT_NEAR(view->Camera().m_dAzimuth, 40, 1e-9);
     EXPECT_NE(view->GrabPicture(), before); // the cube turned
     QTest::keyClick(view, Qt::Key_Left);
     QTest::keyClick(view, Qt::Key_Left);
-    EXPECT_NEAR(view->m_dAzimuth, 50, 1e-9);
+    EXPECT_NEAR(view->Camera().m_dAzimuth, 50, 1e-9);
     QTest::keyClick(view, Qt::Key_Up);
-    EXPECT_NEAR(view->m_dElevation, -5, 1e-9);
+    EXPECT_NEAR(view->Camera().m_dElevation, -5, 1e-9);
 
-    const double target[3] = {view->m_dTarget[0], view->m_dTarget[1], view->m_dTarget[2]};
+    const double target[3] = {view->Camera().m_dTarget[0], view->Camera().m_dTarget[1],
+                              view->Camera().m_dTarget[2]};
     QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
-    EXPECT_GT(std::abs(view->m_dTarget[0] - target[0]) + std::abs(view->m_dTarget[1] - target[1]),
+    EXPECT_GT(std::abs(view->Camera().m_dTarget[0] - target[0]) +
+                  std::abs(view->Camera().m_dTarget[1] - target[1]),
               0.1);
-    EXPECT_NEAR(view->m_dDistance, 10, 1e-12);
+    EXPECT_NEAR(view->Camera().m_dDistance, 10, 1e-12);
     QTest::keyClick(view, Qt::Key_Up, Qt::ControlModifier);
-    EXPECT_NEAR(view->m_dDistance, 11, 1e-9);
-    const double azimuth = view->m_dAzimuth;
+    EXPECT_NEAR(view->Camera().m_dDistance, 11, 1e-9);
+    const double azimuth = view->Camera().m_dAzimuth;
     QTest::keyClick(view, Qt::Key_Left, Qt::ControlModifier);
-    EXPECT_EQ(view->m_dAzimuth, azimuth);
-    EXPECT_NEAR(view->m_dDistance, 11, 1e-9);
+    EXPECT_EQ(view->Camera().m_dAzimuth, azimuth);
+    EXPECT_NEAR(view->Camera().m_dDistance, 11, 1e-9);
 }
 
 TEST_F(ViewNavigationTest, ZoomFitBringsAModelThatWasOffScreenBackInEveryPane) {
@@ -143,8 +145,8 @@ TEST_F(ViewNavigationTest, ZoomFitBringsAModelThatWasOffScreenBackInEveryPane) {
     CMyKalvexView* a = MakeView();
     CMyKalvexView* b = MakeView();
     for (CMyKalvexView* view : {a, b}) {
-        view->m_dTarget[0] = 200;
-        view->m_dDistance = 10;
+        view->Camera().m_dTarget[0] = 200;
+        view->Camera().m_dDistance = 10;
         view->OnDraw();
         EXPECT_FALSE(ShowsSomethingAtTheCentre(view));
     }
@@ -153,22 +155,22 @@ TEST_F(ViewNavigationTest, ZoomFitBringsAModelThatWasOffScreenBackInEveryPane) {
     EXPECT_TRUE(ui.m_bEnabled);
     a->ExecuteCommand(ID_VIEW_ZOOM_FIT);
     for (CMyKalvexView* view : {a, b}) {
-        EXPECT_NEAR(view->m_dTarget[0], 0, 1e-6);
+        EXPECT_NEAR(view->Camera().m_dTarget[0], 0, 1e-6);
         EXPECT_TRUE(ShowsSomethingAtTheCentre(view));
     }
     // This pane only.
-    b->m_dTarget[0] = 200;
-    a->m_dTarget[0] = 200;
+    b->Camera().m_dTarget[0] = 200;
+    a->Camera().m_dTarget[0] = 200;
     b->ExecuteCommand(ID_VIEW_ZOOM_FIT_THIS_VIEW);
-    EXPECT_NEAR(b->m_dTarget[0], 0, 1e-6);
-    EXPECT_EQ(a->m_dTarget[0], 200);
+    EXPECT_NEAR(b->Camera().m_dTarget[0], 0, 1e-6);
+    EXPECT_EQ(a->Camera().m_dTarget[0], 200);
 }
 
 TEST_F(ViewNavigationTest, TheMiddleButtonPansFromThePressToTheRelease) {
     RecordingHost host;
     InstallViewHost(&host);
     CMyKalvexView* view = MakeView();
-    view->m_dDistance = 100;
+    view->Camera().m_dDistance = 100;
     view->SetViewType(kViewTop);
     const QPoint start(kWidth / 2, kHeight / 2);
     QTest::mousePress(view, Qt::MiddleButton, Qt::NoModifier, start);
@@ -179,8 +181,8 @@ TEST_F(ViewNavigationTest, TheMiddleButtonPansFromThePressToTheRelease) {
                      Qt::MiddleButton, Qt::NoModifier);
     QApplication::sendEvent(view, &move);
     // The picture's height is the distance: 100 / 180 per pixel, the model follows the cursor.
-    EXPECT_NEAR(view->m_dTarget[0], -22.222222222, 1e-6);
-    EXPECT_NEAR(view->m_dTarget[1], 11.111111111, 1e-6);
+    EXPECT_NEAR(view->Camera().m_dTarget[0], -22.222222222, 1e-6);
+    EXPECT_NEAR(view->Camera().m_dTarget[1], 11.111111111, 1e-6);
     QTest::mouseRelease(view, Qt::MiddleButton, Qt::NoModifier, start + QPoint(40, 20));
     EXPECT_FALSE(view->IsMoving());
     EXPECT_EQ(host.dragNames, (std::vector<std::string>{"Pan", ""}));
@@ -189,7 +191,7 @@ TEST_F(ViewNavigationTest, TheMiddleButtonPansFromThePressToTheRelease) {
     view->UpdateCommand(ui);
     EXPECT_FALSE(ui.m_bEnabled); // nothing loaded
     view->ExecuteCommand(ID_VIEW_PREVIOUS);
-    EXPECT_EQ(view->m_dTarget[0], 0);
+    EXPECT_EQ(view->Camera().m_dTarget[0], 0);
     EXPECT_FALSE(view->HasPreviousView());
     InstallViewHost(nullptr);
 }
@@ -253,14 +255,14 @@ TEST_F(ViewNavigationTest, EscEndsTheMeasurementOrDimensioningThatRunsAndNothing
 
 TEST_F(ViewNavigationTest, ASpinStepReplaysPartOfTheLastDragStep) {
     CMyKalvexView* view = MakeView();
-    view->m_dAzimuth = 45;
-    view->m_dElevation = 0;
+    view->Camera().m_dAzimuth = 45;
+    view->Camera().m_dElevation = 0;
     view->SpinStep(); // before any drag: 0.15 degrees about the up vector
-    EXPECT_NEAR(view->m_dAzimuth, 44.85, 1e-9);
-    EXPECT_NEAR(view->m_dElevation, 0, 1e-9);
+    EXPECT_NEAR(view->Camera().m_dAzimuth, 44.85, 1e-9);
+    EXPECT_NEAR(view->Camera().m_dElevation, 0, 1e-9);
     view->SetMotion(PaneMotion::kRotating); // a drag pauses it
     view->SpinStep();
-    EXPECT_NEAR(view->m_dAzimuth, 44.85, 1e-9);
+    EXPECT_NEAR(view->Camera().m_dAzimuth, 44.85, 1e-9);
     view->SetMotion(PaneMotion::kNone);
 }
 
@@ -268,11 +270,11 @@ TEST_F(ViewNavigationTest, TheIsoAndSectionViewCommands) {
     AddCube(1, 1, 1);
     CMyKalvexView* view = MakeView();
     view->ExecuteCommand(ID_VIEW_ISO);
-    EXPECT_EQ(view->m_nViewType, kViewIso);
+    EXPECT_EQ(view->Camera().m_nViewType, kViewIso);
     EXPECT_TRUE(view->HasPreviousView());
     view->ForgetPreviousView();
     view->ExecuteCommand(ID_VIEW_CROSS_SECTION); // whether or not the section is on
-    EXPECT_EQ(view->m_nViewType, kViewCrossSection);
+    EXPECT_EQ(view->Camera().m_nViewType, kViewCrossSection);
     EXPECT_FALSE(view->HasPreviousView());
 }
 

@@ -22,7 +22,7 @@ protected:
 TEST_F(ViewPickingTest, AVertexOfTheCubeUnderTheCursorIsPickedAndAFaceGivesNone) {
     AddCube(0.8f, 0.8f, 0.8f);
     CMyKalvexView* view = MakeView();
-    view->m_dDistance = 6;
+    view->Camera().m_dDistance = 6;
     view->SetViewType(kViewTop);
     const QPoint corner = PixelOf(view, 1, 1, 1);
     EXPECT_EQ(corner, QPoint(kWidth / 2 + kWidth / 8, kHeight / 2 - kHeight / 6));
@@ -47,9 +47,9 @@ TEST_F(ViewPickingTest, AVertexOfTheCubeUnderTheCursorIsPickedAndAFaceGivesNone)
 TEST_F(ViewPickingTest, AVertexBehindTheCubeIsRefusedAndTheSameOneInFrontIsPicked) {
     AddCube(0.8f, 0.8f, 0.8f);
     CMyKalvexView* view = MakeView();
-    view->m_dAzimuth = 20;
-    view->m_dElevation = 35;
-    view->m_dDistance = 14;
+    view->Camera().m_dAzimuth = 20;
+    view->Camera().m_dElevation = 35;
+    view->Camera().m_dDistance = 14;
     view->SetViewType(kViewPerspective);
     // From this side (-1, -1, -1) lies behind the cube, with no other corner near it on screen.
     const QPoint far = PixelOf(view, -1, -1, -1);
@@ -60,8 +60,8 @@ TEST_F(ViewPickingTest, AVertexBehindTheCubeIsRefusedAndTheSameOneInFrontIsPicke
     float p[3];
     EXPECT_EQ(view->PickVertex(far.x(), far.y(), &p[0], &p[1], &p[2]), 0);
     // Seen from the opposite side it is the nearest corner.
-    view->m_dAzimuth = 200;
-    view->m_dElevation = -35;
+    view->Camera().m_dAzimuth = 200;
+    view->Camera().m_dElevation = -35;
     view->OnDraw();
     const QPoint near = PixelOf(view, -1, -1, -1);
     ASSERT_EQ(view->PickVertex(near.x(), near.y(), &p[0], &p[1], &p[2]), 1);
@@ -76,7 +76,7 @@ TEST_F(ViewPickingTest, AnArcDimensionsCentreIsPickedBeforeTheScene) {
     arc->SetGeometry(s, c, e, l, 1);
     doc_->m_graphObjList.AddTail(arc);
     CMyKalvexView* view = MakeView();
-    view->m_dDistance = 6;
+    view->Camera().m_dDistance = 6;
     view->SetViewType(kViewTop);
     float p[3];
     const QPoint centre = PixelOf(view, 0.5, 0.5, 1);
@@ -131,7 +131,7 @@ TEST_F(ViewPickingTest, ARepaintShowsTheStepsLinesAndMarkersAndItsPromptAgain) {
 
 TEST_F(ViewPickingTest, TheMarkerIsAYellowDotWithABlackCentreAndNoneInAnEmptySectionView) {
     CMyKalvexView* view = MakeView();
-    view->m_dDistance = 6;
+    view->Camera().m_dDistance = 6;
     view->SetViewType(kViewTop);
     view->DrawPickMarker(0, 0, 0);
     QImage picture = view->GrabPicture();

@@ -12,7 +12,7 @@
 #include "testsupport/ProgramRun.h"
 #include "viewer/view/pane/CMyKalvexView.h"
 #include "viewer/view/popups/PopupMenus.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 #include <QMenu>
 

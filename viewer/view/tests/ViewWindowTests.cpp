@@ -37,17 +37,17 @@ TEST_F(ViewWindowTest, TheCubeShowsWhereTheCameraPutsItInEveryViewType) {
     double normal[3] = {0, 0, 1}, point[3] = {0, 0, 0};
     ApplyCrossSectionPlane(normal, point);
     for (int type = 0; type <= 8; ++type) {
-        view->m_dTarget[0] = view->m_dTarget[1] = view->m_dTarget[2] = 0;
-        view->m_dAzimuth = 30;
-        view->m_dElevation = 20;
-        view->m_dDistance = type == kViewPerspective ? 12 : 6;
+        view->Camera().m_dTarget[0] = view->Camera().m_dTarget[1] = view->Camera().m_dTarget[2] = 0;
+        view->Camera().m_dAzimuth = 30;
+        view->Camera().m_dElevation = 20;
+        view->Camera().m_dDistance = type == kViewPerspective ? 12 : 6;
         view->SetViewType(type);
         const QImage picture = view->GrabPicture();
         ASSERT_EQ(picture.width(), kWidth);
         // The cube's corners in the window: inside their box the centre shows the cube (in the
         // cross-section view its outline crosses the centre row), well outside it the background.
         double lo[2] = {1e9, 1e9}, hi[2] = {-1e9, -1e9};
-        const ProjectionSetup s = PictureProjection(*view, view->ReadSceneBox());
+        const ProjectionSetup s = PictureProjection(view->Camera(), view->ReadSceneBox());
         double identity[16];
         GlIdentity(identity);
         const int viewport[4] = {0, 0, kWidth, kHeight};
@@ -78,23 +78,23 @@ TEST_F(ViewWindowTest, TheCubeShowsWhereTheCameraPutsItInEveryViewType) {
 
 TEST_F(ViewWindowTest, ANewPaneStartsFromTheCameraDrawnLastInPerspective) {
     CMyKalvexView* first = MakeView();
-    first->m_dTarget[0] = 4;
-    first->m_dAzimuth = 10;
-    first->m_dElevation = -20;
-    first->m_dDistance = 77;
+    first->Camera().m_dTarget[0] = 4;
+    first->Camera().m_dAzimuth = 10;
+    first->Camera().m_dElevation = -20;
+    first->Camera().m_dDistance = 77;
     first->SetViewType(kViewTop);
     CMyKalvexView* second = MakeView();
-    EXPECT_EQ(second->m_dTarget[0], 4);
-    EXPECT_EQ(second->m_dAzimuth, 10);
-    EXPECT_EQ(second->m_dElevation, -20);
-    EXPECT_EQ(second->m_dDistance, 77);
-    EXPECT_EQ(second->m_nViewType, kViewPerspective);
+    EXPECT_EQ(second->Camera().m_dTarget[0], 4);
+    EXPECT_EQ(second->Camera().m_dAzimuth, 10);
+    EXPECT_EQ(second->Camera().m_dElevation, -20);
+    EXPECT_EQ(second->Camera().m_dDistance, 77);
+    EXPECT_EQ(second->Camera().m_nViewType, kViewPerspective);
 }
 
 TEST_F(ViewWindowTest, AnEmptySceneInTheCrossSectionViewPaintsAsPerspective) {
     CMyKalvexView* view = MakeView();
     view->SetViewType(kViewCrossSection);
-    EXPECT_EQ(view->m_nViewType, kViewPerspective);
+    EXPECT_EQ(view->Camera().m_nViewType, kViewPerspective);
 }
 
 TEST_F(ViewWindowTest, TheActivePaneHasARedFrameAndTheOtherAWhiteOne) {
@@ -174,7 +174,7 @@ TEST_F(ViewWindowTest, ANoteLabelIsAPaleBoxAtItsTextPoint) {
 
 TEST_F(ViewWindowTest, AnOverlayItemShowsUntilRedrawNow) {
     CMyKalvexView* view = MakeView();
-    view->m_dDistance = 6;
+    view->Camera().m_dDistance = 6;
     view->SetViewType(kViewTop);
     OverlayItem line;
     line.kind = OverlayItem::kLine;
@@ -224,7 +224,7 @@ TEST_F(ViewWindowTest, TheTopViewShowsItsGridWithLabelsAlongTheTop) {
     g_bQuietGrid = 0; // the classic grid, in its full colours
     g_fGridStep = 10;
     CMyKalvexView* view = MakeView();
-    view->m_dDistance = 100; // every line major and labelled: 10 mm apart, 18 pixels
+    view->Camera().m_dDistance = 100; // every line major and labelled: 10 mm apart, 18 pixels
     view->SetViewType(kViewTop);
     const QImage picture = view->GrabPicture();
     const QColor major = QColor::fromRgbF(0.95f, 0.95f, 0.95f);
@@ -259,7 +259,7 @@ TEST_F(ViewWindowTest, EachPaneContextHoldsTheGlyphLists) {
 TEST_F(ViewWindowTest, TheSelectionHighlightShowsUntilRedrawNow) {
     AddCube(0, 0, 1);
     CMyKalvexView* view = MakeView();
-    view->m_dDistance = 6;
+    view->Camera().m_dDistance = 6;
     view->SetViewType(kViewTop);
     auto redPixels = [&] {
         const QImage picture = view->GrabPicture();
@@ -300,7 +300,7 @@ TEST_F(ViewWindowTest, TheSectionsReferenceFrameIsAWhiteSquareOnThePlane) {
     // Seen from the top, the plane z = 0's square of side 4 x 0.03 x 100 mm: 21.6 pixels.
     g_bCrossSection = 1;
     CMyKalvexView* view = MakeView();
-    view->m_dDistance = 100;
+    view->Camera().m_dDistance = 100;
     auto whitePixels = [&] {
         view->SetViewType(kViewTop);
         const QImage picture = view->GrabPicture();
@@ -349,12 +349,12 @@ TEST_F(ViewWindowTest, AGridTooFineIsSwitchedOffOnceWithoutWritingTheSetting) {
     g_bGridVisible = 1;
     g_fGridStep = 10;
     CMyKalvexView* view = MakeView();
-    view->m_dDistance = 2000; // the rule is strict: 2000 / 200 is not above 10
+    view->Camera().m_dDistance = 2000; // the rule is strict: 2000 / 200 is not above 10
     view->SetViewType(kViewTop);
     QApplication::processEvents();
     EXPECT_TRUE(messages_.empty());
     EXPECT_EQ(g_bGridVisible, 1);
-    view->m_dDistance = 3000;
+    view->Camera().m_dDistance = 3000;
     view->OnDraw();
     view->OnDraw();
     QApplication::processEvents();

@@ -1,10 +1,9 @@
-// The pick feedback of a window's pane as overlay items over the kept picture: markers, lines
-// and polylines at picked points, and what the step in progress shows again after a repaint.
-#include "viewer/view/pane/CMyKalvexView.h"
+// The feedback of a picking step as overlay items.
+#include "viewer/view/feedback/StepFeedback.h"
 
 #include "viewer/core/PickGeometry.h"
+#include "viewer/core/ViewCamera.h"
 #include "viewer/core/ViewerState.h"
-#include "viewer/view/pane/ViewHost.h"
 
 namespace {
 
@@ -12,8 +11,12 @@ const QColor kPickLineColor = QColor::fromRgbF(1, 0.5, 0.5);
 
 } // namespace
 
-void CMyKalvexView::AddPickMarker(const float p[3]) {
-    if (m_nViewType == kViewCrossSection && g_bCrossSection == 0)
+bool StepFeedback::Hidden() const {
+    return m_camera.m_nViewType == kViewCrossSection && g_bCrossSection == 0;
+}
+
+void StepFeedback::AddMarker(const float p[3]) {
+    if (Hidden())
         return;
     // A yellow dot with a black centre.
     OverlayItem dot;
@@ -27,8 +30,8 @@ void CMyKalvexView::AddPickMarker(const float p[3]) {
     m_overlays.Add(dot);
 }
 
-void CMyKalvexView::AddPickLine(const float p[3], const float q[3]) {
-    if (m_nViewType == kViewCrossSection && g_bCrossSection == 0)
+void StepFeedback::AddLine(const float p[3], const float q[3]) {
+    if (Hidden())
         return;
     OverlayItem line;
     line.kind = OverlayItem::kLine;
@@ -38,21 +41,8 @@ void CMyKalvexView::AddPickLine(const float p[3], const float q[3]) {
     m_overlays.Add(line);
 }
 
-void CMyKalvexView::DrawPickMarker(float x, float y, float z) {
-    const float p[3] = {x, y, z};
-    AddPickMarker(p);
-    ShowOverlays();
-}
-
-void CMyKalvexView::DrawPickLine(float x1, float y1, float z1, float x2, float y2, float z2) {
-    const float p[3] = {x1, y1, z1}, q[3] = {x2, y2, z2};
-    AddPickLine(p, q);
-    ShowOverlays();
-}
-
-void CMyKalvexView::DrawPickPolyline(int count, const double* xs, const double* ys,
-                                     const double* zs) {
-    if (m_nViewType == kViewCrossSection && g_bCrossSection == 0)
+void StepFeedback::AddPolyline(int count, const double* xs, const double* ys, const double* zs) {
+    if (Hidden())
         return;
     OverlayItem strip;
     strip.kind = OverlayItem::kPolyline;
@@ -65,17 +55,16 @@ void CMyKalvexView::DrawPickPolyline(int count, const double* xs, const double* 
     strip.width = 3;
     strip.color = kPickLineColor;
     m_overlays.Add(strip);
-    ShowOverlays();
 }
 
-void CMyKalvexView::RestorePickFeedback() {
+const char* StepFeedback::Restore() {
     const PickFeedback feedback = PickFeedbackOfMode(g_nInteractionMode);
     if (!feedback.prompt)
-        return;
+        return nullptr;
     const float* points[4] = {nullptr, g_PickedPoint1, g_PickedPoint2, g_PickedPoint3};
     for (const auto& [from, to] : feedback.lines)
-        AddPickLine(points[from], points[to]);
+        AddLine(points[from], points[to]);
     for (int index : feedback.markers)
-        AddPickMarker(points[index]);
-    GetViewHost().ShowPrompt(feedback.prompt);
+        AddMarker(points[index]);
+    return feedback.prompt;
 }

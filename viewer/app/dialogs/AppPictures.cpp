@@ -1,5 +1,5 @@
 // Pictures drawn with QPainter: no picture files to install or to lose.
-#include "viewer/app/frame/AppPictures.h"
+#include "viewer/app/dialogs/AppPictures.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,5 +1,5 @@
 // The pane's kept picture.
-#include "viewer/view/pane/KeptPicture.h"
+#include "viewer/view/panebase/KeptPicture.h"
 
 #include "viewer/core/ViewCamera.h"
 #include "viewer/core/ViewerState.h"

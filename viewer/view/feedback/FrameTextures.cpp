@@ -1,5 +1,5 @@
 // The frame's textures of each share group.
-#include "viewer/view/pane/FrameTextures.h"
+#include "viewer/view/feedback/FrameTextures.h"
 
 #include <QOpenGLContext>
 

@@ -9,7 +9,7 @@
 #include "platform/files/FileReplace.h"
 #include "platform/ui/MessageBox.h"
 #include "viewer/view/output/PictureFiles.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -59,8 +59,8 @@ void CMyKalvexView::ExportPicture(const PictureExport& kind) {
     GetViewHost().ShowPrompt(kind.prompt);
     ExportScope scope;
     try {
-        const int width = static_cast<int>(m_dViewportWidth);
-        const int height = static_cast<int>(m_dViewportHeight);
+        const int width = static_cast<int>(Camera().m_dViewportWidth);
+        const int height = static_cast<int>(Camera().m_dViewportHeight);
         const QImage picture = RenderOffscreen(width, height, g_BackgroundColor, true);
         if (picture.isNull())
             return;

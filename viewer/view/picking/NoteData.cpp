@@ -1,5 +1,5 @@
 // Reading one note out of the scene graph.
-#include "viewer/view/jobs/NoteData.h"
+#include "viewer/view/picking/NoteData.h"
 
 #include "platform/com/Bstr.h"
 

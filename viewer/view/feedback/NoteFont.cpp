@@ -1,5 +1,5 @@
 // The note font record and Qt fonts.
-#include "viewer/view/jobs/NoteFont.h"
+#include "viewer/view/feedback/NoteFont.h"
 #include "viewer/core/Cp1252Text.h"
 
 #include "platform/text/Encoding.h"

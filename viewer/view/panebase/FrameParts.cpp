@@ -1,6 +1,6 @@
 // The pieces of a frame outside the scene graph: the axis triad, the section's reference frame,
 // the viewer's own objects in the full and the fast pass, and the grid painters.
-#include "viewer/view/pane/PaneDrawing.h"
+#include "viewer/view/panebase/PaneDrawing.h"
 
 #include "viewer/core/CameraMath.h"
 #include "viewer/core/GridLayout.h"

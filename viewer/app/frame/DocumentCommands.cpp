@@ -1,5 +1,5 @@
 // VRML export and Send through the mail composer.
-#include "viewer/app/commands/DocumentCommands.h"
+#include "viewer/app/frame/DocumentCommands.h"
 #include "viewer/core/ErrorBox.h"
 
 #include "viewer/app/frame/CMyKalvexApp.h"

@@ -5,8 +5,9 @@
 #pragma once
 
 #include "viewer/document/FKalvexSavedView.h"
+#include "viewer/view/feedback/ModelLabels.h"
 #include "viewer/view/feedback/OverlayList.h"
-#include "viewer/view/pane/PaneDrawing.h"
+#include "viewer/view/panebase/PaneDrawing.h"
 
 #include <memory>
 #include <string>
@@ -130,13 +131,6 @@ struct PopupChoice {
     FKalvexGraphicObject* object = nullptr;
     int nodeID = -1;
     int noteID = -1;
-};
-
-// A label drawn at a fixed size in pixels beside a point of the model: the point, and the
-// label's rectangle relative to the point's window position (x right, y down).
-struct LabelSpot {
-    float point[3];
-    int left, top, width, height;
 };
 
 class InteractionView : public PaneDrawing {

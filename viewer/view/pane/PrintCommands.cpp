@@ -9,7 +9,7 @@
 #include "viewer/core/ViewerState.h"
 #include "platform/files/FileReplace.h"
 #include "platform/ui/MessageBox.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 #include <QFile>
 #include <QPaintEngine>
@@ -131,8 +131,8 @@ void CMyKalvexView::OnFilePrintPreview() {
 }
 
 void CMyKalvexView::OnDraw(QPrinter* printer) {
-    const int width = 2 * static_cast<int>(m_dViewportWidth);
-    const int height = 2 * static_cast<int>(m_dViewportHeight);
+    const int width = 2 * static_cast<int>(Camera().m_dViewportWidth);
+    const int height = 2 * static_cast<int>(Camera().m_dViewportHeight);
     try {
         static const float paper[3] = {1, 1, 1};
         const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());

@@ -1,4 +1,4 @@
-#include "viewer/app/explorer/ExplorerContext.h"
+#include "viewer/app/services/ExplorerContext.h"
 
 #include "viewer/document/ActiveViewGlue.h"
 #include "viewer/document/CMyKalvexDoc.h"

@@ -1,17 +1,17 @@
-// Every pick of a window's pane. The pane's own: the ray and transform of a window point, the
-// vertex pick (the annotation objects first, then the scene with its hidden-vertex test), the
-// edge pick and model points to window pixels; the maths is core/PickGeometry's, and only the
-// annotation pass needs the pane's context (the objects answer under the projection loaded in
-// it). Then ScenePicks, which the pane's controller asks: the vertex and edge picks and the axis
-// conversion of the pane, the annotation objects' label test and selection pass, the scene
-// graph's note and part picks, and the hover's segment, arc and vertex.
-#include "viewer/view/picking/ScenePicks.h"
+// Every pick of a window's pane: the scene box a pick uses (the pane's), then ScenePicks, which
+// the pane and its controller ask: the vertex pick (the annotation objects first, then the scene
+// with its hidden-vertex test), the edge pick, model points to window pixels, the axis
+// conversion, the annotation objects' label test and selection pass, the scene graph's note and
+// part picks, and the hover's segment, arc and vertex. The maths is core/PickGeometry's; every
+// scene pick builds its ray in MakeSceneRay, and only the annotation passes need the pane's
+// context (the objects answer under the projection loaded in it).
+#include "viewer/view/pane/ScenePicks.h"
 
 #include "viewer/core/CameraMath.h"
 #include "viewer/core/Measurement.h"
 #include "viewer/core/PickGeometry.h"
 #include "viewer/core/ViewerState.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/ViewHost.h"
 #include "viewer/document/CMyKalvexDoc.h"
 #include "viewer/document/FKalvexDimension.h"
 #include "viewer/document/SceneQueries.h"
@@ -25,54 +25,34 @@
 namespace {
 
 // The ray, the transform and the diagonal of one scene pick, in the scene graph's types.
-struct ScenePick {
+struct SceneRay {
     float eye[3], dir[3];
     PickTransform transform;
     float diagonal;
 };
 
-bool MakeScenePick(const CMyKalvexView& view, int x, int y, ScenePick* pick) {
+// The one builder of a scene pick's ray: false when the pane has no client area or the window
+// point cannot be converted (a ray of no direction would pick at random).
+bool MakeSceneRay(const CMyKalvexView& view, int x, int y, SceneRay* ray) {
     const SceneBox box = view.PickBox();
     double e[3], d[3];
-    if (!ComputePickRay(view, box, x, y, e, d))
+    if (!ComputePickRay(view.Camera(), box, x, y, e, d))
         return false;
     for (int i = 0; i < 3; ++i) {
-        pick->eye[i] = static_cast<float>(e[i]);
-        pick->dir[i] = static_cast<float>(d[i]);
+        ray->eye[i] = static_cast<float>(e[i]);
+        ray->dir[i] = static_cast<float>(d[i]);
     }
-    pick->transform = ComputePickTransform(view, box, x, y);
-    pick->diagonal = PickDiagonal(view);
+    ray->transform = ComputePickTransform(view.Camera(), box, x, y);
+    ray->diagonal = PickDiagonal(view.Camera());
     return true;
 }
 
-// The ray and transform of a scene pick, as the scene graph takes them.
-struct SceneRay {
-    float eye[3], dir[3];
-    double matrix[16];
-    float xScreen, yScreen, diagonal;
-};
-
-SceneRay MakeRay(CMyKalvexView& view, int x, int y) {
-    SceneRay ray{};
-    double e[3], d[3];
-    view.GetPickRay(x, y, &e[0], &e[1], &e[2], &d[0], &d[1], &d[2]);
-    for (int i = 0; i < 3; ++i) {
-        ray.eye[i] = static_cast<float>(e[i]);
-        ray.dir[i] = static_cast<float>(d[i]);
-    }
-    float width = 0, height = 0;
-    view.GetPickTransform(x, y, ray.matrix, &width, &height, &ray.xScreen, &ray.yScreen);
-    ray.diagonal = PickDiagonal(view);
-    return ray;
-}
-
 // The scene graph and the ray of a pick at a window point; null when the pane has no scene
-// graph or no client area.
+// graph or no ray there.
 ISceneGraph* SceneAndRay(CMyKalvexView& view, int x, int y, SceneRay* ray) {
     ISceneGraph* sg = view.SceneGraph();
-    if (!sg || !HasPickArea(view))
+    if (!sg || !MakeSceneRay(view, x, y, ray))
         return nullptr;
-    *ray = MakeRay(view, x, y);
     return sg;
 }
 
@@ -84,45 +64,27 @@ SceneBox CMyKalvexView::PickBox() const {
     // The picture on the screen was drawn with the box it keeps; the scene has not changed since
     // (a change redraws), so a pick need not measure it again.
     const int dragging = IsMoving();
-    if (m_keptPicture.Holds(KeptPicture::KeyOf(*this, dragging)))
+    if (m_keptPicture.Holds(KeptPicture::KeyOf(Camera(), dragging)))
         return m_pictureBox;
     return ReadSceneBox();
 }
 
-void CMyKalvexView::GetPickRay(int x, int y, double* eyeX, double* eyeY, double* eyeZ, double* dirX,
-                               double* dirY, double* dirZ) {
-    double e[3] = {0, 0, 0}, d[3] = {0, 0, 0};
-    ComputePickRay(*this, PickBox(), x, y, e, d);
-    *eyeX = e[0], *eyeY = e[1], *eyeZ = e[2];
-    *dirX = d[0], *dirY = d[1], *dirZ = d[2];
-}
-
-void CMyKalvexView::GetPickTransform(int x, int y, double* matrix, float* width, float* height,
-                                     float* xScreen, float* yScreen) {
-    const PickTransform t = ComputePickTransform(*this, PickBox(), x, y);
-    for (int i = 0; i < 16; ++i)
-        matrix[i] = t.matrix[i];
-    *width = t.width;
-    *height = t.height;
-    *xScreen = t.xScreen;
-    *yScreen = t.yScreen;
-}
-
-int CMyKalvexView::PickAnnotationVertex(int x, int y, bool clipBySection, float* ox, float* oy,
-                                        float* oz) {
-    m_nPickX = x;
-    m_nPickY = y;
-    if (!m_pDocument || m_pDocument->m_graphObjList.GetCount() == 0 || !isValid())
+int ScenePicks::AnnotationVertex(int x, int y, bool clipBySection, float* ox, float* oy,
+                                 float* oz) {
+    m_view.Camera().AimPick(x, y);
+    CMyKalvexDoc* doc = m_view.GetDocument();
+    if (!doc || doc->m_graphObjList.GetCount() == 0 || !m_view.isValid())
         return 0;
-    makeCurrent();
-    glViewport(0, 0, static_cast<int>(m_dViewportWidth), static_cast<int>(m_dViewportHeight));
-    m_bPickPass = 1;
-    SetProjection(1, 1); // pushes the projection, then the 7 x 7 pick window at the cursor
+    m_view.makeCurrent();
+    glViewport(0, 0, static_cast<int>(m_view.Camera().m_dViewportWidth),
+               static_cast<int>(m_view.Camera().m_dViewportHeight));
+    m_view.Camera().BeginPickPass(x, y);
+    m_view.SetProjection(1, 1); // pushes the projection, then the 7 x 7 pick window at the cursor
     const bool clip = clipBySection && g_bCrossSection == 1;
     double A[3];
     ShiftedCrossSectionPoint(A);
     int result = 0;
-    for (FKalvexGraphObjListItem* cell = m_pDocument->m_graphObjList.m_pHead; cell && !result;
+    for (FKalvexGraphObjListItem* cell = doc->m_graphObjList.m_pHead; cell && !result;
          cell = cell->m_pNext) {
         FKalvexGraphicObject* object = cell->m_pObject;
         if (clip) {
@@ -145,12 +107,12 @@ int CMyKalvexView::PickAnnotationVertex(int x, int y, bool clipBySection, float*
     }
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
-    m_bPickPass = 0;
-    doneCurrent();
+    m_view.Camera().EndPickPass();
+    m_view.doneCurrent();
     return result;
 }
 
-int CMyKalvexView::PickVertex(int x, int y, float* ox, float* oy, float* oz) {
+int ScenePicks::PickVertex(int x, int y, float* ox, float* oy, float* oz) {
     float p[3];
     if (FindVertex(x, y, true, p) != 1)
         return 0;
@@ -160,23 +122,22 @@ int CMyKalvexView::PickVertex(int x, int y, float* ox, float* oy, float* oz) {
     return 1;
 }
 
-int CMyKalvexView::FindVertex(int x, int y, bool clipObjects, float* out) {
-    m_nPickX = x;
-    m_nPickY = y;
-    if (!HasPickArea(*this))
+int ScenePicks::FindVertex(int x, int y, bool clipObjects, float* out) {
+    m_view.Camera().AimPick(x, y);
+    if (!HasPickArea(m_view.Camera()))
         return 0;
-    ISceneGraph* sg = SceneGraph();
+    ISceneGraph* sg = m_view.SceneGraph();
     const bool empty = SceneIsEmpty(sg);
-    if (PickAnnotationVertex(x, y, clipObjects, &out[0], &out[1], &out[2]))
+    if (AnnotationVertex(x, y, clipObjects, &out[0], &out[1], &out[2]))
         return 1; // the scene is not asked
-    ScenePick pick;
-    if (empty || !MakeScenePick(*this, x, y, &pick))
+    SceneRay pick;
+    if (empty || !MakeSceneRay(m_view, x, y, &pick))
         return 0;
     double* matrix = pick.transform.matrix;
     const float xs = pick.transform.xScreen, ys = pick.transform.yScreen;
     LONG picked = 0, sectionPicked = 0, node = 0, err = 0;
     float point[3], sectionPoint[3];
-    if (m_nViewType == kViewCrossSection) {
+    if (m_view.Camera().m_nViewType == kViewCrossSection) {
         sg->PickCrossSectionPoint(pick.eye, pick.dir, matrix, xs, ys, pick.diagonal, &picked, point,
                                   &node, &err);
         sectionPicked = picked;
@@ -195,7 +156,7 @@ int CMyKalvexView::FindVertex(int x, int y, bool clipObjects, float* out) {
     // Is a surface nearer to the eye along the ray through the vertex? (Ten times the diagonal:
     // the surface pick's margin is a tenth of the vertex pick's.)
     float eye[3], dir[3];
-    if (!RayThroughVertex(*this, pick.eye, pick.dir, point, eye, dir))
+    if (!RayThroughVertex(m_view.Camera(), pick.eye, pick.dir, point, eye, dir))
         return 1; // the vertex at the eye: nothing can lie in front of it
     LONG surfacePicked = 0;
     float hit[3] = {0, 0, 0};
@@ -206,18 +167,18 @@ int CMyKalvexView::FindVertex(int x, int y, bool clipObjects, float* out) {
     return VertexStands(eye, point, surfacePicked != 0, hit, onTransparentCut) ? 1 : 2;
 }
 
-int CMyKalvexView::PickObjectVertex(int x, int y, float* ox, float* oy, float* oz) {
-    return PickAnnotationVertex(x, y, false, ox, oy, oz);
+int ScenePicks::PickObjectVertex(int x, int y, float* ox, float* oy, float* oz) {
+    return AnnotationVertex(x, y, false, ox, oy, oz);
 }
 
-int CMyKalvexView::PickEdgePoint(int x, int y, float* ox, float* oy, float* oz) {
-    ISceneGraph* sg = SceneGraph();
-    ScenePick pick;
-    if (SceneIsEmpty(sg) || !MakeScenePick(*this, x, y, &pick))
+int ScenePicks::PickEdgePoint(int x, int y, float* ox, float* oy, float* oz) {
+    ISceneGraph* sg = m_view.SceneGraph();
+    SceneRay pick;
+    if (SceneIsEmpty(sg) || !MakeSceneRay(m_view, x, y, &pick))
         return 0;
     LONG picked = 0, node = 0, err = 0;
     float point[3];
-    if (m_nViewType == kViewCrossSection)
+    if (m_view.Camera().m_nViewType == kViewCrossSection)
         sg->PickCrossSectionEdge(pick.eye, pick.dir, pick.transform.matrix, pick.transform.xScreen,
                                  pick.transform.yScreen, pick.diagonal, &picked, point, &node,
                                  &err);
@@ -234,21 +195,14 @@ int CMyKalvexView::PickEdgePoint(int x, int y, float* ox, float* oy, float* oz) 
 
 // The scene's box moves only the depth range of a projection, never a window x or y: the
 // projection to window pixels does without it.
-void CMyKalvexView::ProjectPointToWindow(double x, double y, double z, int* out) {
-    const PickTransform t = ComputePickTransform(*this, SceneBox(), 0, 0);
-    ProjectToWindowPixel(t.matrix, m_dViewportWidth, m_dViewportHeight, x, y, z, out);
-}
-
-int ScenePicks::PickVertex(int x, int y, float* ox, float* oy, float* oz) {
-    return m_view.PickVertex(x, y, ox, oy, oz);
-}
-
-int ScenePicks::PickEdgePoint(int x, int y, float* ox, float* oy, float* oz) {
-    return m_view.PickEdgePoint(x, y, ox, oy, oz);
+void ScenePicks::ProjectPointToWindow(double x, double y, double z, int* out) {
+    const PickTransform t = ComputePickTransform(m_view.Camera(), SceneBox(), 0, 0);
+    ProjectToWindowPixel(t.matrix, m_view.Camera().m_dViewportWidth,
+                         m_view.Camera().m_dViewportHeight, x, y, z, out);
 }
 
 int ScenePicks::ScreenToWorldInAxisView(int x, int y, double* ox, double* oy, double* oz) {
-    return ::ScreenToWorldInAxisView(&m_view, x, y, ox, oy, oz);
+    return ::ScreenToWorldInAxisView(&m_view.Camera(), x, y, ox, oy, oz);
 }
 
 bool ScenePicks::IsSceneEmpty() {
@@ -257,19 +211,19 @@ bool ScenePicks::IsSceneEmpty() {
 
 FKalvexGraphicObject* ScenePicks::PickObject(int x, int y) {
     CMyKalvexDoc* doc = m_view.GetDocument();
-    if (!doc || !m_view.isValid() || !HasPickArea(m_view))
+    if (!doc || !m_view.isValid() || !HasPickArea(m_view.Camera()))
         return nullptr;
     FKalvexGraphObjList& list = doc->m_graphObjList;
     m_view.makeCurrent();
-    glViewport(0, 0, static_cast<int>(m_view.m_dViewportWidth),
-               static_cast<int>(m_view.m_dViewportHeight));
+    glViewport(0, 0, static_cast<int>(m_view.Camera().m_dViewportWidth),
+               static_cast<int>(m_view.Camera().m_dViewportHeight));
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     FKalvexGraphicObject* hit = nullptr;
     if (g_bDimensionsVisible == 1) {
         // The labels were placed with this pane's picture projection.
         LabelDC dc;
-        dc.clientBottom = static_cast<int>(m_view.m_dViewportHeight);
+        dc.clientBottom = static_cast<int>(m_view.Camera().m_dViewportHeight);
         m_view.SetProjection(1, 1);
         dc.projection = CurrentGlProjection();
         for (FKalvexGraphObjListItem* cell = list.m_pHead; cell && !hit; cell = cell->m_pNext) {
@@ -283,9 +237,7 @@ FKalvexGraphicObject* ScenePicks::PickObject(int x, int y) {
         // window; the first that leaves a hit is the one under the cursor.
         GLuint buffer[kSelectBufferSize];
         glSelectBuffer(kSelectBufferSize, buffer);
-        m_view.m_nPickX = x;
-        m_view.m_nPickY = y;
-        m_view.m_bPickPass = 1;
+        m_view.Camera().BeginPickPass(x, y);
         m_view.SetProjection(1, 1);
         double A[3];
         ShiftedCrossSectionPoint(A);
@@ -307,7 +259,7 @@ FKalvexGraphicObject* ScenePicks::PickObject(int x, int y) {
             glClipPlane(GL_CLIP_PLANE0, plane);
             if (object->m_bClipByCrossSection == 1 && g_bCrossSection == 1)
                 glEnable(GL_CLIP_PLANE0);
-            if (m_view.m_nViewType == kViewCrossSection)
+            if (m_view.Camera().m_nViewType == kViewCrossSection)
                 object->DrawXSection(0.0);
             else
                 object->Draw(0.0);
@@ -319,7 +271,7 @@ FKalvexGraphicObject* ScenePicks::PickObject(int x, int y) {
         }
         glMatrixMode(GL_PROJECTION);
         glPopMatrix();
-        m_view.m_bPickPass = 0;
+        m_view.Camera().EndPickPass();
     }
     m_view.doneCurrent();
     return hit;
@@ -346,9 +298,9 @@ int ScenePicks::PickNoteZone(int x, int y, int* noteID, int* zone) {
     glLoadMatrixd(picture.projection);
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixd(picture.modelView);
-    sg->PickNote(ray.eye, ray.matrix, ray.xScreen, ray.yScreen, ray.diagonal,
-                 static_cast<int>(m_view.m_dViewportHeight), x, y, &picked, point, &note, &code,
-                 &err);
+    sg->PickNote(ray.eye, ray.transform.matrix, ray.transform.xScreen, ray.transform.yScreen,
+                 ray.diagonal, static_cast<int>(m_view.Camera().m_dViewportHeight), x, y, &picked,
+                 point, &note, &code, &err);
     m_view.doneCurrent();
     if (picked != 1)
         return 0;
@@ -364,8 +316,8 @@ int ScenePicks::PickPartInstance(int x, int y, int* nodeID) {
         return 0;
     LONG picked = 0, node = 0, err = 0;
     float point[3];
-    sg->PickPartInstance(ray.eye, ray.dir, ray.matrix, ray.xScreen, ray.yScreen, ray.diagonal,
-                         &picked, point, &node, &err);
+    sg->PickPartInstance(ray.eye, ray.dir, ray.transform.matrix, ray.transform.xScreen,
+                         ray.transform.yScreen, ray.diagonal, &picked, point, &node, &err);
     if (picked != 1)
         return 0;
     *nodeID = node;
@@ -379,8 +331,8 @@ int ScenePicks::PickSegment(int x, int y, float* start, float* end) {
         return 0;
     LONG picked = 0, node = 0, err = 0;
     float point[3];
-    sg->PickSegment(ray.eye, ray.dir, ray.matrix, ray.xScreen, ray.yScreen, ray.diagonal, &picked,
-                    point, start, end, &node, &err);
+    sg->PickSegment(ray.eye, ray.dir, ray.transform.matrix, ray.transform.xScreen,
+                    ray.transform.yScreen, ray.diagonal, &picked, point, start, end, &node, &err);
     return picked == 1 ? 1 : 0;
 }
 
@@ -392,8 +344,8 @@ int ScenePicks::PickArc(int x, int y, float* centre, std::vector<float>* points)
     LONG picked = 0, node = 0, err = 0;
     float point[3];
     FLOAT* list = nullptr;
-    sg->PickArc(ray.eye, ray.dir, ray.matrix, ray.xScreen, ray.yScreen, ray.diagonal, &picked,
-                point, centre, &list, &node, &err);
+    sg->PickArc(ray.eye, ray.dir, ray.transform.matrix, ray.transform.xScreen,
+                ray.transform.yScreen, ray.diagonal, &picked, point, centre, &list, &node, &err);
     points->clear();
     if (picked == 1 && list)
         *points = DecodeArcPoints(list);
@@ -402,9 +354,9 @@ int ScenePicks::PickArc(int x, int y, float* centre, std::vector<float>* points)
 }
 
 int ScenePicks::HoverVertex(int x, int y, float* out) {
-    return m_view.FindVertex(x, y, false, out);
+    return FindVertex(x, y, false, out);
 }
 
 void ScenePicks::ProjectToWindow(const float* p, int* out) {
-    m_view.ProjectPointToWindow(p[0], p[1], p[2], out);
+    ProjectPointToWindow(p[0], p[1], p[2], out);
 }

@@ -1,7 +1,7 @@
-#include "viewer/app/popups/ModelTreePopup.h"
+#include "viewer/app/explorer/ModelTreePopup.h"
 
 #include "viewer/app/explorer/CModelTreePage.h"
-#include "viewer/app/explorer/ExplorerContext.h"
+#include "viewer/app/services/ExplorerContext.h"
 #include "viewer/app/explorer/ExplorerRows.h"
 #include "viewer/app/explorer/ExplorerTree.h"
 #include "viewer/app/popups/PartCommands.h"

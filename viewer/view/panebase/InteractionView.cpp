@@ -1,5 +1,5 @@
 // The records every pane keeps for its mouse handling.
-#include "viewer/view/pane/InteractionView.h"
+#include "viewer/view/panebase/InteractionView.h"
 
 #include "viewer/core/CameraMath.h"
 #include "viewer/core/CommandTarget.h"
@@ -7,17 +7,18 @@
 #include "viewer/document/CMyKalvexDoc.h"
 #include "viewer/document/FKalvexGraphObjList.h"
 #include "viewer/document/SceneQueries.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 #include <algorithm>
 
 void InteractionView::StoreCamera(FKalvexSavedView& record) const {
-    record.SetCamera(static_cast<float>(m_dTarget[0]), static_cast<float>(m_dTarget[1]),
-                     static_cast<float>(m_dTarget[2]), static_cast<float>(m_dAzimuth),
-                     static_cast<float>(m_dElevation), static_cast<float>(m_dDistance),
-                     static_cast<float>(m_dUp[0]), static_cast<float>(m_dUp[1]),
-                     static_cast<float>(m_dUp[2]), m_nViewType, m_fScreenZoom, m_fScreenPanX,
-                     m_fScreenPanY, m_bScreenZoom);
+    record.SetCamera(
+        static_cast<float>(Camera().m_dTarget[0]), static_cast<float>(Camera().m_dTarget[1]),
+        static_cast<float>(Camera().m_dTarget[2]), static_cast<float>(Camera().m_dAzimuth),
+        static_cast<float>(Camera().m_dElevation), static_cast<float>(Camera().m_dDistance),
+        static_cast<float>(Camera().m_dUp[0]), static_cast<float>(Camera().m_dUp[1]),
+        static_cast<float>(Camera().m_dUp[2]), Camera().m_nViewType, Camera().m_fScreenZoom,
+        Camera().m_fScreenPanX, Camera().m_fScreenPanY, Camera().m_bScreenZoom);
 }
 
 void InteractionView::SavePreviousView() {
@@ -36,29 +37,29 @@ void InteractionView::SetPreviousView(const FKalvexSavedView& record) {
 
 void InteractionView::BeginDrag(WindowPoint point) {
     DragCamera& start = m_drag.startCamera;
-    start.azimuth = m_dAzimuth;
-    start.elevation = m_dElevation;
-    start.distance = m_dDistance;
+    start.azimuth = Camera().m_dAzimuth;
+    start.elevation = Camera().m_dElevation;
+    start.distance = Camera().m_dDistance;
     for (int i = 0; i < 3; ++i) {
-        start.target[i] = m_dTarget[i];
-        start.up[i] = m_dUp[i];
+        start.target[i] = Camera().m_dTarget[i];
+        start.up[i] = Camera().m_dUp[i];
     }
     m_drag.start = m_drag.last = point;
 }
 
 void InteractionView::RestoreCamera(const FKalvexSavedView& p) {
     for (int i = 0; i < 3; ++i) {
-        m_dTarget[i] = p.m_fTarget[i];
-        m_dUp[i] = p.m_fUp[i];
+        Camera().m_dTarget[i] = p.m_fTarget[i];
+        Camera().m_dUp[i] = p.m_fUp[i];
     }
-    m_dAzimuth = p.m_fAzimuth;
-    m_dElevation = p.m_fElevation;
-    m_dDistance = p.m_fDistance;
-    m_nViewType = p.m_nViewType;
-    m_fScreenZoom = p.m_fScreenZoom;
-    m_fScreenPanX = p.m_fScreenPanX;
-    m_fScreenPanY = p.m_fScreenPanY;
-    m_bScreenZoom = p.m_bScreenZoom;
+    Camera().m_dAzimuth = p.m_fAzimuth;
+    Camera().m_dElevation = p.m_fElevation;
+    Camera().m_dDistance = p.m_fDistance;
+    Camera().m_nViewType = p.m_nViewType;
+    Camera().m_fScreenZoom = p.m_fScreenZoom;
+    Camera().m_fScreenPanX = p.m_fScreenPanX;
+    Camera().m_fScreenPanY = p.m_fScreenPanY;
+    Camera().m_bScreenZoom = p.m_bScreenZoom;
 }
 
 void InteractionView::ZoomFit(int nodeID) {
@@ -68,8 +69,8 @@ void InteractionView::ZoomFit(int nodeID) {
 
 bool InteractionView::FitCamera(int nodeID) {
     SavePreviousView();
-    m_bScreenZoom = 0;
-    m_fScreenZoom = 1.0f;
+    Camera().m_bScreenZoom = 0;
+    Camera().m_fScreenZoom = 1.0f;
     ISceneGraph* sg = SceneGraph();
     if (SceneIsEmpty(sg))
         return false;
@@ -85,8 +86,8 @@ bool InteractionView::FitCamera(int nodeID) {
             fit.minPoint[i] = std::min(fit.minPoint[i], label.point[i]);
             fit.maxPoint[i] = std::max(fit.maxPoint[i], label.point[i]);
         }
-    fit.Centre(m_dTarget);
-    m_dDistance = ZoomFitDistance(*this, fit, ReadSceneBox());
+    fit.Centre(Camera().m_dTarget);
+    Camera().m_dDistance = ZoomFitDistance(Camera(), fit, ReadSceneBox());
     KeepLabelsInside(labels);
     return true;
 }
@@ -97,10 +98,10 @@ void InteractionView::KeepLabelsInside(const std::vector<LabelSpot>& labels) {
     constexpr int kSteps = 60;
     constexpr double kStep = 1.1;
     const SceneBox scene = ReadSceneBox();
-    const double width = m_dViewportWidth, height = m_dViewportHeight;
+    const double width = Camera().m_dViewportWidth, height = Camera().m_dViewportHeight;
     for (int step = 0; step < kSteps && !labels.empty(); ++step) {
         ProjectionState state;
-        if (!PictureProjectionState(*this, scene, &state))
+        if (!PictureProjectionState(Camera(), scene, &state))
             return;
         bool inside = true;
         for (const LabelSpot& label : labels) {
@@ -118,7 +119,7 @@ void InteractionView::KeepLabelsInside(const std::vector<LabelSpot>& labels) {
         }
         if (inside)
             return;
-        m_dDistance *= kStep;
+        Camera().m_dDistance *= kStep;
     }
 }
 

@@ -1,5 +1,6 @@
 // Binding the dialogs' commands to the application.
-#include "viewer/app/commands/AppDialogCommands.h"
+#include "viewer/app/frame/AppDialogCommands.h"
+#include "viewer/app/dialogs/CUpdatesDlg.h"
 
 #include "viewer/app/dialogs/CAboutDlg.h"
 #include "viewer/app/frame/CMainFrame.h"

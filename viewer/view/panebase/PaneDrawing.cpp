@@ -1,5 +1,5 @@
 // A pane's projections and frame.
-#include "viewer/view/pane/PaneDrawing.h"
+#include "viewer/view/panebase/PaneDrawing.h"
 
 #include "interfaces/ISceneGraphLooks.h"
 #include "interfaces/ISceneGraphMotion.h"
@@ -82,7 +82,7 @@ void PaneDrawing::ApplyProjection(int viewType, const double target[3], double a
     if (full == 1)
         box = m_nFrameDepth > 0 ? m_frameBox : ReadSceneBox();
     const ProjectionSetup s =
-        ComputeProjection(*this, viewType, target, az, el, dist, full, box, viewport);
+        ComputeProjection(Camera(), viewType, target, az, el, dist, full, box, viewport);
     if (!s.valid)
         return;
     if (s.smoothShade)
@@ -90,7 +90,7 @@ void PaneDrawing::ApplyProjection(int viewType, const double target[3], double a
     if (full == 1 && noClear == 0)
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
-    if (m_bPickPass == 1)
+    if (m_camera.m_bPickPass == 1)
         glPushMatrix();
     glLoadMatrixd(s.matrix);
     GlIdentity(m_loaded.modelView);
@@ -105,12 +105,13 @@ void PaneDrawing::ApplyProjection(int viewType, const double target[3], double a
 }
 
 void PaneDrawing::SetProjection(int full, int noClear) {
-    ApplyProjection(m_nViewType, m_dTarget, m_dAzimuth, m_dElevation, m_dDistance, full, noClear);
+    ApplyProjection(m_camera.m_nViewType, m_camera.m_dTarget, m_camera.m_dAzimuth,
+                    m_camera.m_dElevation, m_camera.m_dDistance, full, noClear);
 }
 
 void PaneDrawing::GetEyePoint(float* x, float* y, float* z) const {
     double eye[3];
-    EyePoint(*this, eye);
+    EyePoint(Camera(), eye);
     *x = static_cast<float>(eye[0]);
     *y = static_cast<float>(eye[1]);
     *z = static_cast<float>(eye[2]);
@@ -118,30 +119,30 @@ void PaneDrawing::GetEyePoint(float* x, float* y, float* z) const {
 
 void PaneDrawing::PublishCamera() const {
     SharedCamera& c = g_SharedCamera;
-    std::memcpy(c.target, m_dTarget, sizeof c.target);
-    c.azimuth = m_dAzimuth;
-    c.elevation = m_dElevation;
-    c.distance = m_dDistance;
-    std::memcpy(c.up, m_dUp, sizeof c.up);
-    c.viewportWidth = m_dViewportWidth;
-    c.viewportHeight = m_dViewportHeight;
-    c.viewType = m_nViewType;
+    std::memcpy(c.target, m_camera.m_dTarget, sizeof c.target);
+    c.azimuth = m_camera.m_dAzimuth;
+    c.elevation = m_camera.m_dElevation;
+    c.distance = m_camera.m_dDistance;
+    std::memcpy(c.up, m_camera.m_dUp, sizeof c.up);
+    c.viewportWidth = m_camera.m_dViewportWidth;
+    c.viewportHeight = m_camera.m_dViewportHeight;
+    c.viewType = m_camera.m_nViewType;
 }
 
 void PaneDrawing::TakeAllSharedCamera() {
     TakeSharedCamera();
-    m_dViewportWidth = g_SharedCamera.viewportWidth;
-    m_dViewportHeight = g_SharedCamera.viewportHeight;
-    m_nViewType = g_SharedCamera.viewType;
+    m_camera.m_dViewportWidth = g_SharedCamera.viewportWidth;
+    m_camera.m_dViewportHeight = g_SharedCamera.viewportHeight;
+    m_camera.m_nViewType = g_SharedCamera.viewType;
 }
 
 void PaneDrawing::TakeSharedCamera() {
     const SharedCamera& c = g_SharedCamera;
-    std::memcpy(m_dTarget, c.target, sizeof m_dTarget);
-    m_dAzimuth = c.azimuth;
-    m_dElevation = c.elevation;
-    m_dDistance = c.distance;
-    std::memcpy(m_dUp, c.up, sizeof m_dUp);
+    std::memcpy(m_camera.m_dTarget, c.target, sizeof m_camera.m_dTarget);
+    m_camera.m_dAzimuth = c.azimuth;
+    m_camera.m_dElevation = c.elevation;
+    m_camera.m_dDistance = c.distance;
+    std::memcpy(m_camera.m_dUp, c.up, sizeof m_camera.m_dUp);
 }
 
 // The grid painter of each axis view and the target's coordinates it takes.
@@ -159,13 +160,14 @@ static constexpr GridPainter kGridPainters[] = {
 
 void PaneDrawing::DrawGrid() {
     for (const GridPainter& g : kGridPainters) {
-        if (g.type != m_nViewType)
+        if (g.type != m_camera.m_nViewType)
             continue;
         glDisable(GL_DEPTH_TEST);
         LabelBatch labels(CurrentGlyphAtlas());
         labels.SetProjection(m_loaded);
-        g.paint(m_dTarget[g.h], m_dTarget[g.v], m_dDistance, m_dViewportWidth, m_dViewportHeight,
-                m_dViewportWidth / m_dViewportHeight, &labels);
+        g.paint(m_camera.m_dTarget[g.h], m_camera.m_dTarget[g.v], m_camera.m_dDistance,
+                m_camera.m_dViewportWidth, m_camera.m_dViewportHeight,
+                m_camera.m_dViewportWidth / m_camera.m_dViewportHeight, &labels);
         labels.Draw(m_loaded.viewport);
         glEnable(GL_DEPTH_TEST);
     }
@@ -213,13 +215,13 @@ void PaneDrawing::DrawSceneUnflushed(int offscreen, int takeShared) {
     glEnable(GL_LIGHT0);
     glEnable(GL_LINE_STIPPLE);
     glEnable(GL_DITHER);
-    if (m_nViewType >= 0 && m_nViewType <= 8) {
+    if (m_camera.m_nViewType >= 0 && m_camera.m_nViewType <= 8) {
         SetProjection(1, 0);
         DrawGrid();
         // The depth test is on: the letters may follow all three arrows.
         LabelBatch letters(CurrentGlyphAtlas());
         letters.SetProjection(m_loaded);
-        DrawAxisTriad(static_cast<float>(0.03 * m_dDistance), 0, &letters);
+        DrawAxisTriad(static_cast<float>(0.03 * m_camera.m_dDistance), 0, &letters);
         letters.Draw(m_loaded.viewport);
     }
     const bool dragging = IsMoving();
@@ -243,17 +245,17 @@ void PaneDrawing::DrawSceneUnflushed(int offscreen, int takeShared) {
 
 void PaneDrawing::SendCamera(ISceneGraph* sg) {
     double eye[3];
-    if (!SceneGraphEye(*this, eye))
+    if (!SceneGraphEye(Camera(), eye))
         return;
     float camPoint[3], targetPoint[3];
     for (int i = 0; i < 3; ++i) {
         camPoint[i] = static_cast<float>(eye[i]);
-        targetPoint[i] = static_cast<float>(m_dTarget[i]);
+        targetPoint[i] = static_cast<float>(m_camera.m_dTarget[i]);
     }
     LONG err = 0;
     sg->SetCamera(camPoint, targetPoint, &err);
-    sg->SetViewingType(0, m_nViewType == kViewPerspective ? 0 : 1, &err);
-    sg->SetZoomFactor(SceneGraphZoomFactor(*this), &err);
+    sg->SetViewingType(0, m_camera.m_nViewType == kViewPerspective ? 0 : 1, &err);
+    sg->SetZoomFactor(SceneGraphZoomFactor(Camera()), &err);
 }
 
 // The shifted section plane point and the normal as float.
@@ -292,7 +294,7 @@ static bool CutClips() {
 
 void PaneDrawing::DrawFullPass(int offscreen) {
     CMyKalvexDoc* doc = GetDocument();
-    DrawViewerObjectsFull(doc, m_dDistance);
+    DrawViewerObjectsFull(doc, m_camera.m_dDistance);
     ISceneGraph* sg = SceneGraph();
     if (sg) {
         LONG err = 0;
@@ -309,7 +311,7 @@ void PaneDrawing::DrawFullPass(int offscreen) {
                                    g_BackgroundColor[2], &err);
         sg->SetOptionsShadeMode(
             0, g_bPickingActive == 1 && g_bVerticesVisibleOnPicking == 1 ? 2 : 0, &err);
-        if (m_nViewType == kViewCrossSection) {
+        if (m_camera.m_nViewType == kViewCrossSection) {
             sg->Draw(0, CutDrawMode(2), &err);
         } else if (g_bCrossSection == 1 && g_bTransparentXSection == 1) {
             float point[3], normal[3];
@@ -326,12 +328,12 @@ void PaneDrawing::DrawFullPass(int offscreen) {
     }
     glDisable(GL_DEPTH_TEST);
     if (doc)
-        doc->m_graphObjList.DrawDimensions(m_dDistance);
+        doc->m_graphObjList.DrawDimensions(m_camera.m_dDistance);
 }
 
 void PaneDrawing::DrawFastPass() {
     CMyKalvexDoc* doc = GetDocument();
-    DrawViewerObjectsFast(doc, m_dDistance);
+    DrawViewerObjectsFast(doc, m_camera.m_dDistance);
     ISceneGraph* sg = SceneGraph();
     if (sg) {
         LONG err = 0;
@@ -339,7 +341,7 @@ void PaneDrawing::DrawFastPass() {
         SendLooks(sg);
         sg->SetBackgroundColor(0, g_BackgroundColor[0], g_BackgroundColor[1], g_BackgroundColor[2],
                                &err);
-        if (m_nViewType == kViewCrossSection) {
+        if (m_camera.m_nViewType == kViewCrossSection) {
             sg->Draw(0, CutDrawMode(2), &err);
         } else if (!g_bDynamicShading) {
             sg->Draw(0, CutClips() ? CutDrawMode(1) : 1, &err);
@@ -354,7 +356,7 @@ void PaneDrawing::DrawFastPass() {
     }
     glDisable(GL_DEPTH_TEST);
     if (doc)
-        doc->m_graphObjList.DrawDimensions(m_dDistance);
+        doc->m_graphObjList.DrawDimensions(m_camera.m_dDistance);
 }
 
 // The corner of each view type: the projection's target and distance, the shift of the axis
@@ -382,22 +384,24 @@ static constexpr CornerStyle kCorners[] = {
 void PaneDrawing::DrawCorner() {
     const CornerStyle* corner = nullptr;
     for (const CornerStyle& c : kCorners)
-        if (c.type == m_nViewType)
+        if (c.type == m_camera.m_nViewType)
             corner = &c;
     if (!corner)
         return;
     glViewport(0, 0, 60, 60);
     if (corner->axisView) {
-        ApplyProjection(m_nViewType, m_dTarget, m_dAzimuth, m_dElevation, 30, 0, 0);
+        ApplyProjection(m_camera.m_nViewType, m_camera.m_dTarget, m_camera.m_dAzimuth,
+                        m_camera.m_dElevation, 30, 0, 0);
         glTranslated(corner->shift[0], corner->shift[1], corner->shift[2]);
     } else {
         const double origin[3] = {0, 0, 0};
-        ApplyProjection(m_nViewType, origin, m_dAzimuth, m_dElevation, 1, 0, 0);
+        ApplyProjection(m_camera.m_nViewType, origin, m_camera.m_dAzimuth, m_camera.m_dElevation, 1,
+                        0, 0);
     }
     glDisable(GL_DEPTH_TEST);
     DrawAxisTriad(corner->size, 1);
-    const int width = static_cast<int>(m_dViewportWidth);
-    const int height = static_cast<int>(m_dViewportHeight);
+    const int width = static_cast<int>(m_camera.m_dViewportWidth);
+    const int height = static_cast<int>(m_camera.m_dViewportHeight);
     glViewport(0, 0, width, height);
     glLoadIdentity();
     glOrtho(0, width, 0, height, -1, 1);
@@ -418,8 +422,8 @@ void PaneDrawing::DrawCorner() {
 }
 
 void PaneDrawing::DrawActiveFrameGL() {
-    const int width = static_cast<int>(m_dViewportWidth);
-    const int height = static_cast<int>(m_dViewportHeight);
+    const int width = static_cast<int>(m_camera.m_dViewportWidth);
+    const int height = static_cast<int>(m_camera.m_dViewportHeight);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glViewport(0, 0, width, height);

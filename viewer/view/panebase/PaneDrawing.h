@@ -1,7 +1,8 @@
 // One pane's camera and frame, apart from its window: the projections loaded into the current
 // OpenGL context, the frame (camera exchange, GL state, projection, grid, model axes, the viewer's
 // objects, the scene graph's full or fast pass, the dimensions, the corner triad and label) and
-// the active-pane frame. CMyKalvexView is this plus a window; tests draw a pane without one.
+// the active-pane frame. The pane holds its camera and hands it out; CMyKalvexView is this plus a
+// window; tests draw a pane without one.
 #pragma once
 
 #include "viewer/core/CameraMath.h"
@@ -15,12 +16,16 @@ class LabelBatch;
 // with Shift, or with the middle button).
 enum class PaneMotion { kNone, kZooming, kRotating, kPanning };
 
-class PaneDrawing : public ViewCamera {
+class PaneDrawing {
 public:
     PaneDrawing() = default;
     virtual ~PaneDrawing() = default;
     PaneDrawing(const PaneDrawing&) = delete;
     PaneDrawing& operator=(const PaneDrawing&) = delete;
+
+    // The pane's camera: what every projection, pick and conversion of the pane reads.
+    ViewCamera& Camera() { return m_camera; }
+    const ViewCamera& Camera() const { return m_camera; }
 
     virtual CMyKalvexDoc* GetDocument() const = 0;
     // Whether this pane is the main frame's active view (its frame is red).
@@ -85,6 +90,7 @@ protected:
     void DrawSceneUnflushed(int offscreen, int takeShared);
 
 private:
+    ViewCamera m_camera;
     PaneMotion m_motion = PaneMotion::kNone;
     bool m_bDrewLighter = false;
     int m_nFrameDepth = 0;

@@ -7,8 +7,8 @@
 
 #include "viewer/core/Geometry.h"
 #include "viewer/core/ViewerState.h"
-#include "viewer/view/jobs/NoteData.h"
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/picking/NoteData.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 void InteractionController::StartNoteMove(NoteMove move, int noteID) {
     NoteData note;

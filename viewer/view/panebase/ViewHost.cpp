@@ -1,15 +1,17 @@
 // The installed view host and the stand-in used without one.
-#include "viewer/view/pane/ViewHost.h"
+#include "viewer/view/panebase/ViewHost.h"
 
 #include "viewer/core/CommandTarget.h"
 #include "viewer/core/ViewerState.h"
-#include "viewer/view/pane/CMyKalvexView.h"
+#include "viewer/view/panebase/InteractionView.h"
+#include "viewer/view/panebase/PaneRoster.h"
 
 bool ViewHost::IsAnyViewAxisAligned() {
-    for (CMyKalvexView* view : CMyKalvexView::AllViews())
-        if (view->m_nViewType != kViewPerspective && view->m_nViewType != kViewIso &&
-            view->m_nViewType != kViewCrossSection)
+    for (const InteractionView* pane : PaneRoster::Panes()) {
+        const int type = pane->Camera().m_nViewType;
+        if (type != kViewPerspective && type != kViewIso && type != kViewCrossSection)
             return true;
+    }
     return false;
 }
 
