@@ -38,6 +38,9 @@ LAYERS = {
     "cadkit": ["db", "io,text", "sat", "dxf,dwg,solid", "draw", "tools"],
     "scenegraph": ["geometry", "elements", "nodes", "server"],
     "viewer": ["core", "document", "view", "embedding,thumbnailer", "app", "container"],
+    "viewer/view": ["popups", "feedback", "panebase", "picking", "storedviews", "interaction",
+                    "jobs", "output", "commands", "pane"],
+    "viewer/app": ["services", "dialogs", "popups", "storedviews", "explorer", "commands", "frame"],
     # What both translators need lies below them; neither knows the other.
     "translators": ["common", "drafton,trelix"],
     "tools": [],

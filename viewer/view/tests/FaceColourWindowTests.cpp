@@ -37,7 +37,7 @@ TEST_F(FaceColourTest, AFaceSeenHeadOnShowsItsOwnColour) {
         sg_->ResetSceneGraph();
         AddCube(c.colour[0], c.colour[1], c.colour[2]);
         PicturePane pane(doc_.get());
-        pane.m_nViewType = c.viewType;
+        pane.Camera().m_nViewType = c.viewType;
         ASSERT_TRUE(pane.FitToScene(kFaceSide, kFaceSide));
         OffscreenScope offscreen(kFaceSide, kFaceSide, g_bRenderingOffscreen);
         QString error;
