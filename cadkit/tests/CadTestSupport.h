@@ -4,6 +4,7 @@
 
 #include "cadkit/db/Database.h"
 
+#include <algorithm>
 #include <map>
 #include <fstream>
 #include <iterator>
@@ -20,6 +21,19 @@ std::string fixtureDir();
 inline std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The distance from q to the nearest point of the polyline through `line` (at least one point).
+inline double distanceToPolyline(Point3 q, const std::vector<Point3>& line) {
+    double best = length(q - line.front());
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        const Point3 a = line[i - 1];
+        const Point3 ab = line[i] - a;
+        const double ll = dot(ab, ab);
+        const double t = ll > 0.0 ? std::clamp(dot(q - a, ab) / ll, 0.0, 1.0) : 0.0;
+        best = std::min(best, length(q - (a + ab * t)));
+    }
+    return best;
 }
 
 // Runs python3 with the script text and returns its standard output; sets ok to false when

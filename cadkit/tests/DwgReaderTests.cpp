@@ -452,18 +452,6 @@ struct LineTaker : VectorTaker {
     std::vector<std::vector<Point3>> lines;
 };
 
-double distanceToLine(Point3 q, const std::vector<Point3>& line) {
-    double best = length(q - line.front());
-    for (std::size_t i = 1; i < line.size(); ++i) {
-        const Point3 a = line[i - 1];
-        const Point3 ab = line[i] - a;
-        const double ll = dot(ab, ab);
-        const double t = ll > 0.0 ? std::clamp(dot(q - a, ab) / ll, 0.0, 1.0) : 0.0;
-        best = std::min(best, length(q - (a + ab * t)));
-    }
-    return best;
-}
-
 // A HELIX record (a SPLINE's record of control points, then the helix's own fields) is read
 // as its curve and drawn along it: every drawn point lies at the radius from the axis the
 // record gives, and the curve passes the quarter turns and ends where its turns and turn
@@ -533,7 +521,7 @@ TEST(DwgHelixRecord, IsDrawnAlongTheHelixItDefines) {
         EXPECT_LT(length(line.front() - c.points.front()), 1e-9);
         EXPECT_LT(length(line.back() - c.points.back()), 1e-9);
         for (const Point3& q : c.points)
-            EXPECT_LT(distanceToLine(q, line), 1e-9) << q.x << " " << q.y << " " << q.z;
+            EXPECT_LT(test::distanceToPolyline(q, line), 1e-9) << q.x << " " << q.y << " " << q.z;
         const Point3 axis = c.axis * (1.0 / length(c.axis));
         for (const Point3& q : line) {
             const Point3 off = q - c.base;

@@ -45,18 +45,6 @@ Vectorizer::Omissions draw(const Database& db, LineTaker& taker) {
     return v.omissions();
 }
 
-double distanceToPolyline(Point3 q, const std::vector<Point3>& line) {
-    double best = length(q - line.front());
-    for (std::size_t i = 1; i < line.size(); ++i) {
-        const Point3 a = line[i - 1];
-        const Point3 ab = line[i] - a;
-        const double ll = dot(ab, ab);
-        const double t = ll > 0.0 ? std::clamp(dot(q - a, ab) / ll, 0.0, 1.0) : 0.0;
-        best = std::min(best, length(q - (a + ab * t)));
-    }
-    return best;
-}
-
 // A SPLINE's groups: degree, flags, knots, control points (x, y), weights.
 Tags spline(int degree, int flags, const std::vector<double>& knots,
             const std::vector<std::pair<double, double>>& control,
@@ -164,7 +152,7 @@ TEST(VectorizerCurves, SplinesFollowTheirCurveWithinTheChordTolerance) {
         EXPECT_LT(length(line.front() - c.onCurve.front()), 1e-9);
         EXPECT_LT(length(line.back() - c.onCurve.back()), 1e-9);
         for (const Point3& q : c.onCurve) {
-            EXPECT_LE(distanceToPolyline(q, line), tolerance)
+            EXPECT_LE(test::distanceToPolyline(q, line), tolerance)
                 << "(" << q.x << ", " << q.y << ") tolerance " << tolerance;
         }
     }
@@ -179,14 +167,14 @@ TEST(VectorizerCurves, FitPointsAloneGiveACurveThroughThem) {
     ASSERT_EQ(taker.lines.size(), 1u);
     const std::vector<Point3>& line = taker.lines[0];
     for (Point3 fit : {Point3{0, 0, 0}, Point3{10, 10, 0}, Point3{20, 0, 0}}) {
-        EXPECT_LT(distanceToPolyline(fit, line), 1e-9);
+        EXPECT_LT(test::distanceToPolyline(fit, line), 1e-9);
     }
     // The curve bends round its middle fit point: it rises above the corner's two lines,
     // where the straight polygon would lie on them.
     const std::vector<Point3> polygon = {{0, 0, 0}, {10, 10, 0}, {20, 0, 0}};
     double farthest = 0.0;
     for (const Point3& p : line) {
-        farthest = std::max(farthest, distanceToPolyline(p, polygon));
+        farthest = std::max(farthest, test::distanceToPolyline(p, polygon));
     }
     EXPECT_GT(farthest, 0.5);
 }
@@ -229,7 +217,7 @@ TEST(VectorizerCurves, HelixFollowsItsAxisTurnsAndHandedness) {
         EXPECT_LT(length(line.front() - c.points.front()), 1e-9);
         EXPECT_LT(length(line.back() - c.points.back()), 1e-9);
         for (const Point3& q : c.points) {
-            EXPECT_LT(distanceToPolyline(q, line), 1e-9) << q.x << " " << q.y << " " << q.z;
+            EXPECT_LT(test::distanceToPolyline(q, line), 1e-9) << q.x << " " << q.y << " " << q.z;
         }
     }
 }

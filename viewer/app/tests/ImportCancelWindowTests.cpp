@@ -4,6 +4,8 @@
 // Cancel button pressed half way through the mesh's triangles.
 #include "viewer/app/tests/MainWindowFixture.h"
 
+#include "testsupport/StlFiles.h"
+
 #include "viewer/core/CommandIds.h"
 #include "viewer/document/TranslatorRegistration.h"
 
@@ -12,42 +14,13 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <cstdint>
-#include <fstream>
-
 namespace {
-
-// A binary STL of `count` small triangles in a grid, more than one slice of the build.
-void WriteGridOfTriangles(const std::string& path, uint32_t count) {
-    std::ofstream out(path, std::ios::binary);
-    const std::string header(80, ' ');
-    out.write(header.data(), 80);
-    out.write(reinterpret_cast<const char*>(&count), 4);
-    for (uint32_t i = 0; i < count; ++i) {
-        const float x = static_cast<float>(i % 1000), y = static_cast<float>(i / 1000);
-        const float facet[12] = {0, 0, 1, x, y, 0, x + 1, y, 0, x, y + 1, 0};
-        const uint16_t attribute = 0;
-        out.write(reinterpret_cast<const char*>(facet), sizeof facet);
-        out.write(reinterpret_cast<const char*>(&attribute), 2);
-    }
-}
 
 class ImportCancelWindowTest : public MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         CSplashWnd::HideSplashScreen();
-    }
-    ISceneGraph* Scene() { return Doc()->GetSceneGraph(); }
-    // The nodes right below the scene's root.
-    int TopNodes() {
-        LONG root = 0, child = -1, err = 0;
-        int count = 0;
-        Scene()->GetIdRoot(&root);
-        for (Scene()->GetFirstChild(root, &child, &err); err == 1 && child > 0;
-             Scene()->GetNextChild(root, &child, &err))
-            ++count;
-        return count;
     }
     // Presses Cancel in the progress window once it says the scene is being built and its bar
     // has moved on from the build's start (the first slice of triangles is in).
@@ -83,7 +56,7 @@ TEST_F(ImportCancelWindowTest, CancelDuringTheBuildKeepsTheModelAsItWas) {
     const std::vector<std::string> recent = app_->RecentFiles().Entries();
 
     const std::string grid = root_ + "/grid.stl";
-    WriteGridOfTriangles(grid, 400000);
+    WriteStlRowsOfTriangles(grid, 400000);
     bool pressed = false;
     CancelInTheBuild(&pressed);
     messages_.clear();

@@ -76,6 +76,17 @@ protected:
     }
     CmdUI State(int id) { return app_->Router().StateOf(id); }
     CMyKalvexDoc* Doc() { return app_->GetDocument(); }
+    ISceneGraph* Scene() { return Doc()->GetSceneGraph(); }
+    // The nodes right below the scene's root.
+    int TopNodes() {
+        LONG root = 0, child = -1, err = 0;
+        int count = 0;
+        Scene()->GetIdRoot(&root);
+        for (Scene()->GetFirstChild(root, &child, &err); err == 1 && child > 0;
+             Scene()->GetNextChild(root, &child, &err))
+            ++count;
+        return count;
+    }
 
     std::unique_ptr<CMyKalvexApp> app_;
     CMainFrame* frame_ = nullptr;

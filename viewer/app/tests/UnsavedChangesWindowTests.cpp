@@ -35,7 +35,6 @@ protected:
         MainWindowTest::SetUp();
         CSplashWnd::HideSplashScreen();
     }
-    ISceneGraph* Scene() { return Doc()->GetSceneGraph(); }
 
     // A box saved as `name` in the test's folder, the document then emptied.
     std::string SavedBox(const std::string& name) {
@@ -102,16 +101,6 @@ protected:
         return err == 1;
     }
     int Dimensions() { return Doc()->m_graphObjList.GetCount(); }
-    // The nodes right below the scene's root.
-    int TopNodes() {
-        LONG root = 0, child = -1, err = 0;
-        int count = 0;
-        Scene()->GetIdRoot(&root);
-        for (Scene()->GetFirstChild(root, &child, &err); err == 1 && child > 0;
-             Scene()->GetNextChild(root, &child, &err))
-            ++count;
-        return count;
-    }
 };
 
 // A note and a dimension added to an opened document, then Exit: the save question names the

@@ -2,6 +2,7 @@
 // mesh or slice of a mesh, what was built is taken back, the scene is as it was and the import
 // says it was cancelled; at the very end of the build as much as at its start.
 #include "testsupport/MessageCapture.h"
+#include "testsupport/StlFiles.h"
 #include "translators/trelix/TrelixImport.h"
 #include "translators/trelix/tests/TrelixRecordingScene.h"
 #include "translators/trelix/tests/TrelixTestFiles.h"
@@ -44,21 +45,6 @@ private:
     int m_cancelAt;
     bool m_building = false;
 };
-
-// A binary STL of `count` small triangles in a row, one mesh larger than one slice of the build.
-void WriteRowOfTriangles(const fs::path& path, uint32_t count) {
-    std::ofstream out(path, std::ios::binary);
-    const std::string header(80, ' ');
-    out.write(header.data(), 80);
-    out.write(reinterpret_cast<const char*>(&count), 4);
-    for (uint32_t i = 0; i < count; ++i) {
-        const float x = static_cast<float>(i % 1000), y = static_cast<float>(i / 1000);
-        const float facet[12] = {0, 0, 1, x, y, 0, x + 1, y, 0, x, y + 1, 0};
-        const uint16_t attribute = 0;
-        out.write(reinterpret_cast<const char*>(facet), sizeof facet);
-        out.write(reinterpret_cast<const char*>(&attribute), 2);
-    }
-}
 
 struct BuildCancelCase {
     const char* name;
@@ -104,7 +90,7 @@ TEST_P(TrelixBuildCancel, TakesBackWhatWasBuilt) {
     const BuildCancelCase& c = GetParam();
     const fs::path file = m_dir / fs::path(c.file).filename();
     if (c.generated)
-        WriteRowOfTriangles(file, 300000);
+        WriteStlRowsOfTriangles(file.string(), 300000);
     else
         fs::copy_file(kFixtures / c.file, file);
 
