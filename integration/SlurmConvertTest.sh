@@ -38,10 +38,11 @@ for f in "$fixtures"/dxf/* "$fixtures"/dwg/* "$fixtures"/sat/*; do cp "$f" "$wor
 echo "not a drawing" > "$work/src/broken.dxf"
 (cd "$work/local" && "$bin/kalvex" /CONVERT /JOBS 2 "$work/src/*" 2>/dev/null) || true
 
-# Shards of 12 drawings, one worker each; shard 2 is killed once it has logged its first drawing,
-# so in its middle. A worker going on from drawing to drawing converts a small one in a few
-# milliseconds, too fast to be caught between two looks: the shards run through a program that
-# gives each drawing a worker of its own, which takes a process start.
+# Shards of 12 drawings, one worker each; shard 2 (its log is plan.1.log: the logs count from 0)
+# is killed once it has logged its first drawing, so in its middle. A worker going on from
+# drawing to drawing converts a small one in a few milliseconds, too fast to be caught between
+# two looks: the shards run through a program that gives each drawing a worker of its own, which
+# takes a process start.
 printf '#!/bin/sh\nfirst=$1\nshift\nexec %s "$first" /PERWORKER 1 "$@"\n' "'$bin/kalvex'" \
   >"$work/kalvex-each"
 chmod +x "$work/kalvex-each"
@@ -52,7 +53,7 @@ submit=$!
 killed=0
 for _ in $(seq 1 6000); do
   plan=$(ls -d "$work"/shared/.kalvex-slurm/*/plan 2>/dev/null | head -1)
-  if [ -n "$plan" ] && [ -f "$plan.2.log" ] && [ "$(grep -ac '^#' "$plan.2.log")" -ge 1 ]; then
+  if [ -n "$plan" ] && [ -f "$plan.1.log" ] && [ "$(grep -ac '^#' "$plan.1.log")" -ge 1 ]; then
     shard_pid=$(pgrep -f -x ".*/kalvex /CONVERT /PERWORKER 1 /TIMEOUT 600 /JOBS 1 /SHARD $plan 2" |
       head -1 || true)
     if [ -n "$shard_pid" ]; then
