@@ -20,14 +20,6 @@ protected:
         RegisterTestClass(kOutOfMemoryClsid, KX_TEST_TRANSLATOR);
         RegisterExtension(".NOMEM", kOutOfMemoryClsid);
     }
-    LONG TopCount() {
-        LONG root = 0, child = -1, err = 0, count = 0;
-        sg_->GetIdRoot(&root);
-        for (sg_->GetFirstChild(root, &child, &err); err == 1 && child > 0;
-             sg_->GetNextChild(root, &child, &err))
-            ++count;
-        return count;
-    }
     // The first `keep` bytes of a fixture drawing written to `to`.
     static void CutFixture(const std::string& fixture, size_t keep, const std::string& to) {
         std::ifstream in(std::string(KX_CAD_FIXTURES) + "/" + fixture, std::ios::binary);

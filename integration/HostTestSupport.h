@@ -64,6 +64,15 @@ protected:
         previous_ = fs::current_path();
         fs::current_path(work_);
     }
+    // The nodes right below the scene's root.
+    LONG TopCount() {
+        LONG root = 0, child = -1, err = 0, count = 0;
+        sg_->GetIdRoot(&root);
+        for (sg_->GetFirstChild(root, &child, &err); err == 1 && child > 0;
+             sg_->GetNextChild(root, &child, &err))
+            ++count;
+        return count;
+    }
     void TearDown() override {
         fs::current_path(previous_);
         SetSceneGraphBinder(binder_);

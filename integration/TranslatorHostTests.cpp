@@ -26,14 +26,6 @@ protected:
         HostFixture::SetUp();
         RegisterTranslators();
     }
-    LONG TopCount() {
-        LONG root = 0, child = -1, err = 0, count = 0;
-        sg_->GetIdRoot(&root);
-        for (sg_->GetFirstChild(root, &child, &err); err == 1 && child > 0;
-             sg_->GetNextChild(root, &child, &err))
-            ++count;
-        return count;
-    }
     MessageCapture capture_;
     std::vector<std::string>& messages_ = capture_.messages;
 };

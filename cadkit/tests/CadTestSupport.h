@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cadkit/db/Database.h"
+#include "cadkit/draw/VectorTaker.h"
 
 #include <algorithm>
 #include <map>
@@ -22,6 +23,17 @@ inline std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+// Keeps the polylines a drawing is drawn as, point by point.
+struct LineTaker : VectorTaker {
+    void entityBegins(const EntityNotice&) override {}
+    void colorChanges(int) override {}
+    void polyline(const PolylineRecord& r) override {
+        lines.emplace_back(r.points, r.points + r.count);
+    }
+    void face(const FaceRecord&) override {}
+    std::vector<std::vector<Point3>> lines;
+};
 
 // The distance from q to the nearest point of the polyline through `line` (at least one point).
 inline double distanceToPolyline(Point3 q, const std::vector<Point3>& line) {

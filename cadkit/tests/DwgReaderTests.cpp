@@ -442,16 +442,6 @@ TEST(DwgReader, HatchesStylesAndAttributes) {
     }
 }
 
-struct LineTaker : VectorTaker {
-    void entityBegins(const EntityNotice&) override {}
-    void colorChanges(int) override {}
-    void polyline(const PolylineRecord& r) override {
-        lines.emplace_back(r.points, r.points + r.count);
-    }
-    void face(const FaceRecord&) override {}
-    std::vector<std::vector<Point3>> lines;
-};
-
 // A HELIX record (a SPLINE's record of control points, then the helix's own fields) is read
 // as its curve and drawn along it: every drawn point lies at the radius from the axis the
 // record gives, and the curve passes the quarter turns and ends where its turns and turn
@@ -511,7 +501,7 @@ TEST(DwgHelixRecord, IsDrawnAlongTheHelixItDefines) {
         readHelixRecord(e, r);
         db.blockRecords()[Database::kModelSpace].entities.push_back(std::move(e));
 
-        LineTaker taker;
+        test::LineTaker taker;
         Viewport viewport;
         Vectorizer v(db);
         v.draw(Database::kModelSpace, {v.addViewport(viewport, taker, 5)});

@@ -20,16 +20,6 @@ namespace {
 
 using test::Tags;
 
-struct LineTaker : VectorTaker {
-    void entityBegins(const EntityNotice&) override {}
-    void colorChanges(int) override {}
-    void polyline(const PolylineRecord& r) override {
-        lines.emplace_back(r.points, r.points + r.count);
-    }
-    void face(const FaceRecord&) override {}
-    std::vector<std::vector<Point3>> lines;
-};
-
 Database readDrawing(const Tags& entities, const Tags& before = {}) {
     Database db;
     const ReadResult r =
@@ -38,7 +28,7 @@ Database readDrawing(const Tags& entities, const Tags& before = {}) {
     return db;
 }
 
-Vectorizer::Omissions draw(const Database& db, LineTaker& taker) {
+Vectorizer::Omissions draw(const Database& db, test::LineTaker& taker) {
     Viewport viewport;
     Vectorizer v(db);
     v.draw(Database::kModelSpace, {v.addViewport(viewport, taker, 5)});
@@ -144,7 +134,7 @@ TEST(VectorizerCurves, SplinesFollowTheirCurveWithinTheChordTolerance) {
         SCOPED_TRACE(c.name);
         Database db = readDrawing(c.entity);
         db.setFacetRes(c.facetRes);
-        LineTaker taker;
+        test::LineTaker taker;
         draw(db, taker);
         ASSERT_EQ(taker.lines.size(), 1u);
         const std::vector<Point3>& line = taker.lines[0];
@@ -162,7 +152,7 @@ TEST(VectorizerCurves, SplinesFollowTheirCurveWithinTheChordTolerance) {
 TEST(VectorizerCurves, FitPointsAloneGiveACurveThroughThem) {
     const Tags entity = {{0, "SPLINE"}, {70, "8"},  {71, "3"},  {74, "3"},  {11, "0"},
                          {21, "0"},     {11, "10"}, {21, "10"}, {11, "20"}, {21, "0"}};
-    LineTaker taker;
+    test::LineTaker taker;
     draw(readDrawing(entity), taker);
     ASSERT_EQ(taker.lines.size(), 1u);
     const std::vector<Point3>& line = taker.lines[0];
@@ -207,7 +197,7 @@ TEST(VectorizerCurves, HelixFollowsItsAxisTurnsAndHandedness) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LineTaker taker;
+        test::LineTaker taker;
         const Vectorizer::Omissions left = draw(readDrawing(c.entity), taker);
         EXPECT_TRUE(left.undrawnKinds.empty());
         ASSERT_EQ(taker.lines.size(), 1u);
@@ -233,7 +223,7 @@ TEST(VectorizerCurves, ExternalReferencesAreNamed) {
                          {0, "ENDSEC"}};
     const Tags entities = {{0, "INSERT"}, {2, "PLAN"}, {0, "INSERT"}, {2, "DOOR"},
                            {0, "INSERT"}, {2, "SITE"}, {0, "INSERT"}, {2, "PLAN"}};
-    LineTaker taker;
+    test::LineTaker taker;
     const Vectorizer::Omissions left = draw(readDrawing(entities, blocks), taker);
     EXPECT_EQ(taker.lines.size(), 1u); // the door's line
     const std::vector<std::pair<std::string, std::string>> want = {{"PLAN", "C:\\plans\\plan.dwg"},

@@ -21,11 +21,8 @@
 IMPLEMENT_SERIAL(ZelTriangle, CObject, 0)
 
 void ZelUnitNormal::SetUnit(float nx, float ny, float nz) {
-    // Normalising in float leaves the squared length within a few units in the last place of 1.
-    constexpr double kUnitRounding = 1e-6;
-    const double squared = double{nx} * nx + double{ny} * ny + double{nz} * nz;
     Set(nx, ny, nz);
-    if (std::abs(squared - 1.0) > kUnitRounding) {
+    if (!ZelIsUnitWithinRounding(nx, ny, nz)) {
         Normalize();
     }
 }

@@ -3,6 +3,8 @@
 
 #include "platform/archive/Archive.h"
 
+#include <cmath>
+
 class ZelTransform;
 
 class ZelCartesianTriplette : public CObject {
@@ -91,6 +93,14 @@ public:
     // read back must be the one that was saved.
     void SetUnit(float x, float y, float z);
 };
+
+// (x, y, z) is a unit vector to within what normalising in float leaves: its squared length
+// within a few units in the last place of 1.
+inline bool ZelIsUnitWithinRounding(float x, float y, float z) {
+    constexpr double kUnitRounding = 1e-6;
+    const double squared = double{x} * x + double{y} * y + double{z} * z;
+    return std::abs(squared - 1.0) <= kUnitRounding;
+}
 
 ZelVector operator+(const ZelCartesianTriplette& a, const ZelCartesianTriplette& b);
 // normalise(normalise(a) x b)
