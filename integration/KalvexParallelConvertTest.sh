@@ -119,10 +119,14 @@ for l in lines[:-1]:
         assert re.search(r"\.\.\.(Succesfully Converted to  .*\.|Error in reading the file\.|Cannot find translator\.)$", l), l
 PY
 fi
-# The system's loader may give up inside a library's loading itself ("out of memory", exit 127),
-# which no program can catch; where it gives up depends on the machine's own libraries.
+# Where the limit strikes depends on the machine's own libraries. The program answers a
+# failed allocation of its own with a reason and exit code 1. The system's loader may give up
+# inside a library's loading ("out of memory", exit 127), and a library may abort in its own
+# start or the C library in its own bookkeeping (exit 134, with their own words): no program
+# can catch those.
 if [ "$status" -gt 1 ] && ! { [ "$status" -eq 127 ] &&
-  grep -q "^out of memory$\|error while loading shared libraries" stderr.txt; }; then
+  grep -q "^out of memory$\|error while loading shared libraries" stderr.txt; } &&
+  ! { [ "$status" -eq 134 ] && grep -q "Standard_OutOfMemory\|GSlice: failed to allocate\|^Fatal glibc error\|^GLib" stderr.txt; }; then
   echo "exit code $status under an address-space limit:"; cat stderr.txt; exit 1
 fi
 echo "kalvex /CONVERT with workers: ok"

@@ -1,11 +1,19 @@
 #include "platform/archive/Object.h"
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace {
+
+// Looks a name up without making a string of it, so that a withdrawal at exit needs no memory.
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
 
 // The process-wide class map. Created on first use so that registrations running during any
 // module's static initialisation find it, and never destroyed so that registrations withdrawn
@@ -14,7 +22,8 @@ struct ClassMap {
     std::mutex lock;
     // Name -> classes registered under it, oldest first. Two modules may register the same name;
     // the first one stays the answer until it is withdrawn.
-    std::unordered_map<std::string, std::vector<const CRuntimeClass*>> byName;
+    std::unordered_map<std::string, std::vector<const CRuntimeClass*>, NameHash, std::equal_to<>>
+        byName;
 };
 
 ClassMap& TheClassMap() {
@@ -43,7 +52,7 @@ const CRuntimeClass* CRuntimeClass::FromName(const char* name) {
         return nullptr;
     ClassMap& map = TheClassMap();
     std::lock_guard<std::mutex> guard(map.lock);
-    auto it = map.byName.find(name);
+    auto it = map.byName.find(std::string_view(name));
     if (it == map.byName.end() || it->second.empty())
         return nullptr;
     return it->second.front();
@@ -62,7 +71,7 @@ CClassRegistration::~CClassRegistration() {
         return;
     ClassMap& map = TheClassMap();
     std::lock_guard<std::mutex> guard(map.lock);
-    auto it = map.byName.find(m_class->m_lpszClassName);
+    auto it = map.byName.find(std::string_view(m_class->m_lpszClassName));
     if (it == map.byName.end())
         return;
     auto& classes = it->second;

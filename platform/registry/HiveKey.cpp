@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 
 namespace kx::reg {
 
@@ -36,6 +37,16 @@ HiveKey::~HiveKey() {
     while (!pending.empty()) {
         std::unique_ptr<HiveKey> key = std::move(pending.back());
         pending.pop_back();
+        const size_t needed = pending.size() + key->children_.size();
+        if (needed > pending.capacity()) {
+            try {
+                pending.reserve(std::max(needed, 2 * pending.capacity()));
+            } catch (const std::bad_alloc&) {
+                // Out of memory the key's own destructor frees its children, one level deeper;
+                // keys are never deeper than kMaxKeyDepth.
+                continue;
+            }
+        }
         for (auto& child : key->children_)
             pending.push_back(std::move(child));
         key->children_.clear();

@@ -72,6 +72,9 @@ public:
     int HandleNumber(HKEY key);
     void Add(RegJournalCall call, HKEY opened = nullptr);
     void Closed(int number);
+    // A call could not be kept: the recording no longer says what happened, so it is not kept
+    // either, as with a foreign handle.
+    void MarkIncomplete() { foreign_ = true; }
 
 protected:
     RegRecorder() = default;

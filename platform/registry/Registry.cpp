@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -581,16 +582,36 @@ int Keep(RegJournalCall::Op op, HKEY key, const char* name, LONG rc, Answer answ
     RegRecorder* journal = RegRecorder::Recording();
     if (!journal)
         return -1;
-    RegJournalCall call;
-    call.op = op;
-    call.key = journal->HandleNumber(key);
-    call.named = name != nullptr;
-    call.name = name ? name : "";
-    answer(call);
-    call.rc = rc;
-    const int number = call.key;
-    journal->Add(std::move(call), opened);
-    return number;
+    try {
+        RegJournalCall call;
+        call.op = op;
+        call.key = journal->HandleNumber(key);
+        call.named = name != nullptr;
+        call.name = name ? name : "";
+        answer(call);
+        call.rc = rc;
+        const int number = call.key;
+        journal->Add(std::move(call), opened);
+        return number;
+    } catch (const std::bad_alloc&) {
+        // A journal missing a call would replay a different registration.
+        journal->MarkIncomplete();
+        return -1;
+    }
+}
+
+// The calls answer as the system's do: memory running out is ERROR_OUTOFMEMORY, never an
+// exception thrown through a caller that cannot take one (a library's registration entry).
+template <class Call> LONG AnswerOutOfMemory(Call&& call) {
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        try {
+            t_lastError = "out of memory";
+        } catch (const std::bad_alloc&) {
+        }
+        return ERROR_OUTOFMEMORY;
+    }
 }
 
 int Keep(RegJournalCall::Op op, HKEY key, const char* name, LONG rc, HKEY opened = nullptr) {
@@ -601,19 +622,19 @@ int Keep(RegJournalCall::Op op, HKEY key, const char* name, LONG rc, HKEY opened
 } // namespace
 
 LONG RegCreateKeyEx(HKEY parent, const char* subKey, HKEY* result) {
-    const LONG rc = CreateKeyCall(parent, subKey, result);
+    const LONG rc = AnswerOutOfMemory([&] { return CreateKeyCall(parent, subKey, result); });
     Keep(RegJournalCall::kCreateKey, parent, subKey, rc, rc == ERROR_SUCCESS ? *result : nullptr);
     return rc;
 }
 
 LONG RegOpenKeyEx(HKEY parent, const char* subKey, HKEY* result) {
-    const LONG rc = OpenKeyCall(parent, subKey, result);
+    const LONG rc = AnswerOutOfMemory([&] { return OpenKeyCall(parent, subKey, result); });
     Keep(RegJournalCall::kOpenKey, parent, subKey, rc, rc == ERROR_SUCCESS ? *result : nullptr);
     return rc;
 }
 
 LONG RegCloseKey(HKEY key) {
-    const LONG rc = CloseKeyCall(key);
+    const LONG rc = AnswerOutOfMemory([&] { return CloseKeyCall(key); });
     const int number = Keep(RegJournalCall::kCloseKey, key, nullptr, rc);
     if (RegRecorder* journal = RegRecorder::Recording())
         journal->Closed(number);
@@ -621,7 +642,8 @@ LONG RegCloseKey(HKEY key) {
 }
 
 LONG RegSetValueEx(HKEY key, const char* valueName, DWORD type, const BYTE* data, DWORD size) {
-    const LONG rc = SetValueCall(key, valueName, type, data, size);
+    const LONG rc =
+        AnswerOutOfMemory([&] { return SetValueCall(key, valueName, type, data, size); });
     Keep(RegJournalCall::kSetValue, key, valueName, rc, [&](RegJournalCall& call) {
         call.type = type;
         if (data)
@@ -632,7 +654,8 @@ LONG RegSetValueEx(HKEY key, const char* valueName, DWORD type, const BYTE* data
 
 LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD* type, BYTE* data, DWORD* size) {
     const DWORD capacity = size ? *size : 0;
-    const LONG rc = QueryValueCall(key, valueName, type, data, size);
+    const LONG rc =
+        AnswerOutOfMemory([&] { return QueryValueCall(key, valueName, type, data, size); });
     Keep(RegJournalCall::kQueryValue, key, valueName, rc, [&](RegJournalCall& call) {
         call.outputs = (type ? RegJournalCall::kWantsType : 0) |
                        (data ? RegJournalCall::kWantsData : 0) |
@@ -649,25 +672,25 @@ LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD* type, BYTE* data, D
 }
 
 LONG RegDeleteValue(HKEY key, const char* valueName) {
-    const LONG rc = DeleteValueCall(key, valueName);
+    const LONG rc = AnswerOutOfMemory([&] { return DeleteValueCall(key, valueName); });
     Keep(RegJournalCall::kDeleteValue, key, valueName, rc);
     return rc;
 }
 
 LONG RegDeleteKey(HKEY parent, const char* subKey) {
-    const LONG rc = DeleteKeyCall(parent, subKey);
+    const LONG rc = AnswerOutOfMemory([&] { return DeleteKeyCall(parent, subKey); });
     Keep(RegJournalCall::kDeleteKey, parent, subKey, rc);
     return rc;
 }
 
 LONG RegDeleteTree(HKEY parent, const char* subKey) {
-    const LONG rc = DeleteTreeCall(parent, subKey);
+    const LONG rc = AnswerOutOfMemory([&] { return DeleteTreeCall(parent, subKey); });
     Keep(RegJournalCall::kDeleteTree, parent, subKey, rc);
     return rc;
 }
 
 LONG RegEnumKeyEx(HKEY key, DWORD index, std::string* name) {
-    const LONG rc = EnumKeyCall(key, index, name);
+    const LONG rc = AnswerOutOfMemory([&] { return EnumKeyCall(key, index, name); });
     Keep(RegJournalCall::kEnumKey, key, nullptr, rc, [&](RegJournalCall& call) {
         call.number = index;
         if (rc == ERROR_SUCCESS)
@@ -678,7 +701,7 @@ LONG RegEnumKeyEx(HKEY key, DWORD index, std::string* name) {
 
 LONG RegEnumValue(HKEY key, DWORD index, std::string* name, DWORD* type) {
     DWORD answered = 0;
-    const LONG rc = EnumValueCall(key, index, name, &answered);
+    const LONG rc = AnswerOutOfMemory([&] { return EnumValueCall(key, index, name, &answered); });
     if (type && rc == ERROR_SUCCESS)
         *type = answered;
     Keep(RegJournalCall::kEnumValue, key, nullptr, rc, [&](RegJournalCall& call) {
@@ -692,7 +715,7 @@ LONG RegEnumValue(HKEY key, DWORD index, std::string* name, DWORD* type) {
 }
 
 LONG RegGetString(HKEY key, const char* valueName, std::string* value) {
-    const LONG rc = GetStringCall(key, valueName, value);
+    const LONG rc = AnswerOutOfMemory([&] { return GetStringCall(key, valueName, value); });
     Keep(RegJournalCall::kGetString, key, valueName, rc, [&](RegJournalCall& call) {
         if (rc == ERROR_SUCCESS)
             call.data = RegJournalBytes(*value);

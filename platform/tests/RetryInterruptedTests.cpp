@@ -41,8 +41,9 @@ TEST(RetryInterruptedTest, RetriesOnlyWhileInterrupted) {
         });
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(calls, c.calls);
-        if (c.result < 0)
+        if (c.result < 0) {
             EXPECT_EQ(errno, c.error);
+        }
     }
 }
 

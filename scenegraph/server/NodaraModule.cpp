@@ -2,6 +2,7 @@
 
 #include "scenegraph/server/SceneGraph.h"
 
+#include "platform/com/Guarded.h"
 #include "platform/com/ModuleVersion.h"
 #include "platform/registry/Registrar.h"
 
@@ -107,22 +108,24 @@ LONG NodaraLockCount() {
 }
 
 NODARA_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
-    if (ppv == nullptr) {
-        return E_POINTER;
-    }
-    *ppv = nullptr;
-    if (clsid != CLSID_SceneGraph) {
-        return CLASS_E_CLASSNOTAVAILABLE;
-    }
-    SceneGraphClassObject* object = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(g_classObjectMutex);
-        if (!g_classObject) {
-            g_classObject = std::make_unique<SceneGraphClassObject>();
+    return Guarded([&] {
+        if (ppv == nullptr) {
+            return E_POINTER;
         }
-        object = g_classObject.get();
-    }
-    return object->QueryInterface(riid, ppv);
+        *ppv = nullptr;
+        if (clsid != CLSID_SceneGraph) {
+            return CLASS_E_CLASSNOTAVAILABLE;
+        }
+        SceneGraphClassObject* object = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(g_classObjectMutex);
+            if (!g_classObject) {
+                g_classObject = std::make_unique<SceneGraphClassObject>();
+            }
+            object = g_classObject.get();
+        }
+        return object->QueryInterface(riid, ppv);
+    });
 }
 
 NODARA_EXPORT HRESULT DllCanUnloadNow() {
@@ -130,17 +133,21 @@ NODARA_EXPORT HRESULT DllCanUnloadNow() {
 }
 
 NODARA_EXPORT HRESULT DllRegisterServer() {
-    const std::string module = ThisModulePath();
-    HRESULT hr = RegistrarRegister(kRegistration, std::size(kRegistration), module);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    return RegisterTypeLib(kTypeLib, module);
+    return Guarded([&] {
+        const std::string module = ThisModulePath();
+        HRESULT hr = RegistrarRegister(kRegistration, std::size(kRegistration), module);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        return RegisterTypeLib(kTypeLib, module);
+    });
 }
 
 NODARA_EXPORT HRESULT DllUnregisterServer() {
-    RegistrarUnregister(kRegistration, std::size(kRegistration), ThisModulePath());
-    return S_OK;
+    return Guarded([&] {
+        RegistrarUnregister(kRegistration, std::size(kRegistration), ThisModulePath());
+        return S_OK;
+    });
 }
 
 NODARA_EXPORT const KxModuleVersion* KxGetModuleVersion() {

@@ -3,24 +3,14 @@
 #pragma once
 
 #include "platform/archive/ArchiveException.h"
+#include "platform/com/Guarded.h"
 #include "platform/com/Unknown.h"
 
 #include <new>
 
-// Runs an entry's work and answers what it answers; a failed allocation answers E_OUTOFMEMORY
-// and any other exception E_FAIL. The work leaves the scene as it was when it throws.
-template <class F> HRESULT Guarded(F&& work) noexcept {
-    try {
-        return work();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
-}
-
-// The same for Save, Load and Import, whose callers take the archive's own failures (a damaged
-// or cut document) as the archive raises them: those pass, everything else is answered.
+// Guarded's work leaves the scene as it was when it throws. GuardedOnArchive is the same for
+// Save, Load and Import, whose callers take the archive's own failures (a damaged or cut
+// document) as the archive raises them: those pass, everything else is answered.
 template <class F> HRESULT GuardedOnArchive(F&& work) {
     try {
         return work();

@@ -2,6 +2,7 @@
 #include "translators/common/TranslatorModule.h"
 
 #include "interfaces/IKalvexImport.h"
+#include "platform/com/Guarded.h"
 #include "platform/com/ComHolder.h"
 #include "platform/registry/Registrar.h"
 
@@ -127,19 +128,21 @@ LONG TranslatorLockCount() {
 }
 
 TRANSLATOR_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
-    if (ppv == nullptr)
-        return E_POINTER;
-    *ppv = nullptr;
-    if (clsid != ThisTranslator().clsid)
-        return CLASS_E_CLASSNOTAVAILABLE;
-    TranslatorClassObject* object = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(g_classObjectMutex);
-        if (!g_classObject)
-            g_classObject = std::make_unique<TranslatorClassObject>();
-        object = g_classObject.get();
-    }
-    return object->QueryInterface(riid, ppv);
+    return Guarded([&] {
+        if (ppv == nullptr)
+            return E_POINTER;
+        *ppv = nullptr;
+        if (clsid != ThisTranslator().clsid)
+            return CLASS_E_CLASSNOTAVAILABLE;
+        TranslatorClassObject* object = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(g_classObjectMutex);
+            if (!g_classObject)
+                g_classObject = std::make_unique<TranslatorClassObject>();
+            object = g_classObject.get();
+        }
+        return object->QueryInterface(riid, ppv);
+    });
 }
 
 TRANSLATOR_EXPORT HRESULT DllCanUnloadNow() {
@@ -147,19 +150,23 @@ TRANSLATOR_EXPORT HRESULT DllCanUnloadNow() {
 }
 
 TRANSLATOR_EXPORT HRESULT DllRegisterServer() {
-    ThisTranslator().writeDefaultOptions();
-    const std::string module = TranslatorModulePath();
-    const Registration registration(ThisTranslator());
-    const HRESULT hr = RegistrarRegister(registration.data(), registration.size(), module);
-    if (FAILED(hr))
-        return hr;
-    return RegisterTypeLib(TypeLib(), module);
+    return Guarded([&] {
+        ThisTranslator().writeDefaultOptions();
+        const std::string module = TranslatorModulePath();
+        const Registration registration(ThisTranslator());
+        const HRESULT hr = RegistrarRegister(registration.data(), registration.size(), module);
+        if (FAILED(hr))
+            return hr;
+        return RegisterTypeLib(TypeLib(), module);
+    });
 }
 
 TRANSLATOR_EXPORT HRESULT DllUnregisterServer() {
-    const Registration registration(ThisTranslator());
-    RegistrarUnregister(registration.data(), registration.size(), TranslatorModulePath());
-    return S_OK;
+    return Guarded([&] {
+        const Registration registration(ThisTranslator());
+        RegistrarUnregister(registration.data(), registration.size(), TranslatorModulePath());
+        return S_OK;
+    });
 }
 
 // The viewer registers its translators through this entry alone, so a library in the

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -95,13 +96,7 @@ bool HasWindowSystem() {
     return false;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    if (const char* text = InformationAsked(argc, argv)) {
-        std::fputs(text, stdout);
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-    }
+int RunKalvex(int argc, char** argv) {
     // A write past the file-size limit is an error the writer reports, not the end.
     kx::IgnoreFileSizeSignal();
     QStringList arguments;
@@ -155,4 +150,21 @@ int main(int argc, char** argv) {
     }
 #endif
     return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (const char* text = InformationAsked(argc, argv)) {
+        std::fputs(text, stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    }
+    // Memory can run out before the program's own guards stand (the registry, the command line,
+    // the batch's plan): that is an error with a reason, not an abort.
+    try {
+        return RunKalvex(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("kalvex: out of memory\n", stderr);
+        return 1;
+    }
 }

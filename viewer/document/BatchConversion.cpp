@@ -11,6 +11,7 @@
 #include "viewer/core/ProgramFolder.h"
 #include "viewer/core/RegularFile.h"
 #include "platform/files/FileReplace.h"
+#include "platform/files/FolderEntries.h"
 #include "platform/text/AsciiCase.h"
 #include "platform/files/PathParts.h"
 #include "platform/ui/MessageBox.h"
@@ -117,15 +118,15 @@ std::vector<fs::path> MatchingFiles(const std::string& word) {
     const fs::path base = fs::absolute(folder, ec).lexically_normal();
     if (ec)
         return matches;
-    fs::directory_iterator it(base, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+    std::vector<std::string> names;
+    kx::ReadFolderNames(base.native(), &names);
+    for (const std::string& name : names) {
         if (!NameMatches(pattern, name))
             continue;
         // A pattern passes over folders; a folder named plainly is the user's word and is
         // refused with its reason.
         std::error_code typeError;
-        if (IsPattern(word) && fs::is_directory(it->path(), typeError))
+        if (IsPattern(word) && fs::is_directory(base / name, typeError))
             continue;
         matches.push_back(base / name);
     }

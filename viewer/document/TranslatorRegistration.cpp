@@ -3,12 +3,14 @@
 
 #include "platform/base/HResult.h"
 #include "platform/com/LibraryFile.h"
+#include "platform/files/FolderEntries.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/MessageBox.h"
 #include "viewer/document/TranslatorRecord.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include <dlfcn.h>
 
@@ -52,10 +54,11 @@ TranslatorRegistrationResult RegisterTranslators(const std::string& folder) {
     result.folderFound = true;
 
     std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
-        const std::string name = entry.path().filename().string();
+    std::vector<std::string> entries;
+    kx::ReadFolderNames(folder, &entries);
+    for (std::string& name : entries) {
         if (name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0)
-            names.push_back(name);
+            names.push_back(std::move(name));
     }
     std::sort(names.begin(), names.end());
     Replayed().clear();
