@@ -247,7 +247,7 @@ ReadMeshState StateOf(const ZelTriMesh& mesh) {
         state.flags.push_back(t->flags);
         state.neighbours.push_back({place(t->nb[0]), place(t->nb[1]), place(t->nb[2])});
     }
-    for (const ZelVertexTriangles& triangles : mesh.vertexTriangles) {
+    for (const ZelVertexTrianglesView triangles : mesh.vertexTriangles) {
         std::vector<long> places;
         triangles.ForEach([&](ZelTriangle* t) { places.push_back(place(t)); });
         state.vertexLists.push_back(places);
@@ -265,6 +265,51 @@ ReadMeshState ReadAlone(ZelTriMesh& source) {
     alone->ReadGeometry(buffer, offset);
     EXPECT_EQ(offset, bytes.size());
     return StateOf(*alone);
+}
+
+// A built mesh keeps its per-vertex triangles in the compact table, which numbers them by their
+// place in the triangle list, and turns it into lists before any triangle leaves the list. Each
+// vertex's triangles, as places in the list, are what a read copy of the mesh as it stands
+// lists, however the list changed since the build: the read links them one triangle at a time
+// into lists of its own, in list order.
+TEST_F(SceneStream, BuiltMeshesListTheTrianglesAtEachVertexAsTheirReadCopyDoes) {
+    using Edit = void (*)(ZelTriMesh&);
+    const struct {
+        const char* name;
+        Soup soup;
+        Edit edit;
+        bool compact;
+    } cases[] = {
+        {"fan, as built", Fan(12), [](ZelTriMesh&) {}, true},
+        {"cube with mixed winding, as built", Cube(0b101001100101), [](ZelTriMesh&) {}, true},
+        {"fan, its fifth triangle removed", Fan(12),
+         [](ZelTriMesh& m) { m.RemoveTriangle(m.triangleList[4]); }, false},
+        {"strip, its first and last triangles removed",
+         Grid(1, 20, [](int k) { return k % 2 == 0; }),
+         [](ZelTriMesh& m) {
+             m.RemoveTriangle(m.triangleList[0]);
+             m.RemoveTriangle(m.triangleList[m.triangleList.Size() - 1]);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto mesh = BuildMesh(c.soup);
+        c.edit(*mesh);
+        EXPECT_EQ(mesh->vertexTriangles.IsCompact(), c.compact);
+        const ReadMeshState built = StateOf(*mesh);
+        const ReadMeshState read = ReadAlone(*mesh);
+        EXPECT_EQ(built.corners, read.corners);
+        // The read copy has spare vertices at the end, with no triangles.
+        ASSERT_GE(read.vertexLists.size(), built.vertexLists.size());
+        EXPECT_EQ(built.vertexLists,
+                  std::vector<std::vector<long>>(read.vertexLists.begin(),
+                                                 read.vertexLists.begin() +
+                                                     static_cast<long>(built.vertexLists.size())));
+        for (size_t k = built.vertexLists.size(); k < read.vertexLists.size(); ++k) {
+            EXPECT_TRUE(read.vertexLists[k].empty());
+        }
+    }
 }
 
 // Folds along every fifth column, sharply enough to give feature edges, with some triangles
