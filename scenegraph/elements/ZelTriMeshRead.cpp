@@ -338,6 +338,11 @@ void ZelTriMesh::ReadVerticesAndTriangles(ZelGeometryBuffer& buffer, size_t& off
     }
     GeometryChanged();
     if (simple) {
+        // The lists were made in list order, corner by corner, as the compact table is: the
+        // finished mesh keeps the table, a quarter of their size.
+        if (triangleList.Size() == list.size()) {
+            vertexTriangles.Build(vertexTriangles.size(), 3 * list.size());
+        }
         return;
     }
     // Linking again may report a badly linked mesh, which only the walking thread may show.

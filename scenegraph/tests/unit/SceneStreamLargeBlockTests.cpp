@@ -268,11 +268,11 @@ ReadMeshState ReadAlone(ZelTriMesh& source) {
 }
 
 // A built mesh keeps its per-vertex triangles in the compact table, which numbers them by their
-// place in the triangle list, and turns it into lists before any triangle leaves the list. Each
-// vertex's triangles, as places in the list, are what a read copy of the mesh as it stands
-// lists, however the list changed since the build: the read links them one triangle at a time
-// into lists of its own, in list order.
-TEST_F(SceneStream, BuiltMeshesListTheTrianglesAtEachVertexAsTheirReadCopyDoes) {
+// place in the triangle list, and turns it into lists before any triangle leaves the list; a
+// read mesh links them one triangle at a time into lists, then keeps the compact table. Either
+// way, however the list changed since the build, each vertex lists the places of the triangles
+// that use it, the latest first (a triangle once per corner there).
+TEST_F(SceneStream, MeshesListTheTrianglesAtEachVertexLatestFirstInEitherForm) {
     using Edit = void (*)(ZelTriMesh&);
     const struct {
         const char* name;
@@ -298,17 +298,27 @@ TEST_F(SceneStream, BuiltMeshesListTheTrianglesAtEachVertexAsTheirReadCopyDoes) 
         c.edit(*mesh);
         EXPECT_EQ(mesh->vertexTriangles.IsCompact(), c.compact);
         const ReadMeshState built = StateOf(*mesh);
-        const ReadMeshState read = ReadAlone(*mesh);
-        EXPECT_EQ(built.corners, read.corners);
-        // The read copy has spare vertices at the end, with no triangles.
-        ASSERT_GE(read.vertexLists.size(), built.vertexLists.size());
-        EXPECT_EQ(built.vertexLists,
-                  std::vector<std::vector<long>>(read.vertexLists.begin(),
-                                                 read.vertexLists.begin() +
-                                                     static_cast<long>(built.vertexLists.size())));
-        for (size_t k = built.vertexLists.size(); k < read.vertexLists.size(); ++k) {
-            EXPECT_TRUE(read.vertexLists[k].empty());
+        std::vector<std::vector<long>> expected(built.vertexLists.size());
+        for (size_t i = 0; i < built.corners.size(); ++i) {
+            for (const int32_t k : built.corners[i]) {
+                auto& places = expected.at(static_cast<size_t>(k));
+                places.insert(places.begin(), static_cast<long>(i));
+            }
         }
+        EXPECT_EQ(built.vertexLists, expected);
+
+        std::unique_ptr<ZelTriMesh> read = LoadRecord<ZelTriMesh>(Record(*mesh));
+        std::vector<uint8_t> bytes = Geometry(*mesh);
+        read->fileVersion = 5;
+        ZelGeometryBuffer buffer{bytes.data(), bytes.size()};
+        size_t offset = 0;
+        read->ReadGeometry(buffer, offset);
+        EXPECT_TRUE(read->vertexTriangles.IsCompact());
+        const ReadMeshState copy = StateOf(*read);
+        EXPECT_EQ(copy.corners, built.corners);
+        // The read copy has spare vertices at the end, with no triangles.
+        expected.resize(copy.vertexLists.size());
+        EXPECT_EQ(copy.vertexLists, expected);
     }
 }
 
