@@ -339,7 +339,7 @@ void ZelTriMesh::ReadVerticesAndTriangles(ZelGeometryBuffer& buffer, size_t& off
     GeometryChanged();
     if (simple) {
         // The lists were made in list order, corner by corner, as the compact table is: the
-        // finished mesh keeps the table, a quarter of their size.
+        // finished mesh keeps the table, under half their size.
         if (triangleList.Size() == list.size()) {
             vertexTriangles.Build(vertexTriangles.size(), 3 * list.size());
         }

@@ -1,7 +1,8 @@
 // The triangles that use each vertex of a mesh, in two forms. While a mesh changes one triangle
 // at a time, each vertex has a list of its own (ZelVertexTriangles). A batch build instead
 // leaves one compact table for the whole mesh: per vertex an offset into one array of 32-bit
-// triangle numbers (positions in the mesh's triangle list), a quarter of what the lists take.
+// triangle numbers (positions in the mesh's triangle list), under half of what the lists take
+// (14 bytes a triangle against 32 for a sheet).
 // Reading either form goes through a view; the first change through the table turns a compact
 // table back into lists, so one-by-one edits work on any mesh.
 #pragma once
