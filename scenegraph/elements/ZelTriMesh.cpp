@@ -1,4 +1,4 @@
-// The mesh itself: its triangle list and per-vertex lists, clearing, and its two records (the
+// The mesh itself: its triangle list, clearing, and its two records (the
 // share of the geometry block and the archive record; reading the share lives in
 // ZelTriMeshRead.cpp). Building and welding live in ZelTriMeshBuild.cpp, normals, edges and
 // transforms in ZelTriMeshNormals.cpp.
@@ -23,87 +23,6 @@
 using namespace ZelTriMeshDetail;
 
 IMPLEMENT_SERIAL(ZelTriMesh, ZelBasicElement, 0)
-
-ZelVertexTriangles::~ZelVertexTriangles() {
-    Release();
-}
-
-void ZelVertexTriangles::Release() {
-    if (m_data != m_inline) {
-        delete[] m_data;
-    }
-    m_data = m_inline;
-    m_size = 0;
-    m_capacity = kInline;
-}
-
-ZelVertexTriangles::ZelVertexTriangles(ZelVertexTriangles&& o) noexcept {
-    *this = std::move(o);
-}
-
-ZelVertexTriangles& ZelVertexTriangles::operator=(ZelVertexTriangles&& o) noexcept {
-    if (this == &o) {
-        return *this;
-    }
-    Release();
-    if (o.m_data == o.m_inline) {
-        std::copy(o.m_inline, o.m_inline + o.m_size, m_inline);
-    } else {
-        m_data = o.m_data;
-        m_capacity = o.m_capacity;
-        o.m_data = o.m_inline;
-        o.m_capacity = kInline;
-    }
-    m_size = o.m_size;
-    o.m_size = 0;
-    return *this;
-}
-
-void ZelVertexTriangles::Reserve(uint32_t capacity) {
-    if (capacity <= m_capacity) {
-        return;
-    }
-    const uint32_t grown = std::max(capacity, m_capacity * 2);
-    auto* data = new ZelTriangle*[grown];
-    std::copy(m_data, m_data + m_size, data);
-    if (m_data != m_inline) {
-        delete[] m_data;
-    }
-    m_data = data;
-    m_capacity = grown;
-}
-
-void ZelVertexTriangles::AddHead(ZelTriangle* t) {
-    Reserve(m_size + 1);
-    m_data[m_size++] = t;
-}
-
-void ZelVertexTriangles::AddTail(ZelTriangle* t) {
-    Reserve(m_size + 1);
-    std::copy_backward(m_data, m_data + m_size, m_data + m_size + 1);
-    m_data[0] = t;
-    ++m_size;
-}
-
-bool ZelVertexTriangles::RemoveFirst(const ZelTriangle* t) {
-    for (uint32_t i = m_size; i-- > 0;) {
-        if (m_data[i] == t) {
-            std::copy(m_data + i + 1, m_data + m_size, m_data + i);
-            --m_size;
-            return true;
-        }
-    }
-    return false;
-}
-
-void ZelVertexTriangles::MoveAllToTailOf(ZelVertexTriangles& dest) {
-    // Reversed storage: the tail of dest is the front of its array.
-    dest.Reserve(dest.m_size + m_size);
-    std::copy_backward(dest.m_data, dest.m_data + dest.m_size, dest.m_data + dest.m_size + m_size);
-    std::copy(m_data, m_data + m_size, dest.m_data);
-    dest.m_size += m_size;
-    Release();
-}
 
 namespace {
 constexpr int64_t kMaxStoredSize = std::numeric_limits<int32_t>::max();

@@ -8,6 +8,7 @@
 #include "scenegraph/elements/WeldGrid.h"
 #include "scenegraph/elements/ZelTriangle.h"
 #include "scenegraph/elements/ZelTriangleList.h"
+#include "scenegraph/elements/ZelVertexTriangles.h"
 #include "scenegraph/elements/ZelBasicElement.h"
 #include "scenegraph/elements/ZelPickTree.h"
 #include "scenegraph/elements/ZelSectionAndSilhouette.h"
@@ -21,45 +22,6 @@ struct ZelStripJob;
 template <class T> class ZelSpare;
 struct ZelLightForm;
 class ZelLightFormJob;
-
-// The triangles that use one vertex, head first. Kept reversed, because adding at the head is
-// what building does most, and inline up to a handful, which is what most vertices have: the
-// lists of a large mesh then lie side by side instead of in a heap block each.
-class ZelVertexTriangles {
-public:
-    ZelVertexTriangles() = default;
-    ~ZelVertexTriangles();
-    ZelVertexTriangles(ZelVertexTriangles&& o) noexcept;
-    ZelVertexTriangles& operator=(ZelVertexTriangles&& o) noexcept;
-    ZelVertexTriangles(const ZelVertexTriangles&) = delete;
-    ZelVertexTriangles& operator=(const ZelVertexTriangles&) = delete;
-
-    void AddHead(ZelTriangle* t);
-    void AddTail(ZelTriangle* t);
-    // Takes out the occurrence nearest the head; false when t is not in the list.
-    bool RemoveFirst(const ZelTriangle* t);
-    // Appends all of this list at the tail of dest, in order, and leaves this one empty.
-    void MoveAllToTailOf(ZelVertexTriangles& dest);
-    bool IsEmpty() const { return m_size == 0; }
-    size_t GetCount() const { return m_size; }
-    // The i-th triangle from the head.
-    ZelTriangle* At(size_t i) const { return m_data[m_size - 1 - i]; }
-    template <class F> void ForEach(F&& f) const {
-        for (uint32_t i = m_size; i-- > 0;) {
-            f(m_data[i]);
-        }
-    }
-
-private:
-    static constexpr uint32_t kInline = 6;
-    void Reserve(uint32_t capacity);
-    void Release();
-
-    ZelTriangle** m_data = m_inline; // reversed: the head is the last entry
-    uint32_t m_size = 0;
-    uint32_t m_capacity = kInline;
-    ZelTriangle* m_inline[kInline];
-};
 
 class ZelPolyLine;
 class ZelTriMeshPickIndex;
@@ -196,7 +158,9 @@ public:
     // array of that size.
     ZelTriangleList triangleList;
     int32_t vertexCount = 0;
-    std::vector<ZelVertexTriangles> vertexTriangles;
+    // Per vertex, the triangles that use it: compact once a batch build has finished, lists
+    // while triangles are added or removed one at a time.
+    ZelVertexTriangleTable vertexTriangles{triangleList.Items()};
     // The strip buffer: per strip its entry count n as n - 0.2, then n entries of six floats
     // (corner normal x, y, z, vertex x, y, z); a count of -1.2 ends it. Empty: none built.
     std::vector<float> stripBuffer;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -499,13 +500,10 @@ void ZelTriMesh::Weld(const std::vector<ZelTriangle*>& triangles) {
         welded.clear();
         spareWelded.Give(std::move(scratch));
     }
-    // The lists once the vertices are counted, in the order of the corners as before, so each
-    // is made once at its size.
-    vertexTriangles.resize(static_cast<size_t>(next));
-    for (size_t raw = 0; raw < corners; ++raw) {
-        ZelTriangle* t = triangles[raw / 3];
-        vertexTriangles[static_cast<size_t>(t->v[raw % 3])].AddHead(t);
-    }
+    // The per-vertex table once the vertices are counted, in the order of the corners, made
+    // once at its size. `triangles` is the triangle list itself, which the table's numbers
+    // index.
+    vertexTriangles.Build(static_cast<size_t>(next), corners);
 }
 
 namespace {
@@ -549,10 +547,11 @@ bool ZelTriMesh::LinkNeighbours(const std::vector<ZelTriangle*>& triangles) {
             opposed = a->nb[e] && a->RunsSameWay(e, a->nb[e]);
         }
     };
-    auto listOf = [this](int32_t k) -> const ZelVertexTriangles* {
-        return k >= 0 && static_cast<size_t>(k) < vertexTriangles.size()
-                   ? &vertexTriangles[static_cast<size_t>(k)]
-                   : nullptr;
+    auto listOf = [this](int32_t k) -> std::optional<ZelVertexTrianglesView> {
+        if (k >= 0 && static_cast<size_t>(k) < vertexTriangles.size()) {
+            return vertexTriangles[static_cast<size_t>(k)];
+        }
+        return std::nullopt;
     };
     for (ZelTriangle* a : triangles) {
         a->vertices = &vertexArray;
@@ -563,12 +562,11 @@ bool ZelTriMesh::LinkNeighbours(const std::vector<ZelTriangle*>& triangles) {
         }
         for (int e = 0; e < 3; ++e) {
             const int32_t p = a->v[e], q = a->v[(e + 1) % 3], r = a->v[(e + 2) % 3];
-            const ZelVertexTriangles* atP = listOf(p);
-            const ZelVertexTriangles* atQ = listOf(q);
+            const std::optional<ZelVertexTrianglesView> atP = listOf(p), atQ = listOf(q);
             if (a->nb[e] || !atP || !atQ) {
                 continue;
             }
-            const ZelVertexTriangles& walk = atP->GetCount() <= atQ->GetCount() ? *atP : *atQ;
+            const ZelVertexTrianglesView walk = atP->GetCount() <= atQ->GetCount() ? *atP : *atQ;
             const size_t looks = std::min(walk.GetCount(), kMostLinkLooks);
             for (size_t i = 0; i < looks; ++i) {
                 ZelTriangle* b = walk.At(i);
@@ -704,11 +702,11 @@ void ZelTriMesh::SetPointTolerance(float tolerance) {
     const int32_t lists = static_cast<int32_t>(std::min<size_t>(vertexTriangles.size(), INT32_MAX));
     for (int32_t n = 0; n < count - 1 && n < lists; ++n) {
         for (int32_t i = n + 1; i < count && i < lists; ++i) {
-            ZelVertexTriangles& from = vertexTriangles[static_cast<size_t>(i)];
-            if (from.IsEmpty() ||
+            if (vertexTriangles[static_cast<size_t>(i)].IsEmpty() ||
                 !vertexArray[static_cast<size_t>(n)].IsEqual(vertexArray[static_cast<size_t>(i)])) {
                 continue;
             }
+            ZelVertexTriangles& from = vertexTriangles.List(static_cast<size_t>(i));
             from.ForEach([i, n](ZelTriangle* t) {
                 for (int c = 0; c < 3; ++c) {
                     if (t->v[c] == i) {
@@ -718,7 +716,7 @@ void ZelTriMesh::SetPointTolerance(float tolerance) {
                 }
                 ZelShowMessage("Errors in Triangles!!!");
             });
-            ZelVertexTriangles& into = vertexTriangles[static_cast<size_t>(n)];
+            ZelVertexTriangles& into = vertexTriangles.List(static_cast<size_t>(n));
             from.MoveAllToTailOf(into);
             for (size_t s = 0; s < into.GetCount(); ++s) {
                 for (size_t u = s + 1; u < into.GetCount(); ++u) {
@@ -761,7 +759,7 @@ void ZelTriMesh::UnlinkAndDelete(ZelTriangle* t) {
         t->nb[e] = nullptr;
         const size_t k = static_cast<size_t>(t->v[e]);
         if (t->v[e] >= 0 && k < vertexTriangles.size()) {
-            vertexTriangles[k].RemoveFirst(t);
+            vertexTriangles.List(k).RemoveFirst(t);
         }
     }
     delete t;

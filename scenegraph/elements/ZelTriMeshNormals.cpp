@@ -102,7 +102,7 @@ bool ZelTriMesh::SmoothNormals(const std::vector<ZelTriangle*>& triangles, bool 
                 if ((t->flags & bit) || t->v[i] < 0 || k >= vertexTriangles.size()) {
                     continue;
                 }
-                const ZelVertexTriangles& around = vertexTriangles[k];
+                const ZelVertexTrianglesView around = vertexTriangles[k];
                 const size_t count = around.GetCount();
                 near.resize(count);
                 ZelVector sum(t->faceNormal);

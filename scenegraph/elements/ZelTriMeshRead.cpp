@@ -252,7 +252,7 @@ void ZelTriMesh::ReadVerticesAndTriangles(ZelGeometryBuffer& buffer, size_t& off
     auto change = [&] {
         vertexArray.swap(positions);
         vertexTriangles.clear();
-        ZelLargePages::Reserve(vertexTriangles, vertices + kReadVertexSpare);
+        ZelLargePages::Reserve(vertexTriangles.Lists(), vertices + kReadVertexSpare);
         vertexTriangles.resize(vertices + kReadVertexSpare);
         changed = true;
     };
@@ -264,7 +264,7 @@ void ZelTriMesh::ReadVerticesAndTriangles(ZelGeometryBuffer& buffer, size_t& off
         for (uint64_t i = 0; i < runs->Count(r); ++i) {
             ZelTriangle* t = list[first + i];
             for (int c = 0; c < 3; ++c) {
-                vertexTriangles[static_cast<size_t>(t->v[c])].AddHead(t);
+                vertexTriangles.List(static_cast<size_t>(t->v[c])).AddHead(t);
             }
             simple = simple && LinkArrived(t);
         }
@@ -338,6 +338,11 @@ void ZelTriMesh::ReadVerticesAndTriangles(ZelGeometryBuffer& buffer, size_t& off
     }
     GeometryChanged();
     if (simple) {
+        // The lists were made in list order, corner by corner, as the compact table is: the
+        // finished mesh keeps the table, under half their size.
+        if (triangleList.Size() == list.size()) {
+            vertexTriangles.Build(vertexTriangles.size(), 3 * list.size());
+        }
         return;
     }
     // Linking again may report a badly linked mesh, which only the walking thread may show.
@@ -384,8 +389,8 @@ bool ZelTriMesh::LinkArrived(ZelTriangle* t) {
         bool simple = true;
         // The shorter of the edge's two lists: the centre of a large fan is read once per edge
         // from its rim, not once per triangle of the fan.
-        const ZelVertexTriangles& atP = vertexTriangles[static_cast<size_t>(p)];
-        const ZelVertexTriangles& atQ = vertexTriangles[static_cast<size_t>(q)];
+        const ZelVertexTrianglesView atP = vertexTriangles[static_cast<size_t>(p)];
+        const ZelVertexTrianglesView atQ = vertexTriangles[static_cast<size_t>(q)];
         (atP.GetCount() <= atQ.GetCount() ? atP : atQ).ForEach([&](ZelTriangle* u) {
             if (u == t || !simple) {
                 return;

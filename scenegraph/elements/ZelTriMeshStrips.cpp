@@ -336,7 +336,7 @@ void ZelTriMesh::DrawCorners() {
         };
         InSlices(vertices, [&](size_t from, size_t to) {
             for (size_t k = from; k < to; ++k) {
-                const ZelVertexTriangles& around = vertexTriangles[k];
+                const ZelVertexTrianglesView around = vertexTriangles[k];
                 ZelCartesianTriplette n;
                 // A vertex no corner shares an entry with gets a normal no corner matches.
                 n.Set(std::nanf(""), 0.0f, 0.0f);

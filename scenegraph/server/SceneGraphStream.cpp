@@ -2,6 +2,7 @@
 // version, the root assembly as an archive object (the whole tree inside it), the geometry
 // block, and the note list.
 #include "scenegraph/server/SceneGraph.h"
+#include "scenegraph/server/SceneGraphGuard.h"
 
 #include "scenegraph/geometry/ZelGlobals.h"
 #include "scenegraph/nodes/ZelCallOutGO.h"

@@ -247,7 +247,7 @@ ReadMeshState StateOf(const ZelTriMesh& mesh) {
         state.flags.push_back(t->flags);
         state.neighbours.push_back({place(t->nb[0]), place(t->nb[1]), place(t->nb[2])});
     }
-    for (const ZelVertexTriangles& triangles : mesh.vertexTriangles) {
+    for (const ZelVertexTrianglesView triangles : mesh.vertexTriangles) {
         std::vector<long> places;
         triangles.ForEach([&](ZelTriangle* t) { places.push_back(place(t)); });
         state.vertexLists.push_back(places);
@@ -265,6 +265,61 @@ ReadMeshState ReadAlone(ZelTriMesh& source) {
     alone->ReadGeometry(buffer, offset);
     EXPECT_EQ(offset, bytes.size());
     return StateOf(*alone);
+}
+
+// A built mesh keeps its per-vertex triangles in the compact table, which numbers them by their
+// place in the triangle list, and turns it into lists before any triangle leaves the list; a
+// read mesh links them one triangle at a time into lists, then keeps the compact table. Either
+// way, however the list changed since the build, each vertex lists the places of the triangles
+// that use it, the latest first (a triangle once per corner there).
+TEST_F(SceneStream, MeshesListTheTrianglesAtEachVertexLatestFirstInEitherForm) {
+    using Edit = void (*)(ZelTriMesh&);
+    const struct {
+        const char* name;
+        Soup soup;
+        Edit edit;
+        bool compact;
+    } cases[] = {
+        {"fan, as built", Fan(12), [](ZelTriMesh&) {}, true},
+        {"cube with mixed winding, as built", Cube(0b101001100101), [](ZelTriMesh&) {}, true},
+        {"fan, its fifth triangle removed", Fan(12),
+         [](ZelTriMesh& m) { m.RemoveTriangle(m.triangleList[4]); }, false},
+        {"strip, its first and last triangles removed",
+         Grid(1, 20, [](int k) { return k % 2 == 0; }),
+         [](ZelTriMesh& m) {
+             m.RemoveTriangle(m.triangleList[0]);
+             m.RemoveTriangle(m.triangleList[m.triangleList.Size() - 1]);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto mesh = BuildMesh(c.soup);
+        c.edit(*mesh);
+        EXPECT_EQ(mesh->vertexTriangles.IsCompact(), c.compact);
+        const ReadMeshState built = StateOf(*mesh);
+        std::vector<std::vector<long>> expected(built.vertexLists.size());
+        for (size_t i = 0; i < built.corners.size(); ++i) {
+            for (const int32_t k : built.corners[i]) {
+                auto& places = expected.at(static_cast<size_t>(k));
+                places.insert(places.begin(), static_cast<long>(i));
+            }
+        }
+        EXPECT_EQ(built.vertexLists, expected);
+
+        std::unique_ptr<ZelTriMesh> read = LoadRecord<ZelTriMesh>(Record(*mesh));
+        std::vector<uint8_t> bytes = Geometry(*mesh);
+        read->fileVersion = 5;
+        ZelGeometryBuffer buffer{bytes.data(), bytes.size()};
+        size_t offset = 0;
+        read->ReadGeometry(buffer, offset);
+        EXPECT_TRUE(read->vertexTriangles.IsCompact());
+        const ReadMeshState copy = StateOf(*read);
+        EXPECT_EQ(copy.corners, built.corners);
+        // The read copy has spare vertices at the end, with no triangles.
+        expected.resize(copy.vertexLists.size());
+        EXPECT_EQ(copy.vertexLists, expected);
+    }
 }
 
 // Folds along every fifth column, sharply enough to give feature edges, with some triangles

@@ -471,7 +471,7 @@ TEST_F(TriMesh, CoarserToleranceDropsEachThinTriangleAndKeepsTheOrder) {
             left.push_back(t->GetVertex(t->v[0]).x);
         }
         EXPECT_EQ(left, c.kept);
-        for (const ZelVertexTriangles& around : mesh->vertexTriangles) {
+        for (const ZelVertexTrianglesView around : mesh->vertexTriangles) {
             EXPECT_LE(around.GetCount(), 1u) << "a dropped triangle is still listed at a vertex";
         }
     }
