@@ -1,10 +1,8 @@
 // The model view as a window: construction, context, painting, the active-pane frame, the
-// selection highlight, printing and the camera commands that repaint at once.
+// selection highlight and the off-screen picture printing and export draw.
 #include "viewer/view/pane/CMyKalvexView.h"
 
 #include "viewer/core/CameraMath.h"
-#include "viewer/core/CommandIds.h"
-#include "viewer/core/CameraRotation.h"
 #include "viewer/core/Geometry.h"
 #include "viewer/core/GlMatrix.h"
 #include "viewer/core/GridLayout.h"
@@ -117,18 +115,11 @@ CMyKalvexView::CMyKalvexView(CMyKalvexDoc* document, QWidget* parent)
     g_bXSectFrom2Points = 0;
     // A new pane starts from the camera of the view drawn last.
     TakeSharedCamera();
-    // The view-type commands reach the pane that is active when they route.
-    OnCommand(ID_VIEW_PERSPECTIVE, [this] { OnViewPerspective(); });
-    OnCommand(ID_VIEW_TOP, [this] { OnViewTop(); });
-    OnCommand(ID_VIEW_FRONT, [this] { OnViewFront(); });
-    OnCommand(ID_VIEW_RIGHT, [this] { OnViewRight(); });
-    OnCommand(ID_VIEW_BOTTOM, [this] { OnViewBottom(); });
-    OnCommand(ID_VIEW_LEFT, [this] { OnViewLeft(); });
-    OnCommand(ID_VIEW_BACK, [this] { OnViewBack(); });
     AddDisplayCommands(*this, *this);
     RegisterPictureCommands();
     RegisterPrintCommands();
-    BindNavigationCommands();
+    // The view-type commands among them reach the pane that is active when they route.
+    m_navigation.BindCommands();
     AddMeasureCommands(*this, *this);
     AddNoteCommands(*this, *this, m_interaction);
     AddDimensionCommands(*this, *this, m_interaction);
@@ -460,24 +451,6 @@ void CMyKalvexView::OnDraw() {
     PaintNow();
 }
 
-void CMyKalvexView::DrawCameraStep() {
-    // A pane too slow for the step draws the lighter model now and the whole one once the steps
-    // stop coming (a held key repeats them, a wheel turns several).
-    m_bStepMoving = WouldDrawLighter();
-    OnDraw();
-    if (!m_bStepMoving)
-        return;
-    if (!m_settleTimer) {
-        m_settleTimer = new QTimer(this);
-        m_settleTimer->setSingleShot(true);
-        connect(m_settleTimer, &QTimer::timeout, this, [this] {
-            m_bStepMoving = false;
-            OnDraw();
-        });
-    }
-    m_settleTimer->start(kSettleMilliseconds);
-}
-
 void CMyKalvexView::ShowOverlays() {
     PaintNow();
 }
@@ -533,68 +506,6 @@ QImage CMyKalvexView::RenderOffscreen(int width, int height, const float clearCo
     if (picture.isNull())
         kx::MessageBox(error.toStdString(), "Kalvex", kx::MB_OK | kx::MB_ICONERROR);
     return picture;
-}
-
-void CMyKalvexView::SetViewType(int type) {
-    Camera().m_nViewType = type;
-    OnDraw();
-}
-
-void CMyKalvexView::SwitchViewType(int type) {
-    SavePreviousView();
-    SetViewType(type);
-}
-
-void CMyKalvexView::OnViewPerspective() {
-    SwitchViewType(kViewPerspective);
-}
-
-void CMyKalvexView::OnViewTop() {
-    SwitchViewType(kViewTop);
-}
-
-void CMyKalvexView::OnViewFront() {
-    SwitchViewType(kViewFront);
-}
-
-void CMyKalvexView::OnViewRight() {
-    SwitchViewType(kViewRight);
-}
-
-void CMyKalvexView::OnViewBottom() {
-    SwitchViewType(kViewBottom);
-}
-
-void CMyKalvexView::OnViewLeft() {
-    SwitchViewType(kViewLeft);
-}
-
-void CMyKalvexView::OnViewBack() {
-    SwitchViewType(kViewBack);
-}
-
-int CMyKalvexView::ScreenToWorldPerspective(int x, int y, double* ox, double* oy, double* oz) {
-    return ::ScreenToWorldPerspective(Camera(), ReadSceneBox(), x, y, ox, oy, oz);
-}
-
-int CMyKalvexView::ScreenToWorldIso(int x, int y, double* ox, double* oy, double* oz) {
-    return ::ScreenToWorldIso(Camera(), ReadSceneBox(), x, y, ox, oy, oz);
-}
-
-int CMyKalvexView::ScreenToWorldCrossSection(int x, int y, double* ox, double* oy, double* oz) {
-    return ::ScreenToWorldCrossSection(Camera(), ReadSceneBox(), x, y, ox, oy, oz);
-}
-
-void CMyKalvexView::RotateAboutUp(double degrees) {
-    ::RotateAboutUp(Camera(), degrees);
-}
-
-void CMyKalvexView::RotateAboutViewHorizontal(double degrees) {
-    ::RotateAboutViewHorizontal(Camera(), degrees);
-}
-
-void CMyKalvexView::OrthonormalizeUp() {
-    ::OrthonormalizeUp(Camera());
 }
 
 bool CMyKalvexView::HasEmptyScene() const {

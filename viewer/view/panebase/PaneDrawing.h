@@ -79,6 +79,9 @@ public:
     bool DrewLighter() const { return m_bDrewLighter; }
     // The budget a whole frame must keep to be drawn while moving (seconds; tests lower it).
     static void SetTurningFrameBudget(double seconds);
+    // Whether the frames drawn now are a wheel or key step's (lighter where WouldDrawLighter),
+    // until the steps settle.
+    void SetStepMoving(bool moving) { m_bStepMoving = moving; }
 
 protected:
     bool m_bStepMoving = false;    // a wheel or key step's frame, redrawn whole when motion stops
