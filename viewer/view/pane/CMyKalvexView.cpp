@@ -1,5 +1,5 @@
 // The model view as a window: construction, context, painting, the active-pane frame, the
-// selection highlight and the off-screen picture printing and export draw.
+// selection highlight.
 #include "viewer/view/pane/CMyKalvexView.h"
 
 #include "viewer/core/CameraMath.h"
@@ -19,7 +19,6 @@
 #include "viewer/view/jobs/MeasureCommands.h"
 #include "viewer/view/jobs/NoteCommands.h"
 #include "viewer/view/picking/SelectionCommands.h"
-#include "viewer/view/output/OffscreenRenderer.h"
 #include "viewer/view/storedviews/StoredViewCommands.h"
 
 #include <QOffscreenSurface>
@@ -59,10 +58,6 @@ const char kLowColorText[] =
 const char kNoContextText[] = "Error! Cannot create the OpenGL context of the view.";
 
 } // namespace
-
-const char kPaintErrorText[] =
-    "Unexpected error updating the display.\nIt is likely the case that the graphic database is "
-    "corrupted.\nPlease exit Kalvex and try again.";
 
 // Compatibility profile (immediate mode), depth and stencil.
 static QSurfaceFormat PaneFormat() {
@@ -116,8 +111,7 @@ CMyKalvexView::CMyKalvexView(CMyKalvexDoc* document, QWidget* parent)
     // A new pane starts from the camera of the view drawn last.
     TakeSharedCamera();
     AddDisplayCommands(*this, *this);
-    RegisterPictureCommands();
-    RegisterPrintCommands();
+    m_output.BindCommands();
     // The view-type commands among them reach the pane that is active when they route.
     m_navigation.BindCommands();
     AddMeasureCommands(*this, *this);
@@ -286,12 +280,6 @@ void CMyKalvexView::paintGL() {
     }
 }
 
-ProjectionState CMyKalvexView::LabelProjection() {
-    TakeAllSharedCamera();
-    SetProjection(1, 1);
-    return CurrentGlProjection();
-}
-
 void CMyKalvexView::PaintScreen() {
     // One flush when the frame, its labels and overlays are all drawn.
     struct FlushAtEnd {
@@ -346,8 +334,7 @@ void CMyKalvexView::PaintPicture() {
     QPainter painter(this);
     const double ratio = devicePixelRatioF();
     painter.scale(1 / ratio, 1 / ratio); // every label rule is in device pixels
-    DrawNotesOverlay(&painter, projection, height);
-    DrawDimensionsOverlay(&painter, projection, height);
+    DrawModelLabels(&painter, projection, height);
     painter.end();
     // The label painter's shader must not stay bound for the next fixed-function drawing.
     context()->functions()->glUseProgram(0);
@@ -402,20 +389,6 @@ bool CMyKalvexView::HasLabels() const {
     ISceneGraph* sg = SceneGraph();
     LONG id = 0, err = 0;
     return sg && sg->GetFirstNoteID(&id, &err) == S_OK && err == 1;
-}
-
-void CMyKalvexView::DrawNotesOverlay(QPainter* painter, const ProjectionState& projection,
-                                     int windowHeight) {
-    if (Camera().m_nViewType == kViewCrossSection && g_bCrossSection == 0)
-        return;
-    if (g_bMarkupsVisible == 1)
-        DrawNoteLabels(painter, m_pDocument, projection, windowHeight, Camera().m_nViewType);
-}
-
-void CMyKalvexView::DrawDimensionsOverlay(QPainter* painter, const ProjectionState& projection,
-                                          int windowHeight) {
-    DrawDimensionLabels(painter, m_pDocument, projection, windowHeight, Camera().m_nViewType,
-                        Camera().m_dDistance);
 }
 
 void CMyKalvexView::PaintNow() {
@@ -478,34 +451,6 @@ void CMyKalvexView::DrawSelectionHighlight() {
     if (std::find(items.begin(), items.end(), highlight) == items.end())
         m_overlays.Add(highlight);
     ShowOverlays();
-}
-
-QImage CMyKalvexView::RenderOffscreen(int width, int height, const float clearColor[3],
-                                      bool forExport) {
-    OffscreenScope offscreen(width, height,
-                             forExport ? g_bRenderingForExport : g_bRenderingOffscreen);
-    ProjectionState projection{};
-    QString error;
-    QImage picture = OffscreenRenderer::Instance().Render(
-        context(), width, height,
-        [&] {
-            const FrameScope frame(*this);
-            glViewport(0, 0, width, height);
-            glMatrixMode(GL_MODELVIEW);
-            glLoadIdentity();
-            glClearColor(clearColor[0], clearColor[1], clearColor[2], 1);
-            DrawScene(1, 0);
-            projection = LabelProjection();
-        },
-        [&](QImage& image) {
-            QPainter painter(&image);
-            DrawNotesOverlay(&painter, projection, height);
-            DrawDimensionsOverlay(&painter, projection, height);
-        },
-        &error);
-    if (picture.isNull())
-        kx::MessageBox(error.toStdString(), "Kalvex", kx::MB_OK | kx::MB_ICONERROR);
-    return picture;
 }
 
 bool CMyKalvexView::HasEmptyScene() const {

@@ -15,6 +15,7 @@
 #include "viewer/view/panebase/CrossSectionPlane.h"
 #include "viewer/view/panebase/KeptPicture.h"
 #include "viewer/view/panebase/PaneNavigation.h"
+#include "viewer/view/output/PaneOutput.h"
 #include "viewer/view/panebase/PaneRoster.h"
 #include "viewer/view/pane/ScenePicks.h"
 #include "viewer/view/feedback/OverlayList.h"
@@ -52,20 +53,22 @@ public:
     // Redraw now: the overlay list is emptied, RestorePickFeedback adds what the current step
     // needs, and the pane paints at once, the model included (a new kept picture).
     void OnDraw();
-    // Printing (PrintCommands.cpp). The print path: the frame off screen at twice the pane's
-    // size on white, fitted to the page. A PDF printed to a file is written beside the file and
-    // renamed over it once whole, so a failed print leaves no part of a file.
-    void OnDraw(QPrinter* printer);
+    // Printing (PaneOutput). The print path: the frame off screen at twice the pane's size on
+    // white, fitted to the page. A PDF printed to a file is written beside the file and renamed
+    // over it once whole, so a failed print leaves no part of a file.
+    void OnDraw(QPrinter* printer) { m_output.PrintPage(printer); }
     // One page; unless previewing, the print dialog, and false when the user cancels it.
-    bool OnPreparePrinting(QPrinter* printer, bool preview);
+    bool OnPreparePrinting(QPrinter* printer, bool preview) {
+        return m_output.PreparePrinting(printer, preview);
+    }
     void OnBeginPrinting(QPrinter*) {}
     void OnEndPrinting(QPrinter*) {}
     // File > Print: the dialog, then the page on the printer the host keeps.
-    void OnFilePrint();
+    void OnFilePrint() { m_output.Print(); }
     // File > Print Preview: the page as printed, in the host's preview until it is closed.
-    void OnFilePrintPreview();
+    void OnFilePrintPreview() { m_output.PrintPreview(); }
     // Print, the preview and the picture exports are greyed while the scene is empty.
-    void OnUpdatePictureCommand(CmdUI& ui);
+    void OnUpdatePictureCommand(CmdUI& ui) { m_output.UpdatePictureCommand(ui); }
     void OnActivateView(bool activate, CMyKalvexView* activated, CMyKalvexView* deactivated);
     // The active-pane frame shown at once over the kept picture (the overlay list stays).
     void PaintActiveFrame();
@@ -83,14 +86,6 @@ public:
     // changed since it was taken).
     void ShowOverlays();
 
-    // The label passes over the picture: `projection` is the picture's (LabelProjection), the
-    // window `windowHeight` device pixels high.
-    void DrawNotesOverlay(QPainter* painter, const ProjectionState& projection, int windowHeight);
-    void DrawDimensionsOverlay(QPainter* painter, const ProjectionState& projection,
-                               int windowHeight);
-    // The camera of the last published frame and its picture projection, read back from the
-    // current context (the labels are placed with it).
-    ProjectionState LabelProjection();
     // The picture's projection, computed from this pane's own camera and the box of the kept
     // picture (the scene has not changed since: a change redraws).
     ProjectionState OverlayProjection() const;
@@ -157,11 +152,11 @@ public:
         m_scenePicks.ProjectPointToWindow(x, y, z, out);
     }
 
-    // The picture of the pane out of the program (PictureExport.cpp): BMP and JPEG files drawn
-    // again off screen on the user's background, and the clipboard from the screen.
-    void OnExportBmp();
-    void OnExportJpeg();
-    void OnEditCopy();
+    // The picture of the pane out of the program (PaneOutput): BMP and JPEG files drawn again
+    // off screen on the user's background, and the clipboard from the screen.
+    void OnExportBmp() { m_output.ExportBmp(); }
+    void OnExportJpeg() { m_output.ExportJpeg(); }
+    void OnEditCopy() { m_output.CopyPicture(); }
 
     // Navigation (PaneNavigation): the camera toolbar's and the arrow keys' steps (each keeps the
     // previous view and redraws this pane), Zoom Fit of every pane or of this one, the entries of
@@ -265,11 +260,6 @@ private:
     void PrepareFrame();
     void FitToPaneSize();
     std::vector<LabelSpot> FitLabels() override;
-    void RegisterPictureCommands();
-    void RegisterPrintCommands();
-    // One file export: the dialog, the off-screen picture, the encoding and the file.
-    struct PictureExport;
-    void ExportPicture(const PictureExport& kind);
     // Whether the scene graph is missing or holds nothing.
     bool HasEmptyScene() const;
     void PaintScreen();
@@ -280,12 +270,6 @@ private:
     // Whether a note or a dimension may want a label (the painter is made only then).
     bool HasLabels() const;
     void PaintNow();
-    // The frame and its labels off screen at width x height on `clearColor`; a null picture
-    // after telling the user why. A picture export draws the annotations in their screen
-    // colours (g_bRenderingForExport); a print or an embedded picture in black for paper
-    // (g_bRenderingOffscreen).
-    QImage RenderOffscreen(int width, int height, const float clearColor[3],
-                           bool forExport = false);
     void ReportLater(const char* text, unsigned type);
 
     CMyKalvexDoc* m_pDocument;
@@ -297,6 +281,7 @@ private:
     InteractionController m_interaction{*this};
     ScenePicks m_scenePicks{*this};
     PaneNavigation m_navigation{*this, *this, *this};
+    PaneOutput m_output{*this, *this, *this};
     SceneBox m_pictureBox; // the scene's box when the kept picture was drawn
     bool m_bContextReady = false;
     bool m_bContextReported = false;
@@ -305,6 +290,3 @@ private:
     bool m_bFramePainted = false;  // painted at once, not yet composed
     bool m_bSceneDeferred = false; // a resize's paint while no window shows the pane
 };
-
-// The warning of a picture that could not be drawn (on the screen, off screen or printed).
-extern const char kPaintErrorText[];
