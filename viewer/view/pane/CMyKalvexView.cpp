@@ -1,10 +1,8 @@
 // The model view as a window: construction, context, painting, the active-pane frame, the
-// selection highlight, printing and the camera commands that repaint at once.
+// selection highlight.
 #include "viewer/view/pane/CMyKalvexView.h"
 
 #include "viewer/core/CameraMath.h"
-#include "viewer/core/CommandIds.h"
-#include "viewer/core/CameraRotation.h"
 #include "viewer/core/Geometry.h"
 #include "viewer/core/GlMatrix.h"
 #include "viewer/core/GridLayout.h"
@@ -21,7 +19,6 @@
 #include "viewer/view/jobs/MeasureCommands.h"
 #include "viewer/view/jobs/NoteCommands.h"
 #include "viewer/view/picking/SelectionCommands.h"
-#include "viewer/view/output/OffscreenRenderer.h"
 #include "viewer/view/storedviews/StoredViewCommands.h"
 
 #include <QOffscreenSurface>
@@ -61,10 +58,6 @@ const char kLowColorText[] =
 const char kNoContextText[] = "Error! Cannot create the OpenGL context of the view.";
 
 } // namespace
-
-const char kPaintErrorText[] =
-    "Unexpected error updating the display.\nIt is likely the case that the graphic database is "
-    "corrupted.\nPlease exit Kalvex and try again.";
 
 // Compatibility profile (immediate mode), depth and stencil.
 static QSurfaceFormat PaneFormat() {
@@ -117,18 +110,10 @@ CMyKalvexView::CMyKalvexView(CMyKalvexDoc* document, QWidget* parent)
     g_bXSectFrom2Points = 0;
     // A new pane starts from the camera of the view drawn last.
     TakeSharedCamera();
-    // The view-type commands reach the pane that is active when they route.
-    OnCommand(ID_VIEW_PERSPECTIVE, [this] { OnViewPerspective(); });
-    OnCommand(ID_VIEW_TOP, [this] { OnViewTop(); });
-    OnCommand(ID_VIEW_FRONT, [this] { OnViewFront(); });
-    OnCommand(ID_VIEW_RIGHT, [this] { OnViewRight(); });
-    OnCommand(ID_VIEW_BOTTOM, [this] { OnViewBottom(); });
-    OnCommand(ID_VIEW_LEFT, [this] { OnViewLeft(); });
-    OnCommand(ID_VIEW_BACK, [this] { OnViewBack(); });
     AddDisplayCommands(*this, *this);
-    RegisterPictureCommands();
-    RegisterPrintCommands();
-    BindNavigationCommands();
+    m_output.BindCommands();
+    // The view-type commands among them reach the pane that is active when they route.
+    m_navigation.BindCommands();
     AddMeasureCommands(*this, *this);
     AddNoteCommands(*this, *this, m_interaction);
     AddDimensionCommands(*this, *this, m_interaction);
@@ -295,12 +280,6 @@ void CMyKalvexView::paintGL() {
     }
 }
 
-ProjectionState CMyKalvexView::LabelProjection() {
-    TakeAllSharedCamera();
-    SetProjection(1, 1);
-    return CurrentGlProjection();
-}
-
 void CMyKalvexView::PaintScreen() {
     // One flush when the frame, its labels and overlays are all drawn.
     struct FlushAtEnd {
@@ -355,8 +334,7 @@ void CMyKalvexView::PaintPicture() {
     QPainter painter(this);
     const double ratio = devicePixelRatioF();
     painter.scale(1 / ratio, 1 / ratio); // every label rule is in device pixels
-    DrawNotesOverlay(&painter, projection, height);
-    DrawDimensionsOverlay(&painter, projection, height);
+    DrawModelLabels(&painter, projection, height);
     painter.end();
     // The label painter's shader must not stay bound for the next fixed-function drawing.
     context()->functions()->glUseProgram(0);
@@ -413,20 +391,6 @@ bool CMyKalvexView::HasLabels() const {
     return sg && sg->GetFirstNoteID(&id, &err) == S_OK && err == 1;
 }
 
-void CMyKalvexView::DrawNotesOverlay(QPainter* painter, const ProjectionState& projection,
-                                     int windowHeight) {
-    if (Camera().m_nViewType == kViewCrossSection && g_bCrossSection == 0)
-        return;
-    if (g_bMarkupsVisible == 1)
-        DrawNoteLabels(painter, m_pDocument, projection, windowHeight, Camera().m_nViewType);
-}
-
-void CMyKalvexView::DrawDimensionsOverlay(QPainter* painter, const ProjectionState& projection,
-                                          int windowHeight) {
-    DrawDimensionLabels(painter, m_pDocument, projection, windowHeight, Camera().m_nViewType,
-                        Camera().m_dDistance);
-}
-
 void CMyKalvexView::PaintNow() {
     // A paint asked for during a paint is the paint under way: it already shows the change.
     if (m_bInPaint || !isVisible())
@@ -460,24 +424,6 @@ void CMyKalvexView::OnDraw() {
     PaintNow();
 }
 
-void CMyKalvexView::DrawCameraStep() {
-    // A pane too slow for the step draws the lighter model now and the whole one once the steps
-    // stop coming (a held key repeats them, a wheel turns several).
-    m_bStepMoving = WouldDrawLighter();
-    OnDraw();
-    if (!m_bStepMoving)
-        return;
-    if (!m_settleTimer) {
-        m_settleTimer = new QTimer(this);
-        m_settleTimer->setSingleShot(true);
-        connect(m_settleTimer, &QTimer::timeout, this, [this] {
-            m_bStepMoving = false;
-            OnDraw();
-        });
-    }
-    m_settleTimer->start(kSettleMilliseconds);
-}
-
 void CMyKalvexView::ShowOverlays() {
     PaintNow();
 }
@@ -505,96 +451,6 @@ void CMyKalvexView::DrawSelectionHighlight() {
     if (std::find(items.begin(), items.end(), highlight) == items.end())
         m_overlays.Add(highlight);
     ShowOverlays();
-}
-
-QImage CMyKalvexView::RenderOffscreen(int width, int height, const float clearColor[3],
-                                      bool forExport) {
-    OffscreenScope offscreen(width, height,
-                             forExport ? g_bRenderingForExport : g_bRenderingOffscreen);
-    ProjectionState projection{};
-    QString error;
-    QImage picture = OffscreenRenderer::Instance().Render(
-        context(), width, height,
-        [&] {
-            const FrameScope frame(*this);
-            glViewport(0, 0, width, height);
-            glMatrixMode(GL_MODELVIEW);
-            glLoadIdentity();
-            glClearColor(clearColor[0], clearColor[1], clearColor[2], 1);
-            DrawScene(1, 0);
-            projection = LabelProjection();
-        },
-        [&](QImage& image) {
-            QPainter painter(&image);
-            DrawNotesOverlay(&painter, projection, height);
-            DrawDimensionsOverlay(&painter, projection, height);
-        },
-        &error);
-    if (picture.isNull())
-        kx::MessageBox(error.toStdString(), "Kalvex", kx::MB_OK | kx::MB_ICONERROR);
-    return picture;
-}
-
-void CMyKalvexView::SetViewType(int type) {
-    Camera().m_nViewType = type;
-    OnDraw();
-}
-
-void CMyKalvexView::SwitchViewType(int type) {
-    SavePreviousView();
-    SetViewType(type);
-}
-
-void CMyKalvexView::OnViewPerspective() {
-    SwitchViewType(kViewPerspective);
-}
-
-void CMyKalvexView::OnViewTop() {
-    SwitchViewType(kViewTop);
-}
-
-void CMyKalvexView::OnViewFront() {
-    SwitchViewType(kViewFront);
-}
-
-void CMyKalvexView::OnViewRight() {
-    SwitchViewType(kViewRight);
-}
-
-void CMyKalvexView::OnViewBottom() {
-    SwitchViewType(kViewBottom);
-}
-
-void CMyKalvexView::OnViewLeft() {
-    SwitchViewType(kViewLeft);
-}
-
-void CMyKalvexView::OnViewBack() {
-    SwitchViewType(kViewBack);
-}
-
-int CMyKalvexView::ScreenToWorldPerspective(int x, int y, double* ox, double* oy, double* oz) {
-    return ::ScreenToWorldPerspective(Camera(), ReadSceneBox(), x, y, ox, oy, oz);
-}
-
-int CMyKalvexView::ScreenToWorldIso(int x, int y, double* ox, double* oy, double* oz) {
-    return ::ScreenToWorldIso(Camera(), ReadSceneBox(), x, y, ox, oy, oz);
-}
-
-int CMyKalvexView::ScreenToWorldCrossSection(int x, int y, double* ox, double* oy, double* oz) {
-    return ::ScreenToWorldCrossSection(Camera(), ReadSceneBox(), x, y, ox, oy, oz);
-}
-
-void CMyKalvexView::RotateAboutUp(double degrees) {
-    ::RotateAboutUp(Camera(), degrees);
-}
-
-void CMyKalvexView::RotateAboutViewHorizontal(double degrees) {
-    ::RotateAboutViewHorizontal(Camera(), degrees);
-}
-
-void CMyKalvexView::OrthonormalizeUp() {
-    ::OrthonormalizeUp(Camera());
 }
 
 bool CMyKalvexView::HasEmptyScene() const {

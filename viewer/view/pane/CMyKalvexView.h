@@ -4,14 +4,18 @@
 // and prints through the off-screen renderer.
 #pragma once
 
+#include "viewer/core/CameraRotation.h"
 #include "viewer/core/CommandTarget.h"
 #include "viewer/core/NavigationSteps.h"
+#include "viewer/core/ViewerState.h"
 #include "viewer/document/FKalvexGraphicObject.h"
 #include "viewer/document/FKalvexSavedView.h"
 #include "viewer/view/interaction/InteractionController.h"
 #include "viewer/view/panebase/InteractionView.h"
 #include "viewer/view/panebase/CrossSectionPlane.h"
 #include "viewer/view/panebase/KeptPicture.h"
+#include "viewer/view/panebase/PaneNavigation.h"
+#include "viewer/view/output/PaneOutput.h"
 #include "viewer/view/panebase/PaneRoster.h"
 #include "viewer/view/pane/ScenePicks.h"
 #include "viewer/view/feedback/OverlayList.h"
@@ -28,7 +32,6 @@ class CMyKalvexDoc;
 class QFont;
 class QPainter;
 class QPrinter;
-class QTimer;
 struct ProjectionState;
 
 class CMyKalvexView : public QOpenGLWidget, public InteractionView, public CommandTarget {
@@ -50,20 +53,22 @@ public:
     // Redraw now: the overlay list is emptied, RestorePickFeedback adds what the current step
     // needs, and the pane paints at once, the model included (a new kept picture).
     void OnDraw();
-    // Printing (PrintCommands.cpp). The print path: the frame off screen at twice the pane's
-    // size on white, fitted to the page. A PDF printed to a file is written beside the file and
-    // renamed over it once whole, so a failed print leaves no part of a file.
-    void OnDraw(QPrinter* printer);
+    // Printing (PaneOutput). The print path: the frame off screen at twice the pane's size on
+    // white, fitted to the page. A PDF printed to a file is written beside the file and renamed
+    // over it once whole, so a failed print leaves no part of a file.
+    void OnDraw(QPrinter* printer) { m_output.PrintPage(printer); }
     // One page; unless previewing, the print dialog, and false when the user cancels it.
-    bool OnPreparePrinting(QPrinter* printer, bool preview);
+    bool OnPreparePrinting(QPrinter* printer, bool preview) {
+        return m_output.PreparePrinting(printer, preview);
+    }
     void OnBeginPrinting(QPrinter*) {}
     void OnEndPrinting(QPrinter*) {}
     // File > Print: the dialog, then the page on the printer the host keeps.
-    void OnFilePrint();
+    void OnFilePrint() { m_output.Print(); }
     // File > Print Preview: the page as printed, in the host's preview until it is closed.
-    void OnFilePrintPreview();
+    void OnFilePrintPreview() { m_output.PrintPreview(); }
     // Print, the preview and the picture exports are greyed while the scene is empty.
-    void OnUpdatePictureCommand(CmdUI& ui);
+    void OnUpdatePictureCommand(CmdUI& ui) { m_output.UpdatePictureCommand(ui); }
     void OnActivateView(bool activate, CMyKalvexView* activated, CMyKalvexView* deactivated);
     // The active-pane frame shown at once over the kept picture (the overlay list stays).
     void PaintActiveFrame();
@@ -81,42 +86,33 @@ public:
     // changed since it was taken).
     void ShowOverlays();
 
-    // The label passes over the picture: `projection` is the picture's (LabelProjection), the
-    // window `windowHeight` device pixels high.
-    void DrawNotesOverlay(QPainter* painter, const ProjectionState& projection, int windowHeight);
-    void DrawDimensionsOverlay(QPainter* painter, const ProjectionState& projection,
-                               int windowHeight);
-    // The camera of the last published frame and its picture projection, read back from the
-    // current context (the labels are placed with it).
-    ProjectionState LabelProjection();
     // The picture's projection, computed from this pane's own camera and the box of the kept
     // picture (the scene has not changed since: a change redraws).
     ProjectionState OverlayProjection() const;
 
-    // Camera.
+    // Camera (PaneNavigation).
     // The fit of an opening: remembered, so that a new window size can fit again while the
     // camera has not moved since.
-    void MarkOpeningFit();
-    bool ShowsOpeningFit() const;
+    void MarkOpeningFit() { m_navigation.MarkOpeningFit(); }
+    bool ShowsOpeningFit() const { return m_navigation.ShowsOpeningFit(); }
     // Whether the pane's size is no longer the one its opening fit was made for.
-    bool ResizedSinceOpeningFit() const;
+    bool ResizedSinceOpeningFit() const { return m_navigation.ResizedSinceOpeningFit(); }
     // The pane fits the scene to its own size just before it next paints: a pane just made
     // always, one resized by a new layout while it still shows the opening's fit (its size is
     // known only once the layout is applied).
     void FitBeforeNextPaint(bool onlyOpeningFit) {
         m_nFitBeforePaint = onlyOpeningFit ? kFitIfOpeningFit : kFitAlways;
     }
-    void SetViewType(int type);
-    void OnViewPerspective();
-    void OnViewTop();
-    void OnViewFront();
-    void OnViewRight();
-    void OnViewBottom();
-    void OnViewLeft();
-    void OnViewBack();
-    int ScreenToWorldPerspective(int x, int y, double* ox, double* oy, double* oz);
-    int ScreenToWorldIso(int x, int y, double* ox, double* oy, double* oz);
-    int ScreenToWorldCrossSection(int x, int y, double* ox, double* oy, double* oz);
+    // The view type shown at once; the view-type commands keep the camera as the previous view
+    // first.
+    void SetViewType(int type) { m_navigation.SetViewType(type); }
+    void OnViewPerspective() { m_navigation.SwitchViewType(kViewPerspective); }
+    void OnViewTop() { m_navigation.SwitchViewType(kViewTop); }
+    void OnViewFront() { m_navigation.SwitchViewType(kViewFront); }
+    void OnViewRight() { m_navigation.SwitchViewType(kViewRight); }
+    void OnViewBottom() { m_navigation.SwitchViewType(kViewBottom); }
+    void OnViewLeft() { m_navigation.SwitchViewType(kViewLeft); }
+    void OnViewBack() { m_navigation.SwitchViewType(kViewBack); }
     // Picking (window points in device pixels, y from the top; see core/PickGeometry.h). A pane
     // without a client area picks nothing.
     // The scene's box a pick's matrix is made with: the kept picture's while it is current.
@@ -156,59 +152,62 @@ public:
         m_scenePicks.ProjectPointToWindow(x, y, z, out);
     }
 
-    // The picture of the pane out of the program (PictureExport.cpp): BMP and JPEG files drawn
-    // again off screen on the user's background, and the clipboard from the screen.
-    void OnExportBmp();
-    void OnExportJpeg();
-    void OnEditCopy();
+    // The picture of the pane out of the program (PaneOutput): BMP and JPEG files drawn again
+    // off screen on the user's background, and the clipboard from the screen.
+    void OnExportBmp() { m_output.ExportBmp(); }
+    void OnExportJpeg() { m_output.ExportJpeg(); }
+    void OnEditCopy() { m_output.CopyPicture(); }
 
-    // Navigation: the camera toolbar's and the arrow keys' steps (each keeps the previous view
-    // and redraws this pane), Zoom Fit of every pane or of this one, the entries of Zoom Window
-    // and Re-Center (the press that completes them is the mouse handling's), Previous View, the
-    // Iso and Cross-Section view commands, the spin step, and their update handlers.
-    void OnRotateAboutUpRight();
-    void OnRotateAboutUpLeft();
-    void OnRotateAboutPlaneUp();
-    void OnRotateAboutPlaneDown();
-    void OnPanXPlus();
-    void OnPanXMinus();
-    void OnPanYPlus();
-    void OnPanYMinus();
-    void OnZoomIn();
-    void OnZoomOut();
-    void OnZoomFit();
-    void OnZoomFitThisView();
-    void OnZoomWindow();
-    void OnReCenter();
-    void OnPreviousView();
-    void OnViewIso();
-    void OnViewCrossSection();
-    void OnUpdateZoomFit(CmdUI& ui);
-    void OnUpdateZoomWindow(CmdUI& ui);
-    void OnUpdateReCenter(CmdUI& ui);
-    void OnUpdatePreviousView(CmdUI& ui);
+    // Navigation (PaneNavigation): the camera toolbar's and the arrow keys' steps (each keeps the
+    // previous view and redraws this pane), Zoom Fit of every pane or of this one, the entries of
+    // Zoom Window and Re-Center (the press that completes them is the mouse handling's), Previous
+    // View, the Iso and Cross-Section view commands, the spin step, and their update handlers.
+    PaneNavigation& Navigation() { return m_navigation; }
+    void OnRotateAboutUpRight() { m_navigation.RotateAboutUpRight(); }
+    void OnRotateAboutUpLeft() { m_navigation.RotateAboutUpLeft(); }
+    void OnRotateAboutPlaneUp() { m_navigation.RotateAboutPlaneUp(); }
+    void OnRotateAboutPlaneDown() { m_navigation.RotateAboutPlaneDown(); }
+    void OnPanXPlus() { m_navigation.Pan(PanDirection::kXPlus); }
+    void OnPanXMinus() { m_navigation.Pan(PanDirection::kXMinus); }
+    void OnPanYPlus() { m_navigation.Pan(PanDirection::kYPlus); }
+    void OnPanYMinus() { m_navigation.Pan(PanDirection::kYMinus); }
+    void OnZoomIn() { m_navigation.ZoomIn(); }
+    void OnZoomOut() { m_navigation.ZoomOut(); }
+    void OnZoomFit() { m_navigation.ZoomFitAll(); }
+    void OnZoomFitThisView() { m_navigation.ZoomFitThis(); }
+    void OnZoomWindow() { m_navigation.ZoomWindow(); }
+    void OnReCenter() { m_navigation.ReCenter(); }
+    void OnPreviousView() { m_navigation.PreviousView(); }
+    void OnViewIso() { m_navigation.SwitchViewType(kViewIso); }
+    void OnViewCrossSection() { m_navigation.SetViewType(kViewCrossSection); }
+    void OnUpdateZoomFit(CmdUI& ui) { m_navigation.UpdateZoomFit(ui); }
+    void OnUpdateZoomWindow(CmdUI& ui) { m_navigation.UpdateZoomWindow(ui); }
+    void OnUpdateReCenter(CmdUI& ui) { m_navigation.UpdateReCenter(ui); }
+    void OnUpdatePreviousView(CmdUI& ui) { m_navigation.UpdatePreviousView(ui); }
     // One step of spinning: replays part of the last rotate-drag step (nothing while a drag runs).
-    void SpinStep();
+    void SpinStep() { m_navigation.SpinStep(); }
     // A navigation key with Shift and Ctrl as held; Esc ends a running measurement or
     // dimensioning.
     void OnKeyDown(NavigationKey key, bool shift, bool ctrl);
     // One zoom step per wheel message about the model point under (x, y) (device pixels): in
     // for a positive delta (turned away from the user), out for a negative one, the other way
     // round when the wheel setting inverts it; a message without a vertical turn does nothing.
-    bool OnMouseWheel(int delta, double x, double y);
+    bool OnMouseWheel(int delta, double x, double y) { return m_navigation.Wheel(delta, x, y); }
     // The middle-button pan: from the press to the release the mouse's moves pan the camera
     // (the interaction's drag handling, as a Shift drag does).
-    void OnMButtonDown(WindowPoint point);
-    void OnMButtonUp(WindowPoint point);
+    void OnMButtonDown(WindowPoint point) { m_navigation.MiddleButtonDown(point); }
+    void OnMButtonUp(WindowPoint point) { m_navigation.MiddleButtonUp(point); }
 
     // A camera step of the wheel, a key or a camera button drawn at once: lighter on a slow
     // pane, whole again once no step came for kSettleMilliseconds.
-    void DrawCameraStep();
-    static constexpr int kSettleMilliseconds = 250;
+    void DrawCameraStep() { m_navigation.DrawCameraStep(); }
+    static constexpr int kSettleMilliseconds = PaneNavigation::kSettleMilliseconds;
 
-    void RotateAboutUp(double degrees);
-    void RotateAboutViewHorizontal(double degrees);
-    void OrthonormalizeUp();
+    void RotateAboutUp(double degrees) { ::RotateAboutUp(Camera(), degrees); }
+    void RotateAboutViewHorizontal(double degrees) {
+        ::RotateAboutViewHorizontal(Camera(), degrees);
+    }
+    void OrthonormalizeUp() { ::OrthonormalizeUp(Camera()); }
 
     // Whether the pane has a working OpenGL context (false after a failed creation: it paints
     // nothing).
@@ -253,7 +252,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override { m_navigation.WheelEvent(event); }
 
 private:
     // OnDraw's common start, before the paint: an empty scene leaves the cross-section view, the
@@ -261,11 +260,6 @@ private:
     void PrepareFrame();
     void FitToPaneSize();
     std::vector<LabelSpot> FitLabels() override;
-    void RegisterPictureCommands();
-    void RegisterPrintCommands();
-    // One file export: the dialog, the off-screen picture, the encoding and the file.
-    struct PictureExport;
-    void ExportPicture(const PictureExport& kind);
     // Whether the scene graph is missing or holds nothing.
     bool HasEmptyScene() const;
     void PaintScreen();
@@ -276,36 +270,19 @@ private:
     // Whether a note or a dimension may want a label (the painter is made only then).
     bool HasLabels() const;
     void PaintNow();
-    // The frame and its labels off screen at width x height on `clearColor`; a null picture
-    // after telling the user why. A picture export draws the annotations in their screen
-    // colours (g_bRenderingForExport); a print or an embedded picture in black for paper
-    // (g_bRenderingOffscreen).
-    QImage RenderOffscreen(int width, int height, const float clearColor[3],
-                           bool forExport = false);
     void ReportLater(const char* text, unsigned type);
-    // A view-type command: the camera kept as the previous view, then the new type shown.
-    void SwitchViewType(int type);
-    // The navigation commands and update handlers in the pane's command table.
-    void BindNavigationCommands();
-    // A camera step: the previous view kept, the step, this pane redrawn.
-    void CameraStep(void (*step)(ViewCamera&));
-    void PanCommand(PanDirection direction);
-    // The middle button's press and release: true when the event was one.
-    bool MiddleButtonEvent(QMouseEvent* event, WindowPoint point);
-    bool m_bMiddlePan = false;
 
     CMyKalvexDoc* m_pDocument;
     int m_bLowColorWarned = 0;
     int m_bAutomaticUpdateCheck = 0;
-    QTimer* m_settleTimer = nullptr; // the whole frame after the last camera step
     OverlayList m_overlays;
     StepFeedback m_stepFeedback{m_overlays, Camera()};
     KeptPicture m_keptPicture;
     InteractionController m_interaction{*this};
     ScenePicks m_scenePicks{*this};
-    std::vector<double> m_openingFit;    // the camera of the opening's fit; empty: none
-    double m_openingFitSize[2] = {0, 0}; // the viewport (pixels) that fit was made for
-    SceneBox m_pictureBox;               // the scene's box when the kept picture was drawn
+    PaneNavigation m_navigation{*this, *this, *this};
+    PaneOutput m_output{*this, *this, *this};
+    SceneBox m_pictureBox; // the scene's box when the kept picture was drawn
     bool m_bContextReady = false;
     bool m_bContextReported = false;
     bool m_bInPaint = false;
@@ -313,9 +290,3 @@ private:
     bool m_bFramePainted = false;  // painted at once, not yet composed
     bool m_bSceneDeferred = false; // a resize's paint while no window shows the pane
 };
-
-// The warning of a picture that could not be drawn (on the screen, off screen or printed).
-extern const char kPaintErrorText[];
-
-// The navigation key of a Qt key code.
-NavigationKey NavigationKeyOf(int qtKey);

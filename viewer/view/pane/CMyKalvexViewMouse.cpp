@@ -1,12 +1,16 @@
-// The pane's mouse and its part of the interaction: the widget's button and move events go to
-// the pane's InteractionController; the feedback the controller asks for becomes overlay items
-// over the kept picture; popups and commands go through the view host.
+// The pane's mouse, its keys and its part of the interaction: the widget's button and move
+// events go to the pane's InteractionController, the middle button's and the navigation keys'
+// to its PaneNavigation, and Esc ends a measurement or dimensioning; the feedback the controller
+// asks for becomes overlay items over the kept picture; popups and commands go through the view
+// host.
 #include "viewer/view/pane/CMyKalvexView.h"
 
 #include "viewer/core/CommandTarget.h"
 #include "viewer/core/Measurement.h"
 #include "viewer/core/ViewerState.h"
 #include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/view/jobs/DimensionCommands.h"
+#include "viewer/view/jobs/MeasureCommands.h"
 #include "viewer/view/jobs/NoteCommands.h"
 #include "viewer/view/pane/ScenePicks.h"
 #include "viewer/view/panebase/ViewHost.h"
@@ -28,7 +32,7 @@ WindowPoint DevicePoint(const QWidget* widget, const QMouseEvent* event) {
 void CMyKalvexView::mousePressEvent(QMouseEvent* event) {
     const WindowPoint p = DevicePoint(this, event);
     const Qt::KeyboardModifiers modifiers = event->modifiers();
-    if (MiddleButtonEvent(event, p))
+    if (m_navigation.MiddleButtonEvent(event, p))
         return;
     if (event->button() == Qt::LeftButton)
         m_interaction.OnLButtonDown(p.x, p.y, modifiers & Qt::ControlModifier,
@@ -40,7 +44,7 @@ void CMyKalvexView::mousePressEvent(QMouseEvent* event) {
 
 void CMyKalvexView::mouseReleaseEvent(QMouseEvent* event) {
     const WindowPoint p = DevicePoint(this, event);
-    if (MiddleButtonEvent(event, p))
+    if (m_navigation.MiddleButtonEvent(event, p))
         return;
     if (event->button() == Qt::LeftButton)
         m_interaction.OnLButtonUp(p.x, p.y);
@@ -72,6 +76,18 @@ void CMyKalvexView::keyPressEvent(QKeyEvent* event) {
     OnKeyDown(NavigationKeyOf(event->key()), m.testFlag(Qt::ShiftModifier),
               m.testFlag(Qt::ControlModifier));
     QOpenGLWidget::keyPressEvent(event);
+}
+
+void CMyKalvexView::OnKeyDown(NavigationKey key, bool shift, bool ctrl) {
+    if (m_navigation.RunKeyCommand(key, shift, ctrl))
+        return;
+    if (key != NavigationKey::kEscape || shift || ctrl)
+        return;
+    ViewHost& host = GetViewHost();
+    if (host.IsEndDimensioningVisible())
+        EndDimensioning(this);
+    else if (host.IsMeasurementOutputVisible())
+        EndMeasurement(this);
 }
 
 void CMyKalvexView::DrawRadiusCircle(const float first[3], const float centre[3], const float[3],

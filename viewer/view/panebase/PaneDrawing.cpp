@@ -11,6 +11,7 @@
 #include "viewer/document/CMyKalvexDoc.h"
 #include "viewer/document/SceneQueries.h"
 #include "viewer/view/feedback/LabelText.h"
+#include "viewer/view/feedback/ModelLabels.h"
 #include "interfaces/SceneGraphDrawModes.h"
 
 #include <GL/gl.h>
@@ -107,6 +108,22 @@ void PaneDrawing::ApplyProjection(int viewType, const double target[3], double a
 void PaneDrawing::SetProjection(int full, int noClear) {
     ApplyProjection(m_camera.m_nViewType, m_camera.m_dTarget, m_camera.m_dAzimuth,
                     m_camera.m_dElevation, m_camera.m_dDistance, full, noClear);
+}
+
+ProjectionState PaneDrawing::LabelProjection() {
+    TakeAllSharedCamera();
+    SetProjection(1, 1);
+    return CurrentGlProjection();
+}
+
+void PaneDrawing::DrawModelLabels(QPainter* painter, const ProjectionState& projection,
+                                  int windowHeight) {
+    // The cross-section view without a cut shows no notes.
+    if (!(m_camera.m_nViewType == kViewCrossSection && g_bCrossSection == 0) &&
+        g_bMarkupsVisible == 1)
+        DrawNoteLabels(painter, GetDocument(), projection, windowHeight, m_camera.m_nViewType);
+    DrawDimensionLabels(painter, GetDocument(), projection, windowHeight, m_camera.m_nViewType,
+                        m_camera.m_dDistance);
 }
 
 void PaneDrawing::GetEyePoint(float* x, float* y, float* z) const {

@@ -11,6 +11,7 @@
 
 class CMyKalvexDoc;
 class LabelBatch;
+class QPainter;
 
 // A camera drag of a pane: a zoom (a drag with Ctrl), a rotation (a plain drag) or a pan (a drag
 // with Shift, or with the middle button).
@@ -34,6 +35,12 @@ public:
     // The projection of m_nViewType with the pane's own camera (every pick, overlay and
     // conversion: callers pass (1, 1)).
     void SetProjection(int full, int noClear);
+    // The camera of the last published frame and its picture projection, loaded into the
+    // current context and read back (the labels are placed with it).
+    ProjectionState LabelProjection();
+    // The note and dimension labels over the picture: `projection` is the picture's
+    // (LabelProjection), the window `windowHeight` device pixels high.
+    void DrawModelLabels(QPainter* painter, const ProjectionState& projection, int windowHeight);
     void GetEyePoint(float* x, float* y, float* z) const;
 
     // One frame into the current context and draw buffer, ended by glFlush. offscreen: the scene
@@ -79,6 +86,9 @@ public:
     bool DrewLighter() const { return m_bDrewLighter; }
     // The budget a whole frame must keep to be drawn while moving (seconds; tests lower it).
     static void SetTurningFrameBudget(double seconds);
+    // Whether the frames drawn now are a wheel or key step's (lighter where WouldDrawLighter),
+    // until the steps settle.
+    void SetStepMoving(bool moving) { m_bStepMoving = moving; }
 
 protected:
     bool m_bStepMoving = false;    // a wheel or key step's frame, redrawn whole when motion stops
