@@ -66,8 +66,9 @@ TEST_F(PreviewPictureTest, LabelsLieWholeInsideInTheScreensColours) {
         ASSERT_FALSE(paper.isEmpty());
         EXPECT_TRUE(QRect(1, 1, kSide - 2, kSide - 2).contains(paper))
             << paper.x() << "," << paper.y() << " " << paper.width() << " x " << paper.height();
-        if (paper.right() + 1 < kSide)
+        if (paper.right() + 1 < kSide) {
             EXPECT_EQ(picture.pixelColor(paper.right() + 1, paper.bottom() - 2), kInk);
+        }
         // The dimension's label: the pale box, with black text in it, as on the screen.
         const QRect pale = BoxOf(picture, kDimensionBox);
         ASSERT_FALSE(pale.isEmpty()) << "no pale dimension box";
