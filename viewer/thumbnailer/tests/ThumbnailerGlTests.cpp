@@ -80,7 +80,9 @@ class ThumbnailerPreviewTest : public ThumbnailerTest,
                                public ::testing::WithParamInterface<PreviewCase> {};
 
 TEST_P(ThumbnailerPreviewTest, WritesAFittedSquarePreview) {
-    ASSERT_EQ(RunProgram({kThumbnailer, "-s", "256", GetParam().file, out_}), 0);
+    // The picture is what is judged here, not the default time budget, which a loaded machine
+    // running the tests side by side can spend before the picture is made.
+    ASSERT_EQ(RunProgram({kThumbnailer, "-s", "256", "-t", "120", GetParam().file, out_}), 0);
     QImage picture;
     ASSERT_TRUE(picture.load(QString::fromStdString(out_), "PNG"));
     EXPECT_EQ(picture.size(), QSize(256, 256));
