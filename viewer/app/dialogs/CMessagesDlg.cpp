@@ -50,6 +50,14 @@ void CMessagesDlg::Add(const QString& text, const QDateTime& time) {
     }
     m_entries.push_back({time, text});
     m_list->addItem(time.toString("HH:mm:ss") + "  " + OneLine(text));
+    // A hidden list is brought to its end when it shows; laying it out for each notice of a
+    // long run would cost the run.
+    if (isVisible())
+        m_list->scrollToBottom();
+}
+
+void CMessagesDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
     m_list->scrollToBottom();
 }
 

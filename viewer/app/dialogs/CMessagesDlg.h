@@ -28,6 +28,9 @@ public:
     // A notice's text on one line, as the list and the status bar show it.
     static QString OneLine(const QString& text);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     std::vector<Entry> m_entries;
     QListWidget* m_list;
