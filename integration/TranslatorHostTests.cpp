@@ -128,7 +128,11 @@ TEST(FlatModel, Table) {
 
 TEST_F(TranslatorHostTest, FilterListsEveryExtensionAndReportsBrokenTranslators) {
     const std::string filter = BuildImportFilter();
-    EXPECT_EQ(filter, "All Files (*);;Kalvex Files (*.qmx)"
+    // "All Models" first: the document's own extension and each one a translator was created
+    // for; the extensions whose translators cannot be had are not in it.
+    EXPECT_EQ(filter, "All Models (*.QMX *.qmx *.DXF *.dxf *.DWG *.dwg *.SAT *.sat *.FAIL *.fail"
+                      " *.BOOM *.boom)"
+                      ";;All Files (*);;Kalvex Files (*.qmx)"
                       ";;DWG/DXF/SAT Files (*.DXF *.dxf)"
                       ";;DWG/DXF/SAT Files (*.DWG *.dwg)"
                       ";;DWG/DXF/SAT Files (*.SAT *.sat)"

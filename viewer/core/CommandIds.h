@@ -51,6 +51,7 @@ enum CommandId : int {
     ID_VIEW_RECALL_VIEW = 33003,
     ID_VIEW_DELETE_VIEW = 33005,
     ID_VIEW_MODEL_EXPLORER = 33038,
+    ID_VIEW_MESSAGES = 33161, // the message list of the session's notices
     ID_VIEW_CUSTOMIZE = 32920,
     ID_VIEW_OPTIONS = 32909,
     ID_SET_BACKGROUND_COLOR = 32780, // no menu entry: the background popup's command

@@ -83,6 +83,11 @@ public:
     const std::string& GetPathName() const { return m_strPathName; }
     void SetPathName(const std::string& path);
     const std::string& GetTitle() const { return m_strTitle; }
+    // The name the window shows: the file name of the foreign file the document was opened
+    // from while it has no file of its own, else the title. SetPathName forgets it.
+    void SetShownName(const std::string& name) { m_strShownName = name; }
+    const std::string& GetShownName() const { return m_strShownName; }
+    std::string GetShownTitle() const;
     // No file of its own: never saved, or named kUntitledName.
     bool IsUntitled() const;
     bool IsModified() const { return m_bModified; }
@@ -118,6 +123,7 @@ private:
     kx::ComHolder<ISceneGraph> m_pBoundSceneGraph; // the reference the constructor took
     std::string m_strPathName;
     std::string m_strTitle = "Untitled";
+    std::string m_strShownName;
     bool m_bModified = false;
 
     void Write(CArchive& ar);
@@ -150,7 +156,8 @@ enum ImportQuietResult : int {
     kImportBusy = 5,             // the document was reading or importing already
 };
 
-// The filter of the open and import dialogs in the form a Qt file dialog takes: "All Files",
+// The filter of the open and import dialogs in the form a Qt file dialog takes: "All Models"
+// (the native document and every extension a translator was created for), "All Files",
 // "Kalvex Files", then one entry per registered extension, in registry order, named by its
 // translator's description. Translators that cannot be found or created are reported in a
 // message box and left out.

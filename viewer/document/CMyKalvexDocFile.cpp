@@ -61,6 +61,11 @@ bool IsNativeDocumentPath(const std::string& path) {
 void CMyKalvexDoc::SetPathName(const std::string& path) {
     m_strPathName = path;
     m_strTitle = path.empty() ? std::string("Untitled") : kx::FileNameOf(path);
+    m_strShownName.clear();
+}
+
+std::string CMyKalvexDoc::GetShownTitle() const {
+    return m_strShownName.empty() ? m_strTitle : m_strShownName;
 }
 
 bool CMyKalvexDoc::IsUntitled() const {
@@ -111,7 +116,9 @@ bool CMyKalvexDoc::OnOpenDocument(const std::string& path) {
         ShowPrompt("");
         if (!imported)
             return false;
-        if (g_bEmbedded != 1)
+        // A foreign file is no document to save to; a model added to a document keeps the
+        // document's name.
+        if (g_bEmbedded != 1 && m_bMerge != 1)
             SetPathName(std::string("./") + kUntitledName);
         // A model added to an open document is a change a save would write.
         m_bModified = m_bMerge == 1;
@@ -156,6 +163,7 @@ bool CMyKalvexDoc::OpenInPlace(const std::string& path) {
         }
     }
     const std::string keptPath = m_strPathName;
+    const std::string keptShownName = m_strShownName;
     const bool keptModified = m_bModified;
     const int keptFit = g_bZoomFitPending;
     OnNewDocument();
@@ -174,6 +182,7 @@ bool CMyKalvexDoc::OpenInPlace(const std::string& path) {
         }
     }
     SetPathName(keptPath);
+    m_strShownName = keptShownName;
     m_bModified = keptModified;
     // The panes keep the camera they had on the model that is back.
     g_bZoomFitPending = keptFit;

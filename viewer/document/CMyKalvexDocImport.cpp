@@ -15,6 +15,7 @@
 #include "platform/text/FileNames.h"
 #include "platform/files/PathParts.h"
 #include "platform/ui/MessageBox.h"
+#include "viewer/core/Notices.h"
 
 #include <cmath>
 #include <exception>
@@ -58,8 +59,9 @@ Lookup FindTranslator(const std::string& path, IKalvexImport** translator) {
 const char kOutOfMemory[] = "Not enough memory to read the file.";
 
 // The translator's messages while it imports. A failed import's messages are its reasons and
-// go into the one message that names the file; a successful import's are passed on as they
-// were raised. Questions (anything but a plain OK box) are never held back.
+// go into the one message that names the file; a successful import's are passed on as notices,
+// since the model is there and nothing is left to decide. Questions (anything but a plain OK
+// box) are never held back.
 class TranslatorMessages {
 public:
     TranslatorMessages()
@@ -81,11 +83,11 @@ public:
             text += (text.empty() ? "" : "\n") + r.text;
         return text;
     }
-    // The hook as it was, and every message shown through it.
+    // The hook as it was, and every message passed on as a notice.
     void PassOn() {
         Restore();
         for (const Raised& r : m_raised)
-            kx::MessageBox(r.text, r.caption, r.type);
+            PostNotice(r.text, r.type, r.caption);
         m_raised.clear();
     }
     // The hook as it was; the messages are dropped unless passed on.
@@ -277,6 +279,8 @@ std::string ExtensionPatterns(const std::string& extension) {
 } // namespace
 
 std::string BuildImportFilter() {
+    // Every extension a translator reads, and the document's own, under one entry put first.
+    std::string models = ExtensionPatterns(".qmx");
     std::string filter = "All Files (*)";
     filter += ";;Kalvex Files (*.qmx)";
     for (const TranslatorExtension& entry : RegisteredExtensions()) {
@@ -294,9 +298,10 @@ std::string BuildImportFilter() {
         }
         filter += ";;" + FilterDescription(TranslatorDescription(translator.get())) + " (" +
                   ExtensionPatterns(entry.extension) + ")";
+        models += " " + ExtensionPatterns(entry.extension);
     }
     CoFreeUnusedLibraries();
-    return filter;
+    return "All Models (" + models + ");;" + filter;
 }
 
 void CMyKalvexDoc::OnFileImport() {

@@ -62,6 +62,7 @@ const std::map<int, const char*>& IconNames() {
         {ID_VIEW_LEFT, "view-left"},
         {ID_VIEW_CROSS_SECTION, "view-cross-section"},
         {ID_VIEW_MODEL_EXPLORER, "model-explorer"},
+        {ID_VIEW_MESSAGES, "messages"},
         {ID_VIEW_CUSTOMIZE, "customize"},
         {ID_VIEW_OPTIONS, "options"},
         {ID_XSECT_ACTIVE, "xsect-toggle"},

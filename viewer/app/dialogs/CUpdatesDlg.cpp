@@ -86,6 +86,9 @@ void OnCheckForUpdates(int& automaticFlag, QWidget* parent, ISceneGraph* sceneGr
     case UpdateCheckResult::kErrorOpeningUrl:
         kx::MessageBox("Error opening URL", "Kalvex", kx::MB_OK);
         break;
+    case UpdateCheckResult::kUnreachable:
+        kx::MessageBox(result.text, "Kalvex", kx::MB_OK | kx::MB_ICONWARNING);
+        break;
     case UpdateCheckResult::kShow: {
         CUpdatesDlg dialog(result.text, parent);
         dialog.exec();

@@ -14,6 +14,7 @@
 #include "platform/com/Bstr.h"
 
 #include <QHeaderView>
+#include <QTimer>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
@@ -107,6 +108,7 @@ CModelTreePage::CModelTreePage(QWidget* parent) : QWidget(parent) {
     m_pTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_pTree->setColumnCount(4);
     m_pTree->setHeaderLabels({"Tree", "Username", "Last modified", ""});
+    // The name column starts at this width and then follows the names (FitNameColumn).
     m_pTree->setColumnWidth(0, 200);
     m_pTree->setColumnWidth(1, 65);
     m_pTree->setColumnWidth(2, 250);
@@ -123,6 +125,17 @@ CModelTreePage::CModelTreePage(QWidget* parent) : QWidget(parent) {
     m_pTree->onDrop = [this](QTreeWidgetItem* row) { OnDrop(row); };
     connect(m_pTree, &QTreeWidget::itemDoubleClicked, this, [this] { OnTreeDblClk(); });
 
+    // Rows come one by one through the forwarders: the column is fitted once they settle.
+    m_pFitTimer = new QTimer(this);
+    m_pFitTimer->setSingleShot(true);
+    m_pFitTimer->setInterval(0);
+    connect(m_pFitTimer, &QTimer::timeout, this, [this] { FitNameColumn(); });
+    const auto scheduleFit = [this] { m_pFitTimer->start(); };
+    connect(m_pTree->model(), &QAbstractItemModel::rowsInserted, this, scheduleFit);
+    connect(m_pTree->model(), &QAbstractItemModel::dataChanged, this, scheduleFit);
+    connect(m_pTree, &QTreeWidget::itemExpanded, this, scheduleFit);
+    connect(m_pTree, &QTreeWidget::itemCollapsed, this, scheduleFit);
+
     m_pTransparencyDlg = new CSetTransparencyDlg(this);
     m_pPopup = new ModelTreePopup(this);
     connect(m_pTree, &QWidget::customContextMenuRequested, this,
@@ -132,6 +145,13 @@ CModelTreePage::CModelTreePage(QWidget* parent) : QWidget(parent) {
 
 CModelTreePage::~CModelTreePage() {
     delete m_pPopup;
+}
+
+void CModelTreePage::FitNameColumn() {
+    m_pFitTimer->stop();
+    m_pTree->resizeColumnToContents(0);
+    if (onNamesFitted)
+        onNamesFitted(m_pTree->columnWidth(0));
 }
 
 void CModelTreePage::resizeEvent(QResizeEvent* event) {

@@ -9,10 +9,12 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 class ExplorerTree;
+class QTimer;
 class FKalvexDimension;
 class ModelTreePopup;
 class CSetTransparencyDlg;
@@ -57,6 +59,11 @@ public:
     bool OnDrop(QTreeWidgetItem* target);
     bool IsDragging() const { return m_pDragItem != nullptr; }
 
+    // The name column sized to the names shown, once the rows settle after a change; then
+    // `onNamesFitted` is told the column's width, so the dock can make room for it.
+    void FitNameColumn();
+    std::function<void(int columnWidth)> onNamesFitted;
+
     ExplorerTree* Tree() const { return m_pTree; }
     QTreeWidgetItem* AssemblyRoot() const { return m_hAssemblyRoot; }
     QTreeWidgetItem* NotesRoot() const { return m_hNotesRoot; }
@@ -93,6 +100,7 @@ private:
     CSetTransparencyDlg* m_pTransparencyDlg = nullptr;
     ModelTreePopup* m_pPopup = nullptr;
     QTreeWidgetItem* m_pDragItem = nullptr;
+    QTimer* m_pFitTimer = nullptr; // one fit for a burst of row changes
 };
 
 // "%B %d, %Y - %H:%M:%S" of the six numbers GetLastModifiedDate answers, as a local time.

@@ -6,6 +6,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QScreen>
 
 namespace {
 
@@ -19,6 +20,18 @@ int YesNoCancel(QWidget* parent, const QString& text) {
     default:
         return kx::IDCANCEL;
     }
+}
+
+// Wide and tall enough for the names, sizes, kinds and dates of a folder of drawings.
+constexpr QSize kFileDialogSize(960, 600);
+
+// The file dialogs list in detail at that size (less on a smaller screen).
+void ShowDetails(QFileDialog& dialog) {
+    dialog.setViewMode(QFileDialog::Detail);
+    QSize size = kFileDialogSize;
+    if (const QScreen* screen = dialog.screen())
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    dialog.resize(size);
 }
 
 std::optional<std::string> Chosen(const QString& path) {
@@ -48,6 +61,7 @@ std::optional<std::string> DialogPrompts::AskSavePath(const std::string& caption
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QString::fromStdString(defaultSuffix));
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    ShowDetails(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return Chosen(dialog.selectedFiles().first());
@@ -56,7 +70,12 @@ std::optional<std::string> DialogPrompts::AskSavePath(const std::string& caption
 std::optional<std::string> DialogPrompts::AskOpenPath(const std::string& caption,
                                                       const std::string& filter,
                                                       const std::string& initialFolder) {
-    return Chosen(QFileDialog::getOpenFileName(m_parent, QString::fromStdString(caption),
-                                               QString::fromStdString(initialFolder),
-                                               QString::fromStdString(filter)));
+    QFileDialog dialog(m_parent, QString::fromStdString(caption),
+                       QString::fromStdString(initialFolder), QString::fromStdString(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    ShowDetails(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return Chosen(dialog.selectedFiles().first());
 }

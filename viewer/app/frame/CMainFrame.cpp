@@ -4,10 +4,12 @@
 
 #include "viewer/app/dialogs/CEndDimensioningDlg.h"
 #include "viewer/app/dialogs/CMeasurementOutputDlg.h"
+#include "viewer/app/dialogs/CMessagesDlg.h"
 #include "viewer/app/explorer/CModelTreePage.h"
 #include "viewer/app/explorer/CViewsTreePage.h"
 #include "viewer/app/explorer/ExplorerImages.h"
 #include "viewer/app/explorer/ExplorerRows.h"
+#include "viewer/app/explorer/ExplorerTree.h"
 #include "viewer/app/frame/CSplashWnd.h"
 #include "viewer/app/dialogs/CTranslateCrossSectionDlg.h"
 #include "viewer/app/commands/CommandActions.h"
@@ -15,11 +17,13 @@
 #include "viewer/app/frame/FrameOwner.h"
 #include "viewer/app/frame/FrameViewHost.h"
 #include "viewer/app/dialogs/HelpWindow.h"
+#include "viewer/app/dialogs/WholeTitles.h"
 #include "viewer/app/popups/PartInstanceCommands.h"
 #include "viewer/app/commands/RenderModeCommands.h"
 #include "viewer/app/frame/WindowPlacement.h"
 #include "viewer/document/TranslatorRegistration.h"
 #include "viewer/core/CommandIds.h"
+#include "viewer/core/Notices.h"
 #include "viewer/core/ProgramFolder.h"
 #include "viewer/core/ViewerState.h"
 #include "viewer/document/CMyKalvexDoc.h"
@@ -29,6 +33,7 @@
 #include "platform/ui/MessageBox.h"
 #include "viewer/view/pane/CMyKalvexView.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
@@ -49,6 +54,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 const char* const kWorkspaceKey = "Software\\Velquor\\Kalvex30\\Workspace";
 const char* const kWorkspaceName = "Standard";
 
@@ -62,6 +69,15 @@ struct Placement {
 constexpr Placement kMeasurementOutputAtCreate{500, 170}, kMeasurementOutputFirstShow{660, 100};
 constexpr Placement kEndDimensioningAtCreate{70, 170}, kEndDimensioningFirstShow{165, 100};
 constexpr Placement kCrossSectionAtCreate{200, 140}, kCrossSectionFirstShow{333, 160};
+
+// The gap between the toolbars and a floating window placed below them.
+constexpr int kClearOfToolbars = 8;
+
+// The widest the explorer grows by itself for its names; the user may widen it further.
+constexpr int kExplorerMostWidth = 480;
+
+// How often the title is held against the document's name and unsaved changes.
+constexpr int kTitleCheckMs = 250;
 
 // How often a replayed translator record waits to be held against its loaded library.
 constexpr int kRecordCheckMs = 2000;
@@ -108,6 +124,10 @@ CMainFrame::CMainFrame(FrameOwner* app) : m_pApp(app) {
               [this] { m_wndModelExplorer->setVisible(!m_wndModelExplorer->isVisible()); });
     OnUpdate(ID_VIEW_MODEL_EXPLORER,
              [this](CmdUI& ui) { ui.SetCheck(m_wndModelExplorer->isVisible() ? 1 : 0); });
+    OnCommand(ID_VIEW_MESSAGES, [this] {
+        m_dlgMessages->show();
+        m_dlgMessages->raise();
+    });
     OnCommand(ID_VIEW_CUSTOMIZE, [this] { OnCustomize(); });
     // The view's part-instance popup: its commands act on the node the active view noted.
     AddPartInstanceCommands(
@@ -128,10 +148,13 @@ CMainFrame::CMainFrame(FrameOwner* app) : m_pApp(app) {
     OnCommand(ID_HELP_FAQ, [this] { OnHelp("FAQ.html"); });
     OnCommand(ID_APP_EXIT, [this] { close(); });
 
+    // Every dialog of the program shows its title whole.
+    qApp->installEventFilter(new WholeTitles(this));
     OnCreateClient();
 }
 
 CMainFrame::~CMainFrame() {
+    SetNoticeSink({});
     if (GetFrameGlue() == this)
         InstallFrameGlue(nullptr);
     if (&GetViewHost() == m_pViewHost.get())
@@ -161,6 +184,11 @@ void CMainFrame::OnCreate() {
     }
     // Toolbar buttons take their state on an idle tick, menus when they open.
     m_pActions->StartIdleUpdates(m_toolbars);
+    // The title's star follows every change, whichever command made it.
+    auto* title = new QTimer(this);
+    connect(title, &QTimer::timeout, this, [this] { UpdateFrameTitle(); });
+    title->start(kTitleCheckMs);
+    UpdateFrameTitle();
 }
 
 void CMainFrame::CreateStatusBar() {
@@ -281,14 +309,30 @@ void CMainFrame::CreateExplorer() {
     m_explorerTabs->setCurrentIndex(0);
     m_wndModelExplorer->setAllowedAreas(Qt::AllDockWidgetAreas);
     addDockWidget(Qt::LeftDockWidgetArea, m_wndModelExplorer);
+    m_pageModel->onNamesFitted = [this](int columnWidth) { WidenExplorerFor(columnWidth); };
     m_wndModelExplorer->show();
     m_bExplorerReady = 1;
+}
+
+void CMainFrame::WidenExplorerFor(int columnWidth) {
+    if (!m_wndModelExplorer->isVisible() || m_wndModelExplorer->isFloating() ||
+        m_explorerTabs->currentWidget() != m_pageModel)
+        return;
+    // What the dock takes around the tree's viewport: its frame, the tabs, a scroll bar.
+    const int around = m_wndModelExplorer->width() - m_pageModel->Tree()->viewport()->width();
+    const int most = std::min(kExplorerMostWidth, width() * 2 / 5);
+    const int wanted = std::min(columnWidth + around, most);
+    if (wanted > m_wndModelExplorer->width())
+        resizeDocks({m_wndModelExplorer}, {wanted}, Qt::Horizontal);
 }
 
 void CMainFrame::CreateFloatingWindows() {
     m_dlgMeasurementOutput = new CMeasurementOutputDlg(this);
     m_dlgEndDimensioning = new CEndDimensioningDlg(this);
     m_dlgTranslateCrossSection = new CTranslateCrossSectionDlg(this);
+    m_dlgMessages = new CMessagesDlg(this);
+    // What the viewer tells without asking goes to the status bar and the list, not a box.
+    SetNoticeSink([this](const std::string& text) { ShowNotice(text); });
     MoveRelativeToFrame(m_dlgMeasurementOutput, kMeasurementOutputAtCreate.fromRight,
                         kMeasurementOutputAtCreate.fromTop);
     MoveRelativeToFrame(m_dlgEndDimensioning, kEndDimensioningAtCreate.fromRight,
@@ -299,7 +343,12 @@ void CMainFrame::CreateFloatingWindows() {
 
 void CMainFrame::MoveRelativeToFrame(QWidget* window, int dxFromRight, int dyFromTop) {
     const QRect frame = frameGeometry();
-    window->move(frame.right() + 1 - dxFromRight, frame.top() + dyFromTop);
+    int top = frame.top() + dyFromTop;
+    // Over the panes, clear of the menu bar and the toolbars docked at the top, however many
+    // rows of them the frame's width makes.
+    if (const QWidget* panes = centralWidget(); panes && isVisible())
+        top = std::max(top, panes->mapToGlobal(QPoint(0, 0)).y() + kClearOfToolbars);
+    window->move(frame.right() + 1 - dxFromRight, top);
 }
 
 void CMainFrame::ShowMeasurementOutput(int show) {
@@ -368,8 +417,18 @@ bool CMainFrame::IsEndDimensioningVisible() const {
 
 void CMainFrame::UpdateFrameTitle() {
     CMyKalvexDoc* doc = m_pApp->GetDocument();
-    const QString title = doc ? QString::fromStdString(doc->GetTitle()) : QString("Untitled");
-    setWindowTitle(title + " - Kalvex");
+    QString title = doc ? QString::fromStdString(doc->GetShownTitle()) : QString("Untitled");
+    if (doc && doc->IsModified())
+        title += '*';
+    title += " - Kalvex";
+    if (windowTitle() != title)
+        setWindowTitle(title);
+}
+
+void CMainFrame::ShowNotice(const std::string& text) {
+    const QString notice = QString::fromStdString(text);
+    m_statusPanes[0]->setText(CMessagesDlg::OneLine(notice));
+    m_dlgMessages->Add(notice);
 }
 
 void CMainFrame::OnHelp(const char* page) {
@@ -420,6 +479,11 @@ void CMainFrame::SaveWorkspace() {
     RegWriteGroup group;
     StoreBinary(key.get(), "Geometry", saveGeometry());
     StoreBinary(key.get(), "State", saveState());
+    // The explorer's width on its own as well: the state's dock sizes are laid out before the
+    // window has its final size, which leaves the dock at its first width.
+    const DWORD explorerWidth = static_cast<DWORD>(m_wndModelExplorer->width());
+    RegSetValueEx(key.get(), "ExplorerWidth", REG_DWORD,
+                  reinterpret_cast<const BYTE*>(&explorerWidth), sizeof explorerWidth);
     group.Commit();
 }
 
@@ -432,6 +496,13 @@ bool CMainFrame::RestoreWorkspace() {
             return false;
         geometry = LoadBinary(key.get(), "Geometry");
         state = LoadBinary(key.get(), "State");
+        DWORD type = 0, width = 0, size = sizeof width;
+        const bool kept =
+            RegQueryValueEx(key.get(), "ExplorerWidth", &type, reinterpret_cast<BYTE*>(&width),
+                            &size) == ERROR_SUCCESS &&
+            type == REG_DWORD && size == sizeof width;
+        // A damaged value is no width: the dock keeps what the state gave it.
+        m_nKeptExplorerWidth = kept && width < 100000 ? static_cast<int>(width) : 0;
     }
     g_bRestoringWorkspace = 1;
     m_bGeometryRestored = restoreGeometry(geometry);
@@ -482,6 +553,10 @@ void CMainFrame::showEvent(QShowEvent* event) {
         KeepOnScreens();
     }
     QMainWindow::showEvent(event);
+    if (m_nKeptExplorerWidth > 0 && !m_wndModelExplorer->isFloating()) {
+        resizeDocks({m_wndModelExplorer}, {m_nKeptExplorerWidth}, Qt::Horizontal);
+        m_nKeptExplorerWidth = 0;
+    }
 }
 
 void CMainFrame::changeEvent(QEvent* event) {

@@ -23,6 +23,7 @@ class CommandActions;
 class FrameViewHost;
 class HelpWindow;
 class CMeasurementOutputDlg;
+class CMessagesDlg;
 class CTranslateCrossSectionDlg;
 class QDialog;
 class QDockWidget;
@@ -43,7 +44,8 @@ public:
 
     // The bars, the explorer, the floating windows, the splash and the translators.
     void OnCreate();
-    // "<title> - Kalvex".
+    // "<name>[*] - Kalvex": the document's file, or the foreign file it was opened from, with a
+    // star while it has unsaved changes. Kept current on the idle tick as well.
     void UpdateFrameTitle();
     void UpdateRecentFileMenu();
 
@@ -80,11 +82,18 @@ public:
     QDialog* MeasurementOutput() const;
     CMeasurementOutputDlg* MeasurementOutputDlg() const { return m_dlgMeasurementOutput; }
     QDialog* EndDimensioning() const { return m_dlgEndDimensioning; }
+    // The message list of the session's notices (View > Messages).
+    CMessagesDlg* Messages() const { return m_dlgMessages; }
+    // A notice: in status pane 0 and at the end of the message list.
+    void ShowNotice(const std::string& text);
     // The help window, null until the first help command.
     HelpWindow* HelpPages() const { return m_wndHelp; }
 
     // Opens every dropped file into the document as a merge, in the order given.
     void OpenDroppedFiles(const QStringList& paths);
+    // The docked explorer widened so that a name column `columnWidth` wide shows whole, up to
+    // kExplorerMostWidth and two fifths of the window; it is never narrowed here.
+    void WidenExplorerFor(int columnWidth);
     // Saves the layout as the workspace; restored at the first showing.
     void SaveWorkspace();
     bool RestoreWorkspace();
@@ -165,6 +174,7 @@ private:
     CTranslateCrossSectionDlg* m_dlgTranslateCrossSection = nullptr;
     CMeasurementOutputDlg* m_dlgMeasurementOutput = nullptr;
     CEndDimensioningDlg* m_dlgEndDimensioning = nullptr;
+    CMessagesDlg* m_dlgMessages = nullptr;
     HelpWindow* m_wndHelp = nullptr; // made by the first help command
     int m_bWorkspacePending = 1;
     int m_bExplorerReady = 0;
@@ -173,4 +183,5 @@ private:
     int m_bFirstShowEndDimensioning = 1;
     bool m_bClosingConfirmed = false;
     bool m_bGeometryRestored = false; // the workspace held the window's place
+    int m_nKeptExplorerWidth = 0;     // the explorer's width the workspace held, 0: none
 };

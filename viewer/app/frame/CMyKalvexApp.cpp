@@ -18,6 +18,7 @@
 #include "viewer/document/CMyKalvexDoc.h"
 #include "viewer/document/TranslatorReadAhead.h"
 #include "platform/com/ComHolder.h"
+#include "platform/files/PathParts.h"
 #include "platform/ui/MessageBox.h"
 #include "viewer/view/pane/CMyKalvexView.h"
 
@@ -224,10 +225,24 @@ CMyKalvexDoc* CMyKalvexApp::OpenAskedDocumentFile(const std::string& path) {
     // A merge request covers one opening only: the next File > Open of a document replaces.
     doc->m_bMerge = 0;
     if (opened) {
-        doc->SetPathName(path);
         AddToRecentFileList(path);
-        if ((!IsNativeDocumentPath(doc->GetTitle()) && m_bEmbedded != 1) || merging)
+        if (merging) {
+            // What is added keeps the document's name: a saved document is saved in place, and
+            // one that has no file yet is still named after what it was opened from, or else
+            // after what was added to it.
+            if (doc->IsUntitled()) {
+                const std::string shown =
+                    doc->GetShownName().empty() ? kx::FileNameOf(path) : doc->GetShownName();
+                doc->SetPathName(std::string("./") + kUntitledName);
+                doc->SetShownName(shown);
+            }
+        } else if (!IsNativeDocumentPath(path) && m_bEmbedded != 1) {
+            // A foreign file gives no file to save to, but the window names it.
             doc->SetPathName(std::string("./") + kUntitledName);
+            doc->SetShownName(kx::FileNameOf(path));
+        } else {
+            doc->SetPathName(path);
+        }
     }
     // Every pane shows what the document holds now: the model read, or after a failure what
     // was there before (the pending fit of the opening happens in this drawing).

@@ -207,21 +207,26 @@ HttpGetResult HttpGet(const QUrl& url, const HttpHeaders& headers, const HttpGet
     HttpGetResult result;
     const QString scheme = url.scheme().toLower();
     const bool secure = scheme == "https";
-    if (!url.isValid() || url.host().isEmpty() || (scheme != "http" && !secure))
+    if (!url.isValid() || url.host().isEmpty() || (scheme != "http" && !secure)) {
+        result.reason = "the address is not an http or https address";
         return result;
+    }
 
     std::unique_ptr<QTcpSocket> socket;
 #if QT_CONFIG(ssl)
     if (secure && QSslSocket::supportsSsl())
         socket = std::make_unique<QSslSocket>();
 #endif
-    if (secure && !socket)
+    if (secure && !socket) {
+        result.reason = "this system offers no secure connection (https)";
         return result;
+    }
     if (!socket)
         socket = std::make_unique<QTcpSocket>();
     socket->setReadBufferSize(limits.readBufferBytes);
 
     AnswerReader reader(limits);
+    QString failure; // the first reason the exchange failed
     QEventLoop loop;
     const QByteArray request = RequestBytes(url, headers);
     auto send = [&] { socket->write(request); };
@@ -247,6 +252,8 @@ HttpGetResult HttpGet(const QUrl& url, const HttpHeaders& headers, const HttpGet
         if (socket->error() == QAbstractSocket::RemoteHostClosedError) {
             closed();
         } else {
+            if (failure.isEmpty())
+                failure = socket->errorString();
             reader.Fail();
             loop.quit();
         }
@@ -254,6 +261,8 @@ HttpGetResult HttpGet(const QUrl& url, const HttpHeaders& headers, const HttpGet
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        if (failure.isEmpty())
+            failure = QString("no answer within %1 seconds").arg(limits.timeoutMs / 1000.0);
         reader.Fail();
         loop.quit();
     });
@@ -278,6 +287,9 @@ HttpGetResult HttpGet(const QUrl& url, const HttpHeaders& headers, const HttpGet
     if (reader.Done()) {
         result.status = reader.Status();
         result.body = std::move(reader.Body());
+    } else {
+        result.reason =
+            !failure.isEmpty() ? failure : QString("its answer was cut off, too long or not HTTP");
     }
     return result;
 }

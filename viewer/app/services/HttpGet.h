@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QString>
 #include <QUrl>
 
 struct HttpGetLimits {
@@ -20,9 +21,11 @@ struct HttpGetLimits {
 // `status`: the HTTP status of a whole answer (a status of 300 or more is whole with its head:
 // its body is not read), 0 when none came (refused, unreachable, timed out, cut off, a head or
 // body past its cap, not HTTP).
+// `reason`: why no answer came (empty with a status).
 struct HttpGetResult {
     int status = 0;
     QByteArray body;
+    QString reason;
 };
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;

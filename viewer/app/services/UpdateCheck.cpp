@@ -35,15 +35,23 @@ UpdateFetch FetchUpdateList(const QUrl& url, int timeoutMs) {
     UpdateFetch fetch;
     fetch.status = got.status;
     fetch.body = std::move(got.body);
+    fetch.reason = std::move(got.reason);
     return fetch;
 }
 
 UpdateCheckResult CheckForUpdates(bool automatic, ISceneGraph* sceneGraph, int timeoutMs) {
-    const UpdateFetch fetch =
-        FetchUpdateList(UpdateServer().toString() + "/updates.txt", timeoutMs);
+    const QUrl server = UpdateServer();
+    const UpdateFetch fetch = FetchUpdateList(server.toString() + "/updates.txt", timeoutMs);
     UpdateCheckResult result;
-    if (fetch.status == 0)
-        return result; // no answer: the check ends without a word
+    if (fetch.status == 0) {
+        // A check the user asked for says why; one the program started stays quiet.
+        if (!automatic) {
+            result.kind = UpdateCheckResult::kUnreachable;
+            result.text = "The update server " + server.toDisplayString().toStdString() +
+                          " could not be reached: " + fetch.reason.toStdString() + ".";
+        }
+        return result;
+    }
     // 400 and above, and a redirection that is not followed: the list was not there.
     if (fetch.status >= 300) {
         result.kind = UpdateCheckResult::kErrorOpeningUrl;

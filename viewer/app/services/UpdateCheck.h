@@ -33,17 +33,19 @@ QUrl UpdateServer();
 struct UpdateFetch {
     int status = 0;
     QByteArray body;
+    QString reason; // why no reply came
 };
 UpdateFetch FetchUpdateList(const QUrl& url, int timeoutMs = kUpdateTimeoutMs);
 
-// What a check ends with: nothing shown, the "Error opening URL" message, or the Updates dialog
-// with `text`.
+// What a check ends with: nothing shown, the "Error opening URL" message, the Updates dialog
+// with `text`, or (a manual check only) the message `text` saying why the server could not be
+// reached.
 struct UpdateCheckResult {
-    enum Kind { kSilent, kErrorOpeningUrl, kShow };
+    enum Kind { kSilent, kErrorOpeningUrl, kShow, kUnreachable };
     Kind kind = kSilent;
     std::string text;
 };
 // The check without its windows. `automatic`: a check started by the program, silent when
-// nothing is new.
+// nothing is new or the server cannot be reached; a manual one always answers.
 UpdateCheckResult CheckForUpdates(bool automatic, ISceneGraph* sceneGraph,
                                   int timeoutMs = kUpdateTimeoutMs);

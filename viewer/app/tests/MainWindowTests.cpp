@@ -439,7 +439,8 @@ TEST_F(MainWindowTest, DroppedDocumentIsAddedToTheScene) {
     EXPECT_TRUE(Doc()->IsModified()); // a model added to the document, not yet saved
     EXPECT_EQ(Doc()->GetTitle(), kUntitledName);
     EXPECT_EQ(Doc()->m_bMerge, 0);
-    EXPECT_EQ(frame_->windowTitle(), "Untitled.qmx - Kalvex");
+    // No file of its own yet: named after the file dropped, with the unsaved changes marked.
+    EXPECT_EQ(frame_->windowTitle(), "dropped.qmx* - Kalvex");
     EXPECT_TRUE(messages_.empty());
 }
 

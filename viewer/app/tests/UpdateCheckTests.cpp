@@ -280,7 +280,7 @@ TEST_F(UpdateServerTest, EachAnswerGivesItsMessageOrSilence) {
         const char* name;
         QByteArray answer; // "silent": no answer
         UpdateCheckResult::Kind manual, automatic;
-        std::string text;
+        std::string text; // the dialog's text, or a part of the reason an unreachable one gives
     };
     const Case cases[] = {
         {"list with news", LoopbackServer::Reply("200 OK", "KALVEX 5 x y\n"),
@@ -296,7 +296,8 @@ TEST_F(UpdateServerTest, EachAnswerGivesItsMessageOrSilence) {
         {"redirection not followed",
          LoopbackServer::Reply("302 Found", "KALVEX 5 x y\n", "Location: /moved.txt\r\n"),
          UpdateCheckResult::kErrorOpeningUrl, UpdateCheckResult::kErrorOpeningUrl, ""},
-        {"no answer", "silent", UpdateCheckResult::kSilent, UpdateCheckResult::kSilent, ""},
+        {"no answer", "silent", UpdateCheckResult::kUnreachable, UpdateCheckResult::kSilent,
+         "no answer within 1.5 seconds"},
         {"10 MB of garbage", LoopbackServer::Reply("200 OK", garbage), UpdateCheckResult::kShow,
          UpdateCheckResult::kSilent, "You have all the latest component installed!"},
         {"list in chunks",
@@ -312,22 +313,27 @@ TEST_F(UpdateServerTest, EachAnswerGivesItsMessageOrSilence) {
          UpdateCheckResult::kShow, UpdateCheckResult::kShow,
          "\r\nA newer Version of Kalvex is available!\r\n"},
         {"cut off before its length",
-         "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nKALVEX 5 x y\n", UpdateCheckResult::kSilent,
-         UpdateCheckResult::kSilent, ""},
+         "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nKALVEX 5 x y\n",
+         UpdateCheckResult::kUnreachable, UpdateCheckResult::kSilent,
+         "cut off, too long or not HTTP"},
         {"chunks cut off",
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n40\r\nKALVEX 5 x y\n",
-         UpdateCheckResult::kSilent, UpdateCheckResult::kSilent, ""},
+         UpdateCheckResult::kUnreachable, UpdateCheckResult::kSilent,
+         "cut off, too long or not HTTP"},
         {"length past the cap", "HTTP/1.1 200 OK\r\nContent-Length: 16777217\r\n\r\nKALVEX 5 x y\n",
-         UpdateCheckResult::kSilent, UpdateCheckResult::kSilent, ""},
+         UpdateCheckResult::kUnreachable, UpdateCheckResult::kSilent,
+         "cut off, too long or not HTTP"},
         {"two lengths",
          "HTTP/1.1 200 OK\r\nContent-Length: 13\r\nContent-Length: 14\r\n\r\nKALVEX 5 x y\n",
-         UpdateCheckResult::kSilent, UpdateCheckResult::kSilent, ""},
+         UpdateCheckResult::kUnreachable, UpdateCheckResult::kSilent,
+         "cut off, too long or not HTTP"},
         {"head past the cap",
          "HTTP/1.1 200 OK\r\nX-Large: " + QByteArray(kMaxUpdateHeadBytes, 'a') +
              "\r\nContent-Length: 13\r\n\r\nKALVEX 5 x y\n",
-         UpdateCheckResult::kSilent, UpdateCheckResult::kSilent, ""},
-        {"not HTTP", "SSH-2.0-OpenSSH_9.2\r\n\r\n", UpdateCheckResult::kSilent,
-         UpdateCheckResult::kSilent, ""},
+         UpdateCheckResult::kUnreachable, UpdateCheckResult::kSilent,
+         "cut off, too long or not HTTP"},
+        {"not HTTP", "SSH-2.0-OpenSSH_9.2\r\n\r\n", UpdateCheckResult::kUnreachable,
+         UpdateCheckResult::kSilent, "cut off, too long or not HTTP"},
     };
     server_.Answer("/moved.txt", LoopbackServer::Reply("200 OK", "KALVEX 9 x y\n"));
     for (const Case& c : cases) {
@@ -337,6 +343,8 @@ TEST_F(UpdateServerTest, EachAnswerGivesItsMessageOrSilence) {
         EXPECT_EQ(manual.kind, c.manual);
         if (manual.kind == UpdateCheckResult::kShow) {
             EXPECT_EQ(manual.text, c.text);
+        } else if (manual.kind == UpdateCheckResult::kUnreachable) {
+            EXPECT_NE(manual.text.find(c.text), std::string::npos) << manual.text;
         }
         EXPECT_EQ(Check(true).kind, c.automatic);
     }
@@ -347,16 +355,40 @@ TEST_F(UpdateServerTest, EachAnswerGivesItsMessageOrSilence) {
     EXPECT_TRUE(request.contains("user-agent: kalvex 3.0")) << request.constData();
 }
 
-TEST_F(UpdateServerTest, UnreachableServerIsSilent) {
+// A server that cannot be reached: the check the user asked for says why, within its bound; the
+// one the program started says nothing.
+TEST_F(UpdateServerTest, UnreachableServerIsNamedWithItsReason) {
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const quint16 port = closed.serverPort();
     closed.close();
-    WriteEnvironmentString("UpdateServer", "http://127.0.0.1:" + std::to_string(port));
-    EXPECT_EQ(Check(false).kind, UpdateCheckResult::kSilent);
-    // An address that is not http or https is never asked.
-    WriteEnvironmentString("UpdateServer", "file:///etc");
-    EXPECT_EQ(Check(false).kind, UpdateCheckResult::kSilent);
+    const std::string refused = "http://127.0.0.1:" + std::to_string(port);
+    struct Case {
+        const char* name;
+        std::string server;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"closed port", refused, "Connection refused"},
+        // An address that is not http or https is never asked.
+        {"not a web address", "file:///etc", "not an http or https address"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteEnvironmentString("UpdateServer", c.server);
+        const UpdateCheckResult manual = Check(false);
+        EXPECT_EQ(manual.kind, UpdateCheckResult::kUnreachable);
+        EXPECT_NE(manual.text.find(c.reason), std::string::npos) << manual.text;
+        EXPECT_EQ(Check(true).kind, UpdateCheckResult::kSilent);
+    }
+    // The command shows the reason in its message.
+    WriteEnvironmentString("UpdateServer", refused);
+    messages_.clear();
+    int automatic = 0;
+    OnCheckForUpdates(automatic, nullptr, &sceneGraph_);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("could not be reached: Connection refused"), std::string::npos)
+        << messages_[0];
 }
 
 TEST_F(UpdateServerTest, EveryCheckEndsAsAManualOne) {
@@ -450,7 +482,7 @@ TEST_F(UpdateServerTest, EndlessBodyCostsNoMoreThanTheCapAndOneBuffer) {
     const qint64 before = StatusBytes("VmRSS");
     const UpdateCheckResult result = CheckForUpdates(false, &sceneGraph_, kUpdateTimeoutMs);
     const qint64 peak = StatusBytes("VmHWM");
-    EXPECT_EQ(result.kind, UpdateCheckResult::kSilent);
+    EXPECT_EQ(result.kind, UpdateCheckResult::kUnreachable);
     EXPECT_GT(server.Sent(), kMaxUpdateListBytes);
     // What Qt's network thread holds of its own (its socket's buffer, chunks in flight, its
     // heap arena) is allowed beside the list: 2 to 4 MiB on a quiet machine, up to 18 MiB seen
@@ -483,7 +515,7 @@ TEST_F(UpdateServerTest, EndlessAnswersLoseTheirConnectionWhenTheCheckGivesUp) {
         ASSERT_NE(server.Port(), 0);
         WriteEnvironmentString("UpdateServer", "http://127.0.0.1:" + std::to_string(server.Port()));
         EXPECT_EQ(CheckForUpdates(false, &sceneGraph_, kTimeoutMs).kind,
-                  UpdateCheckResult::kSilent);
+                  UpdateCheckResult::kUnreachable);
         const auto gaveUp = std::chrono::steady_clock::now();
         // Waited for as an event; a connection still open after the wait is the fault itself.
         const auto gone = server.WaitForClientGone(std::chrono::seconds(30));
@@ -500,7 +532,7 @@ TEST_F(UpdateServerTest, EndlessHeadersEndWithinTheBound) {
     clock.start();
     const UpdateCheckResult result = CheckForUpdates(false, &sceneGraph_, kUpdateTimeoutMs);
     const qint64 elapsed = clock.elapsed();
-    EXPECT_EQ(result.kind, UpdateCheckResult::kSilent);
+    EXPECT_EQ(result.kind, UpdateCheckResult::kUnreachable);
     // The bound is the check's own; a second covers a loaded machine, not a second wait.
     EXPECT_LE(elapsed, kUpdateTimeoutMs + 1000);
     // What the check left to the event loop to clean up holds it no longer than that.

@@ -7,6 +7,7 @@
 #include "viewer/core/GlMatrix.h"
 #include "viewer/core/GridLayout.h"
 #include "viewer/core/ViewerState.h"
+#include "viewer/core/Notices.h"
 #include "viewer/document/CMyKalvexDoc.h"
 #include "viewer/document/FKalvexDimension.h"
 #include "viewer/document/SceneQueries.h"
@@ -254,7 +255,8 @@ void CMyKalvexView::PrepareFrame() {
                     g_fGridStep)) {
         // Off for this session only: the setting is not written.
         g_bGridVisible = !g_bGridVisible;
-        ReportLater(kGridTooFineText, kx::MB_OK | kx::MB_ICONWARNING);
+        // Nothing to decide: a notice, posted after the paint like any message.
+        QTimer::singleShot(0, [] { PostNotice(kGridTooFineText, kx::MB_ICONWARNING); });
     }
 }
 
