@@ -116,9 +116,9 @@ bool CMyKalvexDoc::OnOpenDocument(const std::string& path) {
         ShowPrompt("");
         if (!imported)
             return false;
-        // A foreign file is no document to save to; a model added to a document keeps the
-        // document's name.
-        if (g_bEmbedded != 1 && m_bMerge != 1)
+        // A foreign file is no document to save to, nor is a document a model was added to;
+        // the window's title keeps naming what the user opened (CMyKalvexApp).
+        if (g_bEmbedded != 1)
             SetPathName(std::string("./") + kUntitledName);
         // A model added to an open document is a change a save would write.
         m_bModified = m_bMerge == 1;

@@ -220,6 +220,9 @@ CMyKalvexDoc* CMyKalvexApp::OpenAskedDocumentFile(const std::string& path) {
         return nullptr;
     CMyKalvexDoc* doc = m_pDocument.get();
     const bool merging = doc->m_bMerge == 1;
+    // What the window called the document before anything was added to it.
+    const std::string shownBefore =
+        doc->IsUntitled() && doc->GetShownName().empty() ? std::string() : doc->GetShownTitle();
     // A file read in place of the document leaves it as it was when the reading fails.
     const bool opened = merging ? doc->OnOpenDocument(path) : doc->OpenInPlace(path);
     // A merge request covers one opening only: the next File > Open of a document replaces.
@@ -227,15 +230,11 @@ CMyKalvexDoc* CMyKalvexApp::OpenAskedDocumentFile(const std::string& path) {
     if (opened) {
         AddToRecentFileList(path);
         if (merging) {
-            // What is added keeps the document's name: a saved document is saved in place, and
-            // one that has no file yet is still named after what it was opened from, or else
-            // after what was added to it.
-            if (doc->IsUntitled()) {
-                const std::string shown =
-                    doc->GetShownName().empty() ? kx::FileNameOf(path) : doc->GetShownName();
-                doc->SetPathName(std::string("./") + kUntitledName);
-                doc->SetShownName(shown);
-            }
+            // A merged document is a new one: saving it asks for a name, so the file it began
+            // as is never replaced unasked. The window still names what the user is working on:
+            // the document it began as, or else what was added to it.
+            doc->SetPathName(std::string("./") + kUntitledName);
+            doc->SetShownName(shownBefore.empty() ? kx::FileNameOf(path) : shownBefore);
         } else if (!IsNativeDocumentPath(path) && m_bEmbedded != 1) {
             // A foreign file gives no file to save to, but the window names it.
             doc->SetPathName(std::string("./") + kUntitledName);

@@ -107,8 +107,8 @@ TEST_F(FileCommandTest, SaveThenOpenGivesTheSameDocument) {
     EXPECT_TRUE(messages_.empty());
 }
 
-// The name after an opening: a native file keeps its own, a merge into a saved document keeps
-// the document's name and file, and the merge request ends with the opening.
+// The name after an opening: a native file keeps its own, a merge and an import are untitled
+// (the window still names what was opened), and the merge request ends with the opening.
 TEST_F(FileCommandTest, NamingAfterOpeningAndTheMergeFlag) {
     const std::string path = File("PART.QMX");
     MakeSavedDocument(path);
@@ -119,8 +119,8 @@ TEST_F(FileCommandTest, NamingAfterOpeningAndTheMergeFlag) {
 
     doc_->m_bMerge = 1;
     ASSERT_NE(app_->OpenDocumentFile(path), nullptr);
-    EXPECT_EQ(doc_->GetTitle(), "PART.QMX");
-    EXPECT_EQ(doc_->GetPathName(), path);          // a save writes the merged document in its place
+    EXPECT_EQ(doc_->GetTitle(), kUntitledName); // a save asks where the merged document goes
+    EXPECT_EQ(doc_->GetShownTitle(), "PART.QMX");
     EXPECT_EQ(doc_->m_graphObjList.GetCount(), 4); // merged: added to what was open
     EXPECT_EQ(doc_->m_bMerge, 0);
     EXPECT_TRUE(doc_->IsModified()); // the merge is not saved yet
@@ -128,7 +128,7 @@ TEST_F(FileCommandTest, NamingAfterOpeningAndTheMergeFlag) {
     // The next opening replaces, once the unsaved merge is answered.
     prompts_->answers = {kx::IDNO};
     ASSERT_NE(app_->OpenDocumentFile(path), nullptr);
-    EXPECT_EQ(prompts_->asked, std::vector<std::string>{"save changes PART.QMX"});
+    EXPECT_EQ(prompts_->asked, std::vector<std::string>{"save changes Untitled.qmx"});
     EXPECT_EQ(doc_->GetTitle(), "PART.QMX");
     EXPECT_EQ(doc_->m_graphObjList.GetCount(), 2);
 }

@@ -102,7 +102,12 @@ TEST_F(FirstHourWindowTest, TitleNamesTheFileAndMarksUnsavedChanges) {
          "plate.qmx - Kalvex"},
         {"a drawing imported into the saved document", [&] { Import(inchDrawing); },
          "plate.qmx* - Kalvex"},
-        {"saved", [&] { Run(ID_FILE_SAVE); }, "plate.qmx - Kalvex"},
+        {"saved where the user says",
+         [&] {
+             prompts_->paths = {plate};
+             Run(ID_FILE_SAVE);
+         },
+         "plate.qmx - Kalvex"},
         {"changed by a command", [&] { Doc()->SetModifiedFlag(true); }, "plate.qmx* - Kalvex"},
     };
     for (const Step& s : steps) {
@@ -110,9 +115,9 @@ TEST_F(FirstHourWindowTest, TitleNamesTheFileAndMarksUnsavedChanges) {
         s.act();
         ExpectTitle(s.title);
     }
-    // The save wrote the imported drawing into the document's own file, asking nothing.
+    // A document something was added to is a new one: its save asked where it goes.
     EXPECT_EQ(Doc()->GetPathName(), plate);
-    EXPECT_EQ(prompts_->paths.size(), 0u);
+    EXPECT_TRUE(prompts_->paths.empty());
     Doc()->SetModifiedFlag(false);
     EXPECT_TRUE(messages_.empty()) << messages_.front();
 }
