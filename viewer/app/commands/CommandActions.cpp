@@ -173,10 +173,16 @@ void CommandActions::StartIdleUpdates(std::vector<QToolBar*> toolbars, int inter
     m_toolbars = std::move(toolbars);
     if (!m_idleTimer) {
         m_idleTimer = new QTimer(this);
-        QObject::connect(m_idleTimer, &QTimer::timeout, this, [this] { UpdateToolbars(); });
+        QObject::connect(m_idleTimer, &QTimer::timeout, this, [this] { IdleUpdate(); });
     }
     m_idleTimer->start(intervalMs);
+    IdleUpdate();
+}
+
+void CommandActions::IdleUpdate() {
     UpdateToolbars();
+    if (m_alsoOnIdle)
+        m_alsoOnIdle();
 }
 
 void CommandActions::UpdateToolbars() {

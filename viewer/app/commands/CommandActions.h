@@ -7,6 +7,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -34,6 +35,8 @@ public:
     static constexpr int kIdleUpdateMs = 200;
     // Runs the update pass over the toolbars' actions every `intervalMs`, and once now.
     void StartIdleUpdates(std::vector<QToolBar*> toolbars, int intervalMs = kIdleUpdateMs);
+    // More that follows the program's state on the same idle tick, after the toolbars.
+    void AlsoOnIdle(std::function<void()> work) { m_alsoOnIdle = std::move(work); }
     void UpdateToolbars();
 
     // A toolbar of `parent` titled `title` (object name "Toolbar<id>") with the actions of
@@ -54,8 +57,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void IdleUpdate();
+
     const CommandRouter* m_router;
     std::map<int, QAction*> m_actions;
     std::vector<QToolBar*> m_toolbars;
     QTimer* m_idleTimer = nullptr;
+    std::function<void()> m_alsoOnIdle;
 };

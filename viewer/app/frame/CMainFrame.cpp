@@ -76,9 +76,6 @@ constexpr int kClearOfToolbars = 8;
 // The widest the explorer grows by itself for its names; the user may widen it further.
 constexpr int kExplorerMostWidth = 480;
 
-// How often the title is held against the document's name and unsaved changes.
-constexpr int kTitleCheckMs = 250;
-
 // How often a replayed translator record waits to be held against its loaded library.
 constexpr int kRecordCheckMs = 2000;
 
@@ -182,13 +179,10 @@ void CMainFrame::OnCreate() {
         });
         check->start(kRecordCheckMs);
     }
-    // Toolbar buttons take their state on an idle tick, menus when they open.
+    // Toolbar buttons take their state on an idle tick, menus when they open; the title's star
+    // follows every change on the same tick, whichever command made it.
+    m_pActions->AlsoOnIdle([this] { UpdateFrameTitle(); });
     m_pActions->StartIdleUpdates(m_toolbars);
-    // The title's star follows every change, whichever command made it.
-    auto* title = new QTimer(this);
-    connect(title, &QTimer::timeout, this, [this] { UpdateFrameTitle(); });
-    title->start(kTitleCheckMs);
-    UpdateFrameTitle();
 }
 
 void CMainFrame::CreateStatusBar() {
