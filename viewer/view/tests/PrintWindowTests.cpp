@@ -34,6 +34,10 @@ public:
         return answer;
     }
     void UpdateCommand(CmdUI&) override {}
+    // The preview paints its page onto the printer it is shown for, as the host's does.
+    void ShowPrintPreview(QPrinter& shown, const std::function<void(QPrinter*)>& paint) override {
+        paint(&shown);
+    }
 
     QPrinter printer;
     bool answer = true;
@@ -281,10 +285,11 @@ int LabelInkHeight(const QImage& page) {
     return first < 0 ? 0 : last - first + 1;
 }
 
-// A dimension's label printed on a 300 dpi page has capitals as tall as the setting says,
-// whatever the picture's own pixels: a pane of 500 x 375 prints a picture of 1000 x 750 across a
-// 100 mm page, 10 of its pixels to the millimetre, where the label at its screen size would be
-// about 0.95 mm tall. "D = 10.00 mm" has no descender: its ink is its capitals' height.
+// A dimension's label printed (or previewed) on a 300 dpi page has capitals as tall as the
+// setting says, whatever the picture's own pixels: a pane of 500 x 375 prints a picture of
+// 1000 x 750 across a 100 mm page, 10 of its pixels to the millimetre, where the label at its
+// screen size would be about 0.95 mm tall. "D = 10.00 mm" has no descender: its ink is its
+// capitals' height.
 TEST_F(PrintTest, ALabelIsPrintedAsTallAsTheSettingSays) {
     g_bGridVisible = 0;
     AddCube(1, 0.5f, 0);
@@ -298,15 +303,22 @@ TEST_F(PrintTest, ALabelIsPrintedAsTallAsTheSettingSays) {
     host_.printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     constexpr int kDpi = 300;
     const struct {
+        const char* path;
+        int command;
         float millimetres;
         double pixels; // at 300 dpi
-    } cases[] = {{2.5f, 29.5}, {5.0f, 59.1}};
+    } cases[] = {
+        {"print", ID_FILE_PRINT, 2.5f, 29.5},
+        {"print", ID_FILE_PRINT, 5.0f, 59.1},
+        {"preview", ID_FILE_PRINT_PREVIEW, 2.5f, 29.5},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.millimetres);
+        SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.millimetres));
         g_fPrintLabelHeightMm = c.millimetres;
         const std::string pdf = root_ + "/label.pdf";
+        std::filesystem::remove(pdf); // each case prints its own
         host_.printer.setOutputFileName(QString::fromStdString(pdf));
-        ASSERT_TRUE(view->ExecuteCommand(ID_FILE_PRINT));
+        ASSERT_TRUE(view->ExecuteCommand(c.command));
         ASSERT_TRUE(messages_.empty()) << messages_.front();
         EXPECT_EQ(g_dOffscreenLabelScale, 0) << "the screen's size again after the page";
         const QImage page = Rasterise(pdf, kDpi);
