@@ -2,15 +2,11 @@
 // screen, an exported picture and a file manager's preview alike, and where their boxes lie.
 #include "viewer/view/feedback/ModelLabels.h"
 
-#include "viewer/core/ViewLooks.h"
 #include "viewer/core/ViewerState.h"
 #include "viewer/document/CMyKalvexDoc.h"
 #include "viewer/document/FKalvexDimension.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
-
-#include <cmath>
 
 void DrawDimensionLabels(QPainter* painter, CMyKalvexDoc* document,
                          const ProjectionState& projection, int windowHeight, int viewType,
@@ -31,30 +27,6 @@ void DrawDimensionLabels(QPainter* painter, CMyKalvexDoc* document,
     dc.scale = LabelScale();
     document->m_graphObjList.DrawLabels(&dc, distance, viewType);
     painter->restore();
-}
-
-double LabelScale() {
-    return g_dOffscreenLabelScale > 0 ? g_dOffscreenLabelScale : 1;
-}
-
-LabelScaleScope::LabelScaleScope(double scale) : m_before(g_dOffscreenLabelScale) {
-    g_dOffscreenLabelScale = scale > 0 && std::isfinite(scale) ? scale : 0;
-}
-
-LabelScaleScope::~LabelScaleScope() {
-    g_dOffscreenLabelScale = m_before;
-}
-
-double PrintedLabelScale(double pixelsPerMm) {
-    // At a large size, where no hinting rounds the capitals to whole pixels.
-    constexpr int kProbePixels = 1000;
-    QFont probe = LabelFont();
-    const int screenPixels = probe.pixelSize();
-    probe.setPixelSize(kProbePixels);
-    const double capHeight = QFontMetricsF(probe).capHeight() * screenPixels / kProbePixels;
-    if (!(capHeight > 0) || !(pixelsPerMm > 0))
-        return 1;
-    return g_fPrintLabelHeightMm * pixelsPerMm / capHeight;
 }
 
 std::vector<LabelSpot> DimensionLabelSpots(CMyKalvexDoc* document) {
