@@ -6,63 +6,17 @@
 #include <cstdint>
 #include <type_traits>
 
-static float Linear(float c) {
-    c = std::clamp(c, 0.0f, 1.0f);
-    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
-}
-
 float ZelLuminance(const float rgb[3]) {
-    return 0.2126f * Linear(rgb[0]) + 0.7152f * Linear(rgb[1]) + 0.0722f * Linear(rgb[2]);
+    return readable::Luminance(rgb);
 }
 
 float ZelContrast(const float a[3], const float b[3]) {
-    const float la = ZelLuminance(a), lb = ZelLuminance(b);
-    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
-}
-
-// The least mix of `color` towards black or white whose appearance (`see` of the mix) reaches
-// `minimum` against the background: away from the background on the colour's own side (darker
-// colours darker), unless that end cannot give the contrast; along such a mix the contrast,
-// once rising, keeps rising, so halving finds the least mix.
-template <typename See>
-static void LeastMixAway(const float color[3], const float background[3], float minimum, See see,
-                         float out[3]) {
-    float seen[3];
-    see(color, seen);
-    for (int c = 0; c < 3; ++c)
-        out[c] = color[c];
-    if (ZelContrast(seen, background) >= minimum)
-        return;
-    const float lb = ZelLuminance(background);
-    const float black[3] = {0, 0, 0}, white[3] = {1, 1, 1};
-    float target = ZelLuminance(seen) < lb ? 0.0f : 1.0f;
-    see(target == 0.0f ? black : white, seen);
-    if (ZelContrast(seen, background) < minimum)
-        target = 1.0f - target;
-    auto mixed = [&](float t, float m[3]) {
-        for (int c = 0; c < 3; ++c)
-            m[c] = color[c] + (target - color[c]) * t;
-    };
-    float lo = 0.0f, hi = 1.0f, m[3];
-    for (int i = 0; i < 12; ++i) {
-        const float mid = 0.5f * (lo + hi);
-        mixed(mid, m);
-        see(m, seen);
-        const float lm = ZelLuminance(seen);
-        const bool beyond = target == 1.0f ? lm >= lb : lm <= lb;
-        if (beyond && ZelContrast(seen, background) >= minimum)
-            hi = mid;
-        else
-            lo = mid;
-    }
-    mixed(hi, out);
+    return readable::Contrast(a, b);
 }
 
 void ZelReadableColor(const float color[3], const float background[3], float out[3],
                       float minimum) {
-    LeastMixAway(
-        color, background, minimum,
-        [](const float m[3], float seen[3]) { std::copy(m, m + 3, seen); }, out);
+    readable::ReadableColor(color, background, out, minimum);
 }
 
 namespace {
@@ -131,7 +85,7 @@ static void Shown(const float m[3], const float lit[3], float out[3]) {
 // the light makes of it, so a dim light moves the material further.
 static void ReadableUnderLight(const float color[3], const float lit[3], const float background[3],
                                float out[3]) {
-    LeastMixAway(
+    readable::LeastMixAway(
         color, background, kZelMinLineContrast,
         [lit](const float m[3], float seen[3]) { Shown(m, lit, seen); }, out);
 }

@@ -1,12 +1,15 @@
-// Line colours kept readable on the background they are drawn over: a colour whose contrast to
-// the background is too low to see is moved in lightness, away from the background (lighter on
-// a dark one, darker on a light one), by as little as gives the minimum contrast; every other
-// colour is drawn as it is. Contrast is the ratio of relative luminances (L1 + 0.05) /
-// (L2 + 0.05) of the sRGB colours, 1 for equal colours, 21 for black on white.
+// Line colours kept readable on the background they are drawn over, by the rule the viewer's
+// own marks follow too (interfaces/ReadableColor.h): a colour whose contrast to the background
+// is too low to see is moved in lightness, away from the background (lighter on a dark one,
+// darker on a light one), by as little as gives the minimum contrast; every other colour is
+// drawn as it is. Contrast is the ratio of relative luminances (L1 + 0.05) / (L2 + 0.05) of the
+// sRGB colours, 1 for equal colours, 21 for black on white.
 #pragma once
 
+#include "interfaces/ReadableColor.h"
+
 // Below this a thin line is hard to tell from the background.
-inline constexpr float kZelMinLineContrast = 3.0f;
+inline constexpr float kZelMinLineContrast = readable::kMinLineContrast;
 
 // Relative luminance (0..1) of an sRGB colour with components 0..1.
 float ZelLuminance(const float rgb[3]);

@@ -1,4 +1,5 @@
 #include "scenegraph/nodes/ZelCallOutGO.h"
+#include "scenegraph/geometry/ZelReadableColor.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -119,12 +120,15 @@ int ZelCallOutGO::IsClipped() const {
     return arrowKept && textKept ? 0 : 1;
 }
 
-void ZelCallOutGO::Draw(float size) {
+void ZelCallOutGO::Draw(float size, const float background[3]) {
     if (visibility == 0 || IsClipped()) {
         return;
     }
     glDisable(GL_DEPTH_TEST);
-    glColor3f(0.0f, 1.0f, 0.0f);
+    static const float green[3] = {0.0f, 1.0f, 0.0f};
+    float color[3];
+    ZelReadableLineColor(green, background, color);
+    glColor3fv(color);
     glBegin(GL_LINES);
     glVertex3f(arrow.x, arrow.y, arrow.z);
     glVertex3f(textPosition.x, textPosition.y, textPosition.z);
@@ -146,7 +150,6 @@ void ZelCallOutGO::DrawArrowHead(float size) {
     const float e = size / 7.0f;
     // Three steps along the leader, each thicker than the last: a thickening, not a cone.
     const float steps[4] = {0.0f, 0.03f * e, 0.06f * e, 0.09f * e};
-    glColor3f(0.0f, 1.0f, 0.0f);
     for (int i = 0; i < 3; ++i) {
         glLineWidth(static_cast<float>(i + 2));
         glBegin(GL_LINES);

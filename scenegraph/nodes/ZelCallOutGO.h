@@ -40,8 +40,9 @@ public:
     // 1 when the section flag is set and the arrow point or the text position is not strictly
     // on the kept side of the plane.
     int IsClipped() const;
-    // Leader, text-position point and arrow head in green, on top of the model.
-    void Draw(float size);
+    // Leader, text-position point and arrow head in green, on top of the model; green moved
+    // as the scene's lines are where it would not show on `background`.
+    void Draw(float size, const float background[3]);
     void DrawArrowHead(float size);
     // Hit code 0 arrow point, 1 text icon, 2 URL icon, 3 label; -1 when nothing is hit. The
     // label's place comes from the current OpenGL matrices and viewport.

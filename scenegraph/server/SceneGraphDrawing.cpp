@@ -43,7 +43,7 @@ HRESULT SceneGraph::Draw(LONG nodeID, LONG mode, LONG* errCode) {
             m_root->Draw(ZelTransform(), mode, pass, 0);
         }
         for (POSITION pos = m_notes.GetHeadPosition(); pos != nullptr;) {
-            static_cast<ZelCallOutGO*>(m_notes.GetNext(pos))->Draw(kNoteSize);
+            static_cast<ZelCallOutGO*>(m_notes.GetNext(pos))->Draw(kNoteSize, m_root->background);
         }
         g_lastDrawTriangles = static_cast<int32_t>(
             std::min<int64_t>(ZelTriMesh::drawnTriangles, std::numeric_limits<int32_t>::max()));

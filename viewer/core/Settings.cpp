@@ -220,6 +220,8 @@ void ReadSettings() {
     g_bLineWeights = ReadTrueFalse("LineWeights", "TRUE");
     g_bLighterWhileTurning = ReadTrueFalse("LighterWhileTurning", "TRUE");
     g_bContrastingEdges = ReadTrueFalse("ContrastingEdgeColors", "TRUE");
+    g_fPrintLabelHeightMm = ReadFloatSetting("PrintLabelHeight", kDefaultPrintLabelHeightMm,
+                                             kMinPrintLabelHeightMm, kMaxPrintLabelHeightMm);
     // At most the 50 characters the Options dialog takes; notes and logs carry the name.
     g_strUserName =
         kx::Utf8ToCp1252(QString::fromStdString(ReadEnvironmentString("UserName", SystemUserName()))

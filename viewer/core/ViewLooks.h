@@ -13,3 +13,10 @@ extern int g_bLighterWhileTurning;
 // The edges of "Smooth Shading w/ Edges" in a colour that contrasts with the part's, darker on
 // light parts and lighter on dark ones (0: the part's colour brightened, as they always were).
 extern int g_bContrastingEdges;
+// The cap height, in millimetres on the paper, of the note and dimension labels of a printed
+// page (a note in a larger font prints larger in proportion).
+extern float g_fPrintLabelHeightMm;
+inline constexpr float kDefaultPrintLabelHeightMm = 2.5f;
+// The heights the Options dialog takes.
+inline constexpr float kMinPrintLabelHeightMm = 0.5f;
+inline constexpr float kMaxPrintLabelHeightMm = 25.0f;

@@ -27,6 +27,7 @@ int g_bQuietGrid = 1;
 int g_bLineWeights = 1;
 int g_bLighterWhileTurning = 1;
 int g_bContrastingEdges = 1;
+float g_fPrintLabelHeightMm = kDefaultPrintLabelHeightMm;
 std::string g_strUserName;
 std::string g_strLastFileOpenDir;
 std::string g_strLastFileSaveDir;
@@ -67,6 +68,7 @@ int g_bEmbedded;
 int g_bRenderingForExport;
 int g_nOffscreenWidth;
 double g_dOffscreenPixelsPerMm;
+double g_dOffscreenLabelScale;
 int g_nOffscreenHeight;
 
 // Every value above, for ViewerStateCopy: a value added above belongs here too.
@@ -94,6 +96,7 @@ int g_nOffscreenHeight;
     X(g_bLineWeights) \
     X(g_bLighterWhileTurning) \
     X(g_bContrastingEdges) \
+    X(g_fPrintLabelHeightMm) \
     X(g_strUserName) \
     X(g_strLastFileOpenDir) \
     X(g_strLastFileSaveDir) \
@@ -129,6 +132,7 @@ int g_nOffscreenHeight;
     X(g_bRenderingForExport) \
     X(g_nOffscreenWidth) \
     X(g_dOffscreenPixelsPerMm) \
+    X(g_dOffscreenLabelScale) \
     X(g_nOffscreenHeight)
 // clang-format on
 
@@ -208,6 +212,7 @@ void ResetViewerState() {
     g_bLineWeights = 1;
     g_bLighterWhileTurning = 1;
     g_bContrastingEdges = 1;
+    g_fPrintLabelHeightMm = kDefaultPrintLabelHeightMm;
     g_strUserName.clear();
     g_strLastFileOpenDir.clear();
     g_strLastFileSaveDir.clear();
@@ -247,6 +252,7 @@ void ResetViewerState() {
     g_bRenderingForExport = 0;
     g_nOffscreenWidth = 0;
     g_dOffscreenPixelsPerMm = 0;
+    g_dOffscreenLabelScale = 0;
     g_nOffscreenHeight = 0;
     g_bEmbedded = 0;
 }

@@ -112,6 +112,9 @@ extern int g_nOffscreenHeight;
 // The off-screen picture's pixels per millimetre on the page it is printed on; 0 for every other
 // picture, which keeps the screen's.
 extern double g_dOffscreenPixelsPerMm;
+// How many times their size on the screen the note and dimension labels are drawn in the
+// picture under way; 0 (or 1) for the screen's size.
+extern double g_dOffscreenLabelScale;
 
 // 1 when a container started the program for embedding (the application's m_bEmbedded, read
 // here by the document and the views): no folder settings, no status or Model Explorer calls,

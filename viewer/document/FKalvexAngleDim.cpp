@@ -1,5 +1,6 @@
 // The angle dimension: legs, arc frame, drawing, label and record.
 #include "viewer/document/FKalvexAngleDim.h"
+#include "viewer/document/MarkColors.h"
 
 #include "viewer/core/Geometry.h"
 #include "viewer/core/NumberText.h"
@@ -198,7 +199,7 @@ void FKalvexAngleDim::DrawFast() {
                                 {g.a1[0], g.a1[1], g.a1[2]},
                                 {g.a3[0], g.a3[1], g.a3[2]},
                                 {m_fLabel[0], m_fLabel[1], m_fLabel[2]}};
-    glColor3f(0.8f, 0.8f, 0.5f);
+    SetReadableGlColor(0.8f, 0.8f, 0.5f);
     DrawPoints(points, 4);
 }
 

@@ -1,5 +1,6 @@
 // The radius dimension: quantities, drawing, centre pick, label and record.
 #include "viewer/document/FKalvexArcDim.h"
+#include "viewer/document/MarkColors.h"
 
 #include "viewer/core/CameraMath.h"
 #include "viewer/core/Geometry.h"
@@ -172,7 +173,7 @@ void FKalvexArcDim::DrawVertexMarkers() {
         return;
     glDisable(GL_CLIP_PLANE0);
     glDisable(GL_DEPTH_TEST);
-    glColor3f(1, 0, 0);
+    SetReadableGlColor(1, 0, 0);
     const float centre[1][3] = {{m_fCenter[0], m_fCenter[1], m_fCenter[2]}};
     DrawPoints(centre, 1);
 }
@@ -198,7 +199,7 @@ void FKalvexArcDim::DrawFast() {
                                 {m_fCenter[0], m_fCenter[1], m_fCenter[2]},
                                 {m_fEnd[0], m_fEnd[1], m_fEnd[2]},
                                 {m_fLabel[0], m_fLabel[1], m_fLabel[2]}};
-    glColor3f(0.8f, 0.8f, 0.5f);
+    SetReadableGlColor(0.8f, 0.8f, 0.5f);
     DrawPoints(points, 4);
 }
 

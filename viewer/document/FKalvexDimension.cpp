@@ -6,6 +6,7 @@
 #include "viewer/core/Geometry.h"
 #include "viewer/core/NumberText.h"
 #include "viewer/core/ViewerState.h"
+#include "viewer/document/MarkColors.h"
 #include "platform/text/Encoding.h"
 
 #include <GL/gl.h>
@@ -170,17 +171,23 @@ void FKalvexDimension::DrawLabel(LabelDC* dc, int viewType) {
     if (!dc->painter)
         return;
     QPainter& painter = *dc->painter;
+    painter.save();
+    // Scaled about the label's point; at the screen's size exactly the pixels it always had.
+    painter.translate(x0, y0);
+    if (dc->scale > 0 && dc->scale != 1)
+        painter.scale(dc->scale, dc->scale);
     // The box covers l..r+7 and t..b+2 with the current pen and brush.
-    painter.drawRect(QRect(l, t, m_nLabelWidth - 1, m_nLabelHeight - 1));
-    const QPen oldPen = painter.pen();
-    const QFont oldFont = painter.font();
+    painter.drawRect(QRect(l - x0, t - y0, m_nLabelWidth - 1, m_nLabelHeight - 1));
     painter.setFont(LabelFont());
-    painter.setPen(QColor(0, 0, 0));
-    painter.drawText(QRect(l + 4, t + 2, r - l, b - t),
+    // Black on the box; readable on a box of any colour.
+    const QColor black(0, 0, 0);
+    painter.setPen(painter.brush().style() == Qt::NoBrush
+                       ? black
+                       : ReadableMarkColor(black, painter.brush().color()));
+    painter.drawText(QRect(l + 4 - x0, t + 2 - y0, r - l, b - t),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
                      FromCp1252(GetLabelText()));
-    painter.setPen(oldPen);
-    painter.setFont(oldFont);
+    painter.restore();
 }
 
 int FKalvexDimension::HitTestLabel(LabelDC* dc, int x, int y) {
@@ -194,24 +201,26 @@ int FKalvexDimension::HitTestLabel(LabelDC* dc, int x, int y) {
     return left <= x && x <= left + m_nLabelWidth && top <= y && y <= top + m_nLabelHeight;
 }
 
+// Each in its colour unless that would not show on the picture's background (a light one, or
+// a print's paper for the screen's colours); then moved as the scene's lines are.
 void FKalvexDimension::SetExtensionColor() {
     if (g_bRenderingOffscreen == 1)
-        glColor3f(0, 0, 0);
+        SetReadableGlColor(0, 0, 0);
     else
-        glColor3f(0.8f, 0.8f, 0.5f);
+        SetReadableGlColor(0.8f, 0.8f, 0.5f);
 }
 
 void FKalvexDimension::SetDimensionColor() {
     if (g_bRenderingOffscreen == 1)
-        glColor3f(0, 0, 0);
+        SetReadableGlColor(0, 0, 0);
     else
-        glColor3f(0.8f, 0.8f, 0.8f);
+        SetReadableGlColor(0.8f, 0.8f, 0.8f);
 }
 
 void FKalvexDimension::SetArrowColor() {
     // Off screen the arrow heads keep the current black.
     if (g_bRenderingOffscreen != 1)
-        glColor3f(1.0f, 0.4f, 0.4f);
+        SetReadableGlColor(1.0f, 0.4f, 0.4f);
 }
 
 void FKalvexDimension::DrawPoints(const float (*points)[3], int count) {

@@ -21,6 +21,9 @@ public:
     QPainter* painter = nullptr;  // null: the box is measured but nothing is painted
     int clientBottom = 0;         // bottom of the window's client rectangle, in pixels
     ProjectionState projection{}; // the pane's matrices and viewport
+    // The label drawn this many times its screen size about its point (a printed page's labels
+    // are sized in millimetres); its box is measured, and hit, at the screen's size.
+    double scale = 1;
     // Width and height in pixels of a one-line text in the label font, external leading
     // included; empty: the metrics of LabelFont().
     std::function<void(const std::string& text, int* width, int* height)> measure;

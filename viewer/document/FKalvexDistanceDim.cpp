@@ -1,5 +1,6 @@
 // Distance dimensions: geometry, drawing, label texts and record.
 #include "viewer/document/FKalvexDistanceDim.h"
+#include "viewer/document/MarkColors.h"
 
 #include "viewer/core/Geometry.h"
 #include "viewer/core/NumberText.h"
@@ -135,7 +136,7 @@ void FKalvexDistanceDim::DrawFast() {
                                 {m_fLabel[0], m_fLabel[1], m_fLabel[2]},
                                 {o.e1[0], o.e1[1], o.e1[2]},
                                 {o.e2[0], o.e2[1], o.e2[2]}};
-    glColor3f(0.8f, 0.8f, 0.5f);
+    SetReadableGlColor(0.8f, 0.8f, 0.5f);
     DrawPoints(points, 5);
 }
 
@@ -221,7 +222,7 @@ void FKalvexDistanceDimAxis::DrawFast() {
                                 {m_fSecondPoint[0], m_fSecondPoint[1], m_fSecondPoint[2]},
                                 {x2[0], x2[1], x2[2]},
                                 {m_fLabel[0], m_fLabel[1], m_fLabel[2]}};
-    glColor3f(0.8f, 0.8f, 0.5f);
+    SetReadableGlColor(0.8f, 0.8f, 0.5f);
     DrawPoints(points, 5);
 }
 

@@ -1,5 +1,6 @@
 // The vertex dimension: drawing, label and record.
 #include "viewer/document/FKalvexVertexDim.h"
+#include "viewer/document/MarkColors.h"
 
 #include "viewer/core/Geometry.h"
 #include "viewer/core/NumberText.h"
@@ -58,7 +59,7 @@ void FKalvexVertexDim::DrawFast() {
         return;
     const float points[2][3] = {{m_fVertex[0], m_fVertex[1], m_fVertex[2]},
                                 {m_fLabel[0], m_fLabel[1], m_fLabel[2]}};
-    glColor3f(0.8f, 0.8f, 0.5f);
+    SetReadableGlColor(0.8f, 0.8f, 0.5f);
     DrawPoints(points, 2);
 }
 

@@ -8,6 +8,7 @@
 #include "viewer/document/FKalvexDistanceDim.h"
 #include "viewer/document/FKalvexGraphObjList.h"
 #include "viewer/document/FKalvexVertexDim.h"
+#include "interfaces/ReadableColor.h"
 #include "testsupport/GlTestContext.h"
 
 #include <GL/gl.h>
@@ -16,6 +17,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -199,6 +201,78 @@ TEST_F(DimensionGlTest, CentreMarkersOnlyWhileAPickingModeRuns) {
     EXPECT_FALSE(ColourNear(2, 3, kMarker));
     EXPECT_EQ(g_bPickingActive, 0);
     list.DeleteAll();
+}
+
+// The highest contrast to `background` among the pixels within one pixel of the model point.
+float BestContrastNear(const kxtest::GlTestContext& gl, double x, double y,
+                       const float background[3]) {
+    const int px = static_cast<int>((x + 10) * 5), py = static_cast<int>((y + 10) * 5);
+    float best = 1;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const auto p = gl.Pixel(px + dx, py + dy);
+            const float rgb[3] = {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+            best = std::max(best, readable::Contrast(rgb, background));
+        }
+    return best;
+}
+
+// Every mark of a dimension shows on the background it is drawn on as the model's lines do:
+// on the default dark blue the screen's colours already do and are kept, but the arc centre's
+// red (contrast 2.8) is lightened; on white or light grey the pale screen colours (contrast
+// 1.7 and less) are darkened. Off screen (a print) the lines are black.
+TEST_F(DimensionGlTest, EveryMarkKeepsTheLinesContrastOnTheBackground) {
+    struct Case {
+        const char* name;
+        float background[3];
+        bool screenColoursKept;
+    };
+    const Case cases[] = {
+        {"the default dark blue", {0.2f, 0.2f, 0.45f}, true},
+        {"white", {1, 1, 1}, false},
+        {"light grey", {0.9f, 0.9f, 0.9f}, false},
+        {"black", {0, 0, 0}, true},
+    };
+    const float s[3] = {6, 0, 0}, c[3] = {2, 3, 0}, e[3] = {2, 7, 0}, l[3] = {8, 8, 0};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        glClearColor(k.background[0], k.background[1], k.background[2], 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        FKalvexDistanceDim distance;
+        distance.SetGeometry(-5, -8, 0, 5, -8, 0, 0, -3, 0);
+        distance.Draw(70);
+        // The arc's centre marker alone (it shows while a picking job runs).
+        FKalvexArcDim arc;
+        arc.SetGeometry(s, c, e, l, 1);
+        arc.DrawVertexMarkers();
+        glFinish();
+        const struct {
+            const char* mark;
+            double x, y;
+        } marks[] = {
+            {"extension line", -5, -5.5},
+            {"dimension line", 0, -3},
+            {"arrow head", -4.6, -3},
+            {"arc centre", 2, 3},
+        };
+        for (const auto& m : marks)
+            EXPECT_GE(BestContrastNear(*gl_, m.x, m.y, k.background),
+                      readable::kMinLineContrast - 0.05f)
+                << m.mark;
+        EXPECT_EQ(ColourNear(-5, -5.5, kExtension), k.screenColoursKept);
+        EXPECT_EQ(ColourNear(0, -3, kDimensionLine), k.screenColoursKept);
+        EXPECT_EQ(ColourNear(-4.6, -3, kArrow), k.screenColoursKept);
+    }
+    // A print's black lines on its white paper stay black.
+    g_bRenderingOffscreen = 1;
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    FKalvexDistanceDim d;
+    d.SetGeometry(-5, -8, 0, 5, -8, 0, 0, -3, 0);
+    d.Draw(70);
+    glFinish();
+    g_bRenderingOffscreen = 0;
+    EXPECT_TRUE(ColourNear(0, -3, {0, 0, 0}));
 }
 
 TEST_F(DimensionGlTest, ArcCentrePicksLikeAVertex) {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -138,6 +139,10 @@ int LighterWhileTurning() {
 int ContrastingEdges() {
     return g_bContrastingEdges;
 }
+// The printed labels' height in tenths of a millimetre.
+int PrintLabelTenths() {
+    return static_cast<int>(std::lround(g_fPrintLabelHeightMm * 10));
+}
 
 TEST_F(SettingsTest, StoredTextsReadAsTheTableSays) {
     const StoredCase cases[] = {
@@ -179,6 +184,11 @@ TEST_F(SettingsTest, StoredTextsReadAsTheTableSays) {
         {"LighterWhileTurning", "no", LighterWhileTurning, 1}, // only exactly "FALSE" is off
         {"ContrastingEdgeColors", "FALSE", ContrastingEdges, 0},
         {"ContrastingEdgeColors", "0", ContrastingEdges, 1}, // only exactly "FALSE" is off
+        {"PrintLabelHeight", "5", PrintLabelTenths, 50},
+        {"PrintLabelHeight", "0.5", PrintLabelTenths, 5},
+        {"PrintLabelHeight", "0.4", PrintLabelTenths, 25}, // out of range: the default
+        {"PrintLabelHeight", "26", PrintLabelTenths, 25},
+        {"PrintLabelHeight", "big", PrintLabelTenths, 25},
     };
     for (const auto& c : cases) {
         ResetViewerState();

@@ -2,6 +2,7 @@
 // pick against the matrices of a known camera.
 #include "scenegraph/server/SceneGraph.h"
 #include "scenegraph/nodes/ZelCallOutGO.h"
+#include "scenegraph/geometry/ZelReadableColor.h"
 
 #include "platform/com/Bstr.h"
 #include "testsupport/GlTestContext.h"
@@ -10,6 +11,7 @@
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -19,6 +21,7 @@ namespace {
 using kxtest::GlTestContext;
 
 constexpr int kNotePicture = 200;
+constexpr float kBlack[3] = {0, 0, 0};
 
 class GlFixture : public ::testing::Test {
 protected:
@@ -68,7 +71,7 @@ TEST_F(NoteDrawing, LeaderPointAndArrowHeadShowOnTopOfTheModel) {
     glVertex3f(90, 110, 5);
     glEnd();
 
-    note.Draw(3.0f);
+    note.Draw(3.0f, kBlack);
 
     EXPECT_TRUE(Green(100, 100)); // through the square: the depth test was off
     EXPECT_TRUE(Green(60, 100));
@@ -93,7 +96,7 @@ TEST_F(NoteDrawing, LeavesTheStateItsDrawingPromises) {
     glLineStipple(1, 0xFFFF);
     glColor3f(0.2f, 0.4f, 0.6f);
 
-    note.Draw(3.0f);
+    note.Draw(3.0f, kBlack);
 
     // The leader is drawn in the caller's line width ...
     EXPECT_TRUE(Green(60, 102));
@@ -116,6 +119,32 @@ TEST_F(NoteDrawing, LeavesTheStateItsDrawingPromises) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// The leader keeps its green where green shows, and is moved as the scene's lines are where it
+// would not: pure green on white paper has a contrast of 1.4.
+TEST_F(NoteDrawing, TheLeaderStaysReadableOnTheBackgroundItIsDrawnOn) {
+    struct Case {
+        const char* name;
+        float background[3];
+        bool keepsGreen;
+    };
+    const Case cases[] = {
+        {"black", {0, 0, 0}, true},
+        {"the default dark blue", {0.2f, 0.2f, 0.45f}, true},
+        {"white paper", {1, 1, 1}, false},
+        {"light grey", {0.85f, 0.85f, 0.85f}, false},
+    };
+    for (const Case& c : cases) {
+        glClearColor(c.background[0], c.background[1], c.background[2], 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        note.Draw(3.0f, c.background);
+        const std::array<uint8_t, 4> p = m_gl->Pixel(60, 100);
+        const float drawn[3] = {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+        EXPECT_GE(ZelContrast(drawn, c.background), kZelMinLineContrast - 0.05f) << c.name;
+        EXPECT_EQ(Green(60, 100), c.keepsGreen) << c.name;
+        EXPECT_GT(p[1], 2 * std::max(p[0], p[2])) << c.name << ": still a green";
+    }
+}
+
 TEST_F(NoteDrawing, HiddenOrClippedNoteDrawsNothingAndTouchesNoState) {
     struct Case {
         const char* name;
@@ -127,7 +156,7 @@ TEST_F(NoteDrawing, HiddenOrClippedNoteDrawsNothingAndTouchesNoState) {
         glLineWidth(5.0f);
         note.visibility = c.visibility;
         note.sectionFlag = c.sectionFlag; // no plane yet: clipped
-        note.Draw(3.0f);
+        note.Draw(3.0f, kBlack);
         EXPECT_TRUE(Black(100, 100)) << c.name;
         EXPECT_TRUE(Black(25, 100)) << c.name;
         EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST)) << c.name;

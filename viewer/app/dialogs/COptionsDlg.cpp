@@ -4,6 +4,7 @@
 #include "viewer/core/Cp1252Text.h"
 
 #include "viewer/core/Settings.h"
+#include "viewer/core/ViewLooks.h"
 #include "viewer/core/ViewerState.h"
 #include "viewer/document/TranslatorCatalog.h"
 #include "interfaces/ISceneGraph.h"
@@ -161,9 +162,14 @@ COptionsDlg::COptionsDlg(const OptionsValues& values, QWidget* parent)
     general->addWidget(m_lighterWhileTurning, 8, 0);
     general->addWidget(m_contrastingEdges, 9, 0);
     general->addWidget(colour, 0, 1);
+    m_printLabelHeight = new QLineEdit(FloatText(values.printLabelHeight));
+    m_printLabelHeight->setObjectName("PrintLabelHeight");
+    m_printLabelHeight->setToolTip(
+        "How tall the capitals of note and dimension labels are on a printed page");
     auto* fields = new QFormLayout;
     fields->addRow("Log Files Folder:", m_logFilesDir);
     fields->addRow("User Name:", m_userName);
+    fields->addRow("Printed Label Height (mm):", m_printLabelHeight);
 
     // The unit applies at the click; Cancel puts it back.
     auto* unitGroup = new QGroupBox("System Unit Of Measurement");
@@ -260,6 +266,7 @@ OptionsValues COptionsDlg::Values() const {
     OptionsValues v;
     v.pointTolerance = FieldNumber(m_pointTolerance).value_or(0);
     v.thresholdAngle = FieldNumber(m_thresholdAngle).value_or(0);
+    v.printLabelHeight = FieldNumber(m_printLabelHeight).value_or(0);
     v.alwaysFitOnRead = m_fitOnRead->isChecked() ? 1 : 0;
     v.autoSwitchTopView = m_autoSwitchTopView->isChecked() ? 1 : 0;
     v.capCrossSections = m_capCrossSections->isChecked() ? 1 : 0;
@@ -290,6 +297,8 @@ bool COptionsDlg::Validate() {
          "Please enter a number between 0.00000001 and 10."},
         {m_thresholdAngle, kMinThresholdAngle, kMaxThresholdAngle,
          "Please enter a number between 0.001 and 120."},
+        {m_printLabelHeight, kMinPrintLabelHeightMm, kMaxPrintLabelHeightMm,
+         "Please enter a number between 0.5 and 25."},
     };
     for (const Range& r : ranges) {
         const std::optional<float> value = FieldNumber(r.field);

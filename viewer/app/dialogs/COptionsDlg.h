@@ -74,6 +74,7 @@ private:
     QComboBox* m_digits;
     QLineEdit* m_pointTolerance;
     QLineEdit* m_thresholdAngle;
+    QLineEdit* m_printLabelHeight;
     QComboBox* m_volumePrecision;
     QComboBox* m_frequencyUpdates;
     QListWidget* m_translatorList;

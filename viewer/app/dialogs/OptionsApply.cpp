@@ -76,6 +76,11 @@ OptionsApplied ApplyOptions(const OptionsValues& before, const OptionsValues& di
         out.writes.push_back({name, dialog.*field ? "TRUE" : "FALSE"});
         redraw = true;
     }
+    // Only what is printed changes: no redraw.
+    if (dialog.printLabelHeight != before.printLabelHeight) {
+        v.printLabelHeight = dialog.printLabelHeight;
+        out.writes.push_back({"PrintLabelHeight", ShortestNumberText(dialog.printLabelHeight)});
+    }
     out.redraw = redraw;
     return out;
 }
@@ -100,6 +105,7 @@ OptionsValues CurrentOptions() {
     v.lineWeights = g_bLineWeights;
     v.lighterWhileTurning = g_bLighterWhileTurning;
     v.contrastingEdges = g_bContrastingEdges;
+    v.printLabelHeight = g_fPrintLabelHeightMm;
     return v;
 }
 
@@ -122,4 +128,5 @@ void StoreOptions(const OptionsValues& v) {
     g_bLineWeights = v.lineWeights;
     g_bLighterWhileTurning = v.lighterWhileTurning;
     g_bContrastingEdges = v.contrastingEdges;
+    g_fPrintLabelHeightMm = v.printLabelHeight;
 }

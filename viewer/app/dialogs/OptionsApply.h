@@ -4,6 +4,8 @@
 // the result out.
 #pragma once
 
+#include "viewer/core/ViewLooks.h"
+
 #include <string>
 #include <vector>
 
@@ -28,6 +30,8 @@ struct OptionsValues {
     int lineWeights = 1;         // drawings' lines as wide as their lineweights
     int lighterWhileTurning = 1; // the model's lighter form while a slow pane turns
     int contrastingEdges = 1;    // shaded parts' edges contrast with the part (0: brightened)
+    // The printed labels' cap height in millimetres.
+    float printLabelHeight = kDefaultPrintLabelHeightMm;
 };
 
 // One Environment value to write: its name and its text (UTF-8).

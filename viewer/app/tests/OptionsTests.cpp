@@ -8,6 +8,7 @@
 #include "viewer/app/dialogs/COptionsDlg.h"
 #include "viewer/app/dialogs/OptionsApply.h"
 #include "viewer/core/Settings.h"
+#include "viewer/core/ViewLooks.h"
 #include "viewer/core/ViewerState.h"
 #include "viewer/tests/StubSceneGraph.h"
 
@@ -84,6 +85,14 @@ TEST(OptionsApplyTest, WritesAndRedrawFollowWhatChanged) {
              return names;
          }(),
          true, false},
+        // What only the printed page shows is written, and nothing is redrawn.
+        {"printed labels 5 mm", [](OptionsValues& v) { v.printLabelHeight = 5; },
+         [&] {
+             std::vector<std::string> names = everyButDigits;
+             names.push_back("PrintLabelHeight");
+             return names;
+         }(),
+         false, false},
         {"fit and user",
          [](OptionsValues& v) {
              v.alwaysFitOnRead = 1;
@@ -101,6 +110,7 @@ TEST(OptionsApplyTest, WritesAndRedrawFollowWhatChanged) {
         EXPECT_EQ(applied.thresholdAngleChanged, c.angle);
         EXPECT_EQ(applied.values.numberOfDigits, dialog.numberOfDigits);
         EXPECT_EQ(applied.values.userName, dialog.userName);
+        EXPECT_EQ(applied.values.printLabelHeight, dialog.printLabelHeight);
     }
 }
 
@@ -112,6 +122,7 @@ TEST(OptionsApplyTest, StoredFormsOfEveryValue) {
     dialog.frequencyUpdates = 0;
     dialog.invertWheelZoom = 1;
     dialog.contrastingEdges = 0;
+    dialog.printLabelHeight = 3.5f;
     dialog.userName = "Jos\xe9"; // Windows-1252
     const std::vector<SettingWrite> expected = {
         {"LogFilesDir", "/tmp"},
@@ -129,6 +140,7 @@ TEST(OptionsApplyTest, StoredFormsOfEveryValue) {
         {"UserName", "Jos\xc3\xa9"},
         {"ShapeLighting", "1"},
         {"ContrastingEdgeColors", "FALSE"},
+        {"PrintLabelHeight", "3.5"},
     };
     EXPECT_EQ(ApplyOptions(Defaults(), dialog).writes, expected);
 }
@@ -224,6 +236,9 @@ TEST_F(COptionsDlgTest, ValuesOutOfRangeAreRefusedAndTheDialogStaysOpen) {
         {"PointTolerance", "NaN", "Please enter a number."},
         {"PointTolerance", "inf", "Please enter a number."},
         {"ThresholdAngle", "1,5", "Please enter a number."},
+        {"PrintLabelHeight", "0.4", "Please enter a number between 0.5 and 25."},
+        {"PrintLabelHeight", "26", "Please enter a number between 0.5 and 25."},
+        {"PrintLabelHeight", "2.5mm", "Please enter a number."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + c.text);
@@ -237,15 +252,19 @@ TEST_F(COptionsDlgTest, ValuesOutOfRangeAreRefusedAndTheDialogStaysOpen) {
         EXPECT_EQ(messages_, std::vector<std::string>{c.message});
         EXPECT_EQ(Stored("SPT"), std::nullopt);
         EXPECT_EQ(g_fPointTolerance, 0.00001f);
+        EXPECT_EQ(g_fPrintLabelHeightMm, kDefaultPrintLabelHeightMm);
     }
     // The edges of the ranges pass.
     RunOptions([](COptionsDlg& d) {
         Field(d, "PointTolerance")->setText("10");
         Field(d, "ThresholdAngle")->setText("0.001");
+        Field(d, "PrintLabelHeight")->setText("25");
         d.accept();
     });
     EXPECT_EQ(Stored("SPT"), "10");
     EXPECT_EQ(Stored("NLA"), "0.001000");
+    EXPECT_EQ(Stored("PrintLabelHeight"), "25");
+    EXPECT_EQ(g_fPrintLabelHeightMm, 25.0f);
 }
 
 TEST_F(COptionsDlgTest, EveryAcceptedPointToleranceReadsBackTheSame) {

@@ -24,6 +24,7 @@ void DrawDimensionLabels(QPainter* painter, CMyKalvexDoc* document,
     dc.painter = painter;
     dc.clientBottom = windowHeight;
     dc.projection = projection;
+    dc.scale = LabelScale();
     document->m_graphObjList.DrawLabels(&dc, distance, viewType);
     painter->restore();
 }

@@ -19,6 +19,24 @@ struct LabelSpot {
     int left, top, width, height;
 };
 
+// How many times their screen size the labels are drawn now: g_dOffscreenLabelScale, or 1.
+// Each label is scaled about its point, so the labels stay beside their points and only grow.
+double LabelScale();
+// While it lives the labels are drawn `scale` times their screen size; as before afterwards.
+class LabelScaleScope {
+public:
+    explicit LabelScaleScope(double scale);
+    ~LabelScaleScope();
+    LabelScaleScope(const LabelScaleScope&) = delete;
+    LabelScaleScope& operator=(const LabelScaleScope&) = delete;
+
+private:
+    double m_before;
+};
+// The scale that makes a dimension label's capitals g_fPrintLabelHeightMm high in a picture of
+// `pixelsPerMm` pixels to the millimetre (the label font's own cap height, measured unhinted).
+double PrintedLabelScale(double pixelsPerMm);
+
 // The note labels, usable with any painter and projection.
 // `measure` gives the text size of a label in pixels (external leading included); empty: the
 // font's own metrics.

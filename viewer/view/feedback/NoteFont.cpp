@@ -13,6 +13,12 @@
 namespace {
 
 constexpr int kDefaultPixelHeight = 13;
+// A new note's record asks for a 10-pixel cell in "MS Sans Serif", a face this system does not
+// have: its stand-in at that size is about 8 pixels, too small to read beside the dimension
+// labels' 13. That record draws at the dimension labels' size; a size the user chose draws as
+// chosen.
+constexpr int kNewNoteCell = 10;
+constexpr char kNewNoteFace[] = "MS Sans Serif";
 // A document's record may ask for any height; labels are drawn no larger than this.
 constexpr int kMaximumPixelHeight = 2048;
 constexpr double kRecordPixelsPerInch = 96.0;
@@ -44,6 +50,11 @@ void SetFaceName(tagZELLOGFONT* lf, const QString& family) {
 
 } // namespace
 
+bool IsNewNoteFont(const tagZELLOGFONT& lf) {
+    return lf.lfHeight == kNewNoteCell &&
+           strncmp(lf.lfFaceName, kNewNoteFace, sizeof lf.lfFaceName) == 0;
+}
+
 int FontPixelHeight(const QFont& font) {
     if (font.pixelSize() > 0)
         return font.pixelSize();
@@ -56,7 +67,9 @@ QFont FontFromLogFont(const tagZELLOGFONT& lf) {
     const QString face = FaceName(lf);
     QFont font(face);
     int pixels = kDefaultPixelHeight;
-    if (lf.lfHeight < 0 && lf.lfHeight != INT32_MIN)
+    if (IsNewNoteFont(lf))
+        pixels = kReadableNotePixelHeight;
+    else if (lf.lfHeight < 0 && lf.lfHeight != INT32_MIN)
         pixels = -lf.lfHeight;
     else if (lf.lfHeight > 0)
         pixels = PixelSizeOfCell(face, lf.lfHeight);

@@ -12,6 +12,13 @@
 
 #include <QFont>
 
+// The pixel size a note's label is drawn at while its font is the one a new note gets: the
+// dimension labels' size, so every label on the screen reads alike.
+inline constexpr int kReadableNotePixelHeight = 13;
+// Whether `lf` is the record the scene graph gives a new note (a 10-pixel cell in
+// "MS Sans Serif"), which FontFromLogFont draws at kReadableNotePixelHeight.
+bool IsNewNoteFont(const tagZELLOGFONT& lf);
+
 // The font of a note's record, sized in pixels.
 QFont FontFromLogFont(const tagZELLOGFONT& lf);
 

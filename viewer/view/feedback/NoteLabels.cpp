@@ -6,6 +6,7 @@
 #include "viewer/core/CameraMath.h"
 #include "viewer/document/CMyKalvexDoc.h"
 #include "platform/com/Bstr.h"
+#include "viewer/document/MarkColors.h"
 #include "viewer/view/feedback/NoteFont.h"
 
 #include <QFontMetrics>
@@ -64,18 +65,26 @@ static void DrawNoteLabel(QPainter* painter, ISceneGraph* sg, const ProjectionSt
     const int sy = windowHeight - static_cast<int>(wy);
     int tw = 0, th = 0;
     TextSize(font, msg, &tw, &th);
-    const QRect r(QPoint(sx + 3, sy - 10), QSize(std::max(tw, 2), std::max(th, 2)));
+    // Relative to the text point's pixel, at the screen's size: the size the scene graph picks
+    // the label by.
+    const QRect r(QPoint(3, -10), QSize(std::max(tw, 2), std::max(th, 2)));
     const QRect box(r.left(), r.top(), r.width() + 8, r.height() + 6);
     LONG err = 0;
     sg->SetNoteDimXDimY(noteID, box.width(), box.height(), &err);
     if (!painter)
         return;
+    painter->save();
+    painter->translate(sx, sy);
+    const double scale = LabelScale();
+    if (scale != 1)
+        painter->scale(scale, scale);
     const QColor paper(255, 255, 221);
     painter->setPen(QPen(Qt::black, 1));
     painter->setBrush(paper);
     painter->drawRect(box.adjusted(0, 0, -1, -1));
     painter->setFont(font);
-    painter->setPen(FromColorRef(color));
+    // The note's colour, unless it would not show on the label's paper.
+    painter->setPen(ReadableMarkColor(FromColorRef(color), paper));
     painter->drawText(QRect(r.left() + 4, r.top() + 2, r.width(), r.height()),
                       Qt::AlignLeft | Qt::AlignTop, msg);
     if (!note.isEmpty() || !url.isEmpty()) {
@@ -92,6 +101,7 @@ static void DrawNoteLabel(QPainter* painter, ISceneGraph* sg, const ProjectionSt
             painter->drawEllipse(QRect(r.left() + 19, r.top() - 12, 8, 9).adjusted(0, 0, -1, -1));
         }
     }
+    painter->restore();
 }
 
 // The label's rectangles as DrawNoteLabel makes them, relative to the text point's pixel.

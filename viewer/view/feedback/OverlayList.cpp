@@ -2,6 +2,7 @@
 #include "viewer/view/feedback/OverlayList.h"
 
 #include "viewer/core/ViewerState.h"
+#include "viewer/document/MarkColors.h"
 #include "interfaces/ISceneGraph.h"
 
 #include <QPainter>
@@ -13,7 +14,7 @@
 bool OverlayItem::operator==(const OverlayItem& o) const {
     return kind == o.kind && points == o.points && pixels == o.pixels && radius == o.radius &&
            node == o.node && width == o.width && size == o.size && stipple == o.stipple &&
-           color == o.color;
+           color == o.color && overPicture == o.overPicture;
 }
 
 void OverlayList::Toggle(const OverlayItem& item) {
@@ -34,8 +35,16 @@ void OverlayList::Remove(const OverlayItem& item) {
         m_items.erase(found);
 }
 
+// The colour `item` is drawn in over `background`.
+static QColor DrawnColor(const OverlayItem& item, const QColor& background) {
+    return item.overPicture ? ReadableMarkColor(item.color, background) : item.color;
+}
+
 void OverlayList::DrawGl(ISceneGraph* sceneGraph) const {
     glDisable(GL_DEPTH_TEST);
+    float clear[3];
+    PictureBackground(clear);
+    const QColor background = QColor::fromRgbF(clear[0], clear[1], clear[2]);
     glDisable(GL_LIGHTING);
     for (const OverlayItem& item : m_items) {
         if (!item.IsGl())
@@ -59,8 +68,9 @@ void OverlayList::DrawGl(ISceneGraph* sceneGraph) const {
         const size_t count = item.points.size() / 3;
         if (count == 0)
             continue;
-        glColor3f(static_cast<float>(item.color.redF()), static_cast<float>(item.color.greenF()),
-                  static_cast<float>(item.color.blueF()));
+        const QColor color = DrawnColor(item, background);
+        glColor3f(static_cast<float>(color.redF()), static_cast<float>(color.greenF()),
+                  static_cast<float>(color.blueF()));
         glLineWidth(item.width);
         switch (item.kind) {
         case OverlayItem::kMarker:
@@ -92,10 +102,13 @@ void OverlayList::DrawGl(ISceneGraph* sceneGraph) const {
 }
 
 void OverlayList::Draw2D(QPainter& painter) const {
+    // The 2D items are the screen's, over the user's background.
+    const QColor background =
+        QColor::fromRgbF(g_BackgroundColor[0], g_BackgroundColor[1], g_BackgroundColor[2]);
     for (const OverlayItem& item : m_items) {
         if (item.IsGl() || item.pixels.empty())
             continue;
-        painter.setPen(QPen(item.color, item.width));
+        painter.setPen(QPen(DrawnColor(item, background), item.width));
         painter.setBrush(Qt::NoBrush);
         switch (item.kind) {
         case OverlayItem::kRect2D:

@@ -37,6 +37,9 @@ struct OverlayItem {
     float size = 1;
     unsigned short stipple = 0xFFFF; // GL lines: the line stipple pattern (factor 1)
     QColor color = QColor(255, 255, 0);
+    // Drawn over the picture, so kept readable on its background as the model's lines are;
+    // false for an item drawn over another (a marker's centre), whose colour it answers to.
+    bool overPicture = true;
 
     bool IsGl() const { return kind < kRect2D; }
     bool operator==(const OverlayItem& other) const;

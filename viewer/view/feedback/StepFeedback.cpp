@@ -27,6 +27,7 @@ void StepFeedback::AddMarker(const float p[3]) {
     m_overlays.Add(dot);
     dot.size = 3;
     dot.color = QColor::fromRgbF(0, 0, 0);
+    dot.overPicture = false;
     m_overlays.Add(dot);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/ui/MessageBox.h"
 #include "viewer/view/output/OffscreenRenderer.h"
 #include "viewer/view/output/PictureFiles.h"
+#include "viewer/view/feedback/ModelLabels.h"
 #include "viewer/view/panebase/ViewHost.h"
 
 #include <QClipboard>
@@ -138,10 +139,12 @@ void PaneOutput::UpdatePictureCommand(CmdUI& ui) {
     ui.Enable(!SceneIsEmpty(m_pane.SceneGraph()));
 }
 
-QImage PaneOutput::RenderOffscreen(int width, int height, const float clearColor[3],
-                                   bool forExport) {
+QImage PaneOutput::RenderOffscreen(int width, int height, const float clearColor[3], bool forExport,
+                                   ProjectionState* labelsLeft) {
     OffscreenScope offscreen(width, height,
                              forExport ? g_bRenderingForExport : g_bRenderingOffscreen);
+    const double paneWidth = m_pane.Camera().m_dViewportWidth;
+    const LabelScaleScope labelScale(paneWidth > 0 ? width / paneWidth : 1);
     ProjectionState projection{};
     QString error;
     QImage picture = OffscreenRenderer::Instance().Render(
@@ -156,6 +159,10 @@ QImage PaneOutput::RenderOffscreen(int width, int height, const float clearColor
             projection = m_pane.LabelProjection();
         },
         [&](QImage& image) {
+            if (labelsLeft) {
+                *labelsLeft = projection;
+                return;
+            }
             QPainter painter(&image);
             m_pane.DrawModelLabels(&painter, projection, height);
         },
@@ -251,9 +258,10 @@ void PaneOutput::PrintPage(QPrinter* printer) {
         const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
         const PagePlacement place = FitToPage(width, height, page.width(), page.height());
         QImage picture;
+        ProjectionState projection{};
         {
             const PagePixelsScope pagePixels(width, place, printer->resolution());
-            picture = RenderOffscreen(width, height, paper);
+            picture = RenderOffscreen(width, height, paper, false, &projection);
         }
         if (picture.isNull())
             return;
@@ -264,10 +272,30 @@ void PaneOutput::PrintPage(QPrinter* printer) {
         QPainter painter;
         if (!painter.begin(printer))
             return ReportPrintError("");
-        painter.drawImage(QRect(place.x, place.y, place.width, place.height), picture);
+        const QRect target(place.x, place.y, place.width, place.height);
+        painter.drawImage(target, picture);
+        DrawPageLabels(painter, target, width, height, projection, printer->resolution());
         if (!painter.end() || !pdf.Commit(&why))
             ReportPrintError(why);
     } catch (...) {
         kx::MessageBox(kPaintErrorText, "Kalvex", kx::MB_OK | kx::MB_ICONWARNING);
     }
+}
+
+void PaneOutput::DrawPageLabels(QPainter& painter, const QRect& place, int width, int height,
+                                const ProjectionState& projection, int dpi) {
+    if (place.width() <= 0 || place.height() <= 0 || dpi <= 0 || width <= 0 || height <= 0)
+        return;
+    // Drawn by the printer itself rather than into the picture, so the letters are as sharp as
+    // the page allows whatever the picture's own resolution.
+    constexpr double kMillimetresPerInch = 25.4;
+    const double picturePixelsPerMm = width / (place.width() * kMillimetresPerInch / dpi);
+    const LabelScaleScope labelScale(PrintedLabelScale(picturePixelsPerMm));
+    painter.save();
+    painter.setClipRect(place);
+    painter.translate(place.x(), place.y());
+    painter.scale(static_cast<double>(place.width()) / width,
+                  static_cast<double>(place.height()) / height);
+    m_pane.DrawModelLabels(&painter, projection, height);
+    painter.restore();
 }

@@ -15,7 +15,9 @@
 
 class CommandTarget;
 class QOpenGLWidget;
+class QPainter;
 class QPrinter;
+class QRect;
 struct CmdUI;
 
 // The warning of a picture that could not be drawn (on the screen, off screen or printed).
@@ -50,9 +52,11 @@ public:
     // The frame and its labels off screen at width x height on `clearColor`; a null picture
     // after telling the user why. A picture export draws the annotations in their screen
     // colours (g_bRenderingForExport); a print or an embedded picture in black for paper
-    // (g_bRenderingOffscreen).
-    QImage RenderOffscreen(int width, int height, const float clearColor[3],
-                           bool forExport = false);
+    // (g_bRenderingOffscreen). The labels are drawn at the picture's scale to the pane, so a
+    // picture larger than the pane shows them as the screen does; with `labelsLeft` they are
+    // left out and the projection to draw them with goes there instead.
+    QImage RenderOffscreen(int width, int height, const float clearColor[3], bool forExport = false,
+                           ProjectionState* labelsLeft = nullptr);
 
 private:
     // One file export: the dialog, the off-screen picture, the encoding and the file.
@@ -66,6 +70,10 @@ private:
         std::string (*encode)(const QImage& picture, int screenBits, std::string* why);
     };
     void ExportPicture(const PictureKind& kind);
+    // The labels of a picture of width x height that `painter` has drawn at `place`, drawn over
+    // it at the page's `dpi` with their capitals g_fPrintLabelHeightMm high on the paper.
+    void DrawPageLabels(QPainter& painter, const QRect& place, int width, int height,
+                        const ProjectionState& projection, int dpi);
 
     PaneDrawing& m_pane;
     CommandTarget& m_commands;

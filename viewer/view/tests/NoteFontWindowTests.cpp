@@ -2,6 +2,7 @@
 // the Windows faces): records read as fonts and written back, and fonts written as records and
 // read back.
 #include "viewer/view/feedback/NoteFont.h"
+#include "viewer/document/FKalvexDimension.h"
 
 #include <QFontInfo>
 
@@ -49,6 +50,11 @@ TEST(NoteFont, RecordsReadAsFontsAndWrittenBackKeepTheirFields) {
         {"cell height", Record(10, 400, false, false, false, "Liberation Sans"), 9, -9, 400},
         {"31-character face", Record(-12, 400, false, false, false, longFace), 12, -12, 400},
         {"Windows-1252 face", Record(-12, 400, false, false, false, "Caf\xE9 Sans"), 12, -12, 400},
+        // A new note's record reads at the dimension labels' size; a size chosen in it as given.
+        {"a new note's font", Record(10, 0, false, false, false, "MS Sans Serif"), 13, -13, 400},
+        {"a small size chosen", Record(-9, 0, false, false, false, "MS Sans Serif"), 9, -9, 400},
+        {"a cell of 10 in another face", Record(10, 400, false, false, false, "Liberation Sans"), 9,
+         -9, 400},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,6 +74,20 @@ TEST(NoteFont, RecordsReadAsFontsAndWrittenBackKeepTheirFields) {
         EXPECT_EQ(fresh.lfStrikeOut, c.record.lfStrikeOut);
         EXPECT_STREQ(fresh.lfFaceName, c.record.lfFaceName);
     }
+}
+
+// The record the scene graph gives every new note (all 0 but a 10-pixel cell and the face)
+// draws its label no smaller than the dimension labels beside it.
+TEST(NoteFont, ANewNotesLabelIsAsLargeAsTheDimensionLabels) {
+    tagZELLOGFONT fresh{};
+    fresh.lfHeight = 10;
+    std::strcpy(fresh.lfFaceName, "MS Sans Serif");
+    EXPECT_TRUE(IsNewNoteFont(fresh));
+    const QFont font = FontFromLogFont(fresh);
+    EXPECT_GE(FontPixelHeight(font), kReadableNotePixelHeight);
+    EXPECT_GE(kReadableNotePixelHeight, LabelFont().pixelSize());
+    // Its stand-in face is drawn at that size, not at the 8 pixels a 10-pixel cell gives.
+    EXPECT_GE(QFontInfo(font).pixelSize(), LabelFont().pixelSize());
 }
 
 TEST(NoteFont, FontsWrittenAsRecordsReadBackTheSame) {

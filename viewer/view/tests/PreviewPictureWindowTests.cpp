@@ -26,10 +26,11 @@ QRect BoxOf(const QImage& picture, const QColor& colour) {
 class PreviewPictureTest : public ViewWindowTest {
 protected:
     // A note whose text point is the cube's corner at the right of the top view, with a note
-    // text (its red icon) and a message far wider than the cube's margin.
+    // text (its red icon) and a message far wider than the cube's margin (but narrower than the
+    // picture at a new note's readable size).
     void AddNoteAtTheRightEdge() {
         float arrow[3] = {1, 0, 1}, text[3] = {1, 0, 1};
-        BSTR message = SysAllocString(u"a note whose label runs past the model");
+        BSTR message = SysAllocString(u"a label past the model");
         BSTR note = SysAllocString(u"see the drawing");
         BSTR empty = SysAllocString(u"");
         LONG noteID = 0;

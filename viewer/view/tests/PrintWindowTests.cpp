@@ -5,6 +5,7 @@
 #include "viewer/view/tests/ViewWindowFixture.h"
 
 #include "viewer/core/CommandIds.h"
+#include "viewer/core/ViewLooks.h"
 #include "viewer/core/ViewerState.h"
 #include "interfaces/SceneGraphCodes.h"
 #include "viewer/document/FKalvexDistanceDim.h"
@@ -33,6 +34,10 @@ public:
         return answer;
     }
     void UpdateCommand(CmdUI&) override {}
+    // The preview paints its page onto the printer it is shown for, as the host's does.
+    void ShowPrintPreview(QPrinter& shown, const std::function<void(QPrinter*)>& paint) override {
+        paint(&shown);
+    }
 
     QPrinter printer;
     bool answer = true;
@@ -255,6 +260,72 @@ TEST_F(PrintTest, ALineweightIsPrintedInMillimetres) {
     }
     EXPECT_GE(longest, 7);
     EXPECT_LE(longest, 10);
+}
+
+// The rows of `page` inside the dimension label's pale box that hold the text's black ink: the
+// text's height in the page's pixels; 0 when there is no box.
+int LabelInkHeight(const QImage& page) {
+    QRect box;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (c.red() >= 245 && c.green() >= 245 && c.blue() >= 232 && c.blue() <= 246)
+                box |= QRect(x, y, 1, 1);
+        }
+    if (box.isEmpty())
+        return 0;
+    int first = -1, last = -1;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (qGray(page.pixel(x, y)) < 60) { // the text, not the box's grey rim
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// A dimension's label printed (or previewed) on a 300 dpi page has capitals as tall as the
+// setting says, whatever the picture's own pixels: a pane of 500 x 375 prints a picture of
+// 1000 x 750 across a 100 mm page, 10 of its pixels to the millimetre, where the label at its
+// screen size would be about 0.95 mm tall. "D = 10.00 mm" has no descender: its ink is its
+// capitals' height.
+TEST_F(PrintTest, ALabelIsPrintedAsTallAsTheSettingSays) {
+    g_bGridVisible = 0;
+    AddCube(1, 0.5f, 0);
+    auto* dimension = new FKalvexDistanceDim;
+    dimension->SetGeometry(-5, -3, 0, 5, -3, 0, 0, -3, 0);
+    doc_->m_graphObjList.AddTail(dimension);
+    CMyKalvexView* view = MakeView(500, 375);
+    view->Camera().m_dDistance = 8;
+    view->SetViewType(kViewTop);
+    host_.printer.setPageSize(QPageSize(QSizeF(100, 100), QPageSize::Millimeter));
+    host_.printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    constexpr int kDpi = 300;
+    const struct {
+        const char* path;
+        int command;
+        float millimetres;
+        double pixels; // at 300 dpi
+    } cases[] = {
+        {"print", ID_FILE_PRINT, 2.5f, 29.5},
+        {"print", ID_FILE_PRINT, 5.0f, 59.1},
+        {"preview", ID_FILE_PRINT_PREVIEW, 2.5f, 29.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.millimetres));
+        g_fPrintLabelHeightMm = c.millimetres;
+        const std::string pdf = root_ + "/label.pdf";
+        std::filesystem::remove(pdf); // each case prints its own
+        host_.printer.setOutputFileName(QString::fromStdString(pdf));
+        ASSERT_TRUE(view->ExecuteCommand(c.command));
+        ASSERT_TRUE(messages_.empty()) << messages_.front();
+        EXPECT_EQ(g_dOffscreenLabelScale, 0) << "the screen's size again after the page";
+        const QImage page = Rasterise(pdf, kDpi);
+        ASSERT_FALSE(page.isNull());
+        EXPECT_NEAR(LabelInkHeight(page), c.pixels, 0.1 * c.pixels);
+    }
+    doc_->m_graphObjList.DeleteAll();
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "viewer/view/tests/RecordingSceneGraph.h"
 #include "viewer/view/tests/ViewWindowFixture.h"
 
+#include "interfaces/ReadableColor.h"
+
 #include "viewer/core/Settings.h"
 #include "viewer/core/ViewLooks.h"
 #include "viewer/core/ViewCamera.h"
@@ -170,6 +172,49 @@ TEST_F(ViewWindowTest, ANoteLabelIsAPaleBoxAtItsTextPoint) {
     EXPECT_EQ(At(picture, l + 46, t + 16), paper);
     EXPECT_NE(At(picture, l + 48, t + 8), paper);
     EXPECT_NE(At(picture, l + 10, t + 18), paper);
+}
+
+// A note's text keeps its colour on the label's pale paper where it shows there, and is
+// darkened as the model's lines are where it would not (a pale yellow, contrast 1.1).
+TEST_F(ViewWindowTest, ANoteLabelsTextShowsOnItsPaper) {
+    AddCube(0.2f, 0.2f, 0.8f);
+    float arrow[3] = {1, 1, 1}, text[3] = {0, 0, 0};
+    BSTR message = SysAllocString(u"HHHH");
+    BSTR empty = SysAllocString(u"");
+    LONG noteID = 0, err = 0;
+    ASSERT_EQ(sg_->AddNote(arrow, text, message, empty, empty, empty, &noteID), S_OK);
+    SysFreeString(message);
+    SysFreeString(empty);
+    CMyKalvexView* view = MakeView();
+    view->SetViewType(kViewTop); // the text point (the origin) at the pane's centre
+    const QColor paper(255, 255, 221);
+    const float paperRgb[3] = {1, 1, 221 / 255.0f};
+    const struct {
+        const char* name;
+        ULONG colorRef; // 0x00BBGGRR
+        bool kept;
+    } cases[] = {{"blue", 0x00FF0000, true}, {"pale yellow", 0x0080FFFF, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sg_->SetNoteTextColor(noteID, c.colorRef, &err);
+        view->OnDraw();
+        const QImage picture = view->GrabPicture();
+        const QColor own(static_cast<int>(c.colorRef & 0xFF),
+                         static_cast<int>((c.colorRef >> 8) & 0xFF),
+                         static_cast<int>((c.colorRef >> 16) & 0xFF));
+        // Inside the box (3 right of and 10 above the point, the text 4 and 2 in from that).
+        float best = 1;
+        bool ownColour = false;
+        for (int y = kHeight / 2 - 8; y < kHeight / 2 + 8; ++y)
+            for (int x = kWidth / 2 + 7; x < kWidth / 2 + 40; ++x) {
+                const QColor p = At(picture, x, y);
+                const float rgb[3] = {p.redF(), p.greenF(), p.blueF()};
+                best = std::max(best, readable::Contrast(rgb, paperRgb));
+                ownColour = ownColour || Near(p, own, 8);
+            }
+        EXPECT_GE(best, readable::kMinLineContrast - 0.05f);
+        EXPECT_EQ(ownColour, c.kept);
+    }
 }
 
 TEST_F(ViewWindowTest, AnOverlayItemShowsUntilRedrawNow) {
