@@ -62,39 +62,45 @@ void InteractionController::OnLButtonUp(int x, int y) {
 }
 
 void InteractionController::RunReleaseStep(int x, int y) {
-    const PickingStep* step = StepOfMode(g_nInteractionMode);
-    const StepPick pick = step ? step->pick : StepPick::kOnPress;
-    // The cuts' steps come after the edge dimensions' clicks; every other job's before them.
-    const bool cut = IsCrossSectionPickingMode(g_nInteractionMode);
-    if (pick != StepPick::kOnPress && !cut) {
-        RunStepPick(*step, x, y);
-    } else if (g_bDimensionArcEdge == 1 && m_view.Hover().arc.radius >= 0) {
-        ArcEdgeDimensionClick(x, y);
-    } else if (g_bDimensionStraightEdge == 1 && m_view.Hover().edgeLength >= 0) {
-        StraightEdgeDimensionClick(x, y);
-    } else if (pick != StepPick::kOnPress) {
-        RunStepPick(*step, x, y);
-    }
+    const StepsInProgress steps = CurrentSteps();
+    if (steps.mode && !steps.mode->releaseAfterEdgeJob && RunStepPick(*steps.mode, x, y))
+        return;
+    if (steps.edge && RunStepPick(*steps.edge, x, y))
+        return;
+    if (steps.mode && steps.mode->releaseAfterEdgeJob)
+        RunStepPick(*steps.mode, x, y);
 }
 
-void InteractionController::RunStepPick(const PickingStep& step, int x, int y) {
+bool InteractionController::RunStepPick(const PickingStep& step, int x, int y) {
     switch (step.pick) {
     case StepPick::kKeepVertex: {
         float p[3];
         if (PickVertexAt(x, y, p))
             KeepVertex(step, p);
-        break;
+        return true;
     }
     case StepPick::kPlaceLabel:
         CreateDimension(step.mode, x, y);
-        break;
+        return true;
     case StepPick::kCutThroughVertex:
         CrossSectionThroughVertex(x, y);
-        break;
+        return true;
     case StepPick::kNone:
+        return true;
+    case StepPick::kStraightEdgeDimension:
+        if (m_view.Hover().edgeLength < 0)
+            return false;
+        StraightEdgeDimensionClick(x, y);
+        return true;
+    case StepPick::kArcEdgeDimension:
+        if (m_view.Hover().arc.radius < 0)
+            return false;
+        ArcEdgeDimensionClick(x, y);
+        return true;
     case StepPick::kOnPress:
-        break;
+        return false;
     }
+    return false;
 }
 
 void InteractionController::EnterNextStep(const PickingStep& step) {

@@ -535,6 +535,8 @@ TEST_F(InteractionTest, ADragStartsWithThePressUnlessAJobTakesIt) {
         {MODE_DIST2P, kViewTop, false, false, "unset", PaneMotion::kNone},
         {MODE_NOTE_FREEHAND, kViewTop, true, false, "unset", PaneMotion::kNone},
         {MODE_ZOOM_WINDOW, kViewPerspective, false, false, "unset", PaneMotion::kNone},
+        // Pick Arc's press is its own: it turns nothing.
+        {MODE_PICK_ARC, kViewPerspective, false, false, "unset", PaneMotion::kNone},
     };
     for (const Case& c : cases) {
         g_nInteractionMode = c.mode;
