@@ -342,15 +342,23 @@ constexpr PickingStep kTwoPointCut = {.mode = MODE_NONE,
                                       .pick = S::kOnPress,
                                       .press = Press::kCutPoint};
 
+const PickingStep& DimensionStep(const PickingStep (&steps)[2], EdgeDimensionStep step) {
+    return steps[step == EdgeDimensionStep::kEdge ? 0 : 1];
+}
+
 const PickingStep* EdgeJobStep() {
-    if (g_bMeasureStraightEdge == 1)
+    switch (g_EdgeJob) {
+    case EdgeJob::kNone:
+        break;
+    case EdgeJob::kMeasureStraightEdge:
         return &kMeasureStraightEdge;
-    if (g_bMeasureArcEdge == 1)
+    case EdgeJob::kMeasureArcEdge:
         return &kMeasureArcEdge;
-    if (g_bDimensionStraightEdge == 1)
-        return &kStraightEdgeDimension[g_bDimStraightEdgePickPending == 1 ? 0 : 1];
-    if (g_bDimensionArcEdge == 1)
-        return &kArcEdgeDimension[g_bDimArcEdgePickPending == 1 ? 0 : 1];
+    case EdgeJob::kDimensionStraightEdge:
+        return &DimensionStep(kStraightEdgeDimension, g_StraightEdgeDimensionStep);
+    case EdgeJob::kDimensionArcEdge:
+        return &DimensionStep(kArcEdgeDimension, g_ArcEdgeDimensionStep);
+    }
     return nullptr;
 }
 

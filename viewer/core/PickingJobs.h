@@ -27,7 +27,7 @@ inline constexpr char kPromptNewNotePosition[] = "New note position";
 inline constexpr char kPromptFirstPoint[] = "First point";
 inline constexpr char kPromptSecondPoint[] = "Second point";
 inline constexpr char kPromptPickArc[] = "Pick arc";
-// The edge jobs wait on a hover, not on a step: their flags say which runs.
+// The edge jobs (g_EdgeJob in viewer/core/ViewerState.h) pick what the cursor hovers.
 inline constexpr char kPromptPickStraightEdge[] = "Pick straight edge";
 inline constexpr char kPromptPickArcEdge[] = "Pick arc/circle edge";
 

@@ -21,8 +21,7 @@ namespace {
 constexpr double kPixelsPerDegree = 2.5;
 
 bool NoJobRuns() {
-    return g_nInteractionMode == MODE_NONE && g_bMeasureStraightEdge == 0 &&
-           g_bMeasureArcEdge == 0 && g_bDimensionStraightEdge == 0 && g_bDimensionArcEdge == 0;
+    return g_nInteractionMode == MODE_NONE && g_EdgeJob == EdgeJob::kNone;
 }
 
 } // namespace

@@ -212,8 +212,8 @@ void InteractionController::CrossSectionThroughVertex(int x, int y) {
 }
 
 void InteractionController::ArcEdgeDimensionClick(int x, int y) {
-    if (g_bDimArcEdgePickPending == 1) {
-        g_bDimArcEdgePickPending = 0;
+    if (g_ArcEdgeDimensionStep == EdgeDimensionStep::kEdge) {
+        g_ArcEdgeDimensionStep = EdgeDimensionStep::kLabel;
         for (InteractionView* view : m_view.DocumentViews()) {
             m_view.Hover().arc.DrawAsPickPolyline(*view);
             for (const float* p : {g_PickedPoint1, g_PickedPoint2, g_PickedPoint3, g_PickedPoint4})
@@ -229,7 +229,7 @@ void InteractionController::ArcEdgeDimensionClick(int x, int y) {
     float l[3];
     if (!LabelPoint(x, y, reference, false, l))
         return;
-    g_bDimArcEdgePickPending = 1;
+    g_ArcEdgeDimensionStep = EdgeDimensionStep::kEdge;
     float v[3];
     ViewDirection(l, v);
     const float* p1 = g_PickedPoint1;
@@ -276,8 +276,8 @@ void InteractionController::ArcEdgeDimensionClick(int x, int y) {
 }
 
 void InteractionController::StraightEdgeDimensionClick(int x, int y) {
-    if (g_bDimStraightEdgePickPending == 1) {
-        g_bDimStraightEdgePickPending = 0;
+    if (g_StraightEdgeDimensionStep == EdgeDimensionStep::kEdge) {
+        g_StraightEdgeDimensionStep = EdgeDimensionStep::kLabel;
         LineEverywhere(g_PickedPoint1, g_PickedPoint2);
         MarkerEverywhere(g_PickedPoint1);
         MarkerEverywhere(g_PickedPoint2);
@@ -290,7 +290,7 @@ void InteractionController::StraightEdgeDimensionClick(int x, int y) {
         reference[i] = (g_PickedPoint1[i] + g_PickedPoint2[i]) / 2;
     if (!LabelPoint(x, y, reference, true, g_PickedPoint3))
         return;
-    g_bDimStraightEdgePickPending = 1;
+    g_StraightEdgeDimensionStep = EdgeDimensionStep::kEdge;
     auto* dim = new FKalvexDistanceDim;
     dim->SetGeometry(g_PickedPoint1[0], g_PickedPoint1[1], g_PickedPoint1[2], g_PickedPoint2[0],
                      g_PickedPoint2[1], g_PickedPoint2[2], g_PickedPoint3[0], g_PickedPoint3[1],
@@ -298,7 +298,6 @@ void InteractionController::StraightEdgeDimensionClick(int x, int y) {
     m_view.GetDocument()->m_graphObjList.AddHead(dim);
     m_view.MarkDocumentModified();
     GetViewHost().AddDimensionToExplorer(dim);
-    g_bDimensionStraightEdge = 1;
     RedrawEveryView();
     m_view.FreezeEdgeHighlight();
     Prompt(kPromptPickStraightEdge);
