@@ -426,6 +426,22 @@ const char* RestartPromptOfMode(int mode) {
     return job->restartPrompt ? job->restartPrompt : job->steps.front().prompt;
 }
 
+const PickingStep* FirstEdgeJobStep(EdgeJob job) {
+    switch (job) {
+    case EdgeJob::kNone:
+        break;
+    case EdgeJob::kMeasureStraightEdge:
+        return &kMeasureStraightEdge;
+    case EdgeJob::kMeasureArcEdge:
+        return &kMeasureArcEdge;
+    case EdgeJob::kDimensionStraightEdge:
+        return &kStraightEdgeDimension[0];
+    case EdgeJob::kDimensionArcEdge:
+        return &kArcEdgeDimension[0];
+    }
+    return nullptr;
+}
+
 StepsInProgress CurrentSteps() {
     StepsInProgress steps;
     switch (g_nInteractionMode) {

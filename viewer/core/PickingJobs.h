@@ -7,6 +7,7 @@
 #pragma once
 
 #include "viewer/core/InteractionMode.h"
+#include "viewer/core/ViewerState.h"
 
 #include <span>
 
@@ -128,6 +129,10 @@ const PickingStep* NextStep(int mode);
 const PickingStep* FirstStepOfMode(int mode);
 // The prompt of that first step when the job starts again after its result or dimension.
 const char* RestartPromptOfMode(int mode);
+
+// The first step of an edge job (null for EdgeJob::kNone), whose prompt and picking its command
+// enters with; an edge dimension then goes on from the step it was at.
+const PickingStep* FirstEdgeJobStep(EdgeJob job);
 
 // The steps the mouse asks, each null where none is in progress: the mode's (a job's step, or
 // Zoom Window's or Re-Center's, which interrupt a job), the edge job's, which runs beside the

@@ -41,12 +41,11 @@ constexpr VertexDimensionJob kVertexJobs[] = {
 struct EdgeDimensionJob {
     int id;
     EdgeJob job;
-    const char* prompt;
 };
 
 const EdgeDimensionJob kEdgeJobs[] = {
-    {ID_DIM_STRAIGHT_EDGE, EdgeJob::kDimensionStraightEdge, kPromptPickStraightEdge},
-    {ID_DIM_ARC_EDGE, EdgeJob::kDimensionArcEdge, kPromptPickArcEdge},
+    {ID_DIM_STRAIGHT_EDGE, EdgeJob::kDimensionStraightEdge},
+    {ID_DIM_ARC_EDGE, EdgeJob::kDimensionArcEdge},
 };
 
 void OnInsertVertexDimension(const VertexDimensionJob& job, InteractionView& view) {
@@ -77,11 +76,13 @@ void OnUpdateInsertVertexDimension(const VertexDimensionJob& job, InteractionVie
         GetViewHost().ShowEndDimensioning(1);
 }
 
-// The dimension goes on from the step it was at, and the views are not drawn again.
+// The prompt is the job's first step's, while the dimension goes on from the step it was at; the
+// views are not drawn again.
 void OnInsertEdgeDimension(const EdgeDimensionJob& job) {
-    GetViewHost().ShowPrompt(job.prompt);
+    const PickingStep& first = *FirstEdgeJobStep(job.job);
+    GetViewHost().ShowPrompt(first.prompt);
     g_EdgeJob = job.job;
-    EnterStep(MODE_NONE, Picking::kOff);
+    EnterStep(MODE_NONE, first.picking);
 }
 
 void OnUpdateInsertEdgeDimension(const EdgeDimensionJob& job, InteractionView& view, CmdUI& ui) {

@@ -56,11 +56,12 @@ void OnMeasure2PointsDistance(InteractionView& view) {
         view.RedrawDocumentViews();
 }
 
-void StartEdgeMeasure(EdgeJob job, const char* prompt) {
-    GetViewHost().ShowPrompt(prompt);
+void StartEdgeMeasure(EdgeJob job) {
+    const PickingStep& first = *FirstEdgeJobStep(job);
+    GetViewHost().ShowPrompt(first.prompt);
     g_EdgeJob = job;
     GetViewHost().ShowMeasurementOutput(1);
-    EnterStep(MODE_NONE, Picking::kOff);
+    EnterStep(MODE_NONE, first.picking);
 }
 
 void OnMeasureSceneExtent(InteractionView& view) {
@@ -195,14 +196,12 @@ void AddMeasureCommands(CommandTarget& target, InteractionView& view) {
     target.OnCommand(ID_MEASURE_2_POINTS, [v] { OnMeasure2PointsDistance(*v); });
     target.OnUpdate(ID_MEASURE_2_POINTS,
                     [v](CmdUI& ui) { OnUpdateMeasure2PointsDistance(*v, ui); });
-    target.OnCommand(ID_MEASURE_STRAIGHT_EDGE, [] {
-        StartEdgeMeasure(EdgeJob::kMeasureStraightEdge, kPromptPickStraightEdge);
-    });
+    target.OnCommand(ID_MEASURE_STRAIGHT_EDGE,
+                     [] { StartEdgeMeasure(EdgeJob::kMeasureStraightEdge); });
     target.OnUpdate(ID_MEASURE_STRAIGHT_EDGE, [v](CmdUI& ui) {
         OnUpdateEdgeMeasure(*v, ui, EdgeJob::kMeasureStraightEdge, true);
     });
-    target.OnCommand(ID_MEASURE_ARC_EDGE,
-                     [] { StartEdgeMeasure(EdgeJob::kMeasureArcEdge, kPromptPickArcEdge); });
+    target.OnCommand(ID_MEASURE_ARC_EDGE, [] { StartEdgeMeasure(EdgeJob::kMeasureArcEdge); });
     target.OnUpdate(ID_MEASURE_ARC_EDGE, [v](CmdUI& ui) {
         OnUpdateEdgeMeasure(*v, ui, EdgeJob::kMeasureArcEdge, false);
     });
