@@ -39,7 +39,7 @@ enum class Picking { kKeep, kOn, kOff };
 // drag, except where it says it navigates.
 enum class StepPress {
     kNavigate,     // a camera drag starts; the step waits for the release
-    kTaken,        // the press is the step's and does nothing more (Pick Arc)
+    kTaken,        // the press is the step's and does nothing (Pick Arc)
     kNoteToVertex, // the note's arrow point, then a wait for its label's press
     kNoteFreehand,
     kNoteToEdge,

@@ -58,7 +58,7 @@ bool InteractionController::RunStepPress(const PickingStep& step, int x, int y) 
     case StepPress::kNavigate:
         return false;
     case StepPress::kTaken:
-        return true;
+        return false; // nothing of its own: a two-point cut waiting beside it takes its point
     case StepPress::kNoteToEdge:
         NoteToEdgeFirst(x, y);
         return true;
