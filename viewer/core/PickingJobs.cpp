@@ -11,6 +11,8 @@ namespace {
 using P = Picking;
 using S = StepPick;
 using A = AfterPick;
+using Press = StepPress;
+using H = StepHover;
 
 constexpr StepLine k12{1, 2}, k23{2, 3};
 
@@ -37,7 +39,11 @@ constexpr PickingStep kMeasureTwoVertices[] = {
      .shownMarkers = {1}},
 };
 constexpr PickingStep kMeasureTwoPoints[] = {
-    {.mode = MODE_DIST2P, .prompt = kPromptFirstPoint, .picking = P::kOff, .pick = S::kOnPress},
+    {.mode = MODE_DIST2P,
+     .prompt = kPromptFirstPoint,
+     .picking = P::kOff,
+     .pick = S::kOnPress,
+     .press = Press::kTwoPoints},
 };
 constexpr PickingStep kMeasureAngle[] = {
     {.mode = MODE_ANGLE_FIRST,
@@ -83,7 +89,11 @@ constexpr PickingStep kMeasureRadius[] = {
      .shownMarkers = {1, 2}},
 };
 constexpr PickingStep kPickArc[] = {
-    {.mode = MODE_PICK_ARC, .prompt = kPromptPickArc, .picking = P::kKeep, .pick = S::kOnPress},
+    {.mode = MODE_PICK_ARC,
+     .prompt = kPromptPickArc,
+     .picking = P::kKeep,
+     .pick = S::kOnPress,
+     .press = Press::kTaken},
 };
 constexpr PickingStep kMeasureSceneExtent[] = {
     {.mode = MODE_SCENE_EXTENT, .prompt = nullptr, .picking = P::kOff, .pick = S::kNone},
@@ -93,16 +103,22 @@ constexpr PickingStep kNoteToVertex[] = {
     {.mode = MODE_NOTE_TO_VERTEX,
      .prompt = kPromptPickVertex,
      .picking = P::kOn,
-     .pick = S::kOnPress},
+     .pick = S::kOnPress,
+     .press = Press::kNoteToVertex},
 };
 constexpr PickingStep kNoteFreehand[] = {
     {.mode = MODE_NOTE_FREEHAND,
      .prompt = kPromptArrowPosition,
      .picking = P::kOff,
-     .pick = S::kOnPress},
+     .pick = S::kOnPress,
+     .press = Press::kNoteFreehand},
 };
 constexpr PickingStep kNoteToEdge[] = {
-    {.mode = MODE_NOTE_TO_EDGE, .prompt = kPromptPickEdge, .picking = P::kOff, .pick = S::kOnPress},
+    {.mode = MODE_NOTE_TO_EDGE,
+     .prompt = kPromptPickEdge,
+     .picking = P::kOff,
+     .pick = S::kOnPress,
+     .press = Press::kNoteToEdge},
 };
 
 constexpr PickingStep kDimensionDistance[] = {
@@ -228,39 +244,123 @@ constexpr PickingStep kCutThreeVertices[] = {
      .prompt = kPromptPickFirstVertex,
      .picking = P::kOn,
      .pick = S::kKeepVertex,
-     .point = 1},
+     .point = 1,
+     .releaseAfterEdgeJob = true},
     {.mode = MODE_XSECT_3V_SECOND,
      .prompt = kPromptPickSecondVertex,
      .picking = P::kKeep,
      .pick = S::kKeepVertex,
      .point = 2,
-     .shownMarkers = {1}},
+     .shownMarkers = {1},
+     .releaseAfterEdgeJob = true},
     {.mode = MODE_XSECT_3V_THIRD,
      .prompt = kPromptPickThirdVertex,
      .picking = P::kKeep,
      .pick = S::kKeepVertex,
      .point = 3,
      .then = A::kCrossSectionPlane,
-     .shownMarkers = {2, 1}},
+     .shownMarkers = {2, 1},
+     .releaseAfterEdgeJob = true},
 };
 constexpr PickingStep kCutYZ[] = {
     {.mode = MODE_XSECT_YZ,
      .prompt = kPromptPickVertex,
      .picking = P::kOn,
-     .pick = S::kCutThroughVertex},
+     .pick = S::kCutThroughVertex,
+     .releaseAfterEdgeJob = true},
 };
 constexpr PickingStep kCutXZ[] = {
     {.mode = MODE_XSECT_XZ,
      .prompt = kPromptPickVertex,
      .picking = P::kOn,
-     .pick = S::kCutThroughVertex},
+     .pick = S::kCutThroughVertex,
+     .releaseAfterEdgeJob = true},
 };
 constexpr PickingStep kCutXY[] = {
     {.mode = MODE_XSECT_XY,
      .prompt = kPromptPickVertex,
      .picking = P::kOn,
-     .pick = S::kCutThroughVertex},
+     .pick = S::kCutThroughVertex,
+     .releaseAfterEdgeJob = true},
 };
+
+// The edge jobs run beside the mode and leave it at MODE_NONE: their steps have no mode. A
+// measure's highlight is drawn before the vertex marker, a dimension's after it; a dimension
+// hovers only while it waits for its edge.
+constexpr PickingStep kMeasureStraightEdge = {.mode = MODE_NONE,
+                                              .prompt = kPromptPickStraightEdge,
+                                              .picking = P::kOff,
+                                              .pick = S::kOnPress,
+                                              .press = Press::kReportStraightEdge,
+                                              .hover = H::kStraightEdge};
+constexpr PickingStep kMeasureArcEdge = {.mode = MODE_NONE,
+                                         .prompt = kPromptPickArcEdge,
+                                         .picking = P::kOff,
+                                         .pick = S::kOnPress,
+                                         .press = Press::kReportArcEdge,
+                                         .hover = H::kArcEdge};
+constexpr PickingStep kStraightEdgeDimension[] = {
+    {.mode = MODE_NONE,
+     .prompt = kPromptPickStraightEdge,
+     .picking = P::kOff,
+     .pick = S::kStraightEdgeDimension,
+     .hover = H::kStraightEdge,
+     .hoverAfterVertex = true},
+    {.mode = MODE_NONE,
+     .prompt = kPromptPositionLabel,
+     .picking = P::kKeep,
+     .pick = S::kStraightEdgeDimension},
+};
+constexpr PickingStep kArcEdgeDimension[] = {
+    {.mode = MODE_NONE,
+     .prompt = kPromptPickArcEdge,
+     .picking = P::kOff,
+     .pick = S::kArcEdgeDimension,
+     .hover = H::kArcEdge,
+     .hoverAfterVertex = true},
+    {.mode = MODE_NONE,
+     .prompt = kPromptPositionLabel,
+     .picking = P::kKeep,
+     .pick = S::kArcEdgeDimension},
+};
+
+// Zoom Window and Re-Center interrupt a job for one press; they are no job of their own.
+constexpr PickingStep kZoomWindow = {.mode = MODE_ZOOM_WINDOW,
+                                     .prompt = nullptr,
+                                     .picking = P::kKeep,
+                                     .pick = S::kOnPress,
+                                     .press = Press::kZoomBand};
+constexpr PickingStep kReCenter = {.mode = MODE_RECENTER,
+                                   .prompt = nullptr,
+                                   .picking = P::kKeep,
+                                   .pick = S::kOnPress,
+                                   .press = Press::kReCenter};
+// The cut through two points waits beside the mode, for two presses.
+constexpr PickingStep kTwoPointCut = {.mode = MODE_NONE,
+                                      .prompt = nullptr,
+                                      .picking = P::kKeep,
+                                      .pick = S::kOnPress,
+                                      .press = Press::kCutPoint};
+
+const PickingStep& DimensionStep(const PickingStep (&steps)[2], EdgeDimensionStep step) {
+    return steps[step == EdgeDimensionStep::kEdge ? 0 : 1];
+}
+
+const PickingStep* EdgeJobStep() {
+    switch (g_EdgeJob) {
+    case EdgeJob::kNone:
+        break;
+    case EdgeJob::kMeasureStraightEdge:
+        return &kMeasureStraightEdge;
+    case EdgeJob::kMeasureArcEdge:
+        return &kMeasureArcEdge;
+    case EdgeJob::kDimensionStraightEdge:
+        return &DimensionStep(kStraightEdgeDimension, g_StraightEdgeDimensionStep);
+    case EdgeJob::kDimensionArcEdge:
+        return &DimensionStep(kArcEdgeDimension, g_ArcEdgeDimensionStep);
+    }
+    return nullptr;
+}
 
 const PickingJob kJobs[] = {
     {"vertex coordinate", kMeasureVertex},
@@ -324,6 +424,41 @@ const char* RestartPromptOfMode(int mode) {
     if (!job)
         return nullptr;
     return job->restartPrompt ? job->restartPrompt : job->steps.front().prompt;
+}
+
+const PickingStep* FirstEdgeJobStep(EdgeJob job) {
+    switch (job) {
+    case EdgeJob::kNone:
+        break;
+    case EdgeJob::kMeasureStraightEdge:
+        return &kMeasureStraightEdge;
+    case EdgeJob::kMeasureArcEdge:
+        return &kMeasureArcEdge;
+    case EdgeJob::kDimensionStraightEdge:
+        return &kStraightEdgeDimension[0];
+    case EdgeJob::kDimensionArcEdge:
+        return &kArcEdgeDimension[0];
+    }
+    return nullptr;
+}
+
+StepsInProgress CurrentSteps() {
+    StepsInProgress steps;
+    switch (g_nInteractionMode) {
+    case MODE_ZOOM_WINDOW:
+        steps.mode = &kZoomWindow;
+        break;
+    case MODE_RECENTER:
+        steps.mode = &kReCenter;
+        break;
+    default:
+        steps.mode = StepOfMode(g_nInteractionMode);
+        break;
+    }
+    steps.edge = EdgeJobStep();
+    if (g_bXSectFrom2Points > 0)
+        steps.twoPointCut = &kTwoPointCut;
+    return steps;
 }
 
 bool EnterStep(int mode, Picking picking) {

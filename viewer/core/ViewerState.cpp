@@ -51,12 +51,9 @@ float g_PickedPoint1[3];
 float g_PickedPoint2[3];
 float g_PickedPoint3[3];
 float g_PickedPoint4[3];
-int g_bDimStraightEdgePickPending;
-int g_bDimArcEdgePickPending;
-int g_bMeasureStraightEdge;
-int g_bMeasureArcEdge;
-int g_bDimensionStraightEdge;
-int g_bDimensionArcEdge;
+EdgeJob g_EdgeJob;
+EdgeDimensionStep g_StraightEdgeDimensionStep;
+EdgeDimensionStep g_ArcEdgeDimensionStep;
 int g_bDimensionsVisible;
 int g_bMarkupsVisible;
 
@@ -117,12 +114,9 @@ int g_nOffscreenHeight;
     X(g_PickedPoint2) \
     X(g_PickedPoint3) \
     X(g_PickedPoint4) \
-    X(g_bDimStraightEdgePickPending) \
-    X(g_bDimArcEdgePickPending) \
-    X(g_bMeasureStraightEdge) \
-    X(g_bMeasureArcEdge) \
-    X(g_bDimensionStraightEdge) \
-    X(g_bDimensionArcEdge) \
+    X(g_EdgeJob) \
+    X(g_StraightEdgeDimensionStep) \
+    X(g_ArcEdgeDimensionStep) \
     X(g_bDimensionsVisible) \
     X(g_bMarkupsVisible) \
     X(g_nNextDimensionNumber) \
@@ -182,7 +176,7 @@ bool IsMeasuringMode() {
     case MODE_SCENE_EXTENT:
         return true;
     default:
-        return g_bMeasureStraightEdge == 1 || g_bMeasureArcEdge == 1;
+        return EdgeMeasureRuns();
     }
 }
 
@@ -236,12 +230,9 @@ void ResetViewerState() {
     g_bPickingActive = 0;
     for (float* point : {g_PickedPoint1, g_PickedPoint2, g_PickedPoint3, g_PickedPoint4})
         point[0] = point[1] = point[2] = 0;
-    g_bDimStraightEdgePickPending = 1;
-    g_bDimArcEdgePickPending = 1;
-    g_bMeasureStraightEdge = 0;
-    g_bMeasureArcEdge = 0;
-    g_bDimensionStraightEdge = 0;
-    g_bDimensionArcEdge = 0;
+    g_StraightEdgeDimensionStep = EdgeDimensionStep::kEdge;
+    g_ArcEdgeDimensionStep = EdgeDimensionStep::kEdge;
+    g_EdgeJob = EdgeJob::kNone;
     g_bDimensionsVisible = 1;
     g_bMarkupsVisible = 1;
 
@@ -262,11 +253,16 @@ namespace {
 const bool kInitialised = (ResetViewerState(), true);
 } // namespace
 
-void ClearEdgeFlags() {
-    g_bMeasureStraightEdge = 0;
-    g_bMeasureArcEdge = 0;
-    g_bDimensionStraightEdge = 0;
-    g_bDimensionArcEdge = 0;
+void EndEdgeJob() {
+    g_EdgeJob = EdgeJob::kNone;
+}
+
+bool EdgeMeasureRuns() {
+    return g_EdgeJob == EdgeJob::kMeasureStraightEdge || g_EdgeJob == EdgeJob::kMeasureArcEdge;
+}
+
+bool EdgeDimensionRuns() {
+    return g_EdgeJob == EdgeJob::kDimensionStraightEdge || g_EdgeJob == EdgeJob::kDimensionArcEdge;
 }
 
 void ShiftedCrossSectionPoint(double out[3]) {

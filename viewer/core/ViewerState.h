@@ -87,16 +87,27 @@ extern float g_PickedPoint1[3];
 extern float g_PickedPoint2[3];
 extern float g_PickedPoint3[3];
 extern float g_PickedPoint4[3];
-// The edge dimensions wait for their edge (1) or for their label position (0).
-extern int g_bDimStraightEdgePickPending;
-extern int g_bDimArcEdgePickPending;
-// At most one of the four edge flags is set: a click on a hovered edge measures or dimensions it.
-extern int g_bMeasureStraightEdge;
-extern int g_bMeasureArcEdge;
-extern int g_bDimensionStraightEdge;
-extern int g_bDimensionArcEdge;
-// All four edge flags cleared: no edge job runs.
-void ClearEdgeFlags();
+// The edge jobs: a click on a hovered edge measures or dimensions it. One runs at a time, beside
+// the mode (their commands leave it at MODE_NONE); its step in progress says what the mouse does
+// (core/PickingJobs.h).
+enum class EdgeJob {
+    kNone,
+    kMeasureStraightEdge,
+    kMeasureArcEdge,
+    kDimensionStraightEdge,
+    kDimensionArcEdge,
+};
+extern EdgeJob g_EdgeJob;
+// The step each edge dimension is at: waiting for its edge, or for its label's position. A
+// dimension keeps its step while another job runs, and goes on from it when it runs again.
+enum class EdgeDimensionStep { kEdge, kLabel };
+extern EdgeDimensionStep g_StraightEdgeDimensionStep;
+extern EdgeDimensionStep g_ArcEdgeDimensionStep;
+// No edge job runs.
+void EndEdgeJob();
+// An edge measure runs; an edge dimension runs.
+bool EdgeMeasureRuns();
+bool EdgeDimensionRuns();
 extern int g_bDimensionsVisible;
 extern int g_bMarkupsVisible; // note labels shown
 
@@ -122,7 +133,7 @@ extern double g_dOffscreenLabelScale;
 extern int g_bEmbedded;
 
 // A measurement runs: the mode is one of the measuring steps (1, 2, 3, 4, 8, 9, 10, 12, 13, 14,
-// 18) or a measure-edge flag is set.
+// 18) or an edge measure runs.
 bool IsMeasuringMode();
 
 // Every value above back to its program-start value.

@@ -15,7 +15,7 @@ public:
     // The text (Windows-1252, at most 250 characters are kept) into the window.
     void SetText(const std::string& text);
     QString Text() const;
-    // Ends the running measurement (mode, picking and measure-edge flags off), hides the window
+    // Ends the running measurement (mode, picking and an edge measure off), hides the window
     // and redraws the views of the active document.
     void OnEndMeasurement();
     // The window as wide as its text and button ask (never wider than the screen) and moved

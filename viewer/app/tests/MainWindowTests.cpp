@@ -280,7 +280,7 @@ TEST_F(MainWindowTest, AStraightEdgeOfABoxIsMeasuredByHoveringAndClicking) {
     ASSERT_NE(end, nullptr);
     end->click();
     EXPECT_FALSE(frame_->MeasurementOutput()->isVisible());
-    EXPECT_EQ(g_bMeasureStraightEdge, 0);
+    EXPECT_EQ(g_EdgeJob, EdgeJob::kNone);
 }
 
 // A straight-edge dimension as a user places it: the top edge of a box hovered and clicked in
@@ -319,7 +319,7 @@ TEST_F(MainWindowTest, AStraightEdgeDimensionIsPlacedEndedSavedAndReadBack) {
     ASSERT_NE(end, nullptr);
     end->click();
     EXPECT_FALSE(frame_->EndDimensioning()->isVisible());
-    EXPECT_EQ(g_bDimensionStraightEdge, 0);
+    EXPECT_EQ(g_EdgeJob, EdgeJob::kNone);
     EXPECT_EQ(State(ID_DIM_STRAIGHT_EDGE).m_nCheck, 0);
     EXPECT_FALSE(frame_->EndDimensioning()->isVisible());
 

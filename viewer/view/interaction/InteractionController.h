@@ -85,6 +85,9 @@ private:
 
     // Press.
     void StartDrag(int x, int y, bool ctrl, bool shift);
+    // What a press does in the step, as its table row says: true when the press is done with
+    // (no later step's press runs).
+    bool RunStepPress(const PickingStep& step, int x, int y);
     bool CompleteWaitingClick(int x, int y);
     // A job that a command ended or replaced while it waited waits no more.
     void DropStaleWait();
@@ -113,8 +116,9 @@ private:
 
     // Release.
     void RunReleaseStep(int x, int y);
-    // What a click does in the step, as the step's table row says.
-    void RunStepPick(const PickingStep& step, int x, int y);
+    // What a click does in the step, as the step's table row says: false when the step does not
+    // take the release.
+    bool RunStepPick(const PickingStep& step, int x, int y);
     void KeepVertex(const PickingStep& step, const float p[3]);
     void EnterNextStep(const PickingStep& step);
     // The job's first step again, with picking on, after a measurement's result.
@@ -133,7 +137,8 @@ private:
     void RadiusResult();
     void CreateDimension(int mode, int x, int y);
 
-    // Drags.
+    // Drags, and what a move without one shows in the step.
+    void RunStepHover(const PickingStep& step, int x, int y);
     void RotateStep(int x, int y);
     void ZoomStep(int dy);
     void PanStep(int dx, int dy);

@@ -21,8 +21,7 @@ namespace {
 constexpr double kPixelsPerDegree = 2.5;
 
 bool NoJobRuns() {
-    return g_nInteractionMode == MODE_NONE && g_bMeasureStraightEdge == 0 &&
-           g_bMeasureArcEdge == 0 && g_bDimensionStraightEdge == 0 && g_bDimensionArcEdge == 0;
+    return g_nInteractionMode == MODE_NONE && g_EdgeJob == EdgeJob::kNone;
 }
 
 } // namespace
@@ -50,16 +49,13 @@ void InteractionController::OnMouseMove(int x, int y) {
         // The drag's frames wipe the hover drawings.
         m_view.ForgetHoverDrawings();
     } else {
-        if (g_bMeasureArcEdge == 1)
-            m_view.TrackArcEdge(x, y);
-        if (g_bMeasureStraightEdge == 1)
-            m_view.TrackStraightEdge(x, y);
+        const PickingStep* edge = CurrentSteps().edge;
+        if (edge && !edge->hoverAfterVertex)
+            RunStepHover(*edge, x, y);
         if (g_bPickingActive == 1)
             m_view.TrackVertexMarker(x, y);
-        if (g_bDimensionStraightEdge == 1 && g_bDimStraightEdgePickPending == 1)
-            m_view.TrackStraightEdge(x, y);
-        if (g_bDimensionArcEdge == 1 && g_bDimArcEdgePickPending == 1)
-            m_view.TrackArcEdge(x, y);
+        if (edge && edge->hoverAfterVertex)
+            RunStepHover(*edge, x, y);
     }
     if (m_wait.kind == Wait::kZoomBand) {
         m_wait.bandEnd = WindowPoint{x, y};
@@ -126,6 +122,19 @@ void InteractionController::PanStep(int dx, int dy) {
               start.m_dTarget);
     const WindowPoint from = m_view.Drag().start;
     PanDragStep(m_view.Camera(), start, from.x, from.y, from.x + dx, from.y + dy);
+}
+
+void InteractionController::RunStepHover(const PickingStep& step, int x, int y) {
+    switch (step.hover) {
+    case StepHover::kNone:
+        break;
+    case StepHover::kStraightEdge:
+        m_view.TrackStraightEdge(x, y);
+        break;
+    case StepHover::kArcEdge:
+        m_view.TrackArcEdge(x, y);
+        break;
+    }
 }
 
 std::optional<std::string> InteractionController::AxisCoordinates(int x, int y) {

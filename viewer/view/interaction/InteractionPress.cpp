@@ -1,6 +1,8 @@
-// The left button going down: the camera of the moment, the start of a camera drag, the edge
-// click reports, and the jobs whose clicks are taken by presses (the notes, 2 Points Distance,
-// Zoom Window's band, Re-Center, the two-point cut), each waiting for its second press here.
+// The left button going down: the camera of the moment, then what the steps in progress say a
+// press does (core/PickingJobs.h), with a camera drag unless one of them takes the press: the
+// edge click reports, and the jobs whose clicks are taken by presses (the notes, 2 Points
+// Distance, Zoom Window's band, Re-Center, the two-point cut), each waiting for its second press
+// here.
 #include "viewer/view/interaction/InteractionController.h"
 
 #include "viewer/core/CameraRotation.h"
@@ -38,47 +40,61 @@ void InteractionController::OnLButtonDown(int x, int y, bool ctrl, bool shift) {
     DropStaleWait();
     if (m_wait.kind != Wait::kNone && m_wait.kind != Wait::kZoomBand && CompleteWaitingClick(x, y))
         return;
-    const int mode = g_nInteractionMode;
-    const bool jobTakesPress = (mode >= MODE_DIST2P && mode <= MODE_NOTE_TO_EDGE) ||
-                               mode == MODE_ZOOM_WINDOW || g_bXSectFrom2Points > 0;
-    if (!jobTakesPress)
+    const StepsInProgress steps = CurrentSteps();
+    const bool taken = (steps.mode && TakesPress(steps.mode->press)) ||
+                       (steps.twoPointCut && TakesPress(steps.twoPointCut->press));
+    if (!taken)
         StartDrag(x, y, ctrl, shift);
-    if (g_bMeasureStraightEdge == 1 && m_view.Hover().edgeLength >= 0)
-        m_view.ReportStraightEdgeClick();
-    if (g_bMeasureArcEdge == 1 && m_view.Hover().arc.radius >= 0)
-        m_view.ReportArcEdgeClick();
-    switch (mode) {
-    case MODE_NOTE_TO_EDGE:
+    if (steps.edge)
+        RunStepPress(*steps.edge, x, y);
+    if (steps.mode && RunStepPress(*steps.mode, x, y))
+        return;
+    if (steps.twoPointCut)
+        RunStepPress(*steps.twoPointCut, x, y);
+}
+
+bool InteractionController::RunStepPress(const PickingStep& step, int x, int y) {
+    switch (step.press) {
+    case StepPress::kNavigate:
+        return false;
+    case StepPress::kTaken:
+        return false; // nothing of its own: a two-point cut waiting beside it takes its point
+    case StepPress::kNoteToEdge:
         NoteToEdgeFirst(x, y);
-        return;
-    case MODE_NOTE_FREEHAND:
+        return true;
+    case StepPress::kNoteFreehand:
         NoteFreehandFirst(x, y);
-        return;
-    case MODE_NOTE_TO_VERTEX:
+        return true;
+    case StepPress::kNoteToVertex:
         NoteToVertexFirst(x, y);
-        return;
-    case MODE_DIST2P:
+        return true;
+    case StepPress::kTwoPoints:
         TwoPointsFirst(x, y);
-        return;
-    case MODE_ZOOM_WINDOW:
+        return true;
+    case StepPress::kZoomBand:
         m_wait = WaitingClick{};
         m_wait.kind = Wait::kZoomBand;
         m_wait.bandStart = m_wait.bandEnd = WindowPoint{x, y};
         m_view.ForgetVertexMarker();
         m_view.SetRubberBand(&m_wait.bandStart, &m_wait.bandEnd);
-        return;
-    case MODE_RECENTER:
-        if (ReCenter(x, y))
-            return;
-        break;
-    default:
-        break;
-    }
-    if (g_bXSectFrom2Points > 0) {
+        return true;
+    case StepPress::kReCenter:
+        return ReCenter(x, y);
+    case StepPress::kReportStraightEdge:
+        if (m_view.Hover().edgeLength >= 0)
+            m_view.ReportStraightEdgeClick();
+        return false;
+    case StepPress::kReportArcEdge:
+        if (m_view.Hover().arc.radius >= 0)
+            m_view.ReportArcEdgeClick();
+        return false;
+    case StepPress::kCutPoint:
         m_wait = WaitingClick{};
         CrossSectionPoint(x, y, m_wait.first, true);
         m_wait.kind = Wait::kCrossSectionPoint;
+        return true;
     }
+    return false;
 }
 
 void InteractionController::StartDrag(int x, int y, bool ctrl, bool shift) {

@@ -62,39 +62,45 @@ void InteractionController::OnLButtonUp(int x, int y) {
 }
 
 void InteractionController::RunReleaseStep(int x, int y) {
-    const PickingStep* step = StepOfMode(g_nInteractionMode);
-    const StepPick pick = step ? step->pick : StepPick::kOnPress;
-    // The cuts' steps come after the edge dimensions' clicks; every other job's before them.
-    const bool cut = IsCrossSectionPickingMode(g_nInteractionMode);
-    if (pick != StepPick::kOnPress && !cut) {
-        RunStepPick(*step, x, y);
-    } else if (g_bDimensionArcEdge == 1 && m_view.Hover().arc.radius >= 0) {
-        ArcEdgeDimensionClick(x, y);
-    } else if (g_bDimensionStraightEdge == 1 && m_view.Hover().edgeLength >= 0) {
-        StraightEdgeDimensionClick(x, y);
-    } else if (pick != StepPick::kOnPress) {
-        RunStepPick(*step, x, y);
-    }
+    const StepsInProgress steps = CurrentSteps();
+    if (steps.mode && !steps.mode->releaseAfterEdgeJob && RunStepPick(*steps.mode, x, y))
+        return;
+    if (steps.edge && RunStepPick(*steps.edge, x, y))
+        return;
+    if (steps.mode && steps.mode->releaseAfterEdgeJob)
+        RunStepPick(*steps.mode, x, y);
 }
 
-void InteractionController::RunStepPick(const PickingStep& step, int x, int y) {
+bool InteractionController::RunStepPick(const PickingStep& step, int x, int y) {
     switch (step.pick) {
     case StepPick::kKeepVertex: {
         float p[3];
         if (PickVertexAt(x, y, p))
             KeepVertex(step, p);
-        break;
+        return true;
     }
     case StepPick::kPlaceLabel:
         CreateDimension(step.mode, x, y);
-        break;
+        return true;
     case StepPick::kCutThroughVertex:
         CrossSectionThroughVertex(x, y);
-        break;
+        return true;
     case StepPick::kNone:
+        return true;
+    case StepPick::kStraightEdgeDimension:
+        if (m_view.Hover().edgeLength < 0)
+            return false;
+        StraightEdgeDimensionClick(x, y);
+        return true;
+    case StepPick::kArcEdgeDimension:
+        if (m_view.Hover().arc.radius < 0)
+            return false;
+        ArcEdgeDimensionClick(x, y);
+        return true;
     case StepPick::kOnPress:
-        break;
+        return false;
     }
+    return false;
 }
 
 void InteractionController::EnterNextStep(const PickingStep& step) {
@@ -206,8 +212,8 @@ void InteractionController::CrossSectionThroughVertex(int x, int y) {
 }
 
 void InteractionController::ArcEdgeDimensionClick(int x, int y) {
-    if (g_bDimArcEdgePickPending == 1) {
-        g_bDimArcEdgePickPending = 0;
+    if (g_ArcEdgeDimensionStep == EdgeDimensionStep::kEdge) {
+        g_ArcEdgeDimensionStep = EdgeDimensionStep::kLabel;
         for (InteractionView* view : m_view.DocumentViews()) {
             m_view.Hover().arc.DrawAsPickPolyline(*view);
             for (const float* p : {g_PickedPoint1, g_PickedPoint2, g_PickedPoint3, g_PickedPoint4})
@@ -223,7 +229,7 @@ void InteractionController::ArcEdgeDimensionClick(int x, int y) {
     float l[3];
     if (!LabelPoint(x, y, reference, false, l))
         return;
-    g_bDimArcEdgePickPending = 1;
+    g_ArcEdgeDimensionStep = EdgeDimensionStep::kEdge;
     float v[3];
     ViewDirection(l, v);
     const float* p1 = g_PickedPoint1;
@@ -270,8 +276,8 @@ void InteractionController::ArcEdgeDimensionClick(int x, int y) {
 }
 
 void InteractionController::StraightEdgeDimensionClick(int x, int y) {
-    if (g_bDimStraightEdgePickPending == 1) {
-        g_bDimStraightEdgePickPending = 0;
+    if (g_StraightEdgeDimensionStep == EdgeDimensionStep::kEdge) {
+        g_StraightEdgeDimensionStep = EdgeDimensionStep::kLabel;
         LineEverywhere(g_PickedPoint1, g_PickedPoint2);
         MarkerEverywhere(g_PickedPoint1);
         MarkerEverywhere(g_PickedPoint2);
@@ -284,7 +290,7 @@ void InteractionController::StraightEdgeDimensionClick(int x, int y) {
         reference[i] = (g_PickedPoint1[i] + g_PickedPoint2[i]) / 2;
     if (!LabelPoint(x, y, reference, true, g_PickedPoint3))
         return;
-    g_bDimStraightEdgePickPending = 1;
+    g_StraightEdgeDimensionStep = EdgeDimensionStep::kEdge;
     auto* dim = new FKalvexDistanceDim;
     dim->SetGeometry(g_PickedPoint1[0], g_PickedPoint1[1], g_PickedPoint1[2], g_PickedPoint2[0],
                      g_PickedPoint2[1], g_PickedPoint2[2], g_PickedPoint3[0], g_PickedPoint3[1],
@@ -292,7 +298,6 @@ void InteractionController::StraightEdgeDimensionClick(int x, int y) {
     m_view.GetDocument()->m_graphObjList.AddHead(dim);
     m_view.MarkDocumentModified();
     GetViewHost().AddDimensionToExplorer(dim);
-    g_bDimensionStraightEdge = 1;
     RedrawEveryView();
     m_view.FreezeEdgeHighlight();
     Prompt(kPromptPickStraightEdge);

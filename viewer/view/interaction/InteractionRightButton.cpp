@@ -14,8 +14,7 @@
 namespace {
 
 bool JobRuns() {
-    return g_nInteractionMode != MODE_NONE || g_bMeasureStraightEdge == 1 ||
-           g_bMeasureArcEdge == 1 || g_bDimensionStraightEdge == 1 || g_bDimensionArcEdge == 1;
+    return g_nInteractionMode != MODE_NONE || g_EdgeJob != EdgeJob::kNone;
 }
 
 // A status of one node (wire frame, surface, vertices, cross-section): nonzero is on.

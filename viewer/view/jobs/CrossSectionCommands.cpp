@@ -55,8 +55,7 @@ bool IsThreeVertexJob(int mode) {
 
 // A picking step is under way or a measure or dimension edge waits for its click.
 bool Busy() {
-    return g_nInteractionMode != MODE_NONE || g_bMeasureStraightEdge != 0 ||
-           g_bMeasureArcEdge != 0 || g_bDimensionStraightEdge != 0 || g_bDimensionArcEdge != 0;
+    return g_nInteractionMode != MODE_NONE || g_EdgeJob != EdgeJob::kNone;
 }
 
 // The scene graph to call: none while the scene is empty.

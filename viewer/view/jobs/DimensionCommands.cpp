@@ -37,23 +37,22 @@ constexpr VertexDimensionJob kVertexJobs[] = {
     {ID_DIM_3_VERTICES_RADIUS, MODE_DIMRADIUS_FIRST},
 };
 
-// A job that picks an edge by hovering: its flag.
+// A job that picks an edge by hovering.
 struct EdgeDimensionJob {
     int id;
-    int* flag;
-    const char* prompt;
+    EdgeJob job;
 };
 
 const EdgeDimensionJob kEdgeJobs[] = {
-    {ID_DIM_STRAIGHT_EDGE, &g_bDimensionStraightEdge, kPromptPickStraightEdge},
-    {ID_DIM_ARC_EDGE, &g_bDimensionArcEdge, kPromptPickArcEdge},
+    {ID_DIM_STRAIGHT_EDGE, EdgeJob::kDimensionStraightEdge},
+    {ID_DIM_ARC_EDGE, EdgeJob::kDimensionArcEdge},
 };
 
 void OnInsertVertexDimension(const VertexDimensionJob& job, InteractionView& view) {
     const PickingStep& first = *StepOfMode(job.mode);
     const bool pickingChanged = EnterStep(first.mode, first.picking);
     GetViewHost().ShowPrompt(first.prompt);
-    ClearEdgeFlags();
+    EndEdgeJob();
     if (pickingChanged)
         view.RedrawDocumentViews(); // drawn again with their vertices
 }
@@ -77,12 +76,13 @@ void OnUpdateInsertVertexDimension(const VertexDimensionJob& job, InteractionVie
         GetViewHost().ShowEndDimensioning(1);
 }
 
-// The edge's pick-pending flag is left as it is, and the views are not drawn again.
+// The prompt is the job's first step's, while the dimension goes on from the step it was at; the
+// views are not drawn again.
 void OnInsertEdgeDimension(const EdgeDimensionJob& job) {
-    GetViewHost().ShowPrompt(job.prompt);
-    ClearEdgeFlags();
-    *job.flag = 1;
-    EnterStep(MODE_NONE, Picking::kOff);
+    const PickingStep& first = *FirstEdgeJobStep(job.job);
+    GetViewHost().ShowPrompt(first.prompt);
+    g_EdgeJob = job.job;
+    EnterStep(MODE_NONE, first.picking);
 }
 
 void OnUpdateInsertEdgeDimension(const EdgeDimensionJob& job, InteractionView& view, CmdUI& ui) {
@@ -91,9 +91,10 @@ void OnUpdateInsertEdgeDimension(const EdgeDimensionJob& job, InteractionView& v
         ui.SetCheck(0);
         return;
     }
+    const bool runs = g_EdgeJob == job.job;
     ui.Enable(true);
-    ui.SetCheck(*job.flag);
-    if (*job.flag == 1)
+    ui.SetCheck(runs ? 1 : 0);
+    if (runs)
         GetViewHost().ShowEndDimensioning(1);
 }
 
@@ -177,10 +178,10 @@ void AddDimensionCommands(CommandTarget& target, InteractionView& view,
 
 void EndDimensioning(InteractionView* view) {
     EnterStep(MODE_NONE);
-    g_bDimensionStraightEdge = 0;
-    g_bDimStraightEdgePickPending = 1;
-    g_bDimensionArcEdge = 0;
-    g_bDimArcEdgePickPending = 1;
+    if (EdgeDimensionRuns())
+        EndEdgeJob();
+    g_StraightEdgeDimensionStep = EdgeDimensionStep::kEdge;
+    g_ArcEdgeDimensionStep = EdgeDimensionStep::kEdge;
     GetViewHost().ShowEndDimensioning(0);
     // The edge job's prompt would otherwise stay until the cursor moved.
     GetViewHost().ShowPrompt("");

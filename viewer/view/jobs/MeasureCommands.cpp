@@ -40,7 +40,7 @@ void EnterPickingMeasure(const PickingMeasure& measure, InteractionView& view) {
     const bool pickingChanged = EnterStep(first.mode, first.picking);
     GetViewHost().ShowPrompt(first.prompt);
     GetViewHost().ShowMeasurementOutput(1);
-    ClearEdgeFlags();
+    EndEdgeJob();
     if (pickingChanged)
         view.RedrawDocumentViews(); // drawn again with their vertices
 }
@@ -51,17 +51,17 @@ void OnMeasure2PointsDistance(InteractionView& view) {
     const bool pickingChanged = EnterStep(first.mode, first.picking);
     GetViewHost().ShowPrompt(first.prompt);
     GetViewHost().ShowMeasurementOutput(1);
-    ClearEdgeFlags();
+    EndEdgeJob();
     if (pickingChanged)
         view.RedrawDocumentViews();
 }
 
-void StartEdgeMeasure(int* flag, const char* prompt) {
-    GetViewHost().ShowPrompt(prompt);
-    ClearEdgeFlags();
-    *flag = 1;
+void StartEdgeMeasure(EdgeJob job) {
+    const PickingStep& first = *FirstEdgeJobStep(job);
+    GetViewHost().ShowPrompt(first.prompt);
+    g_EdgeJob = job;
     GetViewHost().ShowMeasurementOutput(1);
-    EnterStep(MODE_NONE, Picking::kOff);
+    EnterStep(MODE_NONE, first.picking);
 }
 
 void OnMeasureSceneExtent(InteractionView& view) {
@@ -90,7 +90,7 @@ void OnMeasureSceneExtent(InteractionView& view) {
     GetViewHost().ShowMeasurementOutput(1);
     GetViewHost().SetMeasurementText(SceneExtentText(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]));
     EnterStep(MODE_SCENE_EXTENT, StepOfMode(MODE_SCENE_EXTENT)->picking);
-    ClearEdgeFlags();
+    EndEdgeJob();
 }
 
 void OnPickArc() {
@@ -133,7 +133,7 @@ void OnUpdateMeasure2PointsDistance(InteractionView& view, CmdUI& ui) {
     if (g_nInteractionMode == MODE_NONE) {
         ui.SetCheck(0);
         ui.Enable(true);
-        if (g_bMeasureStraightEdge == 0 && g_bMeasureArcEdge == 0)
+        if (!EdgeMeasureRuns())
             GetViewHost().ShowMeasurementOutput(0);
     } else if (g_nInteractionMode == MODE_DIST2P) {
         ui.SetCheck(1);
@@ -149,7 +149,7 @@ void OnUpdateMeasureSceneExtent(InteractionView& view, CmdUI& ui) {
         GetViewHost().ShowMeasurementOutput(0);
         return;
     }
-    if (!IsMeasuringMode() && g_bDimensionStraightEdge == 0 && g_bDimensionArcEdge == 0)
+    if (!IsMeasuringMode() && !EdgeDimensionRuns())
         GetViewHost().ShowMeasurementOutput(0);
     if (g_bXSectFrom2Points) {
         ui.SetCheck(0);
@@ -166,12 +166,13 @@ void OnUpdateMeasureSceneExtent(InteractionView& view, CmdUI& ui) {
 }
 
 // Straight Edge tests the two-point cut; Arc Edge does not.
-void OnUpdateEdgeMeasure(InteractionView& view, CmdUI& ui, int* flag, bool twoPointCutGreys) {
+void OnUpdateEdgeMeasure(InteractionView& view, CmdUI& ui, EdgeJob job, bool twoPointCutGreys) {
     if (view.Picks().IsSceneEmpty()) {
         ui.Enable(false);
         ui.SetCheck(0);
         GetViewHost().ShowMeasurementOutput(0);
-        *flag = 0;
+        if (g_EdgeJob == job)
+            EndEdgeJob();
         return;
     }
     if (twoPointCutGreys && g_bXSectFrom2Points) {
@@ -180,7 +181,7 @@ void OnUpdateEdgeMeasure(InteractionView& view, CmdUI& ui, int* flag, bool twoPo
         return;
     }
     ui.Enable(true);
-    ui.SetCheck(*flag);
+    ui.SetCheck(g_EdgeJob == job ? 1 : 0);
 }
 
 } // namespace
@@ -196,13 +197,14 @@ void AddMeasureCommands(CommandTarget& target, InteractionView& view) {
     target.OnUpdate(ID_MEASURE_2_POINTS,
                     [v](CmdUI& ui) { OnUpdateMeasure2PointsDistance(*v, ui); });
     target.OnCommand(ID_MEASURE_STRAIGHT_EDGE,
-                     [] { StartEdgeMeasure(&g_bMeasureStraightEdge, kPromptPickStraightEdge); });
-    target.OnUpdate(ID_MEASURE_STRAIGHT_EDGE,
-                    [v](CmdUI& ui) { OnUpdateEdgeMeasure(*v, ui, &g_bMeasureStraightEdge, true); });
-    target.OnCommand(ID_MEASURE_ARC_EDGE,
-                     [] { StartEdgeMeasure(&g_bMeasureArcEdge, kPromptPickArcEdge); });
-    target.OnUpdate(ID_MEASURE_ARC_EDGE,
-                    [v](CmdUI& ui) { OnUpdateEdgeMeasure(*v, ui, &g_bMeasureArcEdge, false); });
+                     [] { StartEdgeMeasure(EdgeJob::kMeasureStraightEdge); });
+    target.OnUpdate(ID_MEASURE_STRAIGHT_EDGE, [v](CmdUI& ui) {
+        OnUpdateEdgeMeasure(*v, ui, EdgeJob::kMeasureStraightEdge, true);
+    });
+    target.OnCommand(ID_MEASURE_ARC_EDGE, [] { StartEdgeMeasure(EdgeJob::kMeasureArcEdge); });
+    target.OnUpdate(ID_MEASURE_ARC_EDGE, [v](CmdUI& ui) {
+        OnUpdateEdgeMeasure(*v, ui, EdgeJob::kMeasureArcEdge, false);
+    });
     target.OnCommand(ID_MEASURE_SCENE_EXTENT, [v] { OnMeasureSceneExtent(*v); });
     target.OnUpdate(ID_MEASURE_SCENE_EXTENT,
                     [v](CmdUI& ui) { OnUpdateMeasureSceneExtent(*v, ui); });
@@ -212,8 +214,8 @@ void AddMeasureCommands(CommandTarget& target, InteractionView& view) {
 void EndMeasurement(InteractionView* view) {
     EnterStep(MODE_NONE, Picking::kOff);
     GetViewHost().ShowMeasurementOutput(0);
-    g_bMeasureStraightEdge = 0;
-    g_bMeasureArcEdge = 0;
+    if (EdgeMeasureRuns())
+        EndEdgeJob();
     if (view)
         view->RedrawDocumentViews();
 }

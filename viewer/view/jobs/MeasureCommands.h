@@ -9,6 +9,6 @@ class InteractionView;
 // The commands and update handlers of the menu on a view's command map.
 void AddMeasureCommands(CommandTarget& target, InteractionView& view);
 
-// The Measurement Output window's End Measurement: no mode, no picking, no measure-edge flag
-// (a dimension's edge flag stays), the window hidden and every view of `view`'s document redrawn.
+// The Measurement Output window's End Measurement: no mode, no picking, no edge measure (an edge
+// dimension goes on), the window hidden and every view of `view`'s document redrawn.
 void EndMeasurement(InteractionView* view);

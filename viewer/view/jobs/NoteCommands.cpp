@@ -82,8 +82,7 @@ bool OtherJobRuns() {
     const int mode = g_nInteractionMode;
     const bool otherMode = JobOfMode(mode) && mode != MODE_NOTE_TO_VERTEX &&
                            mode != MODE_NOTE_FREEHAND && mode != MODE_NOTE_TO_EDGE;
-    return otherMode || g_bMeasureStraightEdge || g_bMeasureArcEdge || g_bDimensionStraightEdge ||
-           g_bDimensionArcEdge || g_bXSectFrom2Points;
+    return otherMode || g_EdgeJob != EdgeJob::kNone || g_bXSectFrom2Points;
 }
 
 void OnUpdateInsertNote(const InsertCommand& command, InteractionView& view, CmdUI& ui) {

@@ -333,7 +333,7 @@ TEST_F(CrossSectionCommandTest, ThePickingJobsEnterTheirFirstStepWithPickingOn) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         ResetViewerState();
-        g_bMeasureArcEdge = 1;
+        g_EdgeJob = EdgeJob::kMeasureArcEdge;
         host_.prompt = "unset";
         pane_.redraws = 0;
         Run(c.id);
@@ -341,8 +341,8 @@ TEST_F(CrossSectionCommandTest, ThePickingJobsEnterTheirFirstStepWithPickingOn) 
         EXPECT_EQ(g_bXSectFrom2Points, c.twoPoints);
         EXPECT_EQ(host_.prompt, c.prompt);
         EXPECT_EQ(g_bPickingActive, 1);
-        EXPECT_EQ(pane_.redraws, 1);     // drawn again with the vertices
-        EXPECT_EQ(g_bMeasureArcEdge, 1); // the edge flags are not theirs
+        EXPECT_EQ(pane_.redraws, 1);                    // drawn again with the vertices
+        EXPECT_EQ(g_EdgeJob, EdgeJob::kMeasureArcEdge); // the edge jobs are not theirs
         Run(c.id);
         EXPECT_EQ(pane_.redraws, 1); // picking was on already
     }
@@ -450,7 +450,7 @@ TEST_F(CrossSectionCommandTest, UpdateHandlersFollowTheCutTheJobsAndTheFlags) {
         g_bCrossSection = c.cut;
         g_nInteractionMode = c.mode;
         g_bXSectFrom2Points = c.twoPoints;
-        g_bDimensionStraightEdge = c.edgeFlag;
+        g_EdgeJob = c.edgeFlag ? EdgeJob::kDimensionStraightEdge : EdgeJob::kNone;
         g_bTransparentXSection = c.transparent;
         g_bXSectReferenceFrame = c.frame;
         for (const auto& [id, state] : c.expected) {

@@ -182,55 +182,53 @@ TEST_F(DimensionCommandTest, VertexJobsEnterTheirFirstStepWithPickingOnAndEveryE
         {ID_DIM_ANGLE, 27, "Pick first vertex"},
         {ID_DIM_3_VERTICES_RADIUS, 32, "Pick first vertex on the arc"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.id);
-        Fresh();
-        // An Arc Edge measurement runs.
-        g_bMeasureArcEdge = 1;
-        g_bDimensionStraightEdge = 1;
-        w_->commands.ExecuteCommand(c.id);
-        EXPECT_EQ(g_nInteractionMode, c.mode);
-        EXPECT_EQ(w_->host.prompt, c.prompt);
-        EXPECT_EQ(g_bPickingActive, 1);
-        EXPECT_EQ(w_->pane.redraws, 1); // drawn again with the vertices
-        EXPECT_EQ(g_bMeasureArcEdge, 0);
-        EXPECT_EQ(g_bDimensionStraightEdge, 0);
-        // Picking already on: no redraw.
-        w_->commands.ExecuteCommand(c.id);
-        EXPECT_EQ(w_->pane.redraws, 1);
-    }
+    for (const Case& c : cases)
+        // An edge measure or an edge dimension runs.
+        for (EdgeJob edgeJob : {EdgeJob::kMeasureArcEdge, EdgeJob::kDimensionStraightEdge}) {
+            SCOPED_TRACE(c.id);
+            Fresh();
+            g_EdgeJob = edgeJob;
+            w_->commands.ExecuteCommand(c.id);
+            EXPECT_EQ(g_nInteractionMode, c.mode);
+            EXPECT_EQ(w_->host.prompt, c.prompt);
+            EXPECT_EQ(g_bPickingActive, 1);
+            EXPECT_EQ(w_->pane.redraws, 1); // drawn again with the vertices
+            EXPECT_EQ(g_EdgeJob, EdgeJob::kNone);
+            // Picking already on: no redraw.
+            w_->commands.ExecuteCommand(c.id);
+            EXPECT_EQ(w_->pane.redraws, 1);
+        }
 }
 
-TEST_F(DimensionCommandTest, EdgeJobsRaiseTheirFlagOnlyAndLeaveThePendingFlag) {
+TEST_F(DimensionCommandTest, EdgeJobsReplaceTheJobInProgressAndKeepTheStraightEdgeStep) {
     struct Case {
         int id;
-        int* flag;
-        int* other;
+        EdgeJob job;
+        EdgeJob other;
         const char* prompt;
     };
     const Case cases[] = {
-        {ID_DIM_STRAIGHT_EDGE, &g_bDimensionStraightEdge, &g_bDimensionArcEdge,
+        {ID_DIM_STRAIGHT_EDGE, EdgeJob::kDimensionStraightEdge, EdgeJob::kDimensionArcEdge,
          "Pick straight edge"},
-        {ID_DIM_ARC_EDGE, &g_bDimensionArcEdge, &g_bDimensionStraightEdge, "Pick arc/circle edge"},
+        {ID_DIM_ARC_EDGE, EdgeJob::kDimensionArcEdge, EdgeJob::kDimensionStraightEdge,
+         "Pick arc/circle edge"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.id);
-        Fresh();
-        g_nInteractionMode = MODE_DIMANGLE_SECOND;
-        g_bPickingActive = 1;
-        g_bMeasureStraightEdge = 1;
-        *c.other = 1;
-        g_bDimStraightEdgePickPending = 0;
-        w_->commands.ExecuteCommand(c.id);
-        EXPECT_EQ(*c.flag, 1);
-        EXPECT_EQ(*c.other, 0);
-        EXPECT_EQ(g_bMeasureStraightEdge, 0);
-        EXPECT_EQ(g_nInteractionMode, MODE_NONE);
-        EXPECT_EQ(g_bPickingActive, 0);
-        EXPECT_EQ(g_bDimStraightEdgePickPending, 0);
-        EXPECT_EQ(w_->host.prompt, c.prompt);
-        EXPECT_EQ(w_->pane.redraws, 0);
-    }
+    for (const Case& c : cases)
+        for (EdgeJob before : {EdgeJob::kMeasureStraightEdge, c.other}) {
+            SCOPED_TRACE(c.id);
+            Fresh();
+            g_nInteractionMode = MODE_DIMANGLE_SECOND;
+            g_bPickingActive = 1;
+            g_EdgeJob = before;
+            g_StraightEdgeDimensionStep = EdgeDimensionStep::kLabel;
+            w_->commands.ExecuteCommand(c.id);
+            EXPECT_EQ(g_EdgeJob, c.job);
+            EXPECT_EQ(g_nInteractionMode, MODE_NONE);
+            EXPECT_EQ(g_bPickingActive, 0);
+            EXPECT_EQ(g_StraightEdgeDimensionStep, EdgeDimensionStep::kLabel);
+            EXPECT_EQ(w_->host.prompt, c.prompt);
+            EXPECT_EQ(w_->pane.redraws, 0);
+        }
 }
 
 TEST_F(DimensionCommandTest, VertexJobStatesAndTheEndDimensioningWindow) {
@@ -289,13 +287,13 @@ TEST_F(DimensionCommandTest, EdgeJobStatesAndTheEndDimensioningWindow) {
         {"job runs", false, 1, true, 1, {1}},
         {"no job", false, 0, true, 0, {}},
     };
-    for (const auto& [id, flag] : {std::pair{ID_DIM_STRAIGHT_EDGE, &g_bDimensionStraightEdge},
-                                   std::pair{ID_DIM_ARC_EDGE, &g_bDimensionArcEdge}})
+    for (const auto& [id, job] : {std::pair{ID_DIM_STRAIGHT_EDGE, EdgeJob::kDimensionStraightEdge},
+                                  std::pair{ID_DIM_ARC_EDGE, EdgeJob::kDimensionArcEdge}})
         for (const Case& c : cases) {
             SCOPED_TRACE(std::to_string(id) + " " + c.name);
             Fresh();
             w_->pane.sceneEmpty = c.empty;
-            *flag = c.flag;
+            g_EdgeJob = c.flag ? job : EdgeJob::kNone;
             const CmdUI ui = State(id);
             EXPECT_EQ(ui.m_bEnabled, c.enabled);
             EXPECT_EQ(ui.m_nCheck, c.checked);
@@ -347,13 +345,13 @@ TEST_F(DimensionCommandTest, EndDimensioningEndsEveryJobAndAStraightEdgeJobHover
     w_->control.OnMouseMove(20, 10);
     EXPECT_EQ(w_->pane.Hover().edgeHighlightShown, 1);
     Click(w_->control, 20, 10); // the edge: the job waits for the label
-    EXPECT_EQ(g_bDimStraightEdgePickPending, 0);
+    EXPECT_EQ(g_StraightEdgeDimensionStep, EdgeDimensionStep::kLabel);
     EXPECT_EQ(w_->pane.Hover().edgeHighlightShown, 0);
 
     EndDimensioning(&w_->pane);
-    EXPECT_EQ(g_bDimensionStraightEdge, 0);
-    EXPECT_EQ(g_bDimStraightEdgePickPending, 1);
-    EXPECT_EQ(g_bDimArcEdgePickPending, 1);
+    EXPECT_EQ(g_EdgeJob, EdgeJob::kNone);
+    EXPECT_EQ(g_StraightEdgeDimensionStep, EdgeDimensionStep::kEdge);
+    EXPECT_EQ(g_ArcEdgeDimensionStep, EdgeDimensionStep::kEdge);
     EXPECT_EQ(g_nInteractionMode, MODE_NONE);
     EXPECT_EQ(g_bPickingActive, 0);
     EXPECT_FALSE(w_->host.endShown);
@@ -402,6 +400,36 @@ TEST_F(DimensionCommandTest, AnArcEdgeOfAWholeCircleGivesAWholeCirclesDimension)
         ASSERT_NE(made, w_->arc);
         EXPECT_EQ(made->m_bFullCircle, c.fullCircle);
         EXPECT_NEAR(made->ComputeArc().radius, 5, 1e-4);
+        EndDimensioning(&w_->pane);
+    }
+}
+
+// An edge dimension highlights the edge under the cursor only while it waits for its edge: once
+// the edge is kept, moves over edges show nothing until the label is placed.
+TEST_F(DimensionCommandTest, AnEdgeDimensionWaitingForItsLabelHighlightsNoEdge) {
+    struct Case {
+        const char* name;
+        int id;
+        int x, y; // over the edge
+        int HoverDrawings::*shown;
+    };
+    const Case cases[] = {
+        {"straight edge", ID_DIM_STRAIGHT_EDGE, 20, 10, &HoverDrawings::edgeHighlightShown},
+        {"arc edge", ID_DIM_ARC_EDGE, 300, 500, &HoverDrawings::arcHighlightShown},
+    };
+    w_->pane.arc = CirclePoints(10, 19);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w_->commands.ExecuteCommand(c.id);
+        w_->control.OnMouseMove(c.x, c.y);
+        EXPECT_EQ(w_->pane.Hover().*c.shown, 1);
+        Click(w_->control, c.x, c.y); // the edge: the job waits for the label
+        for (int dx : {1, 2, 3})
+            w_->control.OnMouseMove(c.x + dx, c.y);
+        EXPECT_EQ(w_->pane.Hover().*c.shown, 0);
+        Click(w_->control, 600, 150); // the label
+        w_->control.OnMouseMove(c.x, c.y);
+        EXPECT_EQ(w_->pane.Hover().*c.shown, 1);
         EndDimensioning(&w_->pane);
     }
 }

@@ -535,6 +535,8 @@ TEST_F(InteractionTest, ADragStartsWithThePressUnlessAJobTakesIt) {
         {MODE_DIST2P, kViewTop, false, false, "unset", PaneMotion::kNone},
         {MODE_NOTE_FREEHAND, kViewTop, true, false, "unset", PaneMotion::kNone},
         {MODE_ZOOM_WINDOW, kViewPerspective, false, false, "unset", PaneMotion::kNone},
+        // Pick Arc's press is its own: it turns nothing.
+        {MODE_PICK_ARC, kViewPerspective, false, false, "unset", PaneMotion::kNone},
     };
     for (const Case& c : cases) {
         g_nInteractionMode = c.mode;
@@ -782,19 +784,27 @@ TEST_F(InteractionTest, ReCenterMovesTheTargetToTheVertexAndReturnsToTheJob) {
     EXPECT_FALSE(pane_.IsMoving());
 }
 
+// Beside no job, and beside Pick Arc, whose press is its own but does nothing.
 TEST_F(InteractionTest, TheTwoPointCutInTopContainsTheSegmentAndTheViewingDirection) {
-    g_bXSectFrom2Points = 1;
-    pane_.vertices[{10, 10}] = {0, 0, 0};
-    pane_.vertices[{20, 10}] = {10, 0, 0};
-    Click(10, 10);
-    EXPECT_FALSE(pane_.IsMoving());
-    Click(20, 10);
-    EXPECT_EQ(g_bXSectFrom2Points, 0);
-    EXPECT_EQ(g_bCrossSection, 1);
-    const double point[3] = {5, 0, 0}, normal[3] = {0, 1, 0};
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_DOUBLE_EQ(g_dXSectPoint[i], point[i]);
-        EXPECT_DOUBLE_EQ(g_dXSectNormal[i], normal[i]);
+    for (int mode : {MODE_NONE, MODE_PICK_ARC}) {
+        SCOPED_TRACE(mode);
+        ResetViewerState();
+        pane_.Camera().m_nViewType = kViewTop;
+        g_nInteractionMode = mode;
+        g_bXSectFrom2Points = 1;
+        pane_.vertices[{10, 10}] = {0, 0, 0};
+        pane_.vertices[{20, 10}] = {10, 0, 0};
+        Click(10, 10);
+        EXPECT_FALSE(pane_.IsMoving());
+        Click(20, 10);
+        EXPECT_EQ(g_bXSectFrom2Points, 0);
+        EXPECT_EQ(g_bCrossSection, 1);
+        EXPECT_EQ(g_nInteractionMode, mode);
+        const double point[3] = {5, 0, 0}, normal[3] = {0, 1, 0};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_DOUBLE_EQ(g_dXSectPoint[i], point[i]);
+            EXPECT_DOUBLE_EQ(g_dXSectNormal[i], normal[i]);
+        }
     }
 }
 

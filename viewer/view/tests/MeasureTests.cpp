@@ -178,13 +178,13 @@ TEST_F(MeasureTest, SceneExtentDrawsTheBoxEverywhereAndShowsItsSize) {
     g_nNumberOfDigits = 2;
     g_nInteractionMode = MODE_DIST2V_SECOND;
     g_bPickingActive = 1;
-    g_bDimensionArcEdge = 1;
+    g_EdgeJob = EdgeJob::kDimensionArcEdge;
     commands_.ExecuteCommand(ID_MEASURE_SCENE_EXTENT);
     EXPECT_EQ(host_.measurement, " Extent:  DX = 10.00 mm,  DY = 20.00 mm,  DZ = 0.00 mm");
     EXPECT_EQ(pane_.lines, 12);
     EXPECT_EQ(g_nInteractionMode, MODE_SCENE_EXTENT);
     EXPECT_EQ(g_bPickingActive, 0);
-    EXPECT_EQ(g_bDimensionArcEdge, 0);
+    EXPECT_EQ(g_EdgeJob, EdgeJob::kNone);
     EXPECT_EQ(pane_.redraws, 0);
     EXPECT_EQ(Update(ID_MEASURE_SCENE_EXTENT).m_nCheck, 1);
 
@@ -249,7 +249,7 @@ TEST_F(MeasureTest, ArcListsOfFewerThanTwoPointsAreNoArc) {
     EXPECT_TRUE(DecodeArcPoints(nullptr).empty());
 }
 
-TEST_F(MeasureTest, PickingCommandsEnterTheirModesAndClearTheEdgeFlags) {
+TEST_F(MeasureTest, PickingCommandsEnterTheirModesAndEndTheEdgeJob) {
     struct Case {
         int id, mode, picking;
         const char* prompt;
@@ -264,8 +264,7 @@ TEST_F(MeasureTest, PickingCommandsEnterTheirModesAndClearTheEdgeFlags) {
     for (const Case& c : cases) {
         for (int picking : {0, 1}) {
             g_bPickingActive = picking;
-            g_bDimensionStraightEdge = 1;
-            g_bMeasureArcEdge = 1;
+            g_EdgeJob = picking ? EdgeJob::kMeasureArcEdge : EdgeJob::kDimensionStraightEdge;
             host_.shown = 0;
             pane_.redraws = 0;
             commands_.ExecuteCommand(c.id);
@@ -273,48 +272,47 @@ TEST_F(MeasureTest, PickingCommandsEnterTheirModesAndClearTheEdgeFlags) {
             EXPECT_EQ(g_bPickingActive, c.picking) << c.id;
             EXPECT_EQ(host_.prompt, c.prompt);
             EXPECT_EQ(host_.shown, 1);
-            EXPECT_EQ(g_bDimensionStraightEdge + g_bMeasureArcEdge, 0);
+            EXPECT_EQ(g_EdgeJob, EdgeJob::kNone);
             // The views are drawn again only when picking changed.
             EXPECT_EQ(pane_.redraws, picking == c.picking ? 0 : 1) << c.id;
         }
     }
-    // Pick Arc touches neither picking nor the edge flags.
+    // Pick Arc touches neither picking nor the edge job.
     g_bPickingActive = 1;
-    g_bMeasureArcEdge = 1;
+    g_EdgeJob = EdgeJob::kMeasureArcEdge;
     commands_.ExecuteCommand(ID_PICK_ARC);
     EXPECT_EQ(g_nInteractionMode, MODE_PICK_ARC);
     EXPECT_EQ(host_.prompt, "Pick arc");
-    EXPECT_EQ(g_bPickingActive + g_bMeasureArcEdge, 2);
+    EXPECT_EQ(g_bPickingActive, 1);
+    EXPECT_EQ(g_EdgeJob, EdgeJob::kMeasureArcEdge);
 }
 
 TEST_F(MeasureTest, EdgeMeasuresExcludeEveryOtherJob) {
     struct Case {
         int id;
-        int* flag;
+        EdgeJob job;
         const char* prompt;
     };
     const Case cases[] = {
-        {ID_MEASURE_STRAIGHT_EDGE, &g_bMeasureStraightEdge, "Pick straight edge"},
-        {ID_MEASURE_ARC_EDGE, &g_bMeasureArcEdge, "Pick arc/circle edge"},
+        {ID_MEASURE_STRAIGHT_EDGE, EdgeJob::kMeasureStraightEdge, "Pick straight edge"},
+        {ID_MEASURE_ARC_EDGE, EdgeJob::kMeasureArcEdge, "Pick arc/circle edge"},
     };
-    for (const Case& c : cases) {
-        // 2 Vertices Distance runs, and every other edge flag is set.
-        g_nInteractionMode = MODE_DIST2V_SECOND;
-        g_bPickingActive = 1;
-        g_bMeasureStraightEdge = g_bMeasureArcEdge = 1;
-        g_bDimensionStraightEdge = g_bDimensionArcEdge = 1;
-        host_.shown = 1;
-        commands_.ExecuteCommand(c.id);
-        EXPECT_EQ(g_nInteractionMode, MODE_NONE);
-        EXPECT_EQ(g_bPickingActive, 0);
-        EXPECT_EQ(*c.flag, 1);
-        EXPECT_EQ(g_bMeasureStraightEdge + g_bMeasureArcEdge + g_bDimensionStraightEdge +
-                      g_bDimensionArcEdge,
-                  1);
-        EXPECT_EQ(host_.shown, 1);
-        EXPECT_EQ(host_.prompt, c.prompt);
-        EXPECT_EQ(Update(c.id).m_nCheck, 1);
-    }
+    for (const Case& c : cases)
+        // 2 Vertices Distance runs, and so does every other edge job in turn.
+        for (EdgeJob before : {EdgeJob::kMeasureStraightEdge, EdgeJob::kMeasureArcEdge,
+                               EdgeJob::kDimensionStraightEdge, EdgeJob::kDimensionArcEdge}) {
+            g_nInteractionMode = MODE_DIST2V_SECOND;
+            g_bPickingActive = 1;
+            g_EdgeJob = before;
+            host_.shown = 1;
+            commands_.ExecuteCommand(c.id);
+            EXPECT_EQ(g_nInteractionMode, MODE_NONE);
+            EXPECT_EQ(g_bPickingActive, 0);
+            EXPECT_EQ(g_EdgeJob, c.job);
+            EXPECT_EQ(host_.shown, 1);
+            EXPECT_EQ(host_.prompt, c.prompt);
+            EXPECT_EQ(Update(c.id).m_nCheck, 1);
+        }
 }
 
 TEST_F(MeasureTest, UpdateHandlersGreyCheckAndShowTheOutputWindow) {
@@ -352,7 +350,7 @@ TEST_F(MeasureTest, UpdateHandlersGreyCheckAndShowTheOutputWindow) {
         g_nInteractionMode = c.mode;
         g_bXSectFrom2Points = c.twoPointCut;
         pane_.Camera().m_nViewType = c.viewType;
-        g_bMeasureStraightEdge = c.straightEdge;
+        g_EdgeJob = c.straightEdge ? EdgeJob::kMeasureStraightEdge : EdgeJob::kNone;
         host_.shown = -1;
         const CmdUI ui = Update(c.id);
         EXPECT_EQ(ui.m_bEnabled, c.enabled) << c.what;
@@ -361,23 +359,31 @@ TEST_F(MeasureTest, UpdateHandlersGreyCheckAndShowTheOutputWindow) {
     }
     // An empty scene ends a straight-edge measure.
     pane_.sceneEmpty = true;
-    g_bMeasureStraightEdge = 1;
+    g_EdgeJob = EdgeJob::kMeasureStraightEdge;
     g_bXSectFrom2Points = 0;
     Update(ID_MEASURE_STRAIGHT_EDGE);
-    EXPECT_EQ(g_bMeasureStraightEdge, 0);
+    EXPECT_EQ(g_EdgeJob, EdgeJob::kNone);
 }
 
-TEST_F(MeasureTest, EndMeasurementKeepsADimensionEdgeFlag) {
-    g_nInteractionMode = MODE_NONE;
-    g_bPickingActive = 1;
-    g_bMeasureStraightEdge = 1;
-    g_bDimensionArcEdge = 1;
-    host_.shown = 1;
-    EndMeasurement(&pane_);
-    EXPECT_EQ(g_bPickingActive + g_bMeasureStraightEdge, 0);
-    EXPECT_EQ(g_bDimensionArcEdge, 1);
-    EXPECT_EQ(host_.shown, 0);
-    EXPECT_EQ(pane_.redraws, 1);
+TEST_F(MeasureTest, EndMeasurementEndsAnEdgeMeasureAndKeepsAnEdgeDimension) {
+    const std::pair<EdgeJob, EdgeJob> cases[] = {
+        {EdgeJob::kMeasureStraightEdge, EdgeJob::kNone},
+        {EdgeJob::kMeasureArcEdge, EdgeJob::kNone},
+        {EdgeJob::kDimensionArcEdge, EdgeJob::kDimensionArcEdge},
+        {EdgeJob::kDimensionStraightEdge, EdgeJob::kDimensionStraightEdge},
+    };
+    for (const auto& [before, after] : cases) {
+        g_nInteractionMode = MODE_NONE;
+        g_bPickingActive = 1;
+        g_EdgeJob = before;
+        host_.shown = 1;
+        pane_.redraws = 0;
+        EndMeasurement(&pane_);
+        EXPECT_EQ(g_bPickingActive, 0);
+        EXPECT_EQ(g_EdgeJob, after);
+        EXPECT_EQ(host_.shown, 0);
+        EXPECT_EQ(pane_.redraws, 1);
+    }
 }
 
 // The hover of a straight edge through mouse moves: moving onto another edge erases the old
@@ -422,7 +428,7 @@ TEST_F(MeasureTest, StraightEdgeHoverHighlightsAtTheSecondEventAndErasesOnLeavin
 // A repaint wipes the hover drawings; erasing afterwards must not bring one back.
 TEST_F(MeasureTest, ARepaintResetsTheHoverSoNoGhostIsDrawn) {
     g_bPickingActive = 1;
-    g_bMeasureArcEdge = 1;
+    g_EdgeJob = EdgeJob::kMeasureArcEdge;
     pane_.vertices[100] = {Point{1, 1, 0}, false};
     pane_.arcs[100] = {0, 1, 0, 1, 0, 0, 0, -1, 0};
     for (int i = 0; i < 2; ++i)

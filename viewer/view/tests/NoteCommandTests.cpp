@@ -550,27 +550,29 @@ TEST_F(NoteCommandTest, InsertCommandStates) {
         const char* name;
         bool empty;
         int mode;
+        EdgeJob edgeJob;
         int* flag;
         bool enabled;
         int checkedVertex; // the state of Insert Note To Vertex
     };
     const Case cases[] = {
-        {"empty scene", true, MODE_NONE, nullptr, false, 0},
-        {"no job", false, MODE_NONE, nullptr, true, 0},
-        {"own mode", false, MODE_NOTE_TO_VERTEX, nullptr, true, 1},
-        {"another note mode", false, MODE_NOTE_FREEHAND, nullptr, true, 0},
-        {"zoom window", false, MODE_ZOOM_WINDOW, nullptr, true, 0},
-        {"2 vertices distance", false, MODE_DIST2V_FIRST, nullptr, false, 0},
-        {"dimensioning", false, MODE_DIMANGLE_SECOND, nullptr, false, 0},
-        {"three-vertex cut", false, MODE_XSECT_3V_FIRST, nullptr, false, 0},
-        {"straight edge", false, MODE_NONE, &g_bMeasureStraightEdge, false, 0},
-        {"arc edge dimension", false, MODE_NONE, &g_bDimensionArcEdge, false, 0},
-        {"two-point cut", false, MODE_NONE, &g_bXSectFrom2Points, false, 0},
+        {"empty scene", true, MODE_NONE, EdgeJob::kNone, nullptr, false, 0},
+        {"no job", false, MODE_NONE, EdgeJob::kNone, nullptr, true, 0},
+        {"own mode", false, MODE_NOTE_TO_VERTEX, EdgeJob::kNone, nullptr, true, 1},
+        {"another note mode", false, MODE_NOTE_FREEHAND, EdgeJob::kNone, nullptr, true, 0},
+        {"zoom window", false, MODE_ZOOM_WINDOW, EdgeJob::kNone, nullptr, true, 0},
+        {"2 vertices distance", false, MODE_DIST2V_FIRST, EdgeJob::kNone, nullptr, false, 0},
+        {"dimensioning", false, MODE_DIMANGLE_SECOND, EdgeJob::kNone, nullptr, false, 0},
+        {"three-vertex cut", false, MODE_XSECT_3V_FIRST, EdgeJob::kNone, nullptr, false, 0},
+        {"straight edge", false, MODE_NONE, EdgeJob::kMeasureStraightEdge, nullptr, false, 0},
+        {"arc edge dimension", false, MODE_NONE, EdgeJob::kDimensionArcEdge, nullptr, false, 0},
+        {"two-point cut", false, MODE_NONE, EdgeJob::kNone, &g_bXSectFrom2Points, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         w_->pane.sceneEmpty = c.empty;
         g_nInteractionMode = c.mode;
+        g_EdgeJob = c.edgeJob;
         if (c.flag)
             *c.flag = 1;
         const CmdUI vertex = State(ID_NOTE_TO_VERTEX);
@@ -579,6 +581,7 @@ TEST_F(NoteCommandTest, InsertCommandStates) {
         EXPECT_EQ(State(ID_NOTE_FREEHAND).m_nCheck, c.mode == MODE_NOTE_FREEHAND ? 1 : 0);
         if (c.flag)
             *c.flag = 0;
+        g_EdgeJob = EdgeJob::kNone;
     }
 }
 

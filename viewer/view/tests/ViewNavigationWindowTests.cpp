@@ -234,22 +234,22 @@ TEST_F(ViewNavigationTest, EscEndsTheMeasurementOrDimensioningThatRunsAndNothing
     frame.measurementOutput = true;
     g_nInteractionMode = MODE_DIST2V_SECOND;
     g_bPickingActive = 1;
-    g_bMeasureArcEdge = 1;
+    g_EdgeJob = EdgeJob::kMeasureArcEdge;
     QTest::keyClick(view, Qt::Key_Escape);
     EXPECT_EQ(g_nInteractionMode, MODE_NONE);
     EXPECT_FALSE(frame.measurementOutput);
     EXPECT_EQ(g_bPickingActive, 0);
-    EXPECT_EQ(g_bMeasureArcEdge, 0);
+    EXPECT_EQ(g_EdgeJob, EdgeJob::kNone);
 
     frame.endDimensioning = true;
     g_nInteractionMode = MODE_DIMDIST_SECOND;
-    g_bDimensionStraightEdge = 1;
-    g_bDimStraightEdgePickPending = 0;
+    g_EdgeJob = EdgeJob::kDimensionStraightEdge;
+    g_StraightEdgeDimensionStep = EdgeDimensionStep::kLabel;
     QTest::keyClick(view, Qt::Key_Escape);
     EXPECT_EQ(g_nInteractionMode, MODE_NONE);
     EXPECT_FALSE(frame.endDimensioning);
-    EXPECT_EQ(g_bDimensionStraightEdge, 0);
-    EXPECT_EQ(g_bDimStraightEdgePickPending, 1);
+    EXPECT_EQ(g_EdgeJob, EdgeJob::kNone);
+    EXPECT_EQ(g_StraightEdgeDimensionStep, EdgeDimensionStep::kEdge);
     InstallViewHost(nullptr);
 }
 
