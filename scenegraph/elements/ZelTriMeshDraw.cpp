@@ -22,6 +22,8 @@ constexpr int32_t kPointsModeLimit = 2000; // vertices shown whole in shade mode
 // Meshes of at least this many triangles build their strips beside drawing them.
 constexpr int32_t kStripsBesideDrawingFrom = 65536;
 const float kRed[3] = {1.0f, 0.0f, 0.0f};
+// Below this a mesh's surface is a few kilobytes a frame: a buffer of its own would not pay.
+constexpr int32_t kBuffersFrom = 4096;
 
 // The silhouette's own pulls towards the eye.
 constexpr float kSilhouettePullFromEye = 800.0f; // m x d / (800 x zoom)
@@ -49,6 +51,8 @@ void Vertex(const ZelCartesianTriplette& p) {
 }
 
 } // namespace
+
+int32_t ZelTriMesh::buffersFrom = kBuffersFrom;
 
 bool ZelTriMesh::IsSilhouetteEdge(const ZelTriangle* t, int16_t edge,
                                   const ZelTransform& transform) const {
@@ -245,8 +249,9 @@ void ZelTriMesh::Draw(const ZelTransform& t, int requestedType, int pass) {
 
 void ZelTriMesh::DrawFlat() {
     DrawCache& draw = Drawing();
-    if (!draw.flatReady) {
-        draw.flat.clear();
+    const uint32_t group = BufferGroup();
+    const ZelGlBuffers::Set* set = draw.flatBuffers.Find(group);
+    if (set == nullptr && draw.flat.empty()) {
         draw.flat.reserve(static_cast<size_t>(triangleCount) * 18);
         ForEachTriangle([&draw](const ZelTriangle* t) {
             const ZelUnitNormal& n = t->faceNormal;
@@ -255,14 +260,24 @@ void ZelTriMesh::DrawFlat() {
                 draw.flat.insert(draw.flat.end(), {n.x, n.y, n.z, p.x, p.y, p.z});
             }
         });
-        draw.flatReady = true;
+        draw.flatEntries = draw.flat.size() / 6;
     }
-    if (draw.flat.empty()) {
+    if (draw.flatEntries == 0) {
         return;
     }
-    ZelWithNormalVertexArray(draw.flat.data(), [&draw] {
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(draw.flat.size() / 6));
-    });
+    const auto count = static_cast<GLsizei>(draw.flatEntries);
+    auto send = [count] { glDrawArrays(GL_TRIANGLES, 0, count); };
+    if (set == nullptr && group != 0) {
+        set = draw.flatBuffers.Upload(group, draw.flat.data(), draw.flat.size() * sizeof(float),
+                                      nullptr, 0);
+    }
+    if (set == nullptr) {
+        ZelWithNormalVertexArray(draw.flat.data(), send);
+        return;
+    }
+    std::vector<float>().swap(draw.flat);
+    const ZelGlBufferBinding bound(*set);
+    ZelWithNormalVertexBuffer(send);
 }
 
 // The edges of the line modes, with the pulls of shade modes 4 and 6, sent as one block of
