@@ -217,8 +217,8 @@ private:
     }
 
     std::mutex m_mutex;
-    std::array<ContextApi, 2> m_apis{{{"libEGL.so.1", "eglGetCurrentContext"},
-                                      {"libGLX.so.0", "glXGetCurrentContext"}}};
+    std::array<ContextApi, 2> m_apis{
+        {{"libEGL.so.1", "eglGetCurrentContext"}, {"libGLX.so.0", "glXGetCurrentContext"}}};
     std::vector<Group> m_groups;
     std::vector<KnownContext> m_contexts;
     uint32_t m_next = 1;

@@ -109,6 +109,10 @@ TEST_F(TriMeshBuffers, ASurfaceFromBuffersShowsWhatClientArraysShowAndKeepsNoCop
         // What stays in client memory is at most each strip's first entry and count.
         EXPECT_GT(client->DrawingBytes(), 0);
         EXPECT_LT(buffered->DrawingBytes() * 4, client->DrawingBytes());
+        // Drawn where there are no buffers (as in a context without them) all the same.
+        ZelTriMesh::buffersFrom = INT32_MAX;
+        EXPECT_TRUE(Picture(*buffered) == expected) << "pixels differ without buffers";
+        ExpectRestoredState();
     }
 }
 
