@@ -277,29 +277,45 @@ const ZelGlBuffers::Set* ZelGlBuffers::Upload(uint32_t group, const void* vertic
     return &m_sets.back();
 }
 
-const ZelGlBuffers::Set* ZelGlBuffers::Upload(uint32_t group, size_t vertexBytes,
-                                              const std::function<void(void*)>& fill) {
+const ZelGlBuffers::Set* ZelGlBuffers::Upload(uint32_t group, size_t vertexBytes, size_t indexBytes,
+                                              const std::function<void(void*, void*)>& fill) {
     if (group == 0 || vertexBytes == 0) {
         return nullptr;
     }
     Set set;
     set.group = group;
-    glGenBuffers(1, &set.vertices);
+    GLuint names[2] = {0, 0};
+    glGenBuffers(indexBytes != 0 ? 2 : 1, names);
+    set.vertices = names[0];
+    set.indices = names[1];
     bool written = false;
     {
         const ZelGlBufferBinding bind(set);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexBytes), nullptr,
                      GL_STATIC_DRAW);
+        if (indexBytes != 0) {
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexBytes), nullptr,
+                         GL_STATIC_DRAW);
+        }
         if (glGetError() != GL_OUT_OF_MEMORY) {
-            if (void* mapped = glMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY)) {
-                fill(mapped);
-                // False when the driver lost the mapped store meanwhile.
-                written = glUnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE;
+            void* vertices = glMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY);
+            void* indices =
+                indexBytes != 0 ? glMapBuffer(GL_ELEMENT_ARRAY_BUFFER, GL_WRITE_ONLY) : nullptr;
+            if (vertices != nullptr && (indexBytes == 0 || indices != nullptr)) {
+                fill(vertices, indices);
+                written = true;
+            }
+            // False when the driver lost a mapped store meanwhile.
+            if (vertices != nullptr && glUnmapBuffer(GL_ARRAY_BUFFER) != GL_TRUE) {
+                written = false;
+            }
+            if (indices != nullptr && glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER) != GL_TRUE) {
+                written = false;
             }
         }
     }
     if (!written) {
-        glDeleteBuffers(1, &set.vertices);
+        glDeleteBuffers(indexBytes != 0 ? 2 : 1, names);
         return nullptr;
     }
     m_sets.push_back(set);

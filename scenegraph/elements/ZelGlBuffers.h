@@ -53,9 +53,10 @@ public:
     // and element-array bindings are as they were after.
     const Set* Upload(uint32_t group, const void* vertices, size_t vertexBytes, const void* indices,
                       size_t indexBytes);
-    // A vertex buffer alone of `vertexBytes`, which `fill` writes straight into the driver's
-    // memory, so no client copy of them need exist.
-    const Set* Upload(uint32_t group, size_t vertexBytes, const std::function<void(void*)>& fill);
+    // The same with the bytes written by `fill(vertices, indices)` straight into the driver's
+    // memory (indices null when `indexBytes` is 0), so that no client copy of them need exist.
+    const Set* Upload(uint32_t group, size_t vertexBytes, size_t indexBytes,
+                      const std::function<void(void*, void*)>& fill);
     void ReleaseAll();
     bool Empty() const { return m_sets.empty(); }
 

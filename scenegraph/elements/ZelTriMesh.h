@@ -441,7 +441,28 @@ private:
     void StopStripBuild();
     // The surface of the strips drawn from the triangles, with their corner normals.
     void DrawCorners();
-    void MakeCorners(DrawCache& draw);
+    // Where the corners' entries go: the vertices' shared entries first (their normals here),
+    // then per triangle, in list order, the entries of its own (how many for each), the first
+    // of those of each block of triangles, the total, and whether the mesh is faceted.
+    struct CornerLayout {
+        size_t vertices = 0;
+        std::vector<float> normals;
+        std::vector<uint8_t> own;
+        std::vector<size_t> blockFirst;
+        size_t entries = 0;
+        bool flat = false;
+    };
+    // The order a triangle's corners are sent in, and which of them use their vertex's entry.
+    struct CornerOrder {
+        int corner[3] = {0, 1, 2};
+        bool shared[3] = {false, false, false};
+    };
+    void PlanCorners(CornerLayout& layout) const;
+    CornerOrder OrderCorners(const ZelTriangle& t, const CornerLayout& layout) const;
+    // The entries (layout.entries) and the index (three a triangle) written to the memory given;
+    // their counts and the faceted flag to `draw`.
+    void MakeCorners(DrawCache& draw, const CornerLayout& layout, float* entries,
+                     uint32_t* cornerIndex) const;
     // The share group whose buffers the surface is drawn from now: 0 for client memory.
     uint32_t BufferGroup() const;
     void ReportStripError();

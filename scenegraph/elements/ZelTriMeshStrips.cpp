@@ -301,7 +301,7 @@ void ZelTriMesh::DrawStrips() {
     if (set == nullptr && group != 0) {
         const size_t entries = draw.stripEntries;
         set = draw.stripBuffers.Upload(
-            group, entries * 6 * sizeof(float), [this, entries](void* out) {
+            group, entries * 6 * sizeof(float), 0, [this, entries](void* out, void*) {
                 ZelStripWalk::CopyEntries(stripBuffer, entries, static_cast<float*>(out));
             });
     }
@@ -369,9 +369,20 @@ bool IsFaceted(const ZelTriangle& t) {
 // last corner alone looks as it does lit by three equal normals. Each triangle then needs an
 // entry of its own only where no corner's shared entry carries its normal, and its corners are
 // turned (keeping its winding) to end at the one that does.
-void ZelTriMesh::MakeCorners(DrawCache& draw) {
+namespace {
+
+// Triangles a block of the corners' layout: each block's first own entry is summed once, so the
+// slices of the writing pass find where theirs start.
+constexpr size_t kLayoutBlock = 1024;
+
+} // namespace
+
+// The corner entries are laid out in two passes over the triangles: the first decides how many
+// entries of its own each triangle needs, the second writes them where the sums put them, so
+// the arrays are made at their exact size and a triangle's entries follow the list order.
+void ZelTriMesh::PlanCorners(CornerLayout& layout) const {
     const std::vector<ZelTriangle*>& triangles = TrianglesInOrder();
-    const size_t vertices = std::min(UsedVertexCount(), vertexTriangles.size());
+    layout.vertices = std::min(UsedVertexCount(), vertexTriangles.size());
     std::atomic<bool> faceted{true};
     InSlices(triangles.size(), [&](size_t from, size_t to) {
         for (size_t i = from; i < to && faceted.load(std::memory_order_relaxed); ++i) {
@@ -380,99 +391,125 @@ void ZelTriMesh::MakeCorners(DrawCache& draw) {
             }
         }
     });
-    // Entries of their own are taken in runs, so the slices seldom meet.
-    constexpr size_t kRun = 1024;
-    // Room for an entry per vertex and, at worst, one per corner and a run left part-used
-    // by each slice; only what is written is touched.
-    const size_t room = vertices + 3 * triangles.size() + kMostSlices * kRun;
-    draw.corners = std::make_unique_for_overwrite<float[]>(6 * room);
-    draw.cornerIndex = std::make_unique_for_overwrite<uint32_t[]>(3 * triangles.size());
-    float* entries = draw.corners.get();
-    auto put = [entries](size_t at, const auto& n, const ZelPoint& p) {
-        float* e = entries + 6 * at;
-        e[0] = n.x;
-        e[1] = n.y;
-        e[2] = n.z;
-        e[3] = p.x;
-        e[4] = p.y;
-        e[5] = p.z;
-    };
-    InSlices(vertices, [&](size_t from, size_t to) {
+    layout.flat = faceted.load();
+    // The normal of each vertex's shared entry: the first triangle around it gives it; a vertex
+    // no corner shares an entry with gets a normal no corner matches.
+    layout.normals.assign(3 * layout.vertices, 0.0f);
+    InSlices(layout.vertices, [&](size_t from, size_t to) {
         for (size_t k = from; k < to; ++k) {
             const ZelVertexTrianglesView around = vertexTriangles[k];
-            ZelCartesianTriplette n;
-            // A vertex no corner shares an entry with gets a normal no corner matches.
-            n.Set(std::nanf(""), 0.0f, 0.0f);
+            float* n = &layout.normals[3 * k];
+            n[0] = std::nanf("");
             if (!around.IsEmpty()) {
                 const ZelTriangle* u = around.At(0);
                 for (int c = 0; c < 3; ++c) {
                     if (u->v[c] == static_cast<int32_t>(k)) {
-                        n = u->cn[c];
+                        n[0] = u->cn[c].x;
+                        n[1] = u->cn[c].y;
+                        n[2] = u->cn[c].z;
                         break;
                     }
                 }
             }
-            put(k, n, vertexArray[k]);
         }
     });
-    std::atomic<size_t> own{vertices};
-    const bool flat = faceted.load();
-    // The vertex's shared entry, when corner c of t may use it for its place (and, with
-    // `normal`, for its normal too); else none.
-    constexpr size_t kNoEntry = SIZE_MAX;
-    auto shared = [&](const ZelTriangle* t, int c, bool normal) {
-        const size_t k = static_cast<size_t>(t->v[c]);
-        const bool usable = t->v[c] >= 0 && k < vertices && t->vertices == &vertexArray &&
-                            (!normal || SameNormal(entries + 6 * k, t->cn[c]));
-        return usable ? k : kNoEntry;
-    };
+    layout.own.resize(triangles.size());
     InSlices(triangles.size(), [&](size_t from, size_t to) {
-        size_t next = 0, end = 0;
-        uint32_t* index = draw.cornerIndex.get() + 3 * from;
-        auto ownEntry = [&](const ZelTriangle* t, int c) {
-            if (next == end) {
-                next = own.fetch_add(kRun, std::memory_order_relaxed);
-                end = next + kRun;
-            }
-            put(next, t->cn[c], t->GetVertex(t->v[c]));
-            return next++;
-        };
+        for (size_t i = from; i < to; ++i) {
+            const CornerOrder order = OrderCorners(*triangles[i], layout);
+            layout.own[i] =
+                static_cast<uint8_t>(!order.shared[0] + !order.shared[1] + !order.shared[2]);
+        }
+    });
+    layout.blockFirst.assign(triangles.size() / kLayoutBlock + 1, 0);
+    size_t next = layout.vertices;
+    for (size_t i = 0; i < triangles.size(); ++i) {
+        if (i % kLayoutBlock == 0) {
+            layout.blockFirst[i / kLayoutBlock] = next;
+        }
+        next += layout.own[i];
+    }
+    layout.entries = next;
+}
+
+ZelTriMesh::CornerOrder ZelTriMesh::OrderCorners(const ZelTriangle& t,
+                                                 const CornerLayout& layout) const {
+    // Corner c may use its vertex's shared entry for its place (and, with `normal`, for its
+    // normal too).
+    auto shared = [&](int c, bool normal) {
+        const size_t k = static_cast<size_t>(t.v[c]);
+        if (t.v[c] < 0 || k >= layout.vertices || t.vertices != &vertexArray) {
+            return false;
+        }
+        return !normal || SameNormal(&layout.normals[3 * k], t.cn[c]);
+    };
+    CornerOrder order;
+    if (!layout.flat) {
+        for (int c = 0; c < 3; ++c) {
+            order.corner[c] = c;
+            order.shared[c] = shared(c, true);
+        }
+        return order;
+    }
+    // The last corner gives the triangle its light: one whose shared entry has the triangle's
+    // normal, the triangle's own last corner when none has.
+    int last = 2;
+    bool lastShared = shared(2, true);
+    for (int c = 0; c < 2 && !lastShared; ++c) {
+        if ((lastShared = shared(c, true))) {
+            last = c;
+        }
+    }
+    order.corner[0] = (last + 1) % 3;
+    order.corner[1] = (last + 2) % 3;
+    order.corner[2] = last;
+    order.shared[0] = shared(order.corner[0], false);
+    order.shared[1] = shared(order.corner[1], false);
+    order.shared[2] = lastShared;
+    return order;
+}
+
+void ZelTriMesh::MakeCorners(DrawCache& draw, const CornerLayout& layout, float* entries,
+                             uint32_t* cornerIndex) const {
+    const std::vector<ZelTriangle*>& triangles = TrianglesInOrder();
+    auto put = [entries](size_t at, const float n[3], const ZelPoint& p) {
+        float* e = entries + 6 * at;
+        e[0] = n[0];
+        e[1] = n[1];
+        e[2] = n[2];
+        e[3] = p.x;
+        e[4] = p.y;
+        e[5] = p.z;
+    };
+    InSlices(layout.vertices, [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) {
+            put(k, &layout.normals[3 * k], vertexArray[k]);
+        }
+    });
+    InSlices(triangles.size(), [&](size_t from, size_t to) {
+        size_t next = layout.blockFirst[from / kLayoutBlock];
+        for (size_t i = from - from % kLayoutBlock; i < from; ++i) {
+            next += layout.own[i];
+        }
+        uint32_t* index = cornerIndex + 3 * from;
         for (size_t i = from; i < to; ++i) {
             const ZelTriangle* t = triangles[i];
-            if (!flat) {
-                for (int c = 0; c < 3; ++c) {
-                    const size_t k = shared(t, c, true);
-                    *index++ = static_cast<uint32_t>(k != kNoEntry ? k : ownEntry(t, c));
+            const CornerOrder order = OrderCorners(*t, layout);
+            for (int j = 0; j < 3; ++j) {
+                const int c = order.corner[j];
+                if (order.shared[j]) {
+                    *index++ = static_cast<uint32_t>(t->v[c]);
+                    continue;
                 }
-                continue;
+                const float n[3] = {t->cn[c].x, t->cn[c].y, t->cn[c].z};
+                put(next, n, t->GetVertex(t->v[c]));
+                *index++ = static_cast<uint32_t>(next++);
             }
-            // The last corner gives the triangle its light: one whose shared entry has the
-            // triangle's normal, the triangle's own last corner when none has.
-            int last = 2;
-            size_t lastEntry = shared(t, 2, true);
-            for (int c = 0; c < 2 && lastEntry == kNoEntry; ++c) {
-                if ((lastEntry = shared(t, c, true)) != kNoEntry) {
-                    last = c;
-                }
-            }
-            if (lastEntry == kNoEntry) {
-                lastEntry = ownEntry(t, 2);
-            }
-            for (int c : {(last + 1) % 3, (last + 2) % 3}) {
-                const size_t k = shared(t, c, false);
-                *index++ = static_cast<uint32_t>(k != kNoEntry ? k : ownEntry(t, c));
-            }
-            *index++ = static_cast<uint32_t>(lastEntry);
-        }
-        // The rest of the run is never drawn, but lies inside the range the renderer reads.
-        for (; next < end; ++next) {
-            put(next, ZelCartesianTriplette(), ZelPoint());
         }
     });
-    draw.cornerEntries = own.load();
+    draw.cornerEntries = layout.entries;
     draw.cornerCount = 3 * triangles.size();
-    draw.cornersFaceted = flat;
-    draw.cornersReady = true;
+    draw.cornersFaceted = layout.flat;
 }
 
 void ZelTriMesh::DrawCorners() {
@@ -480,7 +517,24 @@ void ZelTriMesh::DrawCorners() {
     const uint32_t group = BufferGroup();
     const ZelGlBuffers::Set* set = draw.cornerBuffers.Find(group);
     if (set == nullptr && !draw.cornersReady) {
-        MakeCorners(draw);
+        CornerLayout layout;
+        PlanCorners(layout);
+        const size_t corners = 3 * TrianglesInOrder().size();
+        if (group != 0 && layout.entries != 0) {
+            // Made straight in the buffers' memory: no client copy exists even while uploading.
+            set = draw.cornerBuffers.Upload(
+                group, layout.entries * 6 * sizeof(float), corners * sizeof(uint32_t),
+                [this, &draw, &layout](void* entries, void* index) {
+                    MakeCorners(draw, layout, static_cast<float*>(entries),
+                                static_cast<uint32_t*>(index));
+                });
+        }
+        if (set == nullptr) {
+            draw.corners = std::make_unique_for_overwrite<float[]>(6 * layout.entries);
+            draw.cornerIndex = std::make_unique_for_overwrite<uint32_t[]>(corners);
+            MakeCorners(draw, layout, draw.corners.get(), draw.cornerIndex.get());
+            draw.cornersReady = true;
+        }
     }
     if (draw.cornerCount == 0) {
         return;
