@@ -369,17 +369,19 @@ bool IsFaceted(const ZelTriangle& t) {
 // last corner alone looks as it does lit by three equal normals. Each triangle then needs an
 // entry of its own only where no corner's shared entry carries its normal, and its corners are
 // turned (keeping its winding) to end at the one that does.
+//
+// The entries are laid out in two passes over the triangles: the first decides how many entries
+// of its own each triangle needs, the second writes them where the sums put them, so the arrays
+// are made at their exact size (straight in a buffer object's memory) and a triangle's entries
+// follow the list order.
 namespace {
 
-// Triangles a block of the corners' layout: each block's first own entry is summed once, so the
-// slices of the writing pass find where theirs start.
+// Triangles a block of the layout: each block's first own entry is summed once, so the slices of
+// the writing pass find where theirs start.
 constexpr size_t kLayoutBlock = 1024;
 
 } // namespace
 
-// The corner entries are laid out in two passes over the triangles: the first decides how many
-// entries of its own each triangle needs, the second writes them where the sums put them, so
-// the arrays are made at their exact size and a triangle's entries follow the list order.
 void ZelTriMesh::PlanCorners(CornerLayout& layout) const {
     const std::vector<ZelTriangle*>& triangles = TrianglesInOrder();
     layout.vertices = std::min(UsedVertexCount(), vertexTriangles.size());
