@@ -251,19 +251,31 @@ void ZelTriMesh::DrawFlat() {
     DrawCache& draw = Drawing();
     const uint32_t group = BufferGroup();
     const ZelGlBuffers::Set* set = draw.flatBuffers.Find(group);
-    if (set == nullptr && draw.flat.empty()) {
-        draw.flat.reserve(static_cast<size_t>(triangleCount) * 18);
-        ForEachTriangle([&draw](const ZelTriangle* t) {
+    // Per triangle three times its face normal and a corner, written to `out`.
+    auto write = [this](float* out) {
+        ForEachTriangle([&out](const ZelTriangle* t) {
             const ZelUnitNormal& n = t->faceNormal;
             for (int c = 0; c < 3; ++c) {
                 const ZelPoint p = t->GetVertex(t->v[c]);
-                draw.flat.insert(draw.flat.end(), {n.x, n.y, n.z, p.x, p.y, p.z});
+                const float entry[6] = {n.x, n.y, n.z, p.x, p.y, p.z};
+                std::copy(entry, entry + 6, out);
+                out += 6;
             }
         });
-        draw.flatEntries = draw.flat.size() / 6;
-    }
+    };
+    draw.flatEntries = 3 * TrianglesInOrder().size();
     if (draw.flatEntries == 0) {
         return;
+    }
+    if (set == nullptr && group != 0 && draw.flat.empty()) {
+        // Written straight into the buffer's memory: no client copy exists even while uploading.
+        set = draw.flatBuffers.Upload(
+            group, draw.flatEntries * 6 * sizeof(float), 0,
+            [&write](void* out, void*) { write(static_cast<float*>(out)); });
+    }
+    if (set == nullptr && draw.flat.empty()) {
+        draw.flat.resize(draw.flatEntries * 6);
+        write(draw.flat.data());
     }
     const auto count = static_cast<GLsizei>(draw.flatEntries);
     auto send = [count] { glDrawArrays(GL_TRIANGLES, 0, count); };
