@@ -22,7 +22,8 @@ constexpr int32_t kPointsModeLimit = 2000; // vertices shown whole in shade mode
 // Meshes of at least this many triangles build their strips beside drawing them.
 constexpr int32_t kStripsBesideDrawingFrom = 65536;
 const float kRed[3] = {1.0f, 0.0f, 0.0f};
-// Below this a mesh's surface is a few kilobytes a frame: a buffer of its own would not pay.
+// Smaller meshes draw from client memory: their arrays are small, and a drawing of many of them
+// (hatches, solids, letters) would otherwise hold a buffer object for each.
 constexpr int32_t kBuffersFrom = 4096;
 
 // The silhouette's own pulls towards the eye.
