@@ -93,6 +93,16 @@ EGLDisplay OpenDisplay(std::string& why) {
 } // namespace
 
 std::unique_ptr<GlTestContext> GlTestContext::Create(int width, int height, std::string* error) {
+    return Make(width, height, nullptr, error);
+}
+
+std::unique_ptr<GlTestContext> GlTestContext::CreateSharing(const GlTestContext& other,
+                                                            std::string* error) {
+    return Make(other.m_width, other.m_height, &other, error);
+}
+
+std::unique_ptr<GlTestContext> GlTestContext::Make(int width, int height,
+                                                   const GlTestContext* share, std::string* error) {
     std::string why;
     auto fail = [&](const std::string& reason) {
         if (error != nullptr) {
@@ -144,7 +154,8 @@ std::unique_ptr<GlTestContext> GlTestContext::Create(int width, int height, std:
     // The compatibility profile keeps glBegin/glEnd, the fixed pipeline and the matrix stacks.
     const EGLint contextAttributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
                                         EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
-    ctx->m_context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
+    ctx->m_context = eglCreateContext(
+        display, config, share != nullptr ? share->m_context : EGL_NO_CONTEXT, contextAttributes);
     if (ctx->m_context == EGL_NO_CONTEXT) {
         ctx->m_context = nullptr;
         return fail(EglError("eglCreateContext (compatibility profile)"));
@@ -170,6 +181,13 @@ GlTestContext::~GlTestContext() {
         }
         // The display stays initialised until the process ends (TerminateAtExit): every
         // context of the platform shares it.
+    }
+}
+
+void GlTestContext::DoneCurrent() {
+    EGLDisplay display = eglGetCurrentDisplay();
+    if (display != EGL_NO_DISPLAY) {
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
 }
 

@@ -17,12 +17,17 @@ public:
     // A context of the given size, current on the calling thread with the viewport covering
     // it; null when none can be made, with the reason in *error.
     static std::unique_ptr<GlTestContext> Create(int width, int height, std::string* error);
+    // The same, sharing its objects (buffers, textures, display lists) with `other`'s.
+    static std::unique_ptr<GlTestContext> CreateSharing(const GlTestContext& other,
+                                                        std::string* error);
     ~GlTestContext();
     GlTestContext(const GlTestContext&) = delete;
     GlTestContext& operator=(const GlTestContext&) = delete;
 
     // Makes the context current on the calling thread again; false when EGL refuses.
     bool MakeCurrent();
+    // Leaves the calling thread without a current context.
+    static void DoneCurrent();
     int Width() const { return m_width; }
     int Height() const { return m_height; }
     // The colour buffer as RGBA bytes, Width() * 4 per row, the bottom row first (GL order).
@@ -32,6 +37,8 @@ public:
 
 private:
     GlTestContext() = default;
+    static std::unique_ptr<GlTestContext> Make(int width, int height, const GlTestContext* share,
+                                               std::string* error);
 
     void* m_display = nullptr;
     void* m_surface = nullptr;

@@ -3,8 +3,9 @@
 // graph as a translator feeds it, corners and corner normals in batches, then drawn once in an
 // EGL pbuffer. Prints the mesh's parts from their sizes and counts (triangle objects, triangle
 // list, vertex array, per-vertex triangle table in the form the build left and as per-vertex
-// lists), beside the resident memory the process gained for the finished mesh and for its first
-// frame, each in bytes a triangle. Exit code 1 when the finished mesh takes more resident memory
+// lists), beside the resident memory the process gained for the finished mesh, for its first
+// frame and for the frame once its strips are built, and the client arrays drawing kept, each in
+// bytes a triangle. Exit code 1 when the finished mesh takes more resident memory
 // than the target a triangle (the first frame's share is printed only: the renderer's copy
 // depends on the driver).
 //
@@ -160,6 +161,17 @@ int main(int argc, char** argv) {
     const double drawn = ResidentBytes();
     row("resident memory gained by the first frame", drawn - built);
     row("resident memory, mesh and first frame", drawn - before);
+    row("the first frame's client arrays", static_cast<double>(mesh->DrawingBytes()));
+
+    // The frame once the strips built beside the first are taken: what a mesh keeps drawing.
+    mesh->BuildStrips();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    sg.Draw(RootNodeID, 0, &err);
+    glFinish();
+    const double stripped = ResidentBytes();
+    row("strip buffer", static_cast<double>(mesh->stripBuffer.capacity() * sizeof(float)));
+    row("the strips frame's client arrays", static_cast<double>(mesh->DrawingBytes()));
+    row("resident memory, mesh and strips frame", stripped - before);
 
     // The same table as per-vertex lists, the form one-by-one changes use.
     mesh->vertexTriangles.Lists();

@@ -58,6 +58,15 @@ void ZelEnableNormalVertexArray(const float* entries) {
     glVertexPointer(3, GL_FLOAT, kStride, entries + 3);
 }
 
+void ZelEnableNormalVertexBuffer() {
+    constexpr GLsizei kStride = 6 * sizeof(float);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    // With a buffer bound the pointers are offsets into it.
+    glNormalPointer(GL_FLOAT, kStride, nullptr);
+    glVertexPointer(3, GL_FLOAT, kStride, reinterpret_cast<const void*>(3 * sizeof(float)));
+}
+
 void ZelDisableNormalVertexArray() {
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);

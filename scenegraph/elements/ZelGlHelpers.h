@@ -35,6 +35,14 @@ template <class F> void ZelWithNormalVertexArray(const float* entries, F&& draw)
     ZelDisableNormalVertexArray();
 }
 
+// The same with the entries in the array buffer bound, from its start.
+void ZelEnableNormalVertexBuffer();
+template <class F> void ZelWithNormalVertexBuffer(F&& draw) {
+    ZelEnableNormalVertexBuffer();
+    draw();
+    ZelDisableNormalVertexArray();
+}
+
 // The state a lit surface is drawn in, for the scope's life: lighting on, both sides lit (the
 // back with its own colour and the reversed normal, so a face turned away from the viewer, as
 // one of an open surface or of a model whose faces are wound both ways, shows shaded instead of

@@ -166,25 +166,21 @@ void ZelStripJob::Wait() {
 
 void ZelStripJob::Run(const ZelTriMesh& mesh) {
     auto stopped = [this] { return stop.load(std::memory_order_relaxed); };
-    {
-        // The mesh's own array: every change of the mesh stops this build before it is made.
-        const std::vector<ZelTriangle*>& triangles = mesh.triangleList.Items();
-        NumberedGraph graph;
-        if (!graph.Make(triangles, stop)) {
-            return;
-        }
-        ZelStripWalk::Writer out(buffer, triangles.size());
-        failed = ZelStripWalk::WalkStrips(out, graph, triangles.size(), stopped);
-        if (stopped()) {
-            return;
-        }
-        if (failed) {
-            // Strips built over links that disagree cannot be trusted to keep every winding.
-            ZelStripWalk::Writer lone(buffer, triangles.size());
-            ZelStripWalk::WriteLoneStrips(lone, graph, triangles.size());
-        }
+    // The mesh's own array: every change of the mesh stops this build before it is made.
+    const std::vector<ZelTriangle*>& triangles = mesh.triangleList.Items();
+    NumberedGraph graph;
+    if (!graph.Make(triangles, stop)) {
+        return;
     }
-    // The graph is gone before the draw arrays are made beside the buffer.
-    ZelStripWalk::ToDrawArrays(buffer, entries, first, count);
+    ZelStripWalk::Writer out(buffer, triangles.size());
+    failed = ZelStripWalk::WalkStrips(out, graph, triangles.size(), stopped);
+    if (stopped()) {
+        return;
+    }
+    if (failed) {
+        // Strips built over links that disagree cannot be trusted to keep every winding.
+        ZelStripWalk::Writer lone(buffer, triangles.size());
+        ZelStripWalk::WriteLoneStrips(lone, graph, triangles.size());
+    }
     built = true;
 }

@@ -23,13 +23,9 @@ struct ZelStripJob {
     bool Done() const { return done.load(std::memory_order_acquire); }
     void Wait();
 
-    // The strip buffer, and the same as draw arrays (entries, each strip's first entry and
-    // count), when `built`. Not built: the build needs the mesh's own walk (links that are not
-    // answered by a link back, or that lead out of the list) or it failed.
+    // The strip buffer, when `built`. Not built: the build needs the mesh's own walk (links that
+    // are not answered by a link back, or that lead out of the list) or it failed.
     std::vector<float> buffer;
-    std::vector<float> entries;
-    std::vector<int32_t> first;
-    std::vector<int32_t> count;
     bool built = false;
     // A strip came out without its start triangle: the buffer holds every triangle alone.
     bool failed = false;

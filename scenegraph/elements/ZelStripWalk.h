@@ -223,5 +223,10 @@ template <class G> void WriteLoneStrips(Writer& out, const G& g, size_t count) {
 // in one call: the entries without their count fields, each strip's first entry and its count.
 void ToDrawArrays(const std::vector<float>& buffer, std::vector<float>& entries,
                   std::vector<int32_t>& first, std::vector<int32_t>& count);
+// The same list of strips alone; gives the number of entries of all strips.
+size_t ToStripList(const std::vector<float>& buffer, std::vector<int32_t>& first,
+                   std::vector<int32_t>& count);
+// The entries of the first `entries` (as ToStripList gave), six floats each, written to `out`.
+void CopyEntries(const std::vector<float>& buffer, size_t entries, float* out);
 
 } // namespace ZelStripWalk

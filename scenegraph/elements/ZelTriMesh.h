@@ -10,6 +10,7 @@
 #include "scenegraph/elements/ZelTriangleList.h"
 #include "scenegraph/elements/ZelVertexTriangles.h"
 #include "scenegraph/elements/ZelBasicElement.h"
+#include "scenegraph/elements/ZelGlBuffers.h"
 #include "scenegraph/elements/ZelPickTree.h"
 #include "scenegraph/elements/ZelSectionAndSilhouette.h"
 
@@ -100,6 +101,13 @@ public:
     // The form, null until built; whether a build is still to come.
     const ZelLightForm* LightForm() const { return m_light.get(); }
     bool LightFormPending() const;
+
+    // Meshes of this many triangles or more draw their surface from buffer objects of the
+    // current share group, uploaded at their first draw there, and keep no client copy of what
+    // those hold; smaller ones draw from client memory, where a buffer each would not pay.
+    static int32_t buffersFrom;
+    // Bytes of client memory the drawing keeps beside the mesh (its vertex and index arrays).
+    int64_t DrawingBytes() const;
 
     // Picks look triangles and vertices up in an index built at the first pick after a change
     // (on by default); off, they scan every one, which is what the index must always agree with.
@@ -250,13 +258,20 @@ private:
     static EdgeKind KindOf(const ZelTriangle& t, int j);
     // What drawing keeps from one strip build to the next; the geometry it is made from does
     // not change in between (every change clears the strips-valid flag).
+    //
+    // Each array below is drawn from client memory or from buffer objects made from it: once
+    // the current share group has its buffers the client copy is freed, and made again only
+    // for a context that has none (its counts and first entries stay).
     struct DrawCache {
         std::vector<float> strips;       // the strip entries without their count fields
         std::vector<int32_t> stripFirst; // first entry of each strip
         std::vector<int32_t> stripCount; // entries of each strip
-        bool stripsReady = false;
-        std::vector<float> flat; // per triangle three times face normal, vertex
-        bool flatReady = false;
+        size_t stripEntries = 0;         // entries of all strips
+        bool stripsReady = false;        // the three above are made
+        ZelGlBuffers stripBuffers;       // the strip entries
+        std::vector<float> flat;         // per triangle three times face normal, vertex
+        size_t flatEntries = 0;
+        ZelGlBuffers flatBuffers;
         // Until the strips built beside the drawing are taken: entries of corner normal and
         // vertex, six floats each, and per triangle (list order) the entries of its corners.
         std::unique_ptr<float[]> corners;
@@ -265,7 +280,8 @@ private:
         size_t cornerCount = 0;
         // Drawn with flat shading, each triangle lit by its last corner.
         bool cornersFaceted = false;
-        bool cornersReady = false;
+        bool cornersReady = false; // the two arrays are in client memory
+        ZelGlBuffers cornerBuffers;
         std::vector<WalkedEdge> edges;
         bool edgesReady = false;
         std::vector<float> lines;      // scratch of one draw: line ends, x, y, z
@@ -425,6 +441,30 @@ private:
     void StopStripBuild();
     // The surface of the strips drawn from the triangles, with their corner normals.
     void DrawCorners();
+    // Where the corners' entries go: the vertices' shared entries first (their normals here),
+    // then per triangle, in list order, the entries of its own (how many for each), the first
+    // of those of each block of triangles, the total, and whether the mesh is faceted.
+    struct CornerLayout {
+        size_t vertices = 0;
+        std::vector<float> normals;
+        std::vector<uint8_t> own;
+        std::vector<size_t> blockFirst;
+        size_t entries = 0;
+        bool flat = false;
+    };
+    // The order a triangle's corners are sent in, and which of them use their vertex's entry.
+    struct CornerOrder {
+        int corner[3] = {0, 1, 2};
+        bool shared[3] = {false, false, false};
+    };
+    void PlanCorners(CornerLayout& layout) const;
+    CornerOrder OrderCorners(const ZelTriangle& t, const CornerLayout& layout) const;
+    // The entries (layout.entries) and the index (three a triangle) written to the memory given;
+    // their counts and the faceted flag to `draw`.
+    void MakeCorners(DrawCache& draw, const CornerLayout& layout, float* entries,
+                     uint32_t* cornerIndex) const;
+    // The share group whose buffers the surface is drawn from now: 0 for client memory.
+    uint32_t BufferGroup() const;
     void ReportStripError();
     // A strip build that met links disagreeing between the two sides of an edge says so once.
     bool m_stripErrorReported = false;

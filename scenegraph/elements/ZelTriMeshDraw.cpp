@@ -22,6 +22,9 @@ constexpr int32_t kPointsModeLimit = 2000; // vertices shown whole in shade mode
 // Meshes of at least this many triangles build their strips beside drawing them.
 constexpr int32_t kStripsBesideDrawingFrom = 65536;
 const float kRed[3] = {1.0f, 0.0f, 0.0f};
+// Smaller meshes draw from client memory: their arrays are small, and a drawing of many of them
+// (hatches, solids, letters) would otherwise hold a buffer object for each.
+constexpr int32_t kBuffersFrom = 4096;
 
 // The silhouette's own pulls towards the eye.
 constexpr float kSilhouettePullFromEye = 800.0f; // m x d / (800 x zoom)
@@ -49,6 +52,8 @@ void Vertex(const ZelCartesianTriplette& p) {
 }
 
 } // namespace
+
+int32_t ZelTriMesh::buffersFrom = kBuffersFrom;
 
 bool ZelTriMesh::IsSilhouetteEdge(const ZelTriangle* t, int16_t edge,
                                   const ZelTransform& transform) const {
@@ -245,24 +250,47 @@ void ZelTriMesh::Draw(const ZelTransform& t, int requestedType, int pass) {
 
 void ZelTriMesh::DrawFlat() {
     DrawCache& draw = Drawing();
-    if (!draw.flatReady) {
-        draw.flat.clear();
-        draw.flat.reserve(static_cast<size_t>(triangleCount) * 18);
-        ForEachTriangle([&draw](const ZelTriangle* t) {
+    const uint32_t group = BufferGroup();
+    const ZelGlBuffers::Set* set = draw.flatBuffers.Find(group);
+    // Per triangle three times its face normal and a corner, written to `out`.
+    auto write = [this](float* out) {
+        ForEachTriangle([&out](const ZelTriangle* t) {
             const ZelUnitNormal& n = t->faceNormal;
             for (int c = 0; c < 3; ++c) {
                 const ZelPoint p = t->GetVertex(t->v[c]);
-                draw.flat.insert(draw.flat.end(), {n.x, n.y, n.z, p.x, p.y, p.z});
+                const float entry[6] = {n.x, n.y, n.z, p.x, p.y, p.z};
+                std::copy(entry, entry + 6, out);
+                out += 6;
             }
         });
-        draw.flatReady = true;
-    }
-    if (draw.flat.empty()) {
+    };
+    draw.flatEntries = 3 * TrianglesInOrder().size();
+    if (draw.flatEntries == 0) {
         return;
     }
-    ZelWithNormalVertexArray(draw.flat.data(), [&draw] {
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(draw.flat.size() / 6));
-    });
+    if (set == nullptr && group != 0 && draw.flat.empty()) {
+        // Written straight into the buffer's memory: no client copy exists even while uploading.
+        set = draw.flatBuffers.Upload(
+            group, draw.flatEntries * 6 * sizeof(float), 0,
+            [&write](void* out, void*) { write(static_cast<float*>(out)); });
+    }
+    if (set == nullptr && draw.flat.empty()) {
+        draw.flat.resize(draw.flatEntries * 6);
+        write(draw.flat.data());
+    }
+    const auto count = static_cast<GLsizei>(draw.flatEntries);
+    auto send = [count] { glDrawArrays(GL_TRIANGLES, 0, count); };
+    if (set == nullptr && group != 0) {
+        set = draw.flatBuffers.Upload(group, draw.flat.data(), draw.flat.size() * sizeof(float),
+                                      nullptr, 0);
+    }
+    if (set == nullptr) {
+        ZelWithNormalVertexArray(draw.flat.data(), send);
+        return;
+    }
+    std::vector<float>().swap(draw.flat);
+    const ZelGlBufferBinding bound(*set);
+    ZelWithNormalVertexBuffer(send);
 }
 
 // The edges of the line modes, with the pulls of shade modes 4 and 6, sent as one block of

@@ -3,13 +3,13 @@
 // own while its first frames draw the triangles as they are, with the same corner normals.
 #include "scenegraph/elements/ZelTriMesh.h"
 
+#include "scenegraph/elements/ZelGlBuffers.h"
 #include "scenegraph/elements/ZelGlHelpers.h"
 #include "scenegraph/elements/ZelStripJob.h"
 #include "scenegraph/elements/ZelStripWalk.h"
 #include "scenegraph/elements/ZelTriMeshDetail.h"
 #include "scenegraph/geometry/ZelGlobals.h"
 
-#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
 
@@ -115,6 +115,37 @@ void ZelStripWalk::ToDrawArrays(const std::vector<float>& buffer, std::vector<fl
         count.push_back(static_cast<int32_t>(size));
         entries.insert(entries.end(), buffer.begin() + static_cast<ptrdiff_t>(p + 1),
                        buffer.begin() + static_cast<ptrdiff_t>(p + 1 + 6 * size));
+        p += 1 + 6 * size;
+    }
+}
+
+size_t ZelStripWalk::ToStripList(const std::vector<float>& buffer, std::vector<int32_t>& first,
+                                 std::vector<int32_t>& count) {
+    first.clear();
+    count.clear();
+    size_t entries = 0;
+    size_t p = 0;
+    while (p < buffer.size()) {
+        const float n = std::ceil(buffer[p]);
+        const size_t size = n > 0.0f ? static_cast<size_t>(n) : 0;
+        if (size == 0 || p + 1 + 6 * size > buffer.size()) {
+            break;
+        }
+        first.push_back(static_cast<int32_t>(entries));
+        count.push_back(static_cast<int32_t>(size));
+        entries += size;
+        p += 1 + 6 * size;
+    }
+    return entries;
+}
+
+void ZelStripWalk::CopyEntries(const std::vector<float>& buffer, size_t entries, float* out) {
+    size_t p = 0;
+    while (entries > 0 && p < buffer.size()) {
+        const size_t size = std::min(static_cast<size_t>(std::ceil(buffer[p])), entries);
+        std::memcpy(out, buffer.data() + p + 1, 6 * size * sizeof(float));
+        out += 6 * size;
+        entries -= size;
         p += 1 + 6 * size;
     }
 }
@@ -231,11 +262,6 @@ void ZelTriMesh::TakeStrips() {
         }
     });
     stripBuffer.swap(job->buffer);
-    DrawCache& draw = Drawing();
-    draw.strips.swap(job->entries);
-    draw.stripFirst.swap(job->first);
-    draw.stripCount.swap(job->count);
-    draw.stripsReady = true;
     stripsValid = 1;
     if (job->failed) {
         ReportStripError();
@@ -254,20 +280,59 @@ void ZelTriMesh::DrawStrips() {
         DrawCorners();
         return;
     }
-    // The buffer once as one vertex array and a list of strips, so that a frame sends every
-    // strip in one call.
+    // The buffer as one vertex array and a list of strips, so that a frame sends every strip in
+    // one call. The vertex array lives in the share group's buffer where there is one, made
+    // straight from the strip buffer; only a context without one needs it in client memory.
     DrawCache& draw = Drawing();
     if (!draw.stripsReady) {
-        ZelStripWalk::ToDrawArrays(stripBuffer, draw.strips, draw.stripFirst, draw.stripCount);
+        draw.stripEntries =
+            ZelStripWalk::ToStripList(stripBuffer, draw.stripFirst, draw.stripCount);
         draw.stripsReady = true;
     }
     if (draw.stripFirst.empty()) {
         return;
     }
-    ZelWithNormalVertexArray(draw.strips.data(), [&draw] {
+    auto send = [&draw] {
         glMultiDrawArrays(GL_TRIANGLE_STRIP, draw.stripFirst.data(), draw.stripCount.data(),
                           static_cast<GLsizei>(draw.stripFirst.size()));
-    });
+    };
+    const uint32_t group = BufferGroup();
+    const ZelGlBuffers::Set* set = draw.stripBuffers.Find(group);
+    if (set == nullptr && group != 0) {
+        const size_t entries = draw.stripEntries;
+        set = draw.stripBuffers.Upload(
+            group, entries * 6 * sizeof(float), 0, [this, entries](void* out, void*) {
+                ZelStripWalk::CopyEntries(stripBuffer, entries, static_cast<float*>(out));
+            });
+    }
+    if (set != nullptr) {
+        std::vector<float>().swap(draw.strips);
+        const ZelGlBufferBinding bound(*set);
+        ZelWithNormalVertexBuffer(send);
+        return;
+    }
+    if (draw.strips.empty()) {
+        ZelStripWalk::ToDrawArrays(stripBuffer, draw.strips, draw.stripFirst, draw.stripCount);
+    }
+    ZelWithNormalVertexArray(draw.strips.data(), send);
+}
+
+uint32_t ZelTriMesh::BufferGroup() const {
+    return triangleCount >= buffersFrom ? ZelGlShareGroup::Current() : 0;
+}
+
+int64_t ZelTriMesh::DrawingBytes() const {
+    if (!m_drawCache) {
+        return 0;
+    }
+    const DrawCache& draw = *m_drawCache;
+    size_t bytes = draw.strips.capacity() * sizeof(float) +
+                   (draw.stripFirst.capacity() + draw.stripCount.capacity()) * sizeof(int32_t) +
+                   draw.flat.capacity() * sizeof(float);
+    if (draw.cornersReady) {
+        bytes += draw.cornerEntries * 6 * sizeof(float) + draw.cornerCount * sizeof(uint32_t);
+    }
+    return static_cast<int64_t>(bytes);
 }
 
 namespace {
@@ -304,126 +369,207 @@ bool IsFaceted(const ZelTriangle& t) {
 // last corner alone looks as it does lit by three equal normals. Each triangle then needs an
 // entry of its own only where no corner's shared entry carries its normal, and its corners are
 // turned (keeping its winding) to end at the one that does.
-void ZelTriMesh::DrawCorners() {
-    DrawCache& draw = Drawing();
-    if (!draw.cornersReady) {
-        const std::vector<ZelTriangle*>& triangles = TrianglesInOrder();
-        const size_t vertices = std::min(UsedVertexCount(), vertexTriangles.size());
-        std::atomic<bool> faceted{true};
-        InSlices(triangles.size(), [&](size_t from, size_t to) {
-            for (size_t i = from; i < to && faceted.load(std::memory_order_relaxed); ++i) {
-                if (!IsFaceted(*triangles[i])) {
-                    faceted.store(false, std::memory_order_relaxed);
-                }
+//
+// The entries are laid out in two passes over the triangles: the first decides how many entries
+// of its own each triangle needs, the second writes them where the sums put them, so the arrays
+// are made at their exact size (straight in a buffer object's memory) and a triangle's entries
+// follow the list order.
+namespace {
+
+// Triangles a block of the layout: each block's first own entry is summed once, so the slices of
+// the writing pass find where theirs start.
+constexpr size_t kLayoutBlock = 1024;
+
+} // namespace
+
+void ZelTriMesh::PlanCorners(CornerLayout& layout) const {
+    const std::vector<ZelTriangle*>& triangles = TrianglesInOrder();
+    layout.vertices = std::min(UsedVertexCount(), vertexTriangles.size());
+    std::atomic<bool> faceted{true};
+    InSlices(triangles.size(), [&](size_t from, size_t to) {
+        for (size_t i = from; i < to && faceted.load(std::memory_order_relaxed); ++i) {
+            if (!IsFaceted(*triangles[i])) {
+                faceted.store(false, std::memory_order_relaxed);
             }
-        });
-        // Entries of their own are taken in runs, so the slices seldom meet.
-        constexpr size_t kRun = 1024;
-        // Room for an entry per vertex and, at worst, one per corner and a run left part-used
-        // by each slice; only what is written is touched.
-        const size_t room = vertices + 3 * triangles.size() + kMostSlices * kRun;
-        draw.corners = std::make_unique_for_overwrite<float[]>(6 * room);
-        draw.cornerIndex = std::make_unique_for_overwrite<uint32_t[]>(3 * triangles.size());
-        float* entries = draw.corners.get();
-        auto put = [entries](size_t at, const auto& n, const ZelPoint& p) {
-            float* e = entries + 6 * at;
-            e[0] = n.x;
-            e[1] = n.y;
-            e[2] = n.z;
-            e[3] = p.x;
-            e[4] = p.y;
-            e[5] = p.z;
-        };
-        InSlices(vertices, [&](size_t from, size_t to) {
-            for (size_t k = from; k < to; ++k) {
-                const ZelVertexTrianglesView around = vertexTriangles[k];
-                ZelCartesianTriplette n;
-                // A vertex no corner shares an entry with gets a normal no corner matches.
-                n.Set(std::nanf(""), 0.0f, 0.0f);
-                if (!around.IsEmpty()) {
-                    const ZelTriangle* u = around.At(0);
-                    for (int c = 0; c < 3; ++c) {
-                        if (u->v[c] == static_cast<int32_t>(k)) {
-                            n = u->cn[c];
-                            break;
-                        }
+        }
+    });
+    layout.flat = faceted.load();
+    // The normal of each vertex's shared entry: the first triangle around it gives it; a vertex
+    // no corner shares an entry with gets a normal no corner matches.
+    layout.normals.assign(3 * layout.vertices, 0.0f);
+    InSlices(layout.vertices, [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) {
+            const ZelVertexTrianglesView around = vertexTriangles[k];
+            float* n = &layout.normals[3 * k];
+            n[0] = std::nanf("");
+            if (!around.IsEmpty()) {
+                const ZelTriangle* u = around.At(0);
+                for (int c = 0; c < 3; ++c) {
+                    if (u->v[c] == static_cast<int32_t>(k)) {
+                        n[0] = u->cn[c].x;
+                        n[1] = u->cn[c].y;
+                        n[2] = u->cn[c].z;
+                        break;
                     }
                 }
-                put(k, n, vertexArray[k]);
             }
-        });
-        std::atomic<size_t> own{vertices};
-        const bool flat = faceted.load();
-        // The vertex's shared entry, when corner c of t may use it for its place (and, with
-        // `normal`, for its normal too); else none.
-        constexpr size_t kNoEntry = SIZE_MAX;
-        auto shared = [&](const ZelTriangle* t, int c, bool normal) {
-            const size_t k = static_cast<size_t>(t->v[c]);
-            const bool usable = t->v[c] >= 0 && k < vertices && t->vertices == &vertexArray &&
-                                (!normal || SameNormal(entries + 6 * k, t->cn[c]));
-            return usable ? k : kNoEntry;
-        };
-        InSlices(triangles.size(), [&](size_t from, size_t to) {
-            size_t next = 0, end = 0;
-            uint32_t* index = draw.cornerIndex.get() + 3 * from;
-            auto ownEntry = [&](const ZelTriangle* t, int c) {
-                if (next == end) {
-                    next = own.fetch_add(kRun, std::memory_order_relaxed);
-                    end = next + kRun;
-                }
-                put(next, t->cn[c], t->GetVertex(t->v[c]));
-                return next++;
-            };
-            for (size_t i = from; i < to; ++i) {
-                const ZelTriangle* t = triangles[i];
-                if (!flat) {
-                    for (int c = 0; c < 3; ++c) {
-                        const size_t k = shared(t, c, true);
-                        *index++ = static_cast<uint32_t>(k != kNoEntry ? k : ownEntry(t, c));
-                    }
+        }
+    });
+    layout.own.resize(triangles.size());
+    InSlices(triangles.size(), [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const CornerOrder order = OrderCorners(*triangles[i], layout);
+            layout.own[i] =
+                static_cast<uint8_t>(!order.shared[0] + !order.shared[1] + !order.shared[2]);
+        }
+    });
+    layout.blockFirst.assign(triangles.size() / kLayoutBlock + 1, 0);
+    size_t next = layout.vertices;
+    for (size_t i = 0; i < triangles.size(); ++i) {
+        if (i % kLayoutBlock == 0) {
+            layout.blockFirst[i / kLayoutBlock] = next;
+        }
+        next += layout.own[i];
+    }
+    layout.entries = next;
+}
+
+ZelTriMesh::CornerOrder ZelTriMesh::OrderCorners(const ZelTriangle& t,
+                                                 const CornerLayout& layout) const {
+    // Corner c may use its vertex's shared entry for its place (and, with `normal`, for its
+    // normal too).
+    auto shared = [&](int c, bool normal) {
+        const size_t k = static_cast<size_t>(t.v[c]);
+        if (t.v[c] < 0 || k >= layout.vertices || t.vertices != &vertexArray) {
+            return false;
+        }
+        return !normal || SameNormal(&layout.normals[3 * k], t.cn[c]);
+    };
+    CornerOrder order;
+    if (!layout.flat) {
+        for (int c = 0; c < 3; ++c) {
+            order.corner[c] = c;
+            order.shared[c] = shared(c, true);
+        }
+        return order;
+    }
+    // The last corner gives the triangle its light: one whose shared entry has the triangle's
+    // normal, the triangle's own last corner when none has.
+    int last = 2;
+    bool lastShared = shared(2, true);
+    for (int c = 0; c < 2 && !lastShared; ++c) {
+        if ((lastShared = shared(c, true))) {
+            last = c;
+        }
+    }
+    order.corner[0] = (last + 1) % 3;
+    order.corner[1] = (last + 2) % 3;
+    order.corner[2] = last;
+    order.shared[0] = shared(order.corner[0], false);
+    order.shared[1] = shared(order.corner[1], false);
+    order.shared[2] = lastShared;
+    return order;
+}
+
+void ZelTriMesh::MakeCorners(DrawCache& draw, const CornerLayout& layout, float* entries,
+                             uint32_t* cornerIndex) const {
+    const std::vector<ZelTriangle*>& triangles = TrianglesInOrder();
+    auto put = [entries](size_t at, const float n[3], const ZelPoint& p) {
+        float* e = entries + 6 * at;
+        e[0] = n[0];
+        e[1] = n[1];
+        e[2] = n[2];
+        e[3] = p.x;
+        e[4] = p.y;
+        e[5] = p.z;
+    };
+    InSlices(layout.vertices, [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) {
+            put(k, &layout.normals[3 * k], vertexArray[k]);
+        }
+    });
+    InSlices(triangles.size(), [&](size_t from, size_t to) {
+        size_t next = layout.blockFirst[from / kLayoutBlock];
+        for (size_t i = from - from % kLayoutBlock; i < from; ++i) {
+            next += layout.own[i];
+        }
+        uint32_t* index = cornerIndex + 3 * from;
+        for (size_t i = from; i < to; ++i) {
+            const ZelTriangle* t = triangles[i];
+            const CornerOrder order = OrderCorners(*t, layout);
+            for (int j = 0; j < 3; ++j) {
+                const int c = order.corner[j];
+                if (order.shared[j]) {
+                    *index++ = static_cast<uint32_t>(t->v[c]);
                     continue;
                 }
-                // The last corner gives the triangle its light: one whose shared entry has the
-                // triangle's normal, the triangle's own last corner when none has.
-                int last = 2;
-                size_t lastEntry = shared(t, 2, true);
-                for (int c = 0; c < 2 && lastEntry == kNoEntry; ++c) {
-                    if ((lastEntry = shared(t, c, true)) != kNoEntry) {
-                        last = c;
-                    }
-                }
-                if (lastEntry == kNoEntry) {
-                    lastEntry = ownEntry(t, 2);
-                }
-                for (int c : {(last + 1) % 3, (last + 2) % 3}) {
-                    const size_t k = shared(t, c, false);
-                    *index++ = static_cast<uint32_t>(k != kNoEntry ? k : ownEntry(t, c));
-                }
-                *index++ = static_cast<uint32_t>(lastEntry);
+                const float n[3] = {t->cn[c].x, t->cn[c].y, t->cn[c].z};
+                put(next, n, t->GetVertex(t->v[c]));
+                *index++ = static_cast<uint32_t>(next++);
             }
-            // The rest of the run is never drawn, but lies inside the range the renderer reads.
-            for (; next < end; ++next) {
-                put(next, ZelCartesianTriplette(), ZelPoint());
-            }
-        });
-        draw.cornerEntries = own.load();
-        draw.cornerCount = 3 * triangles.size();
-        draw.cornersFaceted = flat;
-        draw.cornersReady = true;
+        }
+    });
+    draw.cornerEntries = layout.entries;
+    draw.cornerCount = 3 * triangles.size();
+    draw.cornersFaceted = layout.flat;
+}
+
+void ZelTriMesh::DrawCorners() {
+    DrawCache& draw = Drawing();
+    const uint32_t group = BufferGroup();
+    const ZelGlBuffers::Set* set = draw.cornerBuffers.Find(group);
+    if (set == nullptr && !draw.cornersReady) {
+        CornerLayout layout;
+        PlanCorners(layout);
+        const size_t corners = 3 * TrianglesInOrder().size();
+        if (group != 0 && layout.entries != 0) {
+            // Made straight in the buffers' memory: no client copy exists even while uploading.
+            set = draw.cornerBuffers.Upload(
+                group, layout.entries * 6 * sizeof(float), corners * sizeof(uint32_t),
+                [this, &draw, &layout](void* entries, void* index) {
+                    MakeCorners(draw, layout, static_cast<float*>(entries),
+                                static_cast<uint32_t*>(index));
+                });
+        }
+        if (set == nullptr) {
+            draw.corners = std::make_unique_for_overwrite<float[]>(6 * layout.entries);
+            draw.cornerIndex = std::make_unique_for_overwrite<uint32_t[]>(corners);
+            MakeCorners(draw, layout, draw.corners.get(), draw.cornerIndex.get());
+            draw.cornersReady = true;
+        }
     }
     if (draw.cornerCount == 0) {
         return;
+    }
+    if (set == nullptr && group != 0) {
+        set = draw.cornerBuffers.Upload(
+            group, draw.corners.get(), draw.cornerEntries * 6 * sizeof(float),
+            draw.cornerIndex.get(), draw.cornerCount * sizeof(uint32_t));
+    }
+    if (set != nullptr && draw.cornersReady) {
+        // The group's buffers hold them now.
+        draw.corners.reset();
+        draw.cornerIndex.reset();
+        draw.cornersReady = false;
     }
     GLint shading = GL_SMOOTH;
     if (draw.cornersFaceted) {
         glGetIntegerv(GL_SHADE_MODEL, &shading);
         glShadeModel(GL_FLAT);
     }
-    ZelWithNormalVertexArray(draw.corners.get(), [&draw] {
-        glDrawRangeElements(GL_TRIANGLES, 0, static_cast<GLuint>(draw.cornerEntries - 1),
-                            static_cast<GLsizei>(draw.cornerCount), GL_UNSIGNED_INT,
-                            draw.cornerIndex.get());
-    });
+    const auto last = static_cast<GLuint>(draw.cornerEntries - 1);
+    const auto count = static_cast<GLsizei>(draw.cornerCount);
+    if (set != nullptr) {
+        const ZelGlBufferBinding bound(*set);
+        ZelWithNormalVertexBuffer([last, count] {
+            glDrawRangeElements(GL_TRIANGLES, 0, last, count, GL_UNSIGNED_INT, nullptr);
+        });
+    } else {
+        ZelWithNormalVertexArray(draw.corners.get(), [&draw, last, count] {
+            glDrawRangeElements(GL_TRIANGLES, 0, last, count, GL_UNSIGNED_INT,
+                                draw.cornerIndex.get());
+        });
+    }
     if (draw.cornersFaceted) {
         glShadeModel(static_cast<GLenum>(shading));
     }

@@ -40,6 +40,10 @@ protected:
         std::string error;
         m_gl = kxtest::GlTestContext::Create(width, height, &error);
         ASSERT_TRUE(m_gl) << error;
+        SetUpFrame(width, height);
+    }
+    // The frame set-up above in the context current now.
+    static void SetUpFrame(int width, int height) {
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         glOrtho(0, width, 0, height, -100, 100);
