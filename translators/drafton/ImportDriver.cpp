@@ -359,6 +359,8 @@ std::string AssumedUnitsText(const cadkit::Database& db, int unitMeasure,
     const std::string setting =
         kSettingUnits[unitMeasure >= 0 && unitMeasure < 5 ? unitMeasure : 0];
     const std::string lead = fileTitle + ": ";
+    if (db.satUnitInMm > 0.0)
+        return {};
     if (db.insUnits > 0)
         return db.declaredUnitInMm() > 0.0
                    ? std::string()
@@ -392,11 +394,8 @@ HRESULT ImportDrawing(const std::string& path, const ImportSettings& settings, Z
         return E_FAIL;
     SetFacetResolution(settings.precision, *db);
     const std::string title = kx::FileNameOf(path);
-    // Said once the drawing is in: the database may be let go before then. A SAT file names
-    // its unit in its header.
-    const std::string assumedUnits = *kind == DrawingKind::sat
-                                         ? std::string()
-                                         : AssumedUnitsText(*db, settings.unitMeasure, title);
+    // Said once the drawing is in: the database may be let go before then.
+    const std::string assumedUnits = AssumedUnitsText(*db, settings.unitMeasure, title);
 
     SceneVectorTaker taker(sceneGraph, DrawingUnitFactor(*db, settings.unitMeasure), &extents,
                            progress);

@@ -13,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 namespace {
@@ -355,6 +358,53 @@ TEST_F(ImportDriverTest, TheDrawingsOwnUnitWinsOverTheSetting) {
                 for (const auto& p : element.points)
                     longest = std::max(longest, p[0]);
         EXPECT_NEAR(longest, c.millimetres, 1e-4 * c.millimetres);
+    }
+}
+
+// A SAT file's header gives its unit: the die's 25.4 (inches) makes it 25.4 times the size it
+// has with a header of 1 (millimetres), whatever the setting; a header of -1 (no unit known)
+// leaves the setting to count, and the import says so.
+TEST_F(ImportDriverTest, ASatHeadersUnitWinsOverTheSetting) {
+    std::ifstream in(fs::path(KX_CAD_FIXTURES) / "sat" / "v700_inventorloader_Dice.sat",
+                     std::ios::binary);
+    const std::string die((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string inches = "25.39999999999999858 ";
+    ASSERT_NE(die.find("\n" + inches), std::string::npos);
+    const auto largest = [&](const std::string& units, int unitMeasure) {
+        std::string text = die;
+        text.replace(text.find("\n" + inches) + 1, inches.size(), units + " ");
+        ImportSettings settings;
+        settings.unitMeasure = unitMeasure;
+        messages_.clear();
+        EXPECT_EQ(Import(Write("dice.sat", text), settings), S_OK);
+        float most = 0;
+        for (const auto& [id, node] : sg_.nodes)
+            for (const auto& element : node.elements)
+                for (const auto& t : element.triangles)
+                    for (float v : t)
+                        most = std::max(most, std::fabs(v));
+        return double(most);
+    };
+    const double inMillimetres = largest("1", 3);
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
+    ASSERT_GT(inMillimetres, 0.0);
+    struct Case {
+        const char* name;
+        std::string units;
+        int unitMeasure;
+        double scale;
+        const char* said; // the message, or "" for none
+    } cases[] = {
+        {"inches, setting metres", inches, 3, 25.4, ""},
+        {"no unit known, setting metres", "-1", 3, 1000.0,
+         "dice.sat: no units in the file; metres assumed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(largest(c.units, c.unitMeasure), c.scale * inMillimetres,
+                    1e-4 * c.scale * inMillimetres);
+        EXPECT_EQ(messages_,
+                  c.said[0] ? std::vector<std::string>{c.said} : std::vector<std::string>{});
     }
 }
 
