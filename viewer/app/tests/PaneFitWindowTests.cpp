@@ -171,6 +171,9 @@ TEST_F(PaneFitTest, EveryPaneShowsTheModelFittedWhenItsViewTypeIsSet) {
                 }
         };
         expectFilled("as the layout comes up");
+        CMyKalvexView* first = frame_->Pane(0, 0);
+        const int typeBefore = first->Camera().m_nViewType;
+        const double distanceBefore = first->Camera().m_dDistance;
         size_t next = 0;
         for (int r = 0; r < frame_->Rows(); ++r)
             for (int col = 0; col < frame_->Columns(); ++col) {
@@ -179,6 +182,11 @@ TEST_F(PaneFitTest, EveryPaneShowsTheModelFittedWhenItsViewTypeIsSet) {
             }
         Settle();
         expectFilled("with its view type set");
+        // Previous View goes back to the camera before the command, not to the fit's start.
+        frame_->SetActiveView(first);
+        Run(ID_VIEW_PREVIOUS);
+        EXPECT_EQ(first->Camera().m_nViewType, typeBefore);
+        EXPECT_EQ(first->Camera().m_dDistance, double(float(distanceBefore)));
         while (frame_->Rows() * frame_->Columns() > 1) {
             Run(c.layout);
             Settle();

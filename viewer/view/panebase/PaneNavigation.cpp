@@ -201,10 +201,9 @@ void PaneNavigation::SwitchViewType(int type) {
 
 void PaneNavigation::FitKeepingPreviousView(const FKalvexSavedView& before) {
     // The fit keeps the camera it starts from as the previous view: the command's is wanted.
-    const bool fitted = m_view.FitCamera(0);
+    // Nor is this fit the opening's: a new size would fit again and drop the previous view.
+    m_view.FitCamera(0);
     m_view.SetPreviousView(before);
-    if (fitted)
-        MarkOpeningFit();
     m_view.RedrawNow();
 }
 
