@@ -4,6 +4,8 @@
 // after a flat drawing.
 #include "viewer/app/tests/MainWindowFixture.h"
 
+#include "viewer/app/explorer/CModelTreePage.h"
+#include "viewer/app/explorer/ExplorerTree.h"
 #include "viewer/document/TranslatorRegistration.h"
 #include "viewer/core/CommandIds.h"
 #include "viewer/core/ViewerState.h"
@@ -232,9 +234,13 @@ TEST_F(PaneFitTest, HomeGivesBackTheFirstPictureOfEveryPane) {
         }
         frame_->SetActiveView(active);
         EXPECT_TRUE(State(ID_VIEW_HOME).m_bEnabled);
-        if (c.byKey)
+        if (c.byKey) {
+            // Keys reach the pane while its window is the active one.
+            frame_->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(frame_));
+            panes[0]->setFocus();
             QTest::keyClick(panes[0], Qt::Key_Home);
-        else
+        } else
             Run(ID_VIEW_HOME);
         Settle();
         for (size_t i = 0; i < panes.size(); ++i) {
@@ -243,6 +249,26 @@ TEST_F(PaneFitTest, HomeGivesBackTheFirstPictureOfEveryPane) {
             EXPECT_TRUE(panes[i]->HasPreviousView()) << "the turned view is the previous one";
         }
     }
+}
+
+// The Home key is the pane's: in the Model Explorer's tree of the active window it still goes to
+// the first item and leaves the panes as they are.
+TEST_F(PaneFitTest, HomeInTheModelTreeGoesToItsFirstItem) {
+    OpenBox();
+    CMyKalvexView* pane = frame_->Pane(0, 0);
+    DragDown(pane, pane->height() / 2);
+    Settle();
+    const QImage turned = pane->GrabPicture();
+    ExplorerTree* tree = frame_->ModelPage()->Tree();
+    ASSERT_GE(tree->topLevelItemCount(), 2);
+    tree->setCurrentItem(tree->topLevelItem(tree->topLevelItemCount() - 1));
+    frame_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_));
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Home);
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
+    QCoreApplication::processEvents();
+    EXPECT_LE(DifferingShare(turned, pane->GrabPicture()), 0.001);
 }
 
 // A label keeps its size in pixels: a wide one at the box's far corner lies outside a pane
