@@ -179,6 +179,8 @@ TEST_F(BatchConversionTest, TwoDrawingsConvertAndARerunSkipsThem) {
                      "Converting " +
                          w +
                          "/a.dxf...Succesfully Converted to  a.qmx.\n"
+                         // The R12 drawing gives no unit: the log says which was taken.
+                         "a.dxf: no units in the file; millimetres assumed\n"
                          "Converting " +
                          w +
                          "/b.DXF...Succesfully Converted to  b.qmx.\n"
@@ -253,9 +255,11 @@ TEST_F(BatchConversionTest, NewerSourceOrBrokenOutputConvertsAgain) {
                      "Converting " +
                          w +
                          "/a.dxf...Succesfully Converted to  a.qmx.\n"
+                         "a.dxf: no units in the file; millimetres assumed\n"
                          "Converting " +
                          w +
                          "/b.dxf...Succesfully Converted to  b.qmx.\n"
+                         "b.dxf: no units in the file; millimetres assumed\n"
                          "[END SESSION TRANSLATED *.dxf]\n");
     EXPECT_GT(fs::file_size(work_ / "b.qmx"), 3u);
 }
@@ -283,6 +287,7 @@ TEST_F(BatchConversionTest, FailuresAreLoggedAndTheNextFileGetsNoneOfTheirGeomet
                          "Converting " +
                          w +
                          "/in/4.dxf...Succesfully Converted to  4.qmx.\n"
+                         "4.dxf: no units in the file; millimetres assumed\n"
                          "[END SESSION TRANSLATED in/*]\n");
     for (const char* none : {"1.qmx", "2.qmx", "3.qmx"})
         EXPECT_FALSE(fs::exists(work_ / none)) << none;
@@ -300,14 +305,16 @@ TEST_F(BatchConversionTest, UnreadableSourceAndUnwritableOutputAreLogged) {
     const bool root = ::geteuid() == 0;
     EXPECT_EQ(ConvertFiles("*.dxf", doc), root ? 1 : 2);
     const std::string w = work_.string();
-    EXPECT_EQ(Log(),
-              "[BEGIN SESSION CONVERSION *.dxf]\n"
-              "Converting " +
-                  w + "/a.dxf..." +
-                  (root ? "Succesfully Converted to  a.qmx.\n" : "Error in reading the file.\n") +
-                  "Converting " + w +
-                  "/b.dxf...Cannot write b.qmx.\n"
-                  "[END SESSION TRANSLATED *.dxf]\n");
+    EXPECT_EQ(Log(), "[BEGIN SESSION CONVERSION *.dxf]\n"
+                     "Converting " +
+                         w + "/a.dxf..." +
+                         (root ? "Succesfully Converted to  a.qmx.\n"
+                                 "a.dxf: no units in the file; millimetres assumed\n"
+                               : "Error in reading the file.\n") +
+                         "Converting " + w +
+                         "/b.dxf...Cannot write b.qmx.\n"
+                         "b.dxf: no units in the file; millimetres assumed\n"
+                         "[END SESSION TRANSLATED *.dxf]\n");
     fs::permissions(work_ / "a.dxf", fs::perms::owner_all);
 }
 
@@ -376,6 +383,7 @@ TEST_F(BatchConversionTest, ADrawingThatFailsLeavesItsOutputToTheNext) {
                          "Converting " +
                          w +
                          "/A.dxf...Succesfully Converted to  A.qmx.\n"
+                         "A.dxf: no units in the file; millimetres assumed\n"
                          "[END SESSION TRANSLATED A.*]\n");
 }
 
@@ -415,8 +423,14 @@ TEST_F(BatchConversionTest, ARerunLogsTheFirstRunsOutcomes) {
         fs::remove("ConvertToQMX.log");
         EXPECT_EQ(RunBatchConversion({"/CONVERT", "A.d*"}), firstCode);
         std::string expected = first;
-        expected.replace(expected.find(converted), converted.size(),
-                         "Skipped because A.qmx is newer.\n");
+        const size_t at = expected.find(converted);
+        expected.replace(at, converted.size(), "Skipped because A.qmx is newer.\n");
+        // A skipped drawing is not read, so nothing is said of its unit.
+        const std::string units =
+            std::string(c.maker) + ": no units in the file; millimetres assumed\n";
+        const size_t next = expected.find('\n', at) + 1;
+        if (expected.compare(next, units.size(), units) == 0)
+            expected.erase(next, units.size());
         EXPECT_EQ(ReadText("ConvertToQMX.log"), expected);
         fs::current_path(work_);
     }

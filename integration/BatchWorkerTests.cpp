@@ -88,7 +88,8 @@ TEST_F(BatchWorkerTest, ADrawingCostsOnlyItsWorkerAndOutputsMatchAFreshProcessEa
     const std::string in = (work_ / "in").string();
     const std::string expectedLog =
         "[BEGIN SESSION CONVERSION " + in + "/*]\n" + "Converting " + in +
-        "/1.dxf...Succesfully Converted to  1.qmx.\n" + "Converting " + in +
+        "/1.dxf...Succesfully Converted to  1.qmx.\n" +
+        "1.dxf: no units in the file; millimetres assumed\n" + "Converting " + in +
         "/2.crash...Error in reading the file.\n" + "The conversion of " + in +
         "/2.crash ended before it was done: signal 6 (Aborted).\n" + "Converting " + in +
         "/3.fail...Error in reading the file.\n" + "Converting " + in +
@@ -153,7 +154,8 @@ TEST_F(BatchWorkerTest, AWorkerPastItsMemoryBudgetIsReplaced) {
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(ReadText("ConvertToQMX.log"),
               "[BEGIN SESSION CONVERSION " + in + "/*]\n" + "Converting " + in +
-                  "/1.dxf...Succesfully Converted to  1.qmx.\n" + "Converting " + in +
+                  "/1.dxf...Succesfully Converted to  1.qmx.\n" +
+                  "1.dxf: no units in the file; millimetres assumed\n" + "Converting " + in +
                   "/2.swell...Error in reading the file.\n" + "Converting " + in +
                   "/3.dxf...Succesfully Converted to  3.qmx.\n" + "Converting " + in +
                   "/4.dxf...Succesfully Converted to  4.qmx.\n" + "[END SESSION TRANSLATED " + in +

@@ -96,14 +96,16 @@ TEST_F(FailureReasonTest, AMissingExternalReferenceIsNamedInTheMessageAndTheLog)
     const std::string message = "1 external reference is left out, the drawing it names not "
                                 "loaded: SITE (C:\\plans\\site.dwg); external reference SITE "
                                 "(C:\\plans\\site.dwg) not found";
+    // The drawing gives no unit either, which is said first.
+    const std::string units = "host.dxf: no units in the file; millimetres assumed";
     CMyKalvexDoc doc;
     EXPECT_TRUE(doc.ImportFile("host.dxf"));
-    EXPECT_EQ(messages_, std::vector<std::string>{message});
+    EXPECT_EQ(messages_, (std::vector<std::string>{units, message}));
 
     sg_->ResetSceneGraph();
     const BatchFileResult outcome = ConvertDrawing(doc, "host.dxf", "host.qmx");
     EXPECT_EQ(OutcomeEntry(outcome, "host.qmx"),
-              "Succesfully Converted to  host.qmx.\n" + message + "\n");
+              "Succesfully Converted to  host.qmx.\n" + units + "\n" + message + "\n");
 }
 
 } // namespace

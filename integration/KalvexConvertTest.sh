@@ -24,8 +24,10 @@ status=0
 if [ "$status" -ne 1 ]; then
   echo "exit code $status, expected 1 (c.dxf fails)"; exit 1
 fi
+# The R12 drawing gives no unit: the line after its outcome says which was taken.
 expected="[BEGIN SESSION CONVERSION *.dxf]
 Converting $work/a.dxf...Succesfully Converted to  a.qmx.
+a.dxf: no units in the file; millimetres assumed
 Converting $work/b.dxf...Succesfully Converted to  b.qmx.
 Converting $work/c.dxf...Error in reading the file.
 Error loading DXF: not a DXF file
@@ -68,6 +70,7 @@ KALVEX_REGISTRY_DIR="$work/fresh-registry" "$bin/kalvex" /CONVERT '*.dxf' 2>stde
 [ "$status" -eq 1 ] || { echo "exit code $status on a fresh registry, expected 1 (b.dxf fails)"; exit 1; }
 expected="[BEGIN SESSION CONVERSION *.dxf]
 Converting $work/fresh/a.dxf...Succesfully Converted to  a.qmx.
+a.dxf: no units in the file; millimetres assumed
 Converting $work/fresh/b.dxf...Error in reading the file.
 Error loading DXF: not a DXF file
 [END SESSION TRANSLATED *.dxf]"

@@ -78,8 +78,10 @@ status=0
 [ "$status" -eq 1 ] || { echo "exit code $status with a FIFO, expected 1"; exit 1; }
 expected="[BEGIN SESSION CONVERSION *.dxf]
 Converting $work/hang/a.dxf...Succesfully Converted to  a.qmx.
+a.dxf: no units in the file; millimetres assumed
 Converting $work/hang/b.dxf...Not converted: it is a FIFO, not a regular file.
 Converting $work/hang/c.dxf...Succesfully Converted to  c.qmx.
+c.dxf: no units in the file; millimetres assumed
 [END SESSION TRANSLATED *.dxf]
 [BEGIN SESSION CONVERSION nothing-here.dxf]
 Converting $work/hang/nothing-here.dxf...No such file.

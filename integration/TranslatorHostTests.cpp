@@ -45,9 +45,10 @@ TEST_F(TranslatorHostTest, LookupMessagesAndQuietResults) {
         int quiet;
         LONG tops; // top assemblies each import adds
     };
+    // The R12 drawing gives no unit: both imports say which was taken, and nothing else.
     const Case cases[] = {
-        {"drawing.dxf", "", kImportDone, 1},
-        {"DRAWING.DXF", "", kImportDone, 1},
+        {"drawing.dxf", "drawing.dxf: no units in the file; millimetres assumed", kImportDone, 1},
+        {"DRAWING.DXF", "DRAWING.DXF: no units in the file; millimetres assumed", kImportDone, 1},
         {"dir.dxf/plan", "Error! Unknown file extension", kImportUnknownExtension, 0},
         {"noext", "Error! Unknown file extension", kImportUnknownExtension, 0},
         {"x.bad", "Error! Cannot connect to translator", kImportUnknownExtension, 0},
@@ -68,7 +69,8 @@ TEST_F(TranslatorHostTest, LookupMessagesAndQuietResults) {
         EXPECT_EQ(doc.m_bBusy, 0);
         messages_.clear();
         EXPECT_EQ(doc.ImportFileQuiet(c.path), c.quiet);
-        EXPECT_TRUE(messages_.empty());
+        EXPECT_EQ(messages_, c.quiet == kImportDone ? std::vector<std::string>{c.message}
+                                                    : std::vector<std::string>{});
         EXPECT_EQ(TopCount(), 2 * c.tops);
         EXPECT_EQ(doc.m_bBusy, 0);
     }
@@ -90,14 +92,20 @@ TEST_F(TranslatorHostTest, ImportedNodeIsStampedAndAFlatModelSwitchesTheViews) {
         const char* path;
         int autoSwitch;
         int switches;
+        std::vector<std::string> said;
     };
-    for (Case c : {Case{"flat.dxf", 1, 1}, Case{"flat.dxf", 0, 0}, Case{"solid.dxf", 1, 0}}) {
+    // The R12 drawing gives no unit; the torus gives metres.
+    const std::vector<std::string> flatUnits = {
+        "flat.dxf: no units in the file; millimetres assumed"};
+    for (const Case& c : {Case{"flat.dxf", 1, 1, flatUnits}, Case{"flat.dxf", 0, 0, flatUnits},
+                          Case{"solid.dxf", 1, 0, {}}}) {
         SCOPED_TRACE(c.path);
         sg_->ResetSceneGraph();
         g_bAutoSwitchTopView = c.autoSwitch;
         CountingDoc doc;
+        messages_.clear();
         doc.ImportFile(c.path);
-        EXPECT_TRUE(messages_.empty());
+        EXPECT_EQ(messages_, c.said);
         EXPECT_EQ(doc.topSwitches, c.switches);
         LONG root = 0, top = -1, err = 0;
         sg_->GetIdRoot(&root);

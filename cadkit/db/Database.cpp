@@ -159,6 +159,9 @@ double Database::declaredUnitInMm() const {
         0.0,       // light years
         0.0,       // parsecs
     };
+    if (satUnitInMm > 0.0 && std::isfinite(satUnitInMm)) {
+        return satUnitInMm;
+    }
     if (insUnits > 0 && insUnits < static_cast<int>(std::size(kInsUnitsInMm))) {
         return kInsUnitsInMm[insUnits];
     }

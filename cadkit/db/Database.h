@@ -108,9 +108,13 @@ public:
     // 5 cm, 6 m, ...), and $MEASUREMENT (0 imperial, 1 metric); -1 when the file has none.
     int insUnits = -1;
     int measurement = -1;
-    // Millimetres per drawing unit as the drawing declares it: by $INSUNITS, or when that is
-    // 0 or missing by $MEASUREMENT (inches or millimetres); 0 when it declares none (or a
-    // unit with no length, such as an unknown $INSUNITS), so the reader's own setting holds.
+    // Millimetres per unit as a SAT file's header gives it; 0 when it gives none (and for the
+    // other kinds of file).
+    double satUnitInMm = 0;
+    // Millimetres per drawing unit as the drawing declares it: by a SAT header, by $INSUNITS,
+    // or when that is 0 or missing by $MEASUREMENT (inches or millimetres); 0 when it declares
+    // none (or a unit with no length, such as an unknown $INSUNITS), so the reader's own
+    // setting holds.
     double declaredUnitInMm() const;
     // A DWG file's drawing summary record as the file keeps it: its bytes from the text
     // "DWGPROPS COOKIE" on (item codes and bodies follow, little-endian); empty when the file

@@ -51,7 +51,13 @@ ReadResult SatFile::acisIn(const std::string& path, Database& db, std::vector<En
 
 ReadResult SatFile::readFile(const std::string& path, Database& db, SatHeader* header) {
     std::vector<Entity> entities;
-    ReadResult result = acisIn(path, db, entities, header);
+    SatHeader read;
+    ReadResult result = acisIn(path, db, entities, &read);
+    if (header) {
+        *header = read;
+    }
+    // The drawing's unit is the one its header gives.
+    db.satUnitInMm = read.unitsInMm > 0.0 ? read.unitsInMm : 0.0;
     auto& modelSpace = db.blockRecords()[Database::kModelSpace].entities;
     for (Entity& e : entities) {
         modelSpace.push_back(std::move(e));

@@ -22,7 +22,9 @@ struct SatHeader {
     int bodyCount = 0;
     int flags = 0;
     std::string product; // the second header line as written (empty when the text has none)
-    double unitsInMm = 1.0;
+    // Millimetres per model unit as the header's units line gives it; 0 when the text has no
+    // such line (version 106), and writers put -1 for units they do not know.
+    double unitsInMm = 0;
 };
 
 // A B-spline with its knots as distinct values and multiplicities, the end multiplicities

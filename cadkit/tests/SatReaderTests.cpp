@@ -28,17 +28,18 @@ TEST(SatReader, EveryFixtureOpens) {
         int version;
         std::size_t bodies, faces, edges, vertices;
         int planes, cones, spheres, tori;
+        double unitsInMm; // the header's units line
     } cases[] = {
-        {"v1600_cgma_testgeom.sat", 1600, 1, 33, 60, 36, 6, 15, 9, 0},
-        {"v1600_meshkit_holycyl.sat", 1600, 1, 7, 12, 11, 2, 5, 0, 0},
-        {"v1600_meshkit_sphere.sat", 1600, 1, 1, 0, 0, 0, 0, 1, 0},
-        {"v1900_dagmc_geom.sat", 1900, 3, 20, 36, 24, 18, 0, 2, 0},
-        {"v1900_meshkit_spline.sat", 1900, 0, 0, 1, 2, 0, 0, 0, 0},
-        {"v2400_meshkit_pieceOfTorus01.sat", 2400, 1, 1, 4, 4, 0, 0, 0, 1},
-        {"v600_cgma_merge.sat", 600, 2, 12, 24, 16, 12, 0, 0, 0},
-        {"v700_ezdxf_cube777.sat", 700, 1, 6, 12, 8, 6, 0, 0, 0},
-        {"v700_ezdxf_prism.sat", 700, 1, 10, 16, 8, 10, 0, 0, 0},
-        {"v700_inventorloader_Dice.sat", 700, 1, 47, 69, 45, 6, 12, 29, 0},
+        {"v1600_cgma_testgeom.sat", 1600, 1, 33, 60, 36, 6, 15, 9, 0, 1},
+        {"v1600_meshkit_holycyl.sat", 1600, 1, 7, 12, 11, 2, 5, 0, 0, 1},
+        {"v1600_meshkit_sphere.sat", 1600, 1, 1, 0, 0, 0, 0, 1, 0, 1},
+        {"v1900_dagmc_geom.sat", 1900, 3, 20, 36, 24, 18, 0, 2, 0, 1},
+        {"v1900_meshkit_spline.sat", 1900, 0, 0, 1, 2, 0, 0, 0, 0, 1},
+        {"v2400_meshkit_pieceOfTorus01.sat", 2400, 1, 1, 4, 4, 0, 0, 0, 1, 1},
+        {"v600_cgma_merge.sat", 600, 2, 12, 24, 16, 12, 0, 0, 0, -1},
+        {"v700_ezdxf_cube777.sat", 700, 1, 6, 12, 8, 6, 0, 0, 0, 1},
+        {"v700_ezdxf_prism.sat", 700, 1, 10, 16, 8, 10, 0, 0, 0, 1},
+        {"v700_inventorloader_Dice.sat", 700, 1, 47, 69, 45, 6, 12, 29, 0, 25.4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -46,6 +47,7 @@ TEST(SatReader, EveryFixtureOpens) {
         ReadResult r = SatReader::read(test::readFile(dir + "/sat/" + c.file), m);
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_EQ(m.header.version, c.version);
+        EXPECT_DOUBLE_EQ(m.header.unitsInMm, c.unitsInMm);
         EXPECT_EQ(m.bodies.size(), c.bodies);
         EXPECT_EQ(m.faces.size(), c.faces);
         EXPECT_EQ(m.edges.size(), c.edges);

@@ -350,6 +350,30 @@ float DrawingUnitFactor(const cadkit::Database& db, int unitMeasure) {
                           : SceneVectorTaker::UnitFactor(unitMeasure);
 }
 
+std::string AssumedUnitsText(const cadkit::Database& db, int unitMeasure,
+                             const std::string& fileTitle) {
+    // The names of the translator's unit setting, in its order; anything else counts as
+    // millimetres (SceneVectorTaker::UnitFactor).
+    static const char* const kSettingUnits[] = {"millimetres", "inches", "centimetres", "metres",
+                                                "feet"};
+    const std::string setting =
+        kSettingUnits[unitMeasure >= 0 && unitMeasure < 5 ? unitMeasure : 0];
+    const std::string lead = fileTitle + ": ";
+    if (db.satUnitInMm > 0.0)
+        return {};
+    if (db.insUnits > 0)
+        return db.declaredUnitInMm() > 0.0
+                   ? std::string()
+                   : lead + "the file's unit (code " + std::to_string(db.insUnits) +
+                         ") has no length to take; " + setting + " assumed";
+    // $MEASUREMENT says which system the drawing was made in, not what its numbers measure.
+    if (db.measurement == 0)
+        return lead + "no units in the file; inches assumed from its imperial measurement";
+    if (db.measurement == 1)
+        return lead + "no units in the file; millimetres assumed from its metric measurement";
+    return lead + "no units in the file; " + setting + " assumed";
+}
+
 HRESULT ImportDrawing(const std::string& path, const ImportSettings& settings, ZExtents& extents,
                       ISceneGraph* sceneGraph, ImportProgress* progress, LONG* rootNode) {
     const std::optional<DrawingKind> kind = DrawingKindOf(path);
@@ -369,6 +393,9 @@ HRESULT ImportDrawing(const std::string& path, const ImportSettings& settings, Z
     if (!ReadDrawing(*kind, path, *db))
         return E_FAIL;
     SetFacetResolution(settings.precision, *db);
+    const std::string title = kx::FileNameOf(path);
+    // Said once the drawing is in: the database may be let go before then.
+    const std::string assumedUnits = AssumedUnitsText(*db, settings.unitMeasure, title);
 
     SceneVectorTaker taker(sceneGraph, DrawingUnitFactor(*db, settings.unitMeasure), &extents,
                            progress);
@@ -379,7 +406,6 @@ HRESULT ImportDrawing(const std::string& path, const ImportSettings& settings, Z
         ++layerCount;
         taker.AddLayer(layer.name, layer.id);
     }
-    const std::string title = kx::FileNameOf(path);
     taker.SetPropertyText(BuildPropertyText(*kind, title, layerCount, db->projectName,
                                             *kind == DrawingKind::dwg ? &summary : nullptr));
     taker.SetProgressTotal(db->approxNumObjects());
@@ -418,6 +444,8 @@ HRESULT ImportDrawing(const std::string& path, const ImportSettings& settings, Z
         db.reset();
         *rootNode = passes.Build(recorded, {});
     }
+    if (!assumedUnits.empty())
+        ReaderMessage(assumedUnits.c_str());
     ReportOmissions(omissions, path);
     return S_OK;
 }

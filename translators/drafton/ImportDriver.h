@@ -36,10 +36,16 @@ struct ImportSettings {
 // The flat-drawing rule: Z extents spread by less than 0.8 drawing units.
 bool IsFlatDrawing(const ZExtents& extents);
 
-// Millimetres per drawing unit: the unit the drawing declares ($INSUNITS, or $MEASUREMENT when
-// that is unitless), which knows what its numbers mean; the translator's unit setting only
-// for a drawing that declares none.
+// Millimetres per drawing unit: the unit the drawing declares (a SAT header's, $INSUNITS, or
+// $MEASUREMENT when that is unitless), which knows what its numbers mean; the translator's unit
+// setting only for a drawing that declares none.
 float DrawingUnitFactor(const cadkit::Database& db, int unitMeasure);
+// What the import says when the file does not give the unit of its numbers (no unit in a SAT
+// header; $INSUNITS missing, 0 "unitless", or a unit with no length here): "TITLE: no units in
+// the file; millimetres assumed", the unit being the one the import then takes (from
+// $MEASUREMENT, else the translator's setting). Empty when the file gives its unit.
+std::string AssumedUnitsText(const cadkit::Database& db, int unitMeasure,
+                             const std::string& fileTitle);
 
 // S_OK with *rootNode the top assembly built below the scene-graph root (the second one when a
 // flat drawing was drawn again); E_FAIL, with nothing added, when the kind is unknown or the

@@ -2,6 +2,7 @@
 #include "translators/trelix/TrelixImport.h"
 
 #include "platform/files/PathParts.h"
+#include "platform/text/AsciiCase.h"
 #include "platform/ui/MessageBox.h"
 #include "translators/trelix/TrelixReadAhead.h"
 #include "translators/trelix/TrelixSceneBuilder.h"
@@ -80,6 +81,15 @@ std::string Joined(const std::vector<std::string>& lines) {
     if (shown < lines.size())
         text += "\n(" + std::to_string(lines.size() - shown) + " more messages left out)";
     return text;
+}
+
+// STL and OBJ files give no unit: the reader takes their numbers as millimetres. Said once an
+// import of one has succeeded, in the interactive import's notices and the batch log alike.
+std::string AssumedUnitsText(const std::string& path) {
+    const std::string ending = kx::AsciiUpper(kx::ExtensionOf(path));
+    if (ending != ".STL" && ending != ".OBJ")
+        return {};
+    return kx::FileNameOf(path) + ": no units in the file; millimetres assumed";
 }
 
 std::string CancelledText(const std::string& title) {
@@ -230,5 +240,7 @@ HRESULT ImportExchangeFile(const std::string& path, const TrelixOptions& options
         progress->SetPosition(100);
     if (!summary.messages.empty())
         Say("Some of " + named + " could not be read:\n" + Joined(summary.messages));
+    if (const std::string units = AssumedUnitsText(path); !units.empty())
+        Say(units);
     return S_OK;
 }

@@ -46,6 +46,7 @@ enum CommandId : int {
     ID_VIEW_RIGHT = 32778,
     ID_VIEW_LEFT = 33011,
     ID_VIEW_CROSS_SECTION = 32999,
+    ID_VIEW_HOME = 33162, // every pane back to the view its model was first shown in
     // The stored views of the active view (in the in-place menu's View > Stored Views popup).
     ID_VIEW_SAVE_VIEW = 33002,
     ID_VIEW_RECALL_VIEW = 33003,

@@ -172,6 +172,8 @@ int NavigationCommandOfKey(NavigationKey key, bool shift, bool ctrl) {
         return shift  ? ID_CAMERA_PAN_Y_MINUS
                : ctrl ? ID_CAMERA_ZOOM_IN
                       : ID_CAMERA_ROTATE_PLANE_DOWN;
+    case NavigationKey::kHome:
+        return shift || ctrl ? 0 : ID_VIEW_HOME;
     default:
         return 0;
     }

@@ -43,8 +43,8 @@ bool WheelZoomStep(ViewCamera& camera, int delta, bool inverted, double x, doubl
 void PanDragStep(ViewCamera& camera, const ViewCamera& start, double fromX, double fromY,
                  double toX, double toY);
 
-enum class NavigationKey { kLeft, kUp, kRight, kDown, kEscape, kOther };
+enum class NavigationKey { kLeft, kUp, kRight, kDown, kEscape, kHome, kOther };
 // The command a key gives with the Shift and Ctrl keys as held (Shift wins): arrows rotate,
-// Shift+arrows pan, Ctrl+Up and Ctrl+Down zoom out and in; 0 for none (Esc included: it ends
-// jobs, it runs no command).
+// Shift+arrows pan, Ctrl+Up and Ctrl+Down zoom out and in, Home alone gives the Home view; 0 for
+// none (Esc included: it ends jobs, it runs no command).
 int NavigationCommandOfKey(NavigationKey key, bool shift, bool ctrl);

@@ -105,6 +105,9 @@ public:
     // again what it held, with its name and modified state: what it held is kept in memory
     // for the time of the reading.
     bool OpenInPlace(const std::string& path);
+    // How many models were opened into an empty scene so far: a pane takes its Home view again
+    // from the first picture it shows of each.
+    int Openings() const { return m_nOpenings; }
     // Writes the document as a compound file; LastFileSaveDir becomes the file's folder.
     // False with a message when it cannot be written (the file on disk stays as it was), a
     // file whose permissions refuse writing included.
@@ -125,6 +128,7 @@ private:
     std::string m_strTitle = "Untitled";
     std::string m_strShownName;
     bool m_bModified = false;
+    int m_nOpenings = 0;
 
     void Write(CArchive& ar);
     void ReadReplacing(CArchive& ar);

@@ -98,6 +98,8 @@ bool CMyKalvexDoc::OnOpenDocument(const std::string& path) {
     if (g_bFirstOpen == 1)
         m_bModified = false;
     g_bFirstOpen = 0;
+    // A model added to one on show keeps the panes' Home views; any other is a new first view.
+    const bool intoEmptyScene = m_bMerge != 1 || SceneIsEmpty(m_pSceneGraph);
 
     const std::string title = kx::FileNameOf(path);
     if (!IsNativeDocumentPath(path)) {
@@ -122,6 +124,8 @@ bool CMyKalvexDoc::OnOpenDocument(const std::string& path) {
             SetPathName(std::string("./") + kUntitledName);
         // A model added to an open document is a change a save would write.
         m_bModified = m_bMerge == 1;
+        if (intoEmptyScene)
+            ++m_nOpenings;
         return true;
     }
 
@@ -145,6 +149,8 @@ bool CMyKalvexDoc::OnOpenDocument(const std::string& path) {
         ChooseViewTypes(0, true);
     // A merged document is a change to this one; a document read in its place is as saved.
     m_bModified = m_bMerge == 1;
+    if (intoEmptyScene)
+        ++m_nOpenings;
     return true;
 }
 

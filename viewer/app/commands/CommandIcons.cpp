@@ -61,6 +61,7 @@ const std::map<int, const char*>& IconNames() {
         {ID_VIEW_RIGHT, "view-right"},
         {ID_VIEW_LEFT, "view-left"},
         {ID_VIEW_CROSS_SECTION, "view-cross-section"},
+        {ID_VIEW_HOME, "view-home"},
         {ID_VIEW_MODEL_EXPLORER, "model-explorer"},
         {ID_VIEW_MESSAGES, "messages"},
         {ID_VIEW_CUSTOMIZE, "customize"},

@@ -65,6 +65,10 @@ const std::vector<CommandText>& CommandTexts() {
         {ID_VIEW_RIGHT, "&Right", nullptr, "Ctrl+4"},
         {ID_VIEW_LEFT, "&Left", nullptr, "Ctrl+3"},
         {ID_VIEW_CROSS_SECTION, "Cross-&Section", nullptr, nullptr},
+        // The pane takes the key itself, as it takes the arrows: in the Model Explorer's trees
+        // Home still goes to the first item.
+        {ID_VIEW_HOME, "&Home", "Home View (Home)", nullptr,
+         "Show every pane as the model was first shown in it, fitted to the model"},
         // In no menu of the program's own: the in-place menu's View > Stored Views popup.
         {ID_VIEW_SAVE_VIEW, "&Save View...", "Save View", nullptr, "Save the current view"},
         {ID_VIEW_RECALL_VIEW, "&Recall View...", "Recall View", nullptr, "Recall a stored view"},
@@ -231,9 +235,9 @@ const std::vector<MenuEntry>& MainMenu() {
              Cmd(ID_VIEW_TOGGLE_2_VIEWS), Cmd(ID_VIEW_DISPLAY_AXIS), Cmd(ID_VIEW_DISPLAY_GRID),
              Cmd(ID_VIEW_SET_GRID_STEP), Sep(),
              Sub("&Views",
-                 {Cmd(ID_VIEW_PERSPECTIVE), Cmd(ID_VIEW_ISO), Sep(), Cmd(ID_VIEW_TOP),
-                  Cmd(ID_VIEW_BOTTOM), Cmd(ID_VIEW_FRONT), Cmd(ID_VIEW_BACK), Cmd(ID_VIEW_RIGHT),
-                  Cmd(ID_VIEW_LEFT), Sep(), Cmd(ID_VIEW_CROSS_SECTION)}),
+                 {Cmd(ID_VIEW_HOME), Sep(), Cmd(ID_VIEW_PERSPECTIVE), Cmd(ID_VIEW_ISO), Sep(),
+                  Cmd(ID_VIEW_TOP), Cmd(ID_VIEW_BOTTOM), Cmd(ID_VIEW_FRONT), Cmd(ID_VIEW_BACK),
+                  Cmd(ID_VIEW_RIGHT), Cmd(ID_VIEW_LEFT), Sep(), Cmd(ID_VIEW_CROSS_SECTION)}),
              Sub("Re&nder Mode",
                  {Cmd(ID_MODEL_RENDER_WIRE_FRAME), Cmd(ID_MODEL_RENDER_TRIANGLE_MESH),
                   Cmd(ID_MODEL_RENDER_FLAT), Cmd(ID_MODEL_RENDER_SMOOTH),

@@ -122,8 +122,9 @@ TEST_F(FirstHourWindowTest, TitleNamesTheFileAndMarksUnsavedChanges) {
     EXPECT_TRUE(messages_.empty()) << messages_.front();
 }
 
-// An inch drawing whose grid would be too fine, and an R2018 drawing with kinds that cannot be
-// drawn: both open without a box; what they tell is in the message list and the status bar.
+// An inch drawing whose grid would be too fine, an R2018 drawing with kinds that cannot be
+// drawn, and models whose files give no unit: all open without a box; what they tell is in the
+// message list and the status bar.
 TEST_F(FirstHourWindowTest, OpeningTellsByNoticeNotByBox) {
     struct Case {
         const char* name;
@@ -134,6 +135,10 @@ TEST_F(FirstHourWindowTest, OpeningTellsByNoticeNotByBox) {
     const Case cases[] = {
         {"inch drawing under a fine grid", cad_ + "/dxf/AC1021_skymakerolof_arrayed-holes.dxf",
          true, "Grid has been switched off"},
+        {"STL model", std::string(KX_TEST_DATA) + "/cad3d/stl/trimesh_20mm-xyz-cube.stl", false,
+         "trimesh_20mm-xyz-cube.stl: no units in the file; millimetres assumed"},
+        {"R12 drawing", cad_ + "/dxf/AC1009_libredwg_example_r12.dxf", false,
+         "AC1009_libredwg_example_r12.dxf: no units in the file; millimetres assumed"},
         {"R2018 drawing with undrawable kinds", cad_ + "/dwg/AC1032_acadsharp_sample.dwg", false,
          "cannot be drawn are left out (PDFUNDERLAY 1, SHAPE 1)"},
     };

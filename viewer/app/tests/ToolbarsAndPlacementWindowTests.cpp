@@ -108,6 +108,7 @@ TEST_F(MainWindowTest, ButtonTooltipsGiveTheCommandAndItsKey) {
         {"copy", ID_EDIT_COPY_IMAGE, "Copy The Current Image Onto The Clipboard (Ctrl+C)"},
         {"toolbar zoom fit: its menu twin's key", ID_TB_ZOOM_FIT, "Zoom Fit (F)"},
         {"no key", ID_VIEW_ZOOM_WINDOW, "Zoom Window"},
+        {"a key of its own", ID_VIEW_HOME, "Home View (Home)"},
         {"camera: its arrow key in the text, then the desktop's zoom key", ID_CAMERA_ZOOM_IN,
          "Zoom In (CTRL+ Down Arrow) (Ctrl++)"},
         {"camera: only the arrow key in the text", ID_CAMERA_PAN_X_PLUS,

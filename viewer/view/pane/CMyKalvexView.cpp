@@ -251,6 +251,7 @@ void CMyKalvexView::PrepareFrame() {
     }
     if (BeforeDrawHook())
         BeforeDrawHook()();
+    m_navigation.TakeHomeIfDue();
     if (GridTooFine(Camera().m_nViewType, g_bGridVisible, g_nUnitOfMeasure, Camera().m_dDistance,
                     g_fGridStep)) {
         // Off for this session only: the setting is not written.

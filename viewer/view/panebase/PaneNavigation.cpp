@@ -7,6 +7,9 @@
 #include "viewer/core/CommandTarget.h"
 #include "viewer/core/PickingJobs.h"
 #include "viewer/core/ViewerState.h"
+#include "viewer/document/CMyKalvexDoc.h"
+#include "viewer/document/FKalvexSavedView.h"
+#include "viewer/document/OpeningFit.h"
 #include "viewer/document/SceneQueries.h"
 #include "viewer/view/panebase/ViewHost.h"
 
@@ -16,6 +19,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -48,6 +52,8 @@ NavigationKey NavigationKeyOf(int qtKey) {
         return NavigationKey::kDown;
     case Qt::Key_Escape:
         return NavigationKey::kEscape;
+    case Qt::Key_Home:
+        return NavigationKey::kHome;
     default:
         return NavigationKey::kOther;
     }
@@ -98,6 +104,8 @@ void PaneNavigation::BindCommands() {
     m_commands.OnUpdate(ID_VIEW_PREVIOUS, [this](CmdUI& ui) { UpdatePreviousView(ui); });
     m_commands.OnCommand(ID_VIEW_ISO, [this] { SwitchViewType(kViewIso); });
     m_commands.OnCommand(ID_VIEW_CROSS_SECTION, [this] { SetViewType(kViewCrossSection); });
+    m_commands.OnCommand(ID_VIEW_HOME, [this] { HomeAll(); });
+    m_commands.OnUpdate(ID_VIEW_HOME, [this](CmdUI& ui) { UpdateHome(ui); });
 }
 
 void PaneNavigation::CameraStep(void (*step)(ViewCamera&)) {
@@ -181,7 +189,65 @@ void PaneNavigation::SetViewType(int type) {
 
 void PaneNavigation::SwitchViewType(int type) {
     m_view.SavePreviousView();
-    SetViewType(type);
+    if (type == kViewIso || SceneIsEmpty(m_view.SceneGraph())) {
+        SetViewType(type);
+        return;
+    }
+    FKalvexSavedView before;
+    before.CopyFrom(m_view.PreviousView());
+    m_view.Camera().m_nViewType = type;
+    FitKeepingPreviousView(before);
+}
+
+void PaneNavigation::FitKeepingPreviousView(const FKalvexSavedView& before) {
+    // The fit keeps the camera it starts from as the previous view: the command's is wanted.
+    // Nor is this fit the opening's: a new size would fit again and drop the previous view.
+    m_view.FitCamera(0);
+    m_view.SetPreviousView(before);
+    m_view.RedrawNow();
+}
+
+void PaneNavigation::HomeAll() {
+    // A copy: the list must not move under the loop.
+    const std::vector<PaneNavigation*> navigations = Navigations();
+    for (PaneNavigation* navigation : navigations)
+        if (navigation->m_view.GetDocument() == m_view.GetDocument())
+            navigation->HomeThis();
+}
+
+void PaneNavigation::HomeThis() {
+    if (SceneIsEmpty(m_view.SceneGraph()))
+        return;
+    m_view.SavePreviousView();
+    FKalvexSavedView before;
+    before.CopyFrom(m_view.PreviousView());
+    if (m_home.opening >= 0) {
+        ViewCamera& camera = m_view.Camera();
+        camera.m_nViewType = m_home.viewType;
+        camera.m_dAzimuth = m_home.azimuth;
+        camera.m_dElevation = m_home.elevation;
+        std::copy(std::begin(m_home.up), std::end(m_home.up), camera.m_dUp);
+    }
+    FitKeepingPreviousView(before);
+}
+
+void PaneNavigation::UpdateHome(CmdUI& ui) {
+    ui.Enable(!SceneIsEmpty(m_view.SceneGraph()));
+}
+
+void PaneNavigation::TakeHomeIfDue() {
+    const CMyKalvexDoc* document = m_view.GetDocument();
+    const int opening = document ? document->Openings() : 0;
+    // While an opening runs or its fit waits, the picture is not yet the one it shows first.
+    if (m_home.opening == opening || (document && document->m_bBusy != 0) ||
+        g_bZoomFitPending != 0 || SceneIsEmpty(m_view.SceneGraph()))
+        return;
+    const ViewCamera& camera = m_view.Camera();
+    m_home.opening = opening;
+    m_home.viewType = camera.m_nViewType;
+    m_home.azimuth = camera.m_dAzimuth;
+    m_home.elevation = camera.m_dElevation;
+    std::copy(std::begin(camera.m_dUp), std::end(camera.m_dUp), m_home.up);
 }
 
 void PaneNavigation::UpdateZoomFit(CmdUI& ui) {

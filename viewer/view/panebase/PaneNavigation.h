@@ -13,6 +13,7 @@
 #include <vector>
 
 class CommandTarget;
+class FKalvexSavedView;
 class QMouseEvent;
 class QTimer;
 class QWheelEvent;
@@ -44,9 +45,21 @@ public:
     void ZoomWindow();
     void ReCenter();
     void PreviousView();
-    // The view type shown at once; SwitchViewType keeps the camera as the previous view first.
+    // The view type shown at once. SwitchViewType keeps the camera as the previous view first
+    // and, for the perspective and the six axis views, whose distances mean different things
+    // (the eye's distance, the picture's height), shows the whole model fitted; Iso keeps the
+    // camera as it is.
     void SetViewType(int type);
     void SwitchViewType(int type);
+    // Home: every pane of the document back to the view type and direction it first showed
+    // its model in, fitted to the model as it is now; the camera before is the previous view.
+    void HomeAll();
+    void HomeThis();
+    void UpdateHome(CmdUI& ui);
+    // Called as each frame is prepared: the pane's Home view is the first picture it shows of
+    // each model opened into an empty scene (after the opening's fit), and, in a pane made
+    // later, its own first picture.
+    void TakeHomeIfDue();
     void UpdateZoomFit(CmdUI& ui);
     void UpdateZoomWindow(CmdUI& ui);
     void UpdateReCenter(CmdUI& ui);
@@ -81,6 +94,18 @@ public:
 private:
     // A camera step: the previous view kept, the step, the pane drawn.
     void CameraStep(void (*step)(ViewCamera&));
+    // The whole model fitted, the previous view left as `before` (the camera the command
+    // started from), and the pane drawn.
+    void FitKeepingPreviousView(const FKalvexSavedView& before);
+
+    // What Home goes back to: the fit supplies the target and the distance.
+    struct HomeView {
+        int opening = -1; // the document's Openings() it was taken for; -1: none yet
+        int viewType = 0;
+        double azimuth = 0;
+        double elevation = 0;
+        double up[3] = {0, 0, 1};
+    };
 
     InteractionView& m_view;
     CommandTarget& m_commands;
@@ -89,6 +114,7 @@ private:
     bool m_bMiddlePan = false;
     std::vector<double> m_openingFit;    // the camera of the opening's fit; empty: none
     double m_openingFitSize[2] = {0, 0}; // the viewport (pixels) that fit was made for
+    HomeView m_home;
 };
 
 // The navigation key of a Qt key code.

@@ -247,6 +247,9 @@ TEST_F(NavigationStepTest, TheCommandOfEachKey) {
         {K::kLeft, false, true, 0},
         {K::kRight, false, true, 0},
         {K::kEscape, false, false, 0},
+        {K::kHome, false, false, ID_VIEW_HOME},
+        {K::kHome, true, false, 0},
+        {K::kHome, false, true, 0},
         {K::kOther, false, false, 0},
     };
     for (const auto& c : cases)

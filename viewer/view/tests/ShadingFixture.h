@@ -90,7 +90,10 @@ protected:
             QString::fromStdString(std::string(KX_CAD_FIXTURES) + "/" + folder + "/" + name),
             QString::fromStdString(copy)));
         ASSERT_EQ(doc_->ImportFileQuiet(copy), kImportDone);
-        ASSERT_TRUE(messages_.empty()) << messages_.front();
+        // A drawing that gives no unit says which one it was taken in, and nothing else.
+        for (const std::string& m : messages_)
+            ASSERT_EQ(m, std::string(name) + ": no units in the file; millimetres assumed");
+        messages_.clear();
     }
 
     // A pane of the test's size that shows `viewType` from its first frame, fitted to the model.

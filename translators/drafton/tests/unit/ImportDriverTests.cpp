@@ -13,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 namespace {
@@ -78,6 +81,15 @@ protected:
         for (const auto& [id, n] : sg_.nodes)
             if (n.kind == kind && !n.removed)
                 out.push_back(id);
+        return out;
+    }
+
+    // The messages beside the one saying which unit a drawing without one was taken in.
+    std::vector<std::string> MessagesBesideUnits() const {
+        std::vector<std::string> out;
+        for (const std::string& m : messages_)
+            if (m.find(" assumed") == std::string::npos)
+                out.push_back(m);
         return out;
     }
 
@@ -158,9 +170,12 @@ TEST_F(ImportDriverTest, EveryFixtureFollowsTheKitsPrimitiveCounts) {
             if (undrawn > 0)
                 starts.push_back(std::to_string(undrawn) +
                                  (undrawn == 1 ? " entity" : " entities"));
-            ASSERT_EQ(messages_.size(), starts.size());
+            // Beside them at most one message says which unit was taken.
+            const std::vector<std::string> said = MessagesBesideUnits();
+            EXPECT_LE(messages_.size(), said.size() + 1);
+            ASSERT_EQ(said.size(), starts.size());
             for (size_t m = 0; m < starts.size(); ++m)
-                EXPECT_EQ(messages_[m].rfind(starts[m], 0), 0u) << messages_[m];
+                EXPECT_EQ(said[m].rfind(starts[m], 0), 0u) << said[m];
             EXPECT_EQ(LiveOfKind(Kind::part).size(), counter.layers.size());
             EXPECT_EQ(LiveOfKind(Kind::instance).size(), counter.layers.size());
             EXPECT_EQ(sg_.TriangleCount(), counter.triangles);
@@ -243,9 +258,10 @@ TEST_F(ImportDriverTest, WhatTheKitLeavesOutIsSaid) {
         SCOPED_TRACE(c.name);
         messages_.clear();
         EXPECT_EQ(Import(Write("left-out.dxf", c.drawing)), S_OK);
-        ASSERT_EQ(messages_.size(), 1u);
-        EXPECT_EQ(messages_[0].rfind(c.message, 0), 0u) << messages_[0];
-        EXPECT_NE(messages_[0].find(c.detail), std::string::npos) << messages_[0];
+        const std::vector<std::string> said = MessagesBesideUnits();
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0].rfind(c.message, 0), 0u) << said[0];
+        EXPECT_NE(said[0].find(c.detail), std::string::npos) << said[0];
     }
 }
 
@@ -285,36 +301,44 @@ TEST_F(ImportDriverTest, ExternalReferencesThatCannotBeFoundAreNamed) {
             LineOn("0", 0, 1) + "0\nENDSEC\n0\nEOF\n";
         messages_.clear();
         ASSERT_EQ(Import(Write(folder + "host.dxf", drawing)), S_OK);
-        ASSERT_EQ(messages_.size(), 1u);
+        const std::vector<std::string> said = MessagesBesideUnits();
+        ASSERT_EQ(said.size(), 1u);
         const std::string named =
             "PLAN (" + (c.path.empty() ? std::string("no path given") : c.path) + ")";
-        EXPECT_EQ(messages_[0].rfind("1 external reference is left out", 0), 0u) << messages_[0];
-        EXPECT_NE(messages_[0].find(named), std::string::npos) << messages_[0];
+        EXPECT_EQ(said[0].rfind("1 external reference is left out", 0), 0u) << said[0];
+        EXPECT_NE(said[0].find(named), std::string::npos) << said[0];
         const bool saidMissing =
-            messages_[0].find("external reference " + named + " not found") != std::string::npos;
-        EXPECT_EQ(saidMissing, c.missing) << messages_[0];
+            said[0].find("external reference " + named + " not found") != std::string::npos;
+        EXPECT_EQ(saidMissing, c.missing) << said[0];
     }
 }
 
 // A line 0.084 drawing units long measures in the scene what the drawing's own unit makes it;
 // the translator's unit setting (1 inch, 3 metre) counts only where the drawing declares none.
+// Where $INSUNITS does not give the unit, one message says which unit was taken.
 TEST_F(ImportDriverTest, TheDrawingsOwnUnitWinsOverTheSetting) {
     struct Case {
         const char* name;
         std::string header; // HEADER variables
         int unitMeasure;
         double millimetres;
+        const char* said; // the message, or "" for none
     } cases[] = {
-        {"metres", "9\n$INSUNITS\n70\n6\n", 1, 84.0},
-        {"metres, metric", "9\n$MEASUREMENT\n70\n1\n9\n$INSUNITS\n70\n6\n", 0, 84.0},
-        {"inches", "9\n$INSUNITS\n70\n1\n", 3, 2.1336},
-        {"feet", "9\n$INSUNITS\n70\n2\n", 0, 25.6032},
-        {"unitless, metric", "9\n$INSUNITS\n70\n0\n9\n$MEASUREMENT\n70\n1\n", 1, 0.084},
-        {"unitless, imperial", "9\n$INSUNITS\n70\n0\n9\n$MEASUREMENT\n70\n0\n", 3, 2.1336},
-        {"no unit, setting metres", "", 3, 84.0},
-        {"no unit, setting millimetres", "", 0, 0.084},
-        {"unitless only, setting inches", "9\n$INSUNITS\n70\n0\n", 1, 2.1336},
-        {"unknown unit, setting metres", "9\n$INSUNITS\n70\n99\n", 3, 84.0},
+        {"metres", "9\n$INSUNITS\n70\n6\n", 1, 84.0, ""},
+        {"metres, metric", "9\n$MEASUREMENT\n70\n1\n9\n$INSUNITS\n70\n6\n", 0, 84.0, ""},
+        {"inches", "9\n$INSUNITS\n70\n1\n", 3, 2.1336, ""},
+        {"feet", "9\n$INSUNITS\n70\n2\n", 0, 25.6032, ""},
+        {"unitless, metric", "9\n$INSUNITS\n70\n0\n9\n$MEASUREMENT\n70\n1\n", 1, 0.084,
+         "unit.dxf: no units in the file; millimetres assumed from its metric measurement"},
+        {"unitless, imperial", "9\n$INSUNITS\n70\n0\n9\n$MEASUREMENT\n70\n0\n", 3, 2.1336,
+         "unit.dxf: no units in the file; inches assumed from its imperial measurement"},
+        {"no unit, setting metres", "", 3, 84.0, "unit.dxf: no units in the file; metres assumed"},
+        {"no unit, setting millimetres", "", 0, 0.084,
+         "unit.dxf: no units in the file; millimetres assumed"},
+        {"unitless only, setting inches", "9\n$INSUNITS\n70\n0\n", 1, 2.1336,
+         "unit.dxf: no units in the file; inches assumed"},
+        {"unknown unit, setting metres", "9\n$INSUNITS\n70\n99\n", 3, 84.0,
+         "unit.dxf: the file's unit (code 99) has no length to take; metres assumed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -324,13 +348,63 @@ TEST_F(ImportDriverTest, TheDrawingsOwnUnitWinsOverTheSetting) {
                                     "0\nENDSEC\n0\nEOF\n";
         ImportSettings settings;
         settings.unitMeasure = c.unitMeasure;
+        messages_.clear();
         ASSERT_EQ(Import(Write("unit.dxf", drawing), settings), S_OK);
+        EXPECT_EQ(messages_,
+                  c.said[0] ? std::vector<std::string>{c.said} : std::vector<std::string>{});
         float longest = 0;
         for (const auto& [id, node] : sg_.nodes)
             for (const auto& element : node.elements)
                 for (const auto& p : element.points)
                     longest = std::max(longest, p[0]);
         EXPECT_NEAR(longest, c.millimetres, 1e-4 * c.millimetres);
+    }
+}
+
+// A SAT file's header gives its unit: the die's 25.4 (inches) makes it 25.4 times the size it
+// has with a header of 1 (millimetres), whatever the setting; a header of -1 (no unit known)
+// leaves the setting to count, and the import says so.
+TEST_F(ImportDriverTest, ASatHeadersUnitWinsOverTheSetting) {
+    std::ifstream in(fs::path(KX_CAD_FIXTURES) / "sat" / "v700_inventorloader_Dice.sat",
+                     std::ios::binary);
+    const std::string die((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string inches = "25.39999999999999858 ";
+    ASSERT_NE(die.find("\n" + inches), std::string::npos);
+    const auto largest = [&](const std::string& units, int unitMeasure) {
+        std::string text = die;
+        text.replace(text.find("\n" + inches) + 1, inches.size(), units + " ");
+        ImportSettings settings;
+        settings.unitMeasure = unitMeasure;
+        messages_.clear();
+        EXPECT_EQ(Import(Write("dice.sat", text), settings), S_OK);
+        float most = 0;
+        for (const auto& [id, node] : sg_.nodes)
+            for (const auto& element : node.elements)
+                for (const auto& t : element.triangles)
+                    for (float v : t)
+                        most = std::max(most, std::fabs(v));
+        return double(most);
+    };
+    const double inMillimetres = largest("1", 3);
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
+    ASSERT_GT(inMillimetres, 0.0);
+    struct Case {
+        const char* name;
+        std::string units;
+        int unitMeasure;
+        double scale;
+        const char* said; // the message, or "" for none
+    } cases[] = {
+        {"inches, setting metres", inches, 3, 25.4, ""},
+        {"no unit known, setting metres", "-1", 3, 1000.0,
+         "dice.sat: no units in the file; metres assumed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(largest(c.units, c.unitMeasure), c.scale * inMillimetres,
+                    1e-4 * c.scale * inMillimetres);
+        EXPECT_EQ(messages_,
+                  c.said[0] ? std::vector<std::string>{c.said} : std::vector<std::string>{});
     }
 }
 
@@ -347,7 +421,8 @@ TEST_F(ImportDriverTest, LayersThatAreOffGiveNoPartsAndThePropertyTextCountsTheO
               "====================================\r\n\r\n"
               "Number of Layers: 2\r\n\r\nProject Name: \r\n\r\n"
               "====================================\r\n");
-    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(messages_,
+              std::vector<std::string>{"plan.dxf: no units in the file; millimetres assumed"});
 }
 
 TEST_F(ImportDriverTest, FlatDrawingIsBuiltAgainWithOutlines) {

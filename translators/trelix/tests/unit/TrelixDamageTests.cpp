@@ -160,7 +160,8 @@ TEST_F(TrelixDamage, CutBinaryStlKeepsItsWholeTrianglesAndSaysSo) {
     std::vector<std::string> messages;
     ASSERT_EQ(Run(file, messages), S_OK);
     EXPECT_EQ(scene.Triangles(false), 100);
-    ASSERT_EQ(messages.size(), 1u);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1], "cut.stl: no units in the file; millimetres assumed");
     EXPECT_NE(messages[0].find("\"cut.stl\""), std::string::npos) << messages[0];
     EXPECT_NE(messages[0].find("after 100 of the 260 triangles"), std::string::npos) << messages[0];
 }

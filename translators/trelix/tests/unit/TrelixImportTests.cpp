@@ -53,6 +53,8 @@ struct FixtureCase {
     std::multiset<std::string> assemblyNames;
     std::set<std::string> partNames; // instance names, each once
     std::set<Rgb> colours;
+    // The one message a successful import gives: the unit it took for a file that has none.
+    const char* said = nullptr;
 };
 
 // A case prints as its name, so test lists show the case rather than its bytes.
@@ -91,6 +93,7 @@ TEST_P(TrelixFixture, SceneMatchesTheFile) {
         EXPECT_EQ(std::set<std::string>(all.begin(), all.end()), c.partNames);
     }
     EXPECT_EQ(scene.Colours(), c.colours);
+    EXPECT_EQ(got.messages, c.said ? std::vector<std::string>{c.said} : std::vector<std::string>{});
     // Every instance hangs below the top assembly.
     for (const auto& [id, node] : scene.nodes) {
         if (node.kind != Kind::instance)
@@ -156,11 +159,47 @@ const FixtureCase kFixtureCases[] = {
     {"IgesColourEntity", "iges/pythonocc_testfile.igs", 1, 1, 0, -1, {}, {}, {{0, 0, 0}}},
     // 45 independent trimmed surfaces: 45 roots.
     {"IgesTrimmedSurfaces", "iges/pythonocc_example_45_faces.iges", 45, 45, 0, -1, {}, {}, {}},
-    {"StlBinary", "stl/trimesh_20mm-xyz-cube.stl", 1, 1, 0, 260, {}, {"trimesh_20mm-xyz-cube"}, {}},
-    {"StlAsciiTwoSolids", "stl/trimesh_multibody.stl", 1, 1, 0, 32, {}, {}, {}},
+    {"StlBinary",
+     "stl/trimesh_20mm-xyz-cube.stl",
+     1,
+     1,
+     0,
+     260,
+     {},
+     {"trimesh_20mm-xyz-cube"},
+     {},
+     "trimesh_20mm-xyz-cube.stl: no units in the file; millimetres assumed"},
+    {"StlAsciiTwoSolids",
+     "stl/trimesh_multibody.stl",
+     1,
+     1,
+     0,
+     32,
+     {},
+     {},
+     {},
+     "trimesh_multibody.stl: no units in the file; millimetres assumed"},
     // Both materials have Kd 0.8 0.8 0.8; the object is an assembly of its own.
-    {"ObjTwoMaterials", "obj/trimesh_box/box.obj", 1, 1, 1, 12, {}, {}, {{800, 800, 800}}},
-    {"ObjGroups", "obj/trimesh_groups/groups.obj", 15, 15, 2, 2308, {}, {}, {}},
+    {"ObjTwoMaterials",
+     "obj/trimesh_box/box.obj",
+     1,
+     1,
+     1,
+     12,
+     {},
+     {},
+     {{800, 800, 800}},
+     "box.obj: no units in the file; millimetres assumed"},
+    {"ObjGroups",
+     "obj/trimesh_groups/groups.obj",
+     15,
+     15,
+     2,
+     2308,
+     {},
+     {},
+     {},
+     "groups.obj: no units in the file; millimetres assumed"},
     // Two meshes, one used six times; the base colour's linear 0.792 0.820 0.929 is shown as
     // its sRGB value.
     {"GlbInstancedMeshes", "gltf/trimesh_pins.glb", 2, 7, 1, 3408, {}, {}, {{902, 916, 968}}},

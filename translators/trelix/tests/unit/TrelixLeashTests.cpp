@@ -246,7 +246,9 @@ TEST_P(TrelixLongMessages, AreCutWithoutChangingTheOutcome) {
     LONG top = -1;
     EXPECT_EQ(ImportExchangeFile(file.string(), TrelixOptions{}, script, &scene, nullptr, &top),
               S_OK);
-    ASSERT_EQ(capture.messages.size(), 1u);
+    // The reader's messages, then the unit the STL file does not give.
+    ASSERT_EQ(capture.messages.size(), 2u);
+    EXPECT_EQ(capture.messages[1], "model.stl: no units in the file; millimetres assumed");
     const std::string& said = capture.messages[0];
     EXPECT_EQ(said.rfind("Some of \"model.stl\" could not be read:\n", 0), 0u);
     EXPECT_LE(said.size(), size_t{66} << 10);

@@ -64,11 +64,12 @@ const char kPins[] = "gltf/trimesh_pins.glb";
 
 const ReadAheadCase kReadAheadCases[] = {
     {"SameFileIsReadOnce", kPins, kPins, false, 120, false, Before::nothing, S_OK, 1, 7, nullptr},
+    // An STL file gives no unit, which the import says.
     {"SameFileReadBeforeTheImport", kCube, kCube, false, 120, false, Before::readerEnded, S_OK, 1,
-     1, nullptr},
+     1, "trimesh_20mm-xyz-cube.stl: no units in the file; millimetres assumed"},
     // The first reader has started, and the import then stops it.
     {"OtherFileIsReadAfresh", kPins, kCube, false, 120, false, Before::readerStarted, S_OK, 2, 1,
-     nullptr},
+     "trimesh_20mm-xyz-cube.stl: no units in the file; millimetres assumed"},
     // Started, so its start is noted before the cancel stops it.
     {"CancelStopsTheReadAhead", kCube, kCube, true, 120, true, Before::readerStarted, E_FAIL, 1, 0,
      "was cancelled"},
