@@ -104,6 +104,7 @@ status=0
 [ "$status" -eq 0 ] || { cat stderr.txt ConvertToQMX.log; fail "kalvex /CONVERT exited with $status"; }
 expected="[BEGIN SESSION CONVERSION plan.dxf]
 Converting $work/run/plan.dxf...Succesfully Converted to  plan.qmx.
+plan.dxf: no units in the file; millimetres assumed
 [END SESSION TRANSLATED plan.dxf]
 [BEGIN SESSION CONVERSION part.step]
 Converting $work/run/part.step...Succesfully Converted to  part.qmx.
