@@ -155,13 +155,13 @@ void ZelTriMesh::BuildStripsOnTriangles() {
     }
 
     TriangleGraph graph(triangles);
-    ZelStripWalk::Writer out(stripBuffer, triangles.size());
+    ZelStripWalk::Writer out(stripBuffer, triangles.size(), vertexArray);
     const bool failed =
         ZelStripWalk::WalkStrips(out, graph, triangles.size(), [] { return false; });
     if (failed) {
         // Strips built over links that disagree cannot be trusted to keep every winding: such
         // a mesh is drawn one triangle at a time instead.
-        ZelStripWalk::Writer lone(stripBuffer, triangles.size());
+        ZelStripWalk::Writer lone(stripBuffer, triangles.size(), vertexArray);
         ZelStripWalk::WriteLoneStrips(lone, graph, triangles.size());
     }
 
@@ -359,8 +359,8 @@ void ZelTriMesh::DrawCorners() {
         constexpr size_t kNoEntry = SIZE_MAX;
         auto shared = [&](const ZelTriangle* t, int c, bool normal) {
             const size_t k = static_cast<size_t>(t->v[c]);
-            const bool usable = t->v[c] >= 0 && k < vertices && t->vertices == &vertexArray &&
-                                (!normal || SameNormal(entries + 6 * k, t->cn[c]));
+            const bool usable =
+                t->v[c] >= 0 && k < vertices && (!normal || SameNormal(entries + 6 * k, t->cn[c]));
             return usable ? k : kNoEntry;
         };
         InSlices(triangles.size(), [&](size_t from, size_t to) {
@@ -371,7 +371,7 @@ void ZelTriMesh::DrawCorners() {
                     next = own.fetch_add(kRun, std::memory_order_relaxed);
                     end = next + kRun;
                 }
-                put(next, t->cn[c], t->GetVertex(t->v[c]));
+                put(next, t->cn[c], CornerOf(t, c));
                 return next++;
             };
             for (size_t i = from; i < to; ++i) {
