@@ -67,17 +67,11 @@ void ZelLightFormJob::Run(const ZelTriMesh& mesh, size_t goal) {
     std::vector<float> normals;
     corners.reserve(3 * static_cast<size_t>(std::max(mesh.triangleCount, 0)));
     normals.reserve(corners.capacity());
-    bool foreign = false;
     mesh.ForEachTriangle([&](const ZelTriangle* t) {
-        // A triangle whose corners lie in another array cannot be merged with these.
-        if (t->vertices != &mesh.vertexArray) {
-            foreign = true;
-            return;
-        }
         corners.insert(corners.end(), {t->v[0], t->v[1], t->v[2]});
         normals.insert(normals.end(), {t->faceNormal.x, t->faceNormal.y, t->faceNormal.z});
     });
-    if (foreign || m_stop.load(std::memory_order_relaxed))
+    if (m_stop.load(std::memory_order_relaxed))
         return;
     ZelLightSource source;
     source.vertices = points.data();

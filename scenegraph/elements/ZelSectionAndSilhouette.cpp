@@ -52,8 +52,10 @@ bool ZelSectionCut(const ZelSectionPlane& plane, const ZelCartesianTriplette& a0
     return true;
 }
 
-ZelSilhouetteJudge::ZelSilhouetteJudge(const ZelBasicElement& element, const ZelTransform& t)
-    : m_eye(element.eye), m_target(element.target), m_viewingType(element.viewingType) {
+ZelSilhouetteJudge::ZelSilhouetteJudge(const ZelBasicElement& element,
+                                       const std::vector<ZelPoint>& vertices, const ZelTransform& t)
+    : m_vertices(vertices), m_eye(element.eye), m_target(element.target),
+      m_viewingType(element.viewingType) {
     m_eye.InverseTransform(t);
     m_target.InverseTransform(t);
     // Kept as a plain vector: copying a unit vector normalises it again.
@@ -68,8 +70,8 @@ bool ZelSilhouetteJudge::IsSilhouette(const ZelTriangle& t, int j) const {
     }
     ZelVector d;
     if (m_viewingType == ZelViewFromEye) {
-        const ZelPoint a = t.GetVertex(t.v[j]);
-        const ZelPoint b = t.GetVertex(t.v[(j + 1) % 3]);
+        const ZelPoint a = ZelTriangle::GetVertex(m_vertices, t.v[j]);
+        const ZelPoint b = ZelTriangle::GetVertex(m_vertices, t.v[(j + 1) % 3]);
         const ZelPoint m((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f);
         d = ZelVector(ZelUnitVector(m.x - m_eye.x, m.y - m_eye.y, m.z - m_eye.z));
     } else if (m_viewingType == ZelViewAlongDirection) {

@@ -30,10 +30,12 @@ bool ZelSectionCut(const ZelSectionPlane& plane, const ZelCartesianTriplette& a0
                    ZelPoint& x2);
 
 // The silhouette test of one draw or pick: the element's eye and target mapped into element
-// coordinates once, then asked per edge.
+// coordinates once, then asked per edge of the triangles whose vertex array is `vertices`,
+// which the judge reads and must outlive it.
 class ZelSilhouetteJudge {
 public:
-    ZelSilhouetteJudge(const ZelBasicElement& element, const ZelTransform& t);
+    ZelSilhouetteJudge(const ZelBasicElement& element, const std::vector<ZelPoint>& vertices,
+                       const ZelTransform& t);
 
     // Edge j of t (corners j and j + 1) is a silhouette: a border edge always; otherwise when
     // the two faces point to strictly opposite sides of the viewing direction, which runs from
@@ -51,6 +53,7 @@ public:
     const ZelPoint& Target() const { return m_target; }
 
 private:
+    const std::vector<ZelPoint>& m_vertices;
     ZelPoint m_eye;
     ZelPoint m_target;
     ZelViewingType m_viewingType;

@@ -172,14 +172,14 @@ void ZelStripJob::Run(const ZelTriMesh& mesh) {
     if (!graph.Make(triangles, stop)) {
         return;
     }
-    ZelStripWalk::Writer out(buffer, triangles.size());
+    ZelStripWalk::Writer out(buffer, triangles.size(), mesh.vertexArray);
     failed = ZelStripWalk::WalkStrips(out, graph, triangles.size(), stopped);
     if (stopped()) {
         return;
     }
     if (failed) {
         // Strips built over links that disagree cannot be trusted to keep every winding.
-        ZelStripWalk::Writer lone(buffer, triangles.size());
+        ZelStripWalk::Writer lone(buffer, triangles.size(), mesh.vertexArray);
         ZelStripWalk::WriteLoneStrips(lone, graph, triangles.size());
     }
     built = true;

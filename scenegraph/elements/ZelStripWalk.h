@@ -24,10 +24,12 @@ inline float CountField(int n) {
     return static_cast<float>(static_cast<long double>(n) - static_cast<long double>(0.2f));
 }
 
-// The strip buffer being written: a count field, then the entries of its strip.
+// The strip buffer being written: a count field, then the entries of its strip. The corners'
+// positions are read from `vertices`, the mesh's vertex array, which must outlive the writer.
 class Writer {
 public:
-    Writer(std::vector<float>& buffer, size_t triangles) : m_buffer(buffer) {
+    Writer(std::vector<float>& buffer, size_t triangles, const std::vector<ZelPoint>& vertices)
+        : m_buffer(buffer), m_vertices(vertices) {
         // The worst case, every triangle a strip of its own, so nothing grows while writing.
         // Large room is taken afresh: only what is written of it is ever backed by memory.
         if (m_buffer.capacity() * sizeof(float) >= kKeepRoomFrom) {
@@ -43,7 +45,7 @@ public:
     }
     void Entry(const ZelTriangle* t, int corner) {
         const ZelUnitNormal& n = t->cn[corner];
-        const ZelPoint p = t->GetVertex(t->v[corner]);
+        const ZelPoint p = ZelTriangle::GetVertex(m_vertices, t->v[corner]);
         m_buffer.insert(m_buffer.end(), {n.x, n.y, n.z, p.x, p.y, p.z});
         ++m_entries;
     }
@@ -68,6 +70,7 @@ private:
     // Far above the C library's largest threshold for giving a block a mapping of its own.
     static constexpr size_t kKeepRoomFrom = size_t{64} << 20;
     std::vector<float>& m_buffer;
+    const std::vector<ZelPoint>& m_vertices;
     size_t m_countAt = 0;
     int m_entries = 0;
 };

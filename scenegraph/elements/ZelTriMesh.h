@@ -154,6 +154,11 @@ public:
     bool NormalsValidFor(float degrees) const { return m_anglesValid && m_validAngle == degrees; }
     // Vertices in use that the vertex array actually holds.
     size_t UsedVertexCount() const;
+    // Corner c of t, one of this mesh's triangles: its vertex's position, (0, 0, 0) when the
+    // vertex array does not hold it.
+    ZelPoint CornerOf(const ZelTriangle* t, int c) const {
+        return ZelTriangle::GetVertex(vertexArray, t->v[c]);
+    }
     template <class F> void ForEachTriangle(F&& f) const {
         for (ZelTriangle* t : triangleList) {
             f(t);

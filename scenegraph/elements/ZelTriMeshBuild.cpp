@@ -554,7 +554,6 @@ bool ZelTriMesh::LinkNeighbours(const std::vector<ZelTriangle*>& triangles) {
         return std::nullopt;
     };
     for (ZelTriangle* a : triangles) {
-        a->vertices = &vertexArray;
         a->SetFlag(ZelTriangle::kLinkMark);
         a->ClearFlag(ZelTriangle::kVisited);
         if (!HasThreeCorners(a)) {
@@ -683,11 +682,10 @@ void ZelTriMesh::SetPointTolerance(float tolerance) {
     pointTolerance = tolerance;
     ZelScopedTolerances scope(tolerance, thresholdAngle);
 
-    auto vertexOf = [this](const ZelTriangle* t, int c) { return t->GetVertex(t->v[c]); };
     bool removed = false;
     for (size_t i = 0; i < triangleList.Size(); ++i) {
         ZelTriangle* t = triangleList[i];
-        const ZelPoint p0 = vertexOf(t, 0), p1 = vertexOf(t, 1), p2 = vertexOf(t, 2);
+        const ZelPoint p0 = CornerOf(t, 0), p1 = CornerOf(t, 1), p2 = CornerOf(t, 2);
         if (p0.IsEqual(p1) || p1.IsEqual(p2) || p2.IsEqual(p0)) {
             UnlinkAndDelete(t);
             triangleList.NullAt(i);

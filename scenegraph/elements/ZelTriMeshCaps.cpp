@@ -273,7 +273,7 @@ bool ZelTriMesh::IsClosedSolid() {
         ForEachTriangle([&](const ZelTriangle* t) {
             closed = closed && t->HasAllNeighbours();
             for (int c = 0; c < 3; ++c) {
-                const ZelPoint p = t->GetVertex(t->v[c]);
+                const ZelPoint p = CornerOf(t, c);
                 const float xyz[3] = {p.x, p.y, p.z};
                 for (int i = 0; i < 3; ++i) {
                     draw.boxLow[i] = first ? xyz[i] : std::min(draw.boxLow[i], xyz[i]);

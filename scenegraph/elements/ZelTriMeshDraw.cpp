@@ -60,7 +60,7 @@ bool ZelTriMesh::IsSilhouetteEdge(const ZelTriangle* t, int16_t edge,
     if (t == nullptr || edge < 0 || edge > 2) {
         return false;
     }
-    return ZelSilhouetteJudge(*this, transform).IsSilhouette(*t, edge);
+    return ZelSilhouetteJudge(*this, vertexArray, transform).IsSilhouette(*t, edge);
 }
 
 void ZelTriMesh::DrawSimple(const ZelTransform& t) {
@@ -227,8 +227,8 @@ void ZelTriMesh::Draw(const ZelTransform& t, int requestedType, int pass) {
         glBegin(GL_LINES);
         ForEachWalkedEdge([this](const WalkedEdge& w) {
             if (w.kind == EdgeKind::Border) {
-                Vertex(w.triangle->GetVertex(w.triangle->v[w.edge]));
-                Vertex(w.triangle->GetVertex(w.triangle->v[(w.edge + 1) % 3]));
+                Vertex(CornerOf(w.triangle, w.edge));
+                Vertex(CornerOf(w.triangle, (w.edge + 1) % 3));
             }
         });
         glEnd();
@@ -254,10 +254,10 @@ void ZelTriMesh::DrawFlat() {
     const ZelGlBuffers::Set* set = draw.flatBuffers.Find(group);
     // Per triangle three times its face normal and a corner, written to `out`.
     auto write = [this](float* out) {
-        ForEachTriangle([&out](const ZelTriangle* t) {
+        ForEachTriangle([this, &out](const ZelTriangle* t) {
             const ZelUnitNormal& n = t->faceNormal;
             for (int c = 0; c < 3; ++c) {
-                const ZelPoint p = t->GetVertex(t->v[c]);
+                const ZelPoint p = CornerOf(t, c);
                 const float entry[6] = {n.x, n.y, n.z, p.x, p.y, p.z};
                 std::copy(entry, entry + 6, out);
                 out += 6;
@@ -297,7 +297,7 @@ void ZelTriMesh::DrawFlat() {
 // lines in the order of the edge walk. The caller has set the colour; shade mode 2 colours each
 // edge by its kind.
 void ZelTriMesh::DrawEdgeLines(const ZelTransform& t, ZelShadeMode mode) {
-    const ZelSilhouetteJudge judge(*this, t);
+    const ZelSilhouetteJudge judge(*this, vertexArray, t);
     const ZelPoint& eye = judge.Eye();
     const ZelPoint& target = judge.Target();
     const float distance = eye.Distance(target);
@@ -333,8 +333,8 @@ void ZelTriMesh::DrawEdgeLines(const ZelTransform& t, ZelShadeMode mode) {
     ForEachWalkedEdge([&](const WalkedEdge& w) {
         const ZelTriangle& tri = *w.triangle;
         const int j = w.edge;
-        const ZelPoint a = tri.GetVertex(tri.v[j]);
-        const ZelPoint b = tri.GetVertex(tri.v[(j + 1) % 3]);
+        const ZelPoint a = CornerOf(&tri, j);
+        const ZelPoint b = CornerOf(&tri, (j + 1) % 3);
         switch (mode) {
         case ZelWireFrame:
             if (w.kind == EdgeKind::Border) {
@@ -394,10 +394,9 @@ void ZelTriMesh::DrawEdgeLines(const ZelTransform& t, ZelShadeMode mode) {
 }
 
 void ZelTriMesh::SendSectionCuts(const ZelSectionPlane& plane) {
-    ForEachTriangle([&plane](const ZelTriangle* t) {
+    ForEachTriangle([this, &plane](const ZelTriangle* t) {
         ZelPoint x1, x2;
-        if (ZelSectionCut(plane, t->GetVertex(t->v[0]), t->GetVertex(t->v[1]),
-                          t->GetVertex(t->v[2]), x1, x2)) {
+        if (ZelSectionCut(plane, CornerOf(t, 0), CornerOf(t, 1), CornerOf(t, 2), x1, x2)) {
             Vertex(x1);
             Vertex(x2);
         }
@@ -436,12 +435,12 @@ void ZelTriMesh::DrawVertices(const ZelTransform& t, int drawType) {
     }
     case ZelWireFrame:
     case ZelHiddenLines: {
-        const ZelSilhouetteJudge judge(*this, t);
-        ForEachWalkedEdge([&judge](const WalkedEdge& w) {
+        const ZelSilhouetteJudge judge(*this, vertexArray, t);
+        ForEachWalkedEdge([this, &judge](const WalkedEdge& w) {
             const ZelTriangle& tri = *w.triangle;
             if (w.kind != EdgeKind::Smooth || judge.IsSilhouette(tri, w.edge)) {
-                Vertex(tri.GetVertex(tri.v[w.edge]));
-                Vertex(tri.GetVertex(tri.v[(w.edge + 1) % 3]));
+                Vertex(CornerOf(&tri, w.edge));
+                Vertex(CornerOf(&tri, (w.edge + 1) % 3));
             }
         });
         break;

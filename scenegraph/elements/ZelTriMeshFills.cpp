@@ -90,7 +90,7 @@ bool ZelTriMesh::IsPlanar() {
     const ZelUnitNormal& n = first->faceNormal;
     if (!(std::fabs(n.x * n.x + n.y * n.y + n.z * n.z - 1.0f) < 1e-3f))
         return false;
-    const ZelPoint o = first->GetVertex(first->v[0]);
+    const ZelPoint o = CornerOf(first, 0);
     // Over the vertex array, which a solid or a curved surface leaves within its first few
     // vertices, so only fills are walked to the end. A vertex counts as in the plane when it
     // lies within kFlatWithin of its distance from the first corner off it.

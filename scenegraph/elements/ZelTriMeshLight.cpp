@@ -143,7 +143,7 @@ void ZelTriMesh::DrawLight(const ZelTransform& t, bool blended, bool clipping,
 // for the shaded mode with edges, and silhouettes besides for the wire frame and hidden lines;
 // in the wire frame each in the colour of its kind. The caller has set the colour.
 void ZelTriMesh::DrawLightEdges(const ZelTransform& t) {
-    const ZelSilhouetteJudge judge(*this, t);
+    const ZelSilhouetteJudge judge(*this, vertexArray, t);
     const ZelPoint& eye = judge.Eye();
     const ZelPoint& target = judge.Target();
     const bool fromEye = viewingType == ZelViewFromEye;

@@ -114,13 +114,13 @@ bool ZelTriMesh::SmoothNormals(const std::vector<ZelTriangle*>& triangles, bool 
                     }
                 }
                 const ZelUnitVector n(sum);
-                if (t->IsOnPositiveSide(n)) {
+                if (t->IsOnPositiveSide(vertexArray, n)) {
                     t->cn[i].Set(n.x, n.y, n.z);
                     t->SetFlag(bit);
                 }
                 for (size_t j = 0; j < count; ++j) {
                     ZelTriangle* u = around.At(j);
-                    if (!near[j] || !u->IsOnPositiveSide(n)) {
+                    if (!near[j] || !u->IsOnPositiveSide(vertexArray, n)) {
                         continue;
                     }
                     // Every corner of u at this vertex: corners welded together would
@@ -284,9 +284,10 @@ double ZelTriMesh::GetSurfaceArea() {
         return cachedArea;
     }
     double sum = 0.0;
-    ForEachTriangle([&sum](const ZelTriangle* t) {
-        const ZelPoint p0 = t->GetVertex(t->v[0]), p1 = t->GetVertex(t->v[1]),
-                       p2 = t->GetVertex(t->v[2]);
+    ForEachTriangle([this, &sum](const ZelTriangle* t) {
+        const ZelPoint p0 = ZelTriangle::GetVertex(vertexArray, t->v[0]),
+                       p1 = ZelTriangle::GetVertex(vertexArray, t->v[1]),
+                       p2 = ZelTriangle::GetVertex(vertexArray, t->v[2]);
         const double a = p0.Distance(p1), b = p1.Distance(p2), c = p2.Distance(p0);
         const double s = (a + b + c) / 2.0;
         // A sliver whose product rounds below zero has no area, not a NaN one.

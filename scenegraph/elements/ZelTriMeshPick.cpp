@@ -52,14 +52,16 @@ int ZelTriMesh::PickPoint(const ZelPickRequest& req, ZelPickResult& out, const Z
                 }
             });
     } else {
-        ForEachWireEdgeNear(ZelSilhouetteJudge(*this, t), near, [&](const WalkedEdge& w) {
-            for (int end = 0; end < 2; ++end) {
-                if (candidate(vertexArray[static_cast<size_t>(w.triangle->v[(w.edge + end) % 3])],
-                              x)) {
-                    nearest.Offer(x);
+        ForEachWireEdgeNear(
+            ZelSilhouetteJudge(*this, vertexArray, t), near, [&](const WalkedEdge& w) {
+                for (int end = 0; end < 2; ++end) {
+                    if (candidate(
+                            vertexArray[static_cast<size_t>(w.triangle->v[(w.edge + end) % 3])],
+                            x)) {
+                        nearest.Offer(x);
+                    }
                 }
-            }
-        });
+            });
     }
     if (CrossingForPointPick(req, t, x)) {
         nearest.Offer(x);

@@ -85,7 +85,6 @@ public:
             const ZelPoint& p2 = vertices[static_cast<size_t>(t->v[2])];
             t->faceNormal = UnitCross(ZelUnitVector(Minus(p1, p0)), ZelUnitVector(Minus(p2, p0)));
             t->ClearFlag(ZelTriangle::kVisited | ZelTriangle::kLinkMark);
-            t->vertices = &m_mesh.vertexArray;
             m_storedFlags[first + i] = t->flags;
         }
     }

@@ -186,13 +186,13 @@ void ZelTriMesh::BuildStripsOnTriangles() {
     }
 
     TriangleGraph graph(triangles);
-    ZelStripWalk::Writer out(stripBuffer, triangles.size());
+    ZelStripWalk::Writer out(stripBuffer, triangles.size(), vertexArray);
     const bool failed =
         ZelStripWalk::WalkStrips(out, graph, triangles.size(), [] { return false; });
     if (failed) {
         // Strips built over links that disagree cannot be trusted to keep every winding: such
         // a mesh is drawn one triangle at a time instead.
-        ZelStripWalk::Writer lone(stripBuffer, triangles.size());
+        ZelStripWalk::Writer lone(stripBuffer, triangles.size(), vertexArray);
         ZelStripWalk::WriteLoneStrips(lone, graph, triangles.size());
     }
 
@@ -440,7 +440,7 @@ ZelTriMesh::CornerOrder ZelTriMesh::OrderCorners(const ZelTriangle& t,
     // normal too).
     auto shared = [&](int c, bool normal) {
         const size_t k = static_cast<size_t>(t.v[c]);
-        if (t.v[c] < 0 || k >= layout.vertices || t.vertices != &vertexArray) {
+        if (t.v[c] < 0 || k >= layout.vertices) {
             return false;
         }
         return !normal || SameNormal(&layout.normals[3 * k], t.cn[c]);
@@ -504,7 +504,7 @@ void ZelTriMesh::MakeCorners(DrawCache& draw, const CornerLayout& layout, float*
                     continue;
                 }
                 const float n[3] = {t->cn[c].x, t->cn[c].y, t->cn[c].z};
-                put(next, n, t->GetVertex(t->v[c]));
+                put(next, n, CornerOf(t, c));
                 *index++ = static_cast<uint32_t>(next++);
             }
         }

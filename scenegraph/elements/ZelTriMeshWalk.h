@@ -200,7 +200,7 @@ void ZelTriMesh::ForEachShownEdge(const ZelTransform& t, const Test& near, F&& f
     }
     if (shadeMode == ZelFlatShading || shadeMode == ZelSmoothShading || shadeMode == ZelWireFrame ||
         shadeMode == ZelHiddenLines || shadeMode == ZelSmoothShadingWithEdges) {
-        ForEachWireEdgeNear(ZelSilhouetteJudge(*this, t), near,
+        ForEachWireEdgeNear(ZelSilhouetteJudge(*this, vertexArray, t), near,
                             [&](const WalkedEdge& w) { f(*w.triangle, w.edge); });
     }
 }

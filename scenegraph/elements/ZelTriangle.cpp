@@ -341,15 +341,9 @@ int ZelTriangle::PropagateOrientation(std::vector<OrientFrame>& stack, OrientWor
     return 1;
 }
 
-ZelPoint ZelTriangle::GetVertex(int32_t index) const {
-    if (!vertices || index < 0 || static_cast<size_t>(index) >= vertices->size()) {
-        return ZelPoint();
-    }
-    return (*vertices)[static_cast<size_t>(index)];
-}
-
-bool ZelTriangle::IsOnPositiveSide(const ZelCartesianTriplette& w) const {
-    const ZelPoint p0 = GetVertex(v[0]);
+bool ZelTriangle::IsOnPositiveSide(const std::vector<ZelPoint>& vertices,
+                                   const ZelCartesianTriplette& w) const {
+    const ZelPoint p0 = GetVertex(vertices, v[0]);
     const ZelUnitNormal& n = faceNormal;
     const float d = -(n.x * p0.x + n.y * p0.y + n.z * p0.z);
     return n.x * (p0.x + w.x) + n.y * (p0.y + w.y) + n.z * (p0.z + w.z) + d > 0.0f;

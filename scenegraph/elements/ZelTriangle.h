@@ -1,6 +1,7 @@
 // One face of a triangle mesh: three indices into the mesh's vertex array, a normal at each
 // corner, the face normal, the neighbours across the three edges and two bytes of flags.
-// Edge e joins corner e and corner (e + 1) mod 3; neighbour e lies across edge e.
+// Edge e joins corner e and corner (e + 1) mod 3; neighbour e lies across edge e. A triangle
+// does not know its mesh: whoever reads its corners' positions passes the mesh's vertex array.
 #pragma once
 
 #include "scenegraph/geometry/ZelCartesianTriplette.h"
@@ -129,13 +130,20 @@ public:
         size_t flips = 0;
     };
     int PropagateOrientation(std::vector<OrientFrame>& stack, OrientWork* work = nullptr);
-    // The vector points strictly to the positive side of the face.
-    bool IsOnPositiveSide(const ZelCartesianTriplette& w) const;
+    // The vector points strictly to the positive side of the face, whose corner 0 lies in
+    // `vertices`, the mesh's vertex array.
+    bool IsOnPositiveSide(const std::vector<ZelPoint>& vertices,
+                          const ZelCartesianTriplette& w) const;
     // Reverses the orientation: corners 1 and 2, neighbours 0 and 2 and the smooth bits of
     // edges 0 and 2 exchanged, all normals negated.
     ZelTriangle& Flip();
-    // The position of the vertex with the given index, from the linked vertex array.
-    ZelPoint GetVertex(int32_t index) const;
+    // The position of the vertex with the given index in `vertices`, the mesh's vertex array;
+    // (0, 0, 0) for an index outside it.
+    static ZelPoint GetVertex(const std::vector<ZelPoint>& vertices, int32_t index) {
+        return index >= 0 && static_cast<size_t>(index) < vertices.size()
+                   ? vertices[static_cast<size_t>(index)]
+                   : ZelPoint();
+    }
 
     // Neighbour n, across edge e, links back and runs the shared edge the same way as this
     // triangle: the two are wound against each other and the orientation flood flips n.
@@ -167,9 +175,9 @@ public:
     uint8_t flags = 0;
     uint8_t normalSource = 0;
     ZelTriangle* nb[3] = {nullptr, nullptr, nullptr};
-    const std::vector<ZelPoint>* vertices = nullptr;
     ZelUnitNormal cn[3];
     ZelUnitNormal faceNormal;
 };
-// The table pointer, the walk fields above and the four normals of twelve bytes each.
-static_assert(sizeof(ZelTriangle) <= 104, "a triangle's normals carry no class table");
+// The table pointer, the walk fields above and the four normals of twelve bytes each: a large
+// mesh holds millions, so a field more is megabytes more.
+static_assert(sizeof(ZelTriangle) <= 96, "a triangle holds no link to its vertex array");

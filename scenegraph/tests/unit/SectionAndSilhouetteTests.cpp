@@ -115,9 +115,9 @@ TEST_F(SectionAndSilhouette, SilhouetteEdges) {
         mesh->SetCamera(ZelPoint(c.eye[0], c.eye[1], c.eye[2]),
                         ZelPoint(c.target[0], c.target[1], c.target[2]));
         EXPECT_EQ(mesh->IsSilhouetteEdge(t[0], static_cast<int16_t>(shared), placed), c.silhouette);
-        EXPECT_EQ(
-            ZelSilhouetteJudge(*mesh, placed).IsSilhouette(*t[1], t[1]->NeighbourIndexOf(t[0])),
-            c.silhouette)
+        EXPECT_EQ(ZelSilhouetteJudge(*mesh, mesh->vertexArray, placed)
+                      .IsSilhouette(*t[1], t[1]->NeighbourIndexOf(t[0])),
+                  c.silhouette)
             << "judged alike from either side";
         EXPECT_TRUE(mesh->IsSilhouetteEdge(t[0], static_cast<int16_t>(border), placed))
             << "a border edge always is";

@@ -85,9 +85,9 @@ void ExpectSameMesh(const ZelTriMesh& read, const ZelTriMesh& written) {
         // The walk marks are cleared on reading; everything else comes back as stored.
         EXPECT_EQ(a[i]->flags, b[i]->flags & ~(ZelTriangle::kVisited | ZelTriangle::kLinkMark));
         EXPECT_EQ(a[i]->normalSource, b[i]->normalSource);
-        EXPECT_EQ(a[i]->vertices, &read.vertexArray);
         for (int c = 0; c < 3; ++c) {
             EXPECT_EQ(a[i]->v[c], b[i]->v[c]);
+            EXPECT_TRUE(read.CornerOf(a[i], c).IsEqual(written.CornerOf(b[i], c))) << c;
             EXPECT_EQ(ia[a[i]->nb[c]], ib[b[i]->nb[c]]);
             EXPECT_NEAR(a[i]->cn[c].x, b[i]->cn[c].x, 1e-6);
             EXPECT_NEAR(a[i]->cn[c].y, b[i]->cn[c].y, 1e-6);

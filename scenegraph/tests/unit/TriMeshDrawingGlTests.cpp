@@ -304,7 +304,7 @@ protected:
             for (const ZelTriangle* t : Triangles(m)) {
                 glNormal3f(t->faceNormal.x, t->faceNormal.y, t->faceNormal.z);
                 for (int c = 0; c < 3; ++c) {
-                    const ZelPoint p = t->GetVertex(t->v[c]);
+                    const ZelPoint p = m.CornerOf(t, c);
                     glVertex3f(p.x, p.y, p.z);
                 }
             }
@@ -321,7 +321,7 @@ protected:
                 if (t->nb[j] && t->nb[j]->IsVisited()) {
                     continue;
                 }
-                ZelPoint a = t->GetVertex(t->v[j]), b = t->GetVertex(t->v[(j + 1) % 3]);
+                ZelPoint a = m.CornerOf(t, j), b = m.CornerOf(t, (j + 1) % 3);
                 if (pull(*t, j, a) && pull(*t, j, b)) {
                     glVertex3f(a.x, a.y, a.z);
                     glVertex3f(b.x, b.y, b.z);
@@ -777,7 +777,7 @@ TEST_F(ImmediateReference, AFacetedMeshDrawnByItsCornersKeepsItsFacets) {
     for (const ZelTriangle* t : Triangles(*mesh)) {
         for (int c = 0; c < 3; ++c) {
             glNormal3f(t->cn[c].x, t->cn[c].y, t->cn[c].z);
-            const ZelPoint p = t->GetVertex(t->v[c]);
+            const ZelPoint p = mesh->CornerOf(t, c);
             glVertex3f(p.x, p.y, p.z);
         }
     }

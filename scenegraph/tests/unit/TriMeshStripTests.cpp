@@ -53,7 +53,7 @@ void ExpectEveryTriangleOnceWithItsWinding(const ZelTriMesh& mesh) {
     for (const ZelTriangle* t : Triangles(mesh)) {
         Face f;
         for (int c = 0; c < 3; ++c) {
-            const ZelPoint p = t->GetVertex(t->v[c]);
+            const ZelPoint p = mesh.CornerOf(t, c);
             f[c] = {p.x, p.y, p.z};
         }
         ++expected[Turned(f)];

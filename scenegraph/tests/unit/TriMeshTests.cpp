@@ -468,7 +468,7 @@ TEST_F(TriMesh, CoarserToleranceDropsEachThinTriangleAndKeepsTheOrder) {
         EXPECT_EQ(mesh->triangleList.GetCount(), mesh->triangleCount);
         std::vector<float> left;
         for (const ZelTriangle* t : Triangles(*mesh)) {
-            left.push_back(t->GetVertex(t->v[0]).x);
+            left.push_back(mesh->CornerOf(t, 0).x);
         }
         EXPECT_EQ(left, c.kept);
         for (const ZelVertexTrianglesView around : mesh->vertexTriangles) {

@@ -269,12 +269,11 @@ TEST_F(Triangle, FlipReversesAndTwiceRestores) {
 TEST_F(Triangle, PositiveSideIsStrict) {
     std::vector<ZelPoint> vertices = {{5, 5, 3}, {6, 5, 3}, {5, 6, 3}};
     ZelTriangle t;
-    t.vertices = &vertices;
     t.faceNormal = ZelVector(0, 0, 1);
-    EXPECT_TRUE(t.IsOnPositiveSide(ZelVector(0, 0, 1)));
-    EXPECT_TRUE(t.IsOnPositiveSide(ZelVector(0.5f, 0, 0.1f)));
-    EXPECT_FALSE(t.IsOnPositiveSide(ZelVector(0, 0, -1)));
-    EXPECT_FALSE(t.IsOnPositiveSide(ZelVector(1, 1, 0)));
+    EXPECT_TRUE(t.IsOnPositiveSide(vertices, ZelVector(0, 0, 1)));
+    EXPECT_TRUE(t.IsOnPositiveSide(vertices, ZelVector(0.5f, 0, 0.1f)));
+    EXPECT_FALSE(t.IsOnPositiveSide(vertices, ZelVector(0, 0, -1)));
+    EXPECT_FALSE(t.IsOnPositiveSide(vertices, ZelVector(1, 1, 0)));
 }
 
 TEST_F(Triangle, ArchiveRecordCarriesBothBytesAndTheAngle) {
