@@ -101,22 +101,9 @@ private:
 
 void ZelStripWalk::ToDrawArrays(const std::vector<float>& buffer, std::vector<float>& entries,
                                 std::vector<int32_t>& first, std::vector<int32_t>& count) {
-    entries.clear();
-    first.clear();
-    count.clear();
-    size_t p = 0;
-    while (p < buffer.size()) {
-        const float n = std::ceil(buffer[p]);
-        const size_t size = n > 0.0f ? static_cast<size_t>(n) : 0;
-        if (size == 0 || p + 1 + 6 * size > buffer.size()) {
-            break;
-        }
-        first.push_back(static_cast<int32_t>(entries.size() / 6));
-        count.push_back(static_cast<int32_t>(size));
-        entries.insert(entries.end(), buffer.begin() + static_cast<ptrdiff_t>(p + 1),
-                       buffer.begin() + static_cast<ptrdiff_t>(p + 1 + 6 * size));
-        p += 1 + 6 * size;
-    }
+    const size_t n = ToStripList(buffer, first, count);
+    entries.resize(6 * n);
+    CopyEntries(buffer, n, entries.data());
 }
 
 size_t ZelStripWalk::ToStripList(const std::vector<float>& buffer, std::vector<int32_t>& first,
