@@ -76,12 +76,16 @@ void OnUpdateInsertVertexDimension(const VertexDimensionJob& job, InteractionVie
         GetViewHost().ShowEndDimensioning(1);
 }
 
-// The prompt is the job's first step's, while the dimension goes on from the step it was at; the
-// views are not drawn again.
+// The dimension starts again at its edge, as its prompt asks: the edge a label step was waiting
+// with lives in the picked points, which the jobs run meanwhile may have overwritten. The views
+// are not drawn again.
 void OnInsertEdgeDimension(const EdgeDimensionJob& job) {
     const PickingStep& first = *FirstEdgeJobStep(job.job);
     GetViewHost().ShowPrompt(first.prompt);
     g_EdgeJob = job.job;
+    (job.job == EdgeJob::kDimensionStraightEdge ? g_StraightEdgeDimensionStep
+                                                : g_ArcEdgeDimensionStep) =
+        EdgeDimensionStep::kEdge;
     EnterStep(MODE_NONE, first.picking);
 }
 

@@ -200,18 +200,21 @@ TEST_F(DimensionCommandTest, VertexJobsEnterTheirFirstStepWithPickingOnAndEveryE
         }
 }
 
-TEST_F(DimensionCommandTest, EdgeJobsReplaceTheJobInProgressAndKeepTheStraightEdgeStep) {
+// A dimension left at its label step starts again at its edge, as its prompt says: the points
+// of the edge it kept may have been picked over by the jobs since. The other one keeps its step.
+TEST_F(DimensionCommandTest, EdgeJobsReplaceTheJobInProgressAndStartAtTheEdge) {
     struct Case {
         int id;
         EdgeJob job;
         EdgeJob other;
         const char* prompt;
+        EdgeDimensionStep straightAfter, arcAfter;
     };
     const Case cases[] = {
         {ID_DIM_STRAIGHT_EDGE, EdgeJob::kDimensionStraightEdge, EdgeJob::kDimensionArcEdge,
-         "Pick straight edge"},
+         "Pick straight edge", EdgeDimensionStep::kEdge, EdgeDimensionStep::kLabel},
         {ID_DIM_ARC_EDGE, EdgeJob::kDimensionArcEdge, EdgeJob::kDimensionStraightEdge,
-         "Pick arc/circle edge"},
+         "Pick arc/circle edge", EdgeDimensionStep::kLabel, EdgeDimensionStep::kEdge},
     };
     for (const Case& c : cases)
         for (EdgeJob before : {EdgeJob::kMeasureStraightEdge, c.other}) {
@@ -221,11 +224,13 @@ TEST_F(DimensionCommandTest, EdgeJobsReplaceTheJobInProgressAndKeepTheStraightEd
             g_bPickingActive = 1;
             g_EdgeJob = before;
             g_StraightEdgeDimensionStep = EdgeDimensionStep::kLabel;
+            g_ArcEdgeDimensionStep = EdgeDimensionStep::kLabel;
             w_->commands.ExecuteCommand(c.id);
             EXPECT_EQ(g_EdgeJob, c.job);
             EXPECT_EQ(g_nInteractionMode, MODE_NONE);
             EXPECT_EQ(g_bPickingActive, 0);
-            EXPECT_EQ(g_StraightEdgeDimensionStep, EdgeDimensionStep::kLabel);
+            EXPECT_EQ(g_StraightEdgeDimensionStep, c.straightAfter);
+            EXPECT_EQ(g_ArcEdgeDimensionStep, c.arcAfter);
             EXPECT_EQ(w_->host.prompt, c.prompt);
             EXPECT_EQ(w_->pane.redraws, 0);
         }
