@@ -250,31 +250,12 @@ const ZelGlBuffers::Set* ZelGlBuffers::Find(uint32_t group) const {
 const ZelGlBuffers::Set* ZelGlBuffers::Upload(uint32_t group, const void* vertices,
                                               size_t vertexBytes, const void* indices,
                                               size_t indexBytes) {
-    if (group == 0 || vertexBytes == 0) {
-        return nullptr;
-    }
-    Set set;
-    set.group = group;
-    GLuint names[2] = {0, 0};
-    glGenBuffers(indexBytes != 0 ? 2 : 1, names);
-    set.vertices = names[0];
-    set.indices = names[1];
-    {
-        const ZelGlBufferBinding bind(set);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexBytes), vertices,
-                     GL_STATIC_DRAW);
+    return Upload(group, vertexBytes, indexBytes, [&](void* vertexStore, void* indexStore) {
+        std::memcpy(vertexStore, vertices, vertexBytes);
         if (indexBytes != 0) {
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexBytes), indices,
-                         GL_STATIC_DRAW);
+            std::memcpy(indexStore, indices, indexBytes);
         }
-    }
-    if (glGetError() == GL_OUT_OF_MEMORY) {
-        // No room in the driver: drawn from client memory as before.
-        glDeleteBuffers(indexBytes != 0 ? 2 : 1, names);
-        return nullptr;
-    }
-    m_sets.push_back(set);
-    return &m_sets.back();
+    });
 }
 
 const ZelGlBuffers::Set* ZelGlBuffers::Upload(uint32_t group, size_t vertexBytes, size_t indexBytes,

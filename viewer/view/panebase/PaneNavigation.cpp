@@ -144,12 +144,16 @@ void PaneNavigation::ZoomOut() {
     CameraStep(ZoomOutStep);
 }
 
-void PaneNavigation::ZoomFitAll() {
+template <class Step> void PaneNavigation::ForEachOfItsDocument(Step step) {
     // A copy: the list must not move under the loop.
     const std::vector<PaneNavigation*> navigations = Navigations();
     for (PaneNavigation* navigation : navigations)
         if (navigation->m_view.GetDocument() == m_view.GetDocument())
-            navigation->ZoomFitThis();
+            step(*navigation);
+}
+
+void PaneNavigation::ZoomFitAll() {
+    ForEachOfItsDocument([](PaneNavigation& n) { n.ZoomFitThis(); });
 }
 
 void PaneNavigation::ZoomFitThis() {
@@ -208,11 +212,7 @@ void PaneNavigation::FitKeepingPreviousView(const FKalvexSavedView& before) {
 }
 
 void PaneNavigation::HomeAll() {
-    // A copy: the list must not move under the loop.
-    const std::vector<PaneNavigation*> navigations = Navigations();
-    for (PaneNavigation* navigation : navigations)
-        if (navigation->m_view.GetDocument() == m_view.GetDocument())
-            navigation->HomeThis();
+    ForEachOfItsDocument([](PaneNavigation& n) { n.HomeThis(); });
 }
 
 void PaneNavigation::HomeThis() {

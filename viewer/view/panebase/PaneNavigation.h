@@ -98,6 +98,9 @@ private:
     // started from), and the pane drawn.
     void FitKeepingPreviousView(const FKalvexSavedView& before);
 
+    // step(navigation) for each pane showing this pane's document.
+    template <class Step> void ForEachOfItsDocument(Step step);
+
     // What Home goes back to: the fit supplies the target and the distance.
     struct HomeView {
         int opening = -1; // the document's Openings() it was taken for; -1: none yet

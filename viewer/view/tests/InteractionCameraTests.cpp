@@ -2,8 +2,6 @@
 // their formulas, Zoom Window and Re-Center.
 #include "viewer/view/tests/InteractionFixture.h"
 
-#include "viewer/core/CommandIds.h"
-
 #include <cmath>
 #include <numbers>
 
