@@ -1,8 +1,8 @@
 // Where the bytes of a large mesh go: a wavy sheet of GRID x GRID squares (2 GRID^2 triangles,
 // the shape of the generated STL the first-picture benchmark opens) built through the scene
 // graph as a translator feeds it, corners and corner normals in batches, then drawn once in an
-// EGL pbuffer. Prints the mesh's parts from their sizes and counts (triangle objects, triangle
-// list, vertex array, per-vertex triangle table in the form the build left and as per-vertex
+// EGL pbuffer. Prints the mesh's parts from their sizes and counts (the triangles' room,
+// vertex array, per-vertex triangle table in the form the build left and as per-vertex
 // lists), beside the resident memory the process gained for the finished mesh, for its first
 // frame and for the frame once its strips are built, and the client arrays drawing kept, each in
 // bytes a triangle. Exit code 1 when the finished mesh takes more resident memory
@@ -135,9 +135,8 @@ int main(int argc, char** argv) {
     };
     std::printf("sheet of %d x %d squares: %d triangles, %d vertices\n", grid, grid,
                 mesh->triangleCount, mesh->vertexCount);
-    row("triangle objects", triangles * sizeof(ZelTriangle));
-    row("triangle list",
-        static_cast<double>(mesh->triangleList.Items().capacity()) * sizeof(ZelTriangle*));
+    row("triangles (room taken)",
+        static_cast<double>(mesh->triangleList.Capacity()) * sizeof(ZelTriangle));
     row("vertex array (vertices made)", static_cast<double>(mesh->vertexCount) * sizeof(ZelPoint));
     row(mesh->vertexTriangles.IsCompact() ? "per-vertex triangles, compact table"
                                           : "per-vertex triangles, lists",

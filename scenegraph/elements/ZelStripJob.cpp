@@ -7,7 +7,6 @@
 #include "scenegraph/elements/ZelTriMesh.h"
 
 #include <algorithm>
-#include <bit>
 #include <exception>
 
 #include <sys/resource.h>
@@ -16,47 +15,22 @@ namespace {
 
 constexpr int kBuildNice = 10;
 
-// The number of each triangle of the list, found by its address: an open-addressed table of
-// numbers alone, each checked against the list, so that a large mesh's table takes a quarter
-// of the room that pairs of address and number would.
+// The number of each triangle of the list, from its address: the triangles lie side by side
+// in list order.
 class TriangleNumbers {
 public:
     static constexpr uint32_t kMissing = UINT32_MAX;
 
-    explicit TriangleNumbers(const std::vector<ZelTriangle*>& triangles) : m_triangles(triangles) {
-        const size_t capacity = std::bit_ceil(std::max<size_t>(2 * triangles.size(), 16));
-        m_shift = 64 - std::countr_zero(capacity);
-        m_slots.assign(capacity, kMissing);
-        for (size_t i = 0; i < triangles.size(); ++i) {
-            size_t s = SlotOf(triangles[i]);
-            while (m_slots[s] != kMissing) {
-                if (triangles[m_slots[s]] == triangles[i]) {
-                    m_twice = true; // a triangle listed twice: the walks would tell them apart
-                }
-                s = (s + 1) & (capacity - 1);
-            }
-            m_slots[s] = static_cast<uint32_t>(i);
-        }
-    }
-    bool HasTwice() const { return m_twice; }
+    explicit TriangleNumbers(ZelTriangleSpan triangles) : m_triangles(triangles) {}
     uint32_t Find(const ZelTriangle* t) const {
-        for (size_t s = SlotOf(t);; s = (s + 1) & (m_slots.size() - 1)) {
-            const uint32_t number = m_slots[s];
-            if (number == kMissing || m_triangles[number] == t) {
-                return number;
-            }
+        if (m_triangles.empty() || t < m_triangles[0] || t >= m_triangles[0] + m_triangles.size()) {
+            return kMissing;
         }
+        return static_cast<uint32_t>(t - m_triangles[0]);
     }
 
 private:
-    size_t SlotOf(const ZelTriangle* t) const {
-        return static_cast<size_t>((reinterpret_cast<uintptr_t>(t) * 0x9E3779B97F4A7C15ull) >>
-                                   m_shift);
-    }
-    const std::vector<ZelTriangle*>& m_triangles;
-    std::vector<uint32_t> m_slots;
-    int m_shift = 0;
-    bool m_twice = false;
+    ZelTriangleSpan m_triangles;
 };
 
 // The mesh as the strip walk reads it, by triangle number: neighbours, the smooth bit of each
@@ -67,12 +41,12 @@ public:
     static constexpr Node kNone = UINT32_MAX;
 
     // False when the arrays cannot stand for the triangles: a link not answered by a link back,
-    // a neighbour met twice, a neighbour outside the list, a triangle listed twice.
-    bool Make(const std::vector<ZelTriangle*>& triangles, const std::atomic<bool>& stop) {
-        m_triangles = &triangles;
+    // a neighbour met twice, a neighbour outside the list.
+    bool Make(ZelTriangleSpan triangles, const std::atomic<bool>& stop) {
+        m_triangles = triangles;
         const size_t n = triangles.size();
         const TriangleNumbers numbers(triangles);
-        if (numbers.HasTwice() || n >= kNone) {
+        if (n >= kNone) {
             return false;
         }
         m_neighbours.resize(3 * n);
@@ -87,10 +61,10 @@ public:
     }
 
     Node At(size_t i) const { return static_cast<Node>(i); }
-    const ZelTriangle* Triangle(Node t) const { return (*m_triangles)[t]; }
+    const ZelTriangle* Triangle(Node t) const { return m_triangles[t]; }
     Node Neighbour(Node t, int m) const { return m_neighbours[3 * size_t{t} + m]; }
     bool Smooth(Node t, int m) const { return (m_smooth[t] >> m & 1) != 0; }
-    int32_t Corner(Node t, int c) const { return (*m_triangles)[t]->v[c]; }
+    int32_t Corner(Node t, int c) const { return m_triangles[t]->v[c]; }
     int IndexOf(Node c, Node p) const {
         for (int j = 0; j < 3; ++j) {
             if (Neighbour(c, j) == p) {
@@ -108,7 +82,7 @@ public:
 private:
     // Triangle i's corners, neighbours and smooth bits; false when its links cannot be followed.
     bool Take(size_t i, const TriangleNumbers& numbers) {
-        const ZelTriangle* t = (*m_triangles)[i];
+        const ZelTriangle* t = m_triangles[i];
         for (int e = 0; e < 3; ++e) {
             const ZelTriangle* nb = t->nb[e];
             if (nb == nullptr) {
@@ -130,7 +104,7 @@ private:
 
     static constexpr uint8_t kVisited = 1;
     static constexpr uint8_t kLinked = 2;
-    const std::vector<ZelTriangle*>* m_triangles = nullptr;
+    ZelTriangleSpan m_triangles;
     std::vector<Node> m_neighbours;
     std::vector<uint8_t> m_smooth;
     std::vector<uint8_t> m_marks;
@@ -167,7 +141,7 @@ void ZelStripJob::Wait() {
 void ZelStripJob::Run(const ZelTriMesh& mesh) {
     auto stopped = [this] { return stop.load(std::memory_order_relaxed); };
     // The mesh's own array: every change of the mesh stops this build before it is made.
-    const std::vector<ZelTriangle*>& triangles = mesh.triangleList.Items();
+    ZelTriangleSpan triangles = mesh.triangleList.All();
     NumberedGraph graph;
     if (!graph.Make(triangles, stop)) {
         return;

@@ -72,30 +72,24 @@ void ZelTriMesh::Clear() {
 }
 
 void ZelTriMesh::DeleteTriangles() {
-    // A triangle is written as it goes: the walk fetches a few ahead so that it does not wait
-    // on memory for each.
-    constexpr size_t kAhead = 8;
-    const size_t count = triangleList.Size();
-    for (size_t i = 0; i < count; ++i) {
-        if (i + kAhead < count) {
-            __builtin_prefetch(triangleList[i + kAhead], 1);
-        }
-        delete triangleList[i];
-    }
     triangleList.RemoveAll();
-    for (size_t i = m_unmade.listed; i < m_unmade.slots.size(); ++i) {
-        ZelTriangle::ReleaseUnmadeSlot(m_unmade.slots[i]);
-    }
     m_unmade = {};
     triangleCount = 0;
 }
 
 void ZelTriMesh::MakeUnmadeTriangles() {
-    for (; m_unmade.listed < m_unmade.slots.size(); ++m_unmade.listed) {
-        const size_t i = m_unmade.listed;
-        triangleList.AddTail(ZelTriangle::MakeStored(m_unmade.slots[i], m_unmade.stored[i]));
+    const size_t first = triangleList.Size();
+    for (size_t i = 0; i < m_unmade.stored.size(); ++i) {
+        ZelTriangle::MakeStored(triangleList.SlotAt(first + i), m_unmade.stored[i]);
     }
+    triangleList.Made(m_unmade.stored.size());
     m_unmade = {};
+}
+
+void ZelTriMesh::FollowMovedTriangles(const ZelTriangle* old) {
+    if (old != nullptr && old != triangleList.Data()) {
+        vertexTriangles.Rebase(old);
+    }
 }
 
 void ZelTriMesh::ResetVertexTriangles(size_t count) {
@@ -107,13 +101,6 @@ void ZelTriMesh::ClearTriangleFlags(uint8_t bits) {
     m_anglesValid = false; // flags only: the pick index holds none
 
     ForEachTriangle([bits](ZelTriangle* t) { t->ClearFlag(bits); });
-}
-
-std::vector<ZelTriangle*> ZelTriMesh::TriangleArray() const {
-    std::vector<ZelTriangle*> triangles;
-    ZelLargePages::Reserve(triangles, triangleList.Size());
-    triangles.assign(triangleList.begin(), triangleList.end());
-    return triangles;
 }
 
 size_t ZelTriMesh::UsedVertexCount() const {
@@ -206,9 +193,10 @@ void ZelTriMesh::Serialize(CArchive& ar) {
     // so no more than the bytes left can hold are made room for, whatever the count claims.
     const size_t room =
         static_cast<size_t>(std::min<uint64_t>(listed, ar.Remaining() / kMinStoredTriangleBytes));
+    // The triangles are made when the geometry is read, on the threads that read it, so that
+    // reading the tree does not wait for a large mesh's memory: their room is taken here, its
+    // pages untouched.
     triangleList.Reserve(room);
-    // The triangles' objects are made when the geometry is read, on the thread that reads it,
-    // so that reading the tree does not wait for a large mesh's memory.
     m_unmade.stored.reserve(room);
     float angle = zelThresholdAngle;
     const DWORD read = ar.ReadUnmadeObjects<ZelTriangle, ZelTriangle::kStoredRecordBytes>(
@@ -218,14 +206,13 @@ void ZelTriMesh::Serialize(CArchive& ar) {
         });
     if (read < listed) {
         // Null, or a reference to an object some list already holds.
-        const bool empty = ar.ReadObjectAs<ZelTriangle>() == nullptr;
+        const bool empty = ar.ReadObject(ZelTriangle::GetThisClass()) == nullptr;
         throw CArchiveException(CArchiveException::generic,
                                 empty ? "triangle mesh entry is empty"
                                       : "triangle stored twice in the triangle meshes");
     }
     // Each triangle record carries the process-wide angle; the last one read holds.
     zelThresholdAngle = angle;
-    ZelTriangle::TakeUnmadeSlots(read, m_unmade.slots);
     triangleCount = static_cast<int32_t>(read);
     ar >> surfaceVisible >> normalsValid >> building >> cachedArea;
     stripsValid = 0;

@@ -140,7 +140,8 @@ public:
     // for each triangle's face normal (FaceNormalAtCorners).
     void AddTriangles(size_t count, const void* points, const void* normals);
     void EndTriMesh();
-    // Unlinks a triangle from its neighbours and vertices and deletes it.
+    // Unlinks a triangle from its neighbours and vertices and deletes it; the triangles after
+    // it in the list move up by one.
     void RemoveTriangle(ZelTriangle* t);
 
     // Normals and edges.
@@ -167,13 +168,12 @@ public:
 
     std::vector<ZelPoint> vertexArray; // may be longer than the vertex count
     int32_t triangleCount = 0;
-    // Owns its triangles, in insertion order: one pointer each, read with its count in one
-    // array of that size.
+    // Its triangles, side by side in insertion order.
     ZelTriangleList triangleList;
     int32_t vertexCount = 0;
     // Per vertex, the triangles that use it: compact once a batch build has finished, lists
     // while triangles are added or removed one at a time.
-    ZelVertexTriangleTable vertexTriangles{triangleList.Items()};
+    ZelVertexTriangleTable vertexTriangles{triangleList};
     // The strip buffer: per strip its entry count n as n - 0.2, then n entries of six floats
     // (corner normal x, y, z, vertex x, y, z); a count of -1.2 ends it. Empty: none built.
     std::vector<float> stripBuffer;
@@ -372,7 +372,10 @@ private:
     // it computed, so the add need not compute it again.
     bool IsDegenerate(const ZelPoint& p0, const ZelPoint& p1, const ZelPoint& p2,
                       ZelUnitVector& faceNormal) const;
-    void AppendTriangle(ZelTriangle* t, const ZelPoint& p0, const ZelPoint& p1, const ZelPoint& p2);
+    // The memory for one more triangle at the tail of the list.
+    void* TailSlot();
+    // Counts the triangle made in TailSlot() in, with its corners.
+    void AppendTriangle(const ZelPoint& p0, const ZelPoint& p1, const ZelPoint& p2);
     void AddWithNormals(const float points[9], const float normals[9], const float* triNorm);
     // The triangle an add with normals makes, in the memory `slot()` gives (asked only for a
     // triangle that is made), or null when its corners make no face; `reversed` says whether
@@ -381,29 +384,26 @@ private:
     template <class Slot>
     ZelTriangle* MakeWithNormals(const float points[9], const float normals[9],
                                  const float* triNorm, Slot&& slot, bool& reversed) const;
-    // The triangle list as an array: the building and smoothing steps each walk every
-    // triangle, and an array walk does not chase list nodes.
-    std::vector<ZelTriangle*> TriangleArray() const;
     // The list's own array, for the steps that walk it without changing it.
-    const std::vector<ZelTriangle*>& TrianglesInOrder() const { return triangleList.Items(); }
-    void Weld(const std::vector<ZelTriangle*>& triangles);
+    ZelTriangleSpan TrianglesInOrder() const { return triangleList.All(); }
+    void Weld(ZelTriangleSpan triangles);
     // True when some linked pair runs its shared edge the same way.
-    bool LinkNeighbours(const std::vector<ZelTriangle*>& triangles);
+    bool LinkNeighbours(ZelTriangleSpan triangles);
     // Reading: links a triangle just read with the earlier ones and decides the edges it closes;
     // false when the mesh needs the full linking pass instead.
     bool LinkArrived(ZelTriangle* t);
     // Reading: the vertices and the triangle records after the element's header.
     void ReadVerticesAndTriangles(ZelGeometryBuffer& buffer, size_t& offset);
     // Reading: links the mesh again from the start, from its triangles' flags as stored.
-    void LinkAgain(const std::vector<ZelTriangle*>& list, const std::vector<uint8_t>& storedFlags);
+    void LinkAgain(ZelTriangleSpan list, const std::vector<uint8_t>& storedFlags);
     // Right after linking: every triangle carries the link mark and none is visited.
-    void Orient(const std::vector<ZelTriangle*>& triangles);
-    bool OrientByWinding(const std::vector<ZelTriangle*>& triangles);
-    void SmoothNormals(const std::vector<ZelTriangle*>& triangles);
+    void Orient(ZelTriangleSpan triangles);
+    bool OrientByWinding(ZelTriangleSpan triangles);
+    void SmoothNormals(ZelTriangleSpan triangles);
     // Smoothing that also decides the edge flags as it goes; false when the flags still need
     // their own pass (the per-vertex lists did not match the corners).
-    bool SmoothNormals(const std::vector<ZelTriangle*>& triangles, bool decideEdges);
-    void EdgeFlags(const std::vector<ZelTriangle*>& triangles);
+    bool SmoothNormals(ZelTriangleSpan triangles, bool decideEdges);
+    void EdgeFlags(ZelTriangleSpan triangles);
     // Everything that changes triangles, vertices, normals or flags says so here: the normals
     // no longer count as smoothed, the pick index is dropped and a strip build under way stops.
     void GeometryChanged();
@@ -413,18 +413,19 @@ private:
     // Refuses, before anything is written, a mesh whose counts or size the format's 32-bit
     // fields cannot carry.
     void CheckStorable();
-    // Unlinks t from its neighbours and vertices and deletes it; the caller takes it out of
-    // the list.
-    void UnlinkAndDelete(ZelTriangle* t);
+    // Unlinks t from its neighbours and vertices; the caller takes it out of the list.
+    void Unlink(ZelTriangle* t);
+    // Takes the unlinked triangles at these positions (ascending) out of the list.
+    void RemoveUnlinked(const std::vector<size_t>& positions);
 
     // Triangles an archive listed, made when the mesh's geometry is read, on the threads that
-    // read it: their slots, each one's stored flag byte (low) and normal-source byte, and how
-    // many of the first slots the triangle list holds by now.
+    // read it, in the room the triangle list reserved for them: each one's stored flag byte
+    // (low) and normal-source byte.
     struct UnmadeTriangles {
-        std::vector<void*> slots;
         std::vector<uint16_t> stored;
-        size_t listed = 0;
     } m_unmade;
+    // The per-vertex lists follow the triangles after the list's array moved from `old`.
+    void FollowMovedTriangles(const ZelTriangle* old);
     // Made at the first draw and dropped by a strip build: a scene that is built or converted
     // without being drawn keeps none, which matters for scenes of many small meshes.
     std::unique_ptr<DrawCache> m_drawCache;

@@ -129,8 +129,12 @@ bool ZelTriMesh::IsDegenerate(const ZelPoint& p0, const ZelPoint& p1, const ZelP
     return !IsFinite(n);
 }
 
-void ZelTriMesh::AppendTriangle(ZelTriangle* t, const ZelPoint& p0, const ZelPoint& p1,
-                                const ZelPoint& p2) {
+void* ZelTriMesh::TailSlot() {
+    FollowMovedTriangles(triangleList.Reserve(1));
+    return triangleList.SlotAt(triangleList.Size());
+}
+
+void ZelTriMesh::AppendTriangle(const ZelPoint& p0, const ZelPoint& p1, const ZelPoint& p2) {
     GeometryChanged();
     if (!m_soup) {
         TakeSoup();
@@ -139,7 +143,7 @@ void ZelTriMesh::AppendTriangle(ZelTriangle* t, const ZelPoint& p0, const ZelPoi
     rawPoints.PushBack({p0.x, p0.y, p0.z});
     rawPoints.PushBack({p1.x, p1.y, p1.z});
     rawPoints.PushBack({p2.x, p2.y, p2.z});
-    triangleList.AddTail(t);
+    triangleList.Made(1);
     ++triangleCount;
 }
 
@@ -152,9 +156,9 @@ void ZelTriMesh::AddTriangle3P(const float p[9]) {
     if (IsDegenerate(p0, p1, p2, f)) {
         return;
     }
-    auto* t = new ZelTriangle(0, 1, 2, f, f, f);
+    auto* t = ::new (TailSlot()) ZelTriangle(0, 1, 2, f, f, f);
     t->faceNormal = f;
-    AppendTriangle(t, p0, p1, p2);
+    AppendTriangle(p0, p1, p2);
 }
 
 void ZelTriMesh::AddTriangle3P3N(const float points[9], const float normals[9]) {
@@ -172,13 +176,12 @@ void ZelTriMesh::AddWithNormals(const float points[9], const float normals[9],
         return;
     }
     bool reversed = false;
-    ZelTriangle* t = MakeWithNormals(
-        points, normals, triNorm, [] { return ZelTriangle::operator new(sizeof(ZelTriangle)); },
-        reversed);
+    const ZelTriangle* t = MakeWithNormals(
+        points, normals, triNorm, [this] { return TailSlot(); }, reversed);
     if (t != nullptr) {
         const ZelPoint p0(points[0], points[1], points[2]), p1(points[3], points[4], points[5]),
             p2(points[6], points[7], points[8]);
-        reversed ? AppendTriangle(t, p0, p2, p1) : AppendTriangle(t, p0, p1, p2);
+        reversed ? AppendTriangle(p0, p2, p1) : AppendTriangle(p0, p1, p2);
     }
 }
 
@@ -267,20 +270,14 @@ void ZelTriMesh::AddTriangles(size_t count, const void* points, const void* norm
     if (!m_soup) {
         TakeSoup();
     }
-    // Room first: once triangles are made, nothing but handing them over is left to do.
-    triangleList.Reserve(count);
+    // Room first: once triangles are made, nothing but handing them over is left to do. Each
+    // triangle is made in the slot its position in the batch gives; those that follow a
+    // dropped one then move up, in order.
+    FollowMovedTriangles(triangleList.Reserve(count));
+    const size_t base = triangleList.Size();
     // Per triangle: 0 dropped, 1 made, 2 made with its last two corners swapped.
     enum : uint8_t { kDropped, kMade, kReversed };
     std::vector<uint8_t> outcome(count);
-    std::vector<void*> slots;
-    try {
-        ZelTriangle::TakeUnmadeSlots(count, slots);
-    } catch (...) {
-        for (void* s : slots) {
-            ZelTriangle::ReleaseUnmadeSlot(s);
-        }
-        throw;
-    }
     InSlices(count, [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             float p[9], n[9];
@@ -292,18 +289,16 @@ void ZelTriMesh::AddTriangles(size_t count, const void* points, const void* norm
             }
             bool reversed = false;
             const ZelTriangle* t = MakeWithNormals(
-                p, n, nullptr, [&] { return slots[i]; }, reversed);
+                p, n, nullptr, [&] { return triangleList.SlotAt(base + i); }, reversed);
             outcome[i] = t == nullptr ? kDropped : reversed ? kReversed : kMade;
         }
     });
     RawPoints& rawPoints = m_soup->rawPoints;
     const size_t rawBefore = rawPoints.Size();
-    const int32_t countBefore = triangleCount;
-    size_t i = 0;
+    size_t made = 0;
     try {
-        for (; i < count; ++i) {
+        for (size_t i = 0; i < count; ++i) {
             if (outcome[i] == kDropped) {
-                ZelTriangle::ReleaseUnmadeSlot(slots[i]);
                 continue;
             }
             float p[9];
@@ -312,23 +307,20 @@ void ZelTriMesh::AddTriangles(size_t count, const void* points, const void* norm
             rawPoints.PushBack({p[0], p[1], p[2]});
             rawPoints.PushBack({p[second], p[second + 1], p[second + 2]});
             rawPoints.PushBack({p[third], p[third + 1], p[third + 2]});
-            auto* t = static_cast<ZelTriangle*>(slots[i]);
-            triangleList.AddTail(t); // room reserved above
-            ++triangleCount;
+            if (made != i) {
+                // Not linked yet: its bytes are all of it.
+                std::memcpy(triangleList.SlotAt(base + made), triangleList.SlotAt(base + i),
+                            sizeof(ZelTriangle));
+            }
+            ++made;
         }
     } catch (...) {
-        // Room for the list or the corners ran out part way: the batch is taken back whole.
-        for (; triangleCount > countBefore; --triangleCount) {
-            ZelTriangle::ReleaseUnmadeSlot(static_cast<ZelTriangle*>(triangleList.RemoveTail()));
-        }
+        // Room for the corners ran out part way: the batch is taken back whole.
         rawPoints.Truncate(rawBefore);
-        for (; i < count; ++i) {
-            if (outcome[i] != kDropped) {
-                ZelTriangle::ReleaseUnmadeSlot(slots[i]);
-            }
-        }
         throw;
     }
+    triangleList.Made(made);
+    triangleCount += static_cast<int32_t>(made);
 }
 
 void ZelTriMesh::EndTriMesh() {
@@ -359,7 +351,7 @@ void ZelTriMesh::EndTriMesh() {
     boxMin = lo;
     boxMax = hi;
 
-    const std::vector<ZelTriangle*>& triangles = TrianglesInOrder();
+    ZelTriangleSpan triangles = TrianglesInOrder();
     Weld(triangles);
     // Linking leaves no triangle visited. When no linked pair is wound against another, the
     // orientation flood would flip nothing, and it leaves no mark either: it is skipped.
@@ -392,7 +384,7 @@ void ZelTriMesh::ReturnSoup() {
 // Each raw point becomes the earliest vertex it equals in its own grid cell; when its cell has
 // none, the earliest it equals in the cells its tolerance reaches (a point just across a cell
 // boundary from its twin), else a new vertex.
-void ZelTriMesh::Weld(const std::vector<ZelTriangle*>& triangles) {
+void ZelTriMesh::Weld(ZelTriangleSpan triangles) {
     const RawPoints& rawPoints = m_soup->rawPoints;
     WeldGrid& weldGrid = m_soup->weldGrid;
     const size_t count = triangles.size();
@@ -540,7 +532,7 @@ constexpr size_t kMostLinkLooks = 1024;
 // that was already a centre from linking again. After its turn a triangle gains no more links,
 // so its neighbours are then looked at for a pair wound against each other, while they are still
 // in cache: the answer says whether orienting can change anything.
-bool ZelTriMesh::LinkNeighbours(const std::vector<ZelTriangle*>& triangles) {
+bool ZelTriMesh::LinkNeighbours(ZelTriangleSpan triangles) {
     bool opposed = false;
     auto look = [&opposed](const ZelTriangle* a) {
         for (int e = 0; e < 3 && !opposed; ++e) {
@@ -595,7 +587,7 @@ bool ZelTriMesh::LinkNeighbours(const std::vector<ZelTriangle*>& triangles) {
 // visited bit those to flip. A patch that cannot be oriented (two windings that disagree, a
 // one-sided link, a shared edge whose ends do not match) leaves everything as it was and
 // answers false.
-bool ZelTriMesh::OrientByWinding(const std::vector<ZelTriangle*>& triangles) {
+bool ZelTriMesh::OrientByWinding(ZelTriangleSpan triangles) {
     std::vector<ZelTriangle*> queue;
     queue.reserve(triangles.size());
     bool orientable = true;
@@ -650,7 +642,7 @@ bool ZelTriMesh::OrientByWinding(const std::vector<ZelTriangle*>& triangles) {
     return orientable;
 }
 
-void ZelTriMesh::Orient(const std::vector<ZelTriangle*>& triangles) {
+void ZelTriMesh::Orient(ZelTriangleSpan triangles) {
     if (OrientByWinding(triangles)) {
         return;
     }
@@ -682,19 +674,16 @@ void ZelTriMesh::SetPointTolerance(float tolerance) {
     pointTolerance = tolerance;
     ZelScopedTolerances scope(tolerance, thresholdAngle);
 
-    bool removed = false;
+    std::vector<size_t> removed;
     for (size_t i = 0; i < triangleList.Size(); ++i) {
         ZelTriangle* t = triangleList[i];
         const ZelPoint p0 = CornerOf(t, 0), p1 = CornerOf(t, 1), p2 = CornerOf(t, 2);
         if (p0.IsEqual(p1) || p1.IsEqual(p2) || p2.IsEqual(p0)) {
-            UnlinkAndDelete(t);
-            triangleList.NullAt(i);
-            removed = true;
+            Unlink(t);
+            removed.push_back(i);
         }
     }
-    if (removed) {
-        triangleList.DropNulls();
-    }
+    RemoveUnlinked(removed);
 
     const int32_t count = static_cast<int32_t>(UsedVertexCount());
     const int32_t lists = static_cast<int32_t>(std::min<size_t>(vertexTriangles.size(), INT32_MAX));
@@ -736,12 +725,21 @@ void ZelTriMesh::SetPointTolerance(float tolerance) {
 void ZelTriMesh::RemoveTriangle(ZelTriangle* t) {
     const size_t at = triangleList.IndexOf(t);
     if (at != SIZE_MAX) {
-        UnlinkAndDelete(t);
-        triangleList.RemoveAt(at);
+        Unlink(t);
+        RemoveUnlinked({at});
     }
 }
 
-void ZelTriMesh::UnlinkAndDelete(ZelTriangle* t) {
+void ZelTriMesh::RemoveUnlinked(const std::vector<size_t>& positions) {
+    if (positions.empty()) {
+        return;
+    }
+    vertexTriangles.Renumber(positions);
+    triangleList.RemoveAt(positions);
+    triangleCount -= static_cast<int32_t>(positions.size());
+}
+
+void ZelTriMesh::Unlink(ZelTriangle* t) {
     GeometryChanged();
     stripsValid = 0;
     for (int e = 0; e < 3; ++e) {
@@ -760,6 +758,4 @@ void ZelTriMesh::UnlinkAndDelete(ZelTriangle* t) {
             vertexTriangles.List(k).RemoveFirst(t);
         }
     }
-    delete t;
-    --triangleCount;
 }

@@ -86,7 +86,7 @@ template <class F> void InSlices(size_t n, F&& f) {
     }
 }
 
-inline void ClearFlags(const std::vector<ZelTriangle*>& triangles, uint8_t bits) {
+inline void ClearFlags(ZelTriangleSpan triangles, uint8_t bits) {
     for (ZelTriangle* t : triangles) {
         t->ClearFlag(bits);
     }

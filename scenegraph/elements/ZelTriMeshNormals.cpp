@@ -45,7 +45,7 @@ void ZelTriMesh::ComputeSmoothNormals() {
     SmoothNormals(TrianglesInOrder());
 }
 
-void ZelTriMesh::SmoothNormals(const std::vector<ZelTriangle*>& triangles) {
+void ZelTriMesh::SmoothNormals(ZelTriangleSpan triangles) {
     SmoothNormals(triangles, false);
 }
 
@@ -53,7 +53,7 @@ void ZelTriMesh::SmoothNormals(const std::vector<ZelTriangle*>& triangles) {
 // are final, which is once the last triangle around each end has had its turn: the triangles
 // around are then still in cache, and the flags come out as a pass of their own afterwards
 // would leave them, since the decision reads both sides alike and smoothing never reads them.
-bool ZelTriMesh::SmoothNormals(const std::vector<ZelTriangle*>& triangles, bool decideEdges) {
+bool ZelTriMesh::SmoothNormals(ZelTriangleSpan triangles, bool decideEdges) {
     const ZelAngleLimit limit(thresholdAngle);
     auto within = [&limit](const ZelTriangle* a, const ZelTriangle* b) {
         return !limit.Reached(a->faceNormal, b->faceNormal, false);
@@ -178,7 +178,7 @@ void ZelTriMesh::ComputeEdgeFlags() {
     EdgeFlags(TrianglesInOrder());
 }
 
-void ZelTriMesh::EdgeFlags(const std::vector<ZelTriangle*>& triangles) {
+void ZelTriMesh::EdgeFlags(ZelTriangleSpan triangles) {
     for (ZelTriangle* t : triangles) {
         t->ComputeEdgeFlagsOnce();
     }
@@ -199,7 +199,7 @@ void ZelTriMesh::SetThresholdAngle(float degrees) {
     normalsValid = 0;
     // The pick index knows which edges are smooth.
     m_pickIndex.reset();
-    const std::vector<ZelTriangle*>& triangles = TrianglesInOrder();
+    ZelTriangleSpan triangles = TrianglesInOrder();
     for (ZelTriangle* t : triangles) {
         t->ClearFlag(ZelTriangle::kSmoothedCorners);
     }

@@ -30,18 +30,18 @@ constexpr uint64_t kArrivingRun = 4096; // vertices or triangles read at a time 
 // computed, so that a large mesh's memory is first touched on several threads.
 class TriangleRuns {
 public:
-    TriangleRuns(ZelTriMesh& mesh, std::vector<ZelTriangle*> list, std::vector<uint16_t> unmade,
+    TriangleRuns(ZelTriMesh& mesh, ZelTriangleSpan list, std::vector<uint16_t> unmade,
                  size_t records, uint64_t run)
-        : m_mesh(mesh), m_records(records), m_run(run), m_list(std::move(list)),
-          m_unmade(std::move(unmade)), m_storedFlags(m_list.size()),
-          m_runs((m_list.size() + run - 1) / run), m_states(m_runs), m_failures(m_runs) {}
+        : m_mesh(mesh), m_records(records), m_run(run), m_list(list), m_unmade(std::move(unmade)),
+          m_storedFlags(m_list.size()), m_runs((m_list.size() + run - 1) / run), m_states(m_runs),
+          m_failures(m_runs) {}
 
     uint64_t Runs() const { return m_runs; }
     uint64_t First(uint64_t r) const { return r * m_run; }
     uint64_t Count(uint64_t r) const {
         return std::min<uint64_t>(m_run, m_list.size() - r * m_run);
     }
-    const std::vector<ZelTriangle*>& List() const { return m_list; }
+    ZelTriangleSpan List() const { return m_list; }
     const std::vector<uint8_t>& StoredFlags() const { return m_storedFlags; }
 
     // The records of run r once they have arrived, every corner index checked.
@@ -139,19 +139,6 @@ public:
 
     void Abandon() { m_abandoned.store(true, std::memory_order_relaxed); }
 
-    // Entering every slot in the mesh's list falls to whichever thread asks first.
-    bool TakeListing() { return !m_listingTaken.exchange(true, std::memory_order_acq_rel); }
-    void ListingDone(std::exception_ptr failure) {
-        m_listingFailure = std::move(failure);
-        m_listingDone.store(true, std::memory_order_release);
-        m_listingDone.notify_all();
-    }
-    // Waits until the list has taken its slots; its failure, if any.
-    std::exception_ptr AwaitListing() {
-        m_listingDone.wait(false, std::memory_order_acquire);
-        return m_listingFailure;
-    }
-
 private:
     static constexpr uint32_t kPending = 0;
     static constexpr uint32_t kComputed = 1;
@@ -161,16 +148,13 @@ private:
     ZelTriMesh& m_mesh;
     const size_t m_records; // where the first triangle record starts
     const uint64_t m_run;
-    const std::vector<ZelTriangle*> m_list;
+    const ZelTriangleSpan m_list;
     const std::vector<uint16_t> m_unmade; // stored bytes of triangles yet to make, or empty
     // The flags as stored, for linking again from the start when linking on arrival gives up.
     std::vector<uint8_t> m_storedFlags;
     const uint64_t m_runs;
     std::atomic<uint64_t> m_taken{0};
     std::atomic<bool> m_abandoned{false};
-    std::atomic<bool> m_listingTaken{false};
-    std::atomic<bool> m_listingDone{false};
-    std::exception_ptr m_listingFailure;
     std::vector<std::atomic<uint32_t>> m_states;
     std::vector<std::exception_ptr> m_failures;
 };
@@ -181,8 +165,7 @@ void ZelTriMesh::ReadGeometry(ZelGeometryBuffer& buffer, size_t& offset) {
     StopStripBuild();
     ZelBasicElement::ReadGeometry(buffer, offset);
     if (vertexCount < 0 || triangleCount < 0 ||
-        static_cast<size_t>(triangleCount) != static_cast<size_t>(triangleList.GetCount()) +
-                                                  m_unmade.slots.size() - m_unmade.listed) {
+        static_cast<size_t>(triangleCount) != triangleList.Size() + m_unmade.stored.size()) {
         throw CArchiveException(CArchiveException::generic,
                                 "triangle mesh counts do not match its triangle list");
     }
@@ -231,17 +214,16 @@ void ZelTriMesh::ReadVerticesAndTriangles(ZelGeometryBuffer& buffer, size_t& off
                                  ? 0
                                  : std::min<uint64_t>(buffer.workers->Count(), runCount) - 1;
     // With helpers, triangles not made yet are made in the runs that compute them.
-    const bool makeInRuns = helpers > 0 && triangleList.IsEmpty() && !m_unmade.slots.empty();
+    const bool makeInRuns = helpers > 0 && triangleList.IsEmpty() && !m_unmade.stored.empty();
     std::shared_ptr<TriangleRuns> runs;
     if (makeInRuns) {
-        std::vector<ZelTriangle*> slots(m_unmade.slots.size());
-        std::transform(m_unmade.slots.begin(), m_unmade.slots.end(), slots.begin(),
-                       [](void* slot) { return static_cast<ZelTriangle*>(slot); });
-        runs = std::make_shared<TriangleRuns>(*this, std::move(slots), std::move(m_unmade.stored),
-                                              offset, run);
+        const size_t made = m_unmade.stored.size();
+        runs = std::make_shared<TriangleRuns>(*this, triangleList.Slots(made),
+                                              std::move(m_unmade.stored), offset, run);
+        m_unmade = {};
     } else {
         MakeUnmadeTriangles();
-        runs = std::make_shared<TriangleRuns>(*this, TriangleArray(), std::vector<uint16_t>(),
+        runs = std::make_shared<TriangleRuns>(*this, TrianglesInOrder(), std::vector<uint16_t>(),
                                               offset, run);
     }
     offset += static_cast<size_t>(48 * triangles);
@@ -255,7 +237,7 @@ void ZelTriMesh::ReadVerticesAndTriangles(ZelGeometryBuffer& buffer, size_t& off
         vertexTriangles.resize(vertices + kReadVertexSpare);
         changed = true;
     };
-    const std::vector<ZelTriangle*>& list = runs->List();
+    ZelTriangleSpan list = runs->List();
     bool simple = true;
     // The per-vertex lists in list order, each triangle added at the head of its corners'.
     auto link = [&](uint64_t r) {
@@ -282,27 +264,8 @@ void ZelTriMesh::ReadVerticesAndTriangles(ZelGeometryBuffer& buffer, size_t& off
         }
     } else {
         change();
-        // The list takes every slot while the runs are being made, on a helper unless this
-        // thread is done first: nothing reads the list before the last run is done. The slots
-        // it does not take stay the mesh's to give back.
-        auto listSlots = [this, runs] {
-            std::exception_ptr failure;
-            try {
-                for (ZelTriangle* t : runs->List()) {
-                    triangleList.AddTail(t);
-                    ++m_unmade.listed;
-                }
-            } catch (...) {
-                failure = std::current_exception();
-                runs->Abandon();
-            }
-            runs->ListingDone(failure);
-        };
         for (uint64_t h = 0; h < helpers; ++h) {
-            buffer.workers->Submit(UINT64_MAX, [runs, buffer, listSlots, makeInRuns]() mutable {
-                if (makeInRuns && runs->TakeListing()) {
-                    listSlots();
-                }
+            buffer.workers->Submit(UINT64_MAX, [runs, buffer]() mutable {
                 while (runs->ComputeNext(buffer)) {
                 }
             });
@@ -321,15 +284,8 @@ void ZelTriMesh::ReadVerticesAndTriangles(ZelGeometryBuffer& buffer, size_t& off
             }
         }
         if (makeInRuns) {
-            if (runs->TakeListing()) {
-                listSlots();
-            }
-            if (std::exception_ptr listing = runs->AwaitListing(); listing && !failure) {
-                failure = listing;
-            }
-            if (m_unmade.listed == m_unmade.slots.size()) {
-                m_unmade = {};
-            }
+            // Every run has made its triangles, whether it computed them or not.
+            triangleList.Made(list.size());
         }
         if (failure) {
             std::rethrow_exception(failure);
@@ -356,8 +312,7 @@ void ZelTriMesh::ReadVerticesAndTriangles(ZelGeometryBuffer& buffer, size_t& off
 // Some edge is shared by more than two triangles (or a triangle repeats a vertex): which pairs
 // link then depends on the order of the full per-vertex lists, so linking starts again from the
 // stored flags and no links.
-void ZelTriMesh::LinkAgain(const std::vector<ZelTriangle*>& list,
-                           const std::vector<uint8_t>& storedFlags) {
+void ZelTriMesh::LinkAgain(ZelTriangleSpan list, const std::vector<uint8_t>& storedFlags) {
     for (size_t i = 0; i < list.size(); ++i) {
         list[i]->flags = storedFlags[i];
         std::fill(std::begin(list[i]->nb), std::end(list[i]->nb), nullptr);

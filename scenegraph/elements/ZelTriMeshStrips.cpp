@@ -34,7 +34,7 @@ constexpr uint8_t kEdgeBits =
 // visited and link marks cleared; the bits found before go to `kept`. Each triangle decides its
 // own edges, which gives what deciding each edge once for both sides gives as long as every
 // link is answered by one link back; false, with nothing changed, when one is not.
-bool ClassifyInSlices(const std::vector<ZelTriangle*>& triangles, std::vector<uint8_t>& kept) {
+bool ClassifyInSlices(ZelTriangleSpan triangles, std::vector<uint8_t>& kept) {
     std::vector<uint8_t> classified(triangles.size());
     std::atomic<bool> irregular{false};
     InSlices(triangles.size(), [&](size_t from, size_t to) {
@@ -80,7 +80,7 @@ public:
     using Node = ZelTriangle*;
     static constexpr Node kNone = nullptr;
 
-    explicit TriangleGraph(const std::vector<ZelTriangle*>& triangles) : m_triangles(triangles) {}
+    explicit TriangleGraph(ZelTriangleSpan triangles) : m_triangles(triangles) {}
     Node At(size_t i) const { return m_triangles[i]; }
     static const ZelTriangle* Triangle(Node t) { return t; }
     static Node Neighbour(Node t, int m) { return t->nb[m]; }
@@ -94,7 +94,7 @@ public:
     static void Unlink(Node t) { t->ClearFlag(ZelTriangle::kLinkMark); }
 
 private:
-    const std::vector<ZelTriangle*>& m_triangles;
+    ZelTriangleSpan m_triangles;
 };
 
 } // namespace
@@ -148,7 +148,7 @@ void ZelTriMesh::BuildStrips() {
 }
 
 void ZelTriMesh::BuildStripsOnTriangles() {
-    const std::vector<ZelTriangle*>& triangles = TrianglesInOrder();
+    ZelTriangleSpan triangles = TrianglesInOrder();
     if (triangles.empty()) {
         return;
     }
@@ -242,7 +242,7 @@ void ZelTriMesh::TakeStrips() {
     }
     // The scratch marks are clear after every build, as the build on the triangles leaves them
     // (the mesh's linking leaves its mark on every triangle).
-    const std::vector<ZelTriangle*>& triangles = TrianglesInOrder();
+    ZelTriangleSpan triangles = TrianglesInOrder();
     InSlices(triangles.size(), [&triangles](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             triangles[i]->ClearFlag(ZelTriangle::kVisited | ZelTriangle::kLinkMark);
@@ -370,7 +370,7 @@ constexpr size_t kLayoutBlock = 1024;
 } // namespace
 
 void ZelTriMesh::PlanCorners(CornerLayout& layout) const {
-    const std::vector<ZelTriangle*>& triangles = TrianglesInOrder();
+    ZelTriangleSpan triangles = TrianglesInOrder();
     layout.vertices = std::min(UsedVertexCount(), vertexTriangles.size());
     std::atomic<bool> faceted{true};
     InSlices(triangles.size(), [&](size_t from, size_t to) {
@@ -460,7 +460,7 @@ ZelTriMesh::CornerOrder ZelTriMesh::OrderCorners(const ZelTriangle& t,
 
 void ZelTriMesh::MakeCorners(DrawCache& draw, const CornerLayout& layout, float* entries,
                              uint32_t* cornerIndex) const {
-    const std::vector<ZelTriangle*>& triangles = TrianglesInOrder();
+    ZelTriangleSpan triangles = TrianglesInOrder();
     auto put = [entries](size_t at, const float n[3], const ZelPoint& p) {
         float* e = entries + 6 * at;
         e[0] = n[0];

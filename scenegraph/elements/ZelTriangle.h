@@ -53,10 +53,15 @@ public:
     float z = 0.0f;
 };
 
-// Final: deleting a triangle then needs no call through its table, which would read it again.
-class ZelTriangle final : public CObject {
-    DECLARE_SERIAL(ZelTriangle)
+// A plain record: a mesh holds its triangles side by side in one array (ZelTriangleList), so a
+// triangle has no class table, and its bytes may move with the array.
+class ZelTriangle final {
 public:
+    // The class an archive names a triangle's record by. The mesh writes and reads the records
+    // itself, so nothing makes a triangle from an archive as an object of its own.
+    static const CRuntimeClass classZelTriangle;
+    static const CRuntimeClass* GetThisClass() { return &classZelTriangle; }
+
     // Flag byte.
     static constexpr uint8_t kVisited = 1;          // walk mark, clear whenever no walk runs
     static constexpr uint8_t kSmoothEdge0 = 2;      // edge e: kSmoothEdge0 << e
@@ -77,23 +82,13 @@ public:
     ZelTriangle(const ZelTriangle&) = delete;
     ZelTriangle& operator=(const ZelTriangle&) = delete;
 
-    // Triangles come from blocks of their own, so a mesh's triangles lie side by side in the
-    // order they were made: the walks over a large mesh read memory in sequence.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* p) noexcept;
-    // Slots for n triangles made later (MakeStored), perhaps on another thread, appended to
-    // `slots`: taken in the order and place `new` would give them, on the scene graph's thread.
-    // A slot goes back with ReleaseUnmadeSlot, on that thread, whether a triangle was made in it
-    // or not: a triangle holds nothing of its own.
-    static void TakeUnmadeSlots(size_t n, std::vector<void*>& slots);
-    static void ReleaseUnmadeSlot(void* slot) noexcept { operator delete(slot); }
     // Makes in `slot` the triangle whose stored record gave these bytes: the flag byte (low)
     // and the normal-source byte.
     static ZelTriangle* MakeStored(void* slot, uint16_t stored);
 
     // Flag byte, normal-source byte, then the process-wide threshold angle; reading makes the
     // stored angle the process-wide one.
-    void Serialize(CArchive& ar) override;
+    void Serialize(CArchive& ar);
     // What that record takes in an archive.
     static constexpr size_t kStoredRecordBytes = 6;
     // The record's bytes, as Serialize writes them.
@@ -178,6 +173,6 @@ public:
     ZelUnitNormal cn[3];
     ZelUnitNormal faceNormal;
 };
-// The table pointer, the walk fields above and the four normals of twelve bytes each: a large
-// mesh holds millions, so a field more is megabytes more.
-static_assert(sizeof(ZelTriangle) <= 96, "a triangle holds no link to its vertex array");
+// The walk fields above and the four normals of twelve bytes each: a large mesh holds
+// millions, so a field more is megabytes more.
+static_assert(sizeof(ZelTriangle) <= 88, "a triangle has no class table");

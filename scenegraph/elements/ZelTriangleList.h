@@ -1,62 +1,140 @@
-// The triangles of a mesh in their order, one pointer each in one array: the order is the one
+// The triangles of a mesh, held side by side in one array in their order: the order is the one
 // the mesh saves them in and its picks break ties by, and the building, smoothing and drawing
-// steps walk the array itself instead of a list node per triangle. The mesh owns the
-// triangles; the array only orders them.
+// steps walk the array itself. A triangle is a plain record here, not an object of its own, so
+// a mesh pays for no heap block, class table or pointer per triangle.
+//
+// Growing the array may move it and taking triangles out moves those after them: whoever keeps
+// a triangle's address across either asks Rebase / Renumber to follow it.
 #pragma once
 
-#include "scenegraph/geometry/ZelLargePages.h"
+#include "scenegraph/elements/ZelTriangle.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
-class ZelTriangle;
+class ZelTriangleSpan;
 
 class ZelTriangleList {
 public:
-    int GetCount() const { return static_cast<int>(m_items.size()); }
-    size_t Size() const { return m_items.size(); }
-    bool IsEmpty() const { return m_items.empty(); }
-    ZelTriangle* operator[](size_t i) const { return m_items[i]; }
-    const std::vector<ZelTriangle*>& Items() const { return m_items; }
-    auto begin() const { return m_items.begin(); }
-    auto end() const { return m_items.end(); }
+    ZelTriangleList() = default;
+    ~ZelTriangleList() { RemoveAll(); }
+    ZelTriangleList(const ZelTriangleList&) = delete;
+    ZelTriangleList& operator=(const ZelTriangleList&) = delete;
 
-    void AddTail(ZelTriangle* t) { m_items.push_back(t); }
-    ZelTriangle* RemoveTail() {
-        ZelTriangle* t = m_items.back();
-        m_items.pop_back();
-        return t;
-    }
-    // Makes room for `more` entries about to be added: a large empty array is made once at its
-    // size; a growing one at least doubles, so that a run of small batches copies it seldom.
-    void Reserve(size_t more) {
-        const size_t need = m_items.size() + more;
-        if (need <= m_items.capacity()) {
-            return;
+    int GetCount() const { return static_cast<int>(m_size); }
+    size_t Size() const { return m_size; }
+    bool IsEmpty() const { return m_size == 0; }
+    ZelTriangle* operator[](size_t i) const { return m_data + i; }
+    ZelTriangle* Data() const { return m_data; }
+
+    // Walks the triangles as pointers, as the steps that take a triangle's address expect.
+    class Iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = ZelTriangle*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = ZelTriangle* const*;
+        using reference = ZelTriangle*;
+        Iterator() = default;
+        explicit Iterator(ZelTriangle* t) : m_t(t) {}
+        ZelTriangle* operator*() const { return m_t; }
+        ZelTriangle* operator[](difference_type n) const { return m_t + n; }
+        Iterator& operator++() {
+            ++m_t;
+            return *this;
         }
-        if (m_items.empty()) {
-            ZelLargePages::Reserve(m_items, need);
-        } else {
-            m_items.reserve(std::max(need, 2 * m_items.capacity()));
+        Iterator operator++(int) { return Iterator(m_t++); }
+        Iterator& operator--() {
+            --m_t;
+            return *this;
         }
-    }
+        Iterator operator--(int) { return Iterator(m_t--); }
+        Iterator& operator+=(difference_type n) {
+            m_t += n;
+            return *this;
+        }
+        Iterator& operator-=(difference_type n) {
+            m_t -= n;
+            return *this;
+        }
+        friend Iterator operator+(Iterator i, difference_type n) { return i += n; }
+        friend Iterator operator+(difference_type n, Iterator i) { return i += n; }
+        friend Iterator operator-(Iterator i, difference_type n) { return i -= n; }
+        friend difference_type operator-(Iterator a, Iterator b) { return a.m_t - b.m_t; }
+        friend bool operator==(Iterator a, Iterator b) { return a.m_t == b.m_t; }
+        friend auto operator<=>(Iterator a, Iterator b) { return a.m_t <=> b.m_t; }
+
+    private:
+        ZelTriangle* m_t = nullptr;
+    };
+    Iterator begin() const { return Iterator(m_data); }
+    Iterator end() const { return Iterator(m_data + m_size); }
+    // All of them, or the first n slots (made or not) of the room reserved.
+    ZelTriangleSpan All() const;
+    ZelTriangleSpan Slots(size_t n) const;
+
+    // Makes room for `more` triangles beyond the count: a large empty array is made once at its
+    // size, with its pages left untouched until the triangles are made in them; a growing one at
+    // least doubles. Answers the address the array had before, which differs from Data() when
+    // the array moved.
+    ZelTriangle* Reserve(size_t more);
+    size_t Capacity() const { return m_capacity; }
+    // A triangle made at the tail (indices 0, 1, 2; no links). Room must have been reserved.
+    ZelTriangle* AddTail();
+    // The memory of the triangle at position i, beyond the count and inside the room reserved,
+    // for a triangle made there later, perhaps on another thread.
+    void* SlotAt(size_t i) const { return m_data + i; }
+    // The next n slots hold made triangles: the count grows by n.
+    void Made(size_t n) { m_size += n; }
+    // Drops the triangles from position n on (a triangle owns nothing, so nothing more is done).
+    void Truncate(size_t n) { m_size = n < m_size ? n : m_size; }
     // Empty, its memory given back.
-    void RemoveAll() { std::vector<ZelTriangle*>().swap(m_items); }
-    // The position of t, or SIZE_MAX.
+    void RemoveAll();
+    // The position of t, or SIZE_MAX when t is not one of the triangles.
     size_t IndexOf(const ZelTriangle* t) const {
-        const auto at = std::find(m_items.begin(), m_items.end(), t);
-        return at == m_items.end() ? SIZE_MAX : static_cast<size_t>(at - m_items.begin());
+        return t >= m_data && t < m_data + m_size ? static_cast<size_t>(t - m_data) : SIZE_MAX;
     }
-    void RemoveAt(size_t i) { m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(i)); }
-    // Entry i becomes null, to be dropped with the others by DropNulls: removing many entries
-    // of a long array one by one would move its tail once for each.
-    void NullAt(size_t i) { m_items[i] = nullptr; }
-    void DropNulls() {
-        m_items.erase(std::remove(m_items.begin(), m_items.end(), nullptr), m_items.end());
+    // Takes out the triangles at the given positions (ascending, each once), closing the gaps
+    // in order. Their neighbours' links to them must be gone already; the links between the
+    // triangles that stay follow them. Answers nothing: Renumber says where an old address went.
+    void RemoveAt(const std::vector<size_t>& positions);
+
+    // Where a triangle address taken before the array moved from `old` lies now.
+    ZelTriangle* Rebase(const ZelTriangle* old, ZelTriangle* t) const {
+        return t == nullptr ? nullptr : m_data + (t - old);
     }
+    // Where a triangle address taken before RemoveAt(removed) lies now: null for a removed one.
+    ZelTriangle* Renumber(const std::vector<size_t>& removed, ZelTriangle* t) const;
 
 private:
-    std::vector<ZelTriangle*> m_items;
+    void Grow(size_t capacity);
+
+    ZelTriangle* m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
 };
+
+// A run of triangles side by side, read as pointers: the list's triangles, or slots of its room.
+class ZelTriangleSpan {
+public:
+    ZelTriangleSpan() = default;
+    ZelTriangleSpan(ZelTriangle* data, size_t count) : m_data(data), m_count(count) {}
+    size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    ZelTriangle* operator[](size_t i) const { return m_data + i; }
+    ZelTriangleList::Iterator begin() const { return ZelTriangleList::Iterator(m_data); }
+    ZelTriangleList::Iterator end() const { return ZelTriangleList::Iterator(m_data + m_count); }
+
+private:
+    ZelTriangle* m_data = nullptr;
+    size_t m_count = 0;
+};
+
+inline ZelTriangleSpan ZelTriangleList::All() const {
+    return ZelTriangleSpan(m_data, m_size);
+}
+inline ZelTriangleSpan ZelTriangleList::Slots(size_t n) const {
+    return ZelTriangleSpan(m_data, n);
+}

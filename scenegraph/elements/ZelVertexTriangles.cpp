@@ -1,6 +1,6 @@
 // The per-vertex triangle lists and the table that holds them, lists or compact.
 #include "scenegraph/elements/ZelVertexTriangles.h"
-#include "scenegraph/elements/ZelTriangle.h"
+#include "scenegraph/elements/ZelTriangleList.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -79,6 +79,10 @@ bool ZelVertexTriangles::RemoveFirst(const ZelTriangle* t) {
     return false;
 }
 
+void ZelVertexTriangles::DropNulls() {
+    m_size = static_cast<uint32_t>(std::remove(m_data, m_data + m_size, nullptr) - m_data);
+}
+
 void ZelVertexTriangles::MoveAllToTailOf(ZelVertexTriangles& dest) {
     // Reversed storage: the tail of dest is the front of its array.
     dest.Reserve(dest.m_size + m_size);
@@ -104,7 +108,7 @@ std::vector<ZelVertexTriangles>& ZelVertexTriangleTable::Lists() {
         return m_lists;
     }
     // Each list from its tail: adding at the head then leaves it in the compact order.
-    const std::vector<ZelTriangle*>& triangles = *m_triangles;
+    const ZelTriangleList& triangles = *m_triangles;
     std::vector<ZelVertexTriangles> lists(m_first.size() - 1);
     for (size_t k = 0; k < lists.size(); ++k) {
         for (uint32_t i = m_first[k + 1]; i-- > m_first[k];) {
@@ -117,8 +121,8 @@ std::vector<ZelVertexTriangles>& ZelVertexTriangleTable::Lists() {
 }
 
 void ZelVertexTriangleTable::Build(size_t vertices, size_t corners) {
-    const std::vector<ZelTriangle*>& triangles = *m_triangles;
-    corners = std::min(corners, 3 * triangles.size());
+    const ZelTriangleList& triangles = *m_triangles;
+    corners = std::min(corners, 3 * triangles.Size());
     auto vertexOf = [&](size_t raw) -> size_t {
         const int32_t k = triangles[raw / 3]->v[raw % 3];
         return k >= 0 && static_cast<size_t>(k) < vertices ? static_cast<size_t>(k) : SIZE_MAX;
@@ -169,4 +173,23 @@ size_t ZelVertexTriangleTable::HeapBytes() const {
         bytes += list.HeapBytes();
     }
     return bytes;
+}
+
+void ZelVertexTriangleTable::Rebase(const ZelTriangle* old) {
+    if (m_compact || old == m_triangles->Data()) {
+        return;
+    }
+    for (ZelVertexTriangles& list : m_lists) {
+        list.ForEachEntry([&](ZelTriangle*& t) { t = m_triangles->Rebase(old, t); });
+    }
+}
+
+void ZelVertexTriangleTable::Renumber(const std::vector<size_t>& removed) {
+    if (m_compact || removed.empty()) {
+        return;
+    }
+    for (ZelVertexTriangles& list : m_lists) {
+        list.ForEachEntry([&](ZelTriangle*& t) { t = m_triangles->Renumber(removed, t); });
+        list.DropNulls();
+    }
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 class ZelTriangle;
+class ZelTriangleList;
 
 // The triangles that use one vertex, head first. Kept reversed, because adding at the head is
 // what building does most, and inline up to a handful, which is what most vertices have: the
@@ -40,6 +41,13 @@ public:
             f(m_data[i]);
         }
     }
+    // Each entry, to change in place; then DropNulls takes out those made null.
+    template <class F> void ForEachEntry(F&& f) {
+        for (uint32_t i = 0; i < m_size; ++i) {
+            f(m_data[i]);
+        }
+    }
+    void DropNulls();
     // Bytes of the heap array a long list moved to, none while inline.
     size_t HeapBytes() const { return m_data == m_inline ? 0 : m_capacity * sizeof(ZelTriangle*); }
 
@@ -59,26 +67,26 @@ class ZelVertexTrianglesView {
 public:
     ZelVertexTrianglesView() = default;
     explicit ZelVertexTrianglesView(const ZelVertexTriangles& list) : m_list(&list) {}
-    ZelVertexTrianglesView(const uint32_t* numbers, uint32_t count, ZelTriangle* const* triangles)
+    ZelVertexTrianglesView(const uint32_t* numbers, uint32_t count, ZelTriangle* triangles)
         : m_numbers(numbers), m_triangles(triangles), m_count(count) {}
 
     bool IsEmpty() const { return GetCount() == 0; }
     size_t GetCount() const { return m_list ? m_list->GetCount() : m_count; }
-    ZelTriangle* At(size_t i) const { return m_list ? m_list->At(i) : m_triangles[m_numbers[i]]; }
+    ZelTriangle* At(size_t i) const { return m_list ? m_list->At(i) : m_triangles + m_numbers[i]; }
     template <class F> void ForEach(F&& f) const {
         if (m_list) {
             m_list->ForEach(f);
             return;
         }
         for (uint32_t i = 0; i < m_count; ++i) {
-            f(m_triangles[m_numbers[i]]);
+            f(m_triangles + m_numbers[i]);
         }
     }
 
 private:
     const ZelVertexTriangles* m_list = nullptr;
     const uint32_t* m_numbers = nullptr;
-    ZelTriangle* const* m_triangles = nullptr;
+    ZelTriangle* m_triangles = nullptr;
     uint32_t m_count = 0;
 };
 
@@ -87,8 +95,7 @@ public:
     // `triangles` is the mesh's triangle list, which the compact form's numbers index: the
     // table outlives no mesh, and a compact table must turn into lists (any List call) before
     // that list loses or reorders an entry.
-    explicit ZelVertexTriangleTable(const std::vector<ZelTriangle*>& triangles)
-        : m_triangles(&triangles) {}
+    explicit ZelVertexTriangleTable(const ZelTriangleList& triangles) : m_triangles(&triangles) {}
     ZelVertexTriangleTable(const ZelVertexTriangleTable&) = delete;
     ZelVertexTriangleTable& operator=(const ZelVertexTriangleTable&) = delete;
 
@@ -100,7 +107,7 @@ public:
             return ZelVertexTrianglesView(m_lists[k]);
         }
         return ZelVertexTrianglesView(m_numbers.data() + m_first[k], m_first[k + 1] - m_first[k],
-                                      m_triangles->data());
+                                      m_triangles->Data());
     }
 
     // No vertices, the memory of both forms given back.
@@ -118,6 +125,11 @@ public:
     void Build(size_t vertices, size_t corners);
     // Bytes the table holds beyond its own object.
     size_t HeapBytes() const;
+    // The lists' triangles follow the mesh's array, which moved from `old` or lost the
+    // triangles at the positions `removed` (see ZelTriangleList). A compact table holds numbers,
+    // which a move leaves as they are.
+    void Rebase(const ZelTriangle* old);
+    void Renumber(const std::vector<size_t>& removed);
 
     class Iterator {
     public:
@@ -137,7 +149,7 @@ public:
     Iterator end() const { return Iterator(*this, size()); }
 
 private:
-    const std::vector<ZelTriangle*>* m_triangles;
+    const ZelTriangleList* m_triangles;
     bool m_compact = false;
     std::vector<ZelVertexTriangles> m_lists;
     // Compact form: vertex k's triangle numbers are m_numbers[m_first[k]] up to

@@ -243,7 +243,11 @@ TEST_F(TriMeshArchive, ListOfOtherObjectsIsRefused) {
             ar.WriteClass(ZelTriMesh::GetThisClass());
             ar << int16_t(5) << int32_t(3) << int32_t(2);
             ar.WriteCount(2);
-            ar.WriteObject(&triangle);
+            {
+                CArchive::UnsharedObjects first(ar, ZelTriangle::GetThisClass());
+                triangle.StoreRecord(first.Add(ZelTriangle::kStoredRecordBytes));
+                first.Finish();
+            }
             c.entries(ar);
         }
         try {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 #include <numbers>
 #include <limits>
@@ -480,16 +481,76 @@ TEST_F(TriMesh, CoarserToleranceDropsEachThinTriangleAndKeepsTheOrder) {
 TEST_F(TriMesh, RemovingATriangleUnlinksIt) {
     auto mesh = BuildMesh(Grid(1, 1, [](int) { return true; }));
     auto list = Triangles(*mesh);
-    ZelTriangle* keep = list[1];
     ASSERT_EQ(Inspect(*mesh).smoothEdges, 1);
     mesh->RemoveTriangle(list[0]);
     EXPECT_EQ(mesh->triangleCount, 1);
-    EXPECT_EQ(Triangles(*mesh).size(), 1u);
+    ASSERT_EQ(Triangles(*mesh).size(), 1u);
+    // The triangles after a removed one move up.
+    const ZelTriangle* keep = Triangles(*mesh)[0];
     EXPECT_FALSE(keep->nb[0] || keep->nb[1] || keep->nb[2]);
     EXPECT_EQ(keep->flags & (ZelTriangle::kSmoothEdge0 * 7), 0);
     EXPECT_TRUE(mesh->vertexTriangles[0].IsEmpty()); // used only by the removed one
     EXPECT_EQ(mesh->vertexTriangles[1].GetCount(), 1u);
     EXPECT_TRUE(messages.empty());
+}
+
+// The triangles side by side move up when one goes before them: every link and every vertex's
+// list must follow them to where they are now.
+TEST_F(TriMesh, TrianglesMovedUpByARemovalKeepTheirLinksAndVertices) {
+    struct Case {
+        const char* name;
+        std::function<void(ZelTriMesh&)> remove;
+        int left;
+    };
+    const std::vector<Case> cases = {
+        {"the first", [](ZelTriMesh& m) { m.RemoveTriangle(m.triangleList[0]); }, 31},
+        {"one in the middle", [](ZelTriMesh& m) { m.RemoveTriangle(m.triangleList[13]); }, 31},
+        {"the last", [](ZelTriMesh& m) { m.RemoveTriangle(m.triangleList[31]); }, 31},
+        {"three, one after another",
+         [](ZelTriMesh& m) {
+             m.RemoveTriangle(m.triangleList[20]);
+             m.RemoveTriangle(m.triangleList[3]);
+             m.RemoveTriangle(m.triangleList[3]);
+         },
+         29},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto mesh = BuildMesh(Grid(4, 4, [](int) { return true; }));
+        ASSERT_EQ(mesh->triangleCount, 32);
+        c.remove(*mesh);
+        ASSERT_EQ(mesh->triangleCount, c.left);
+        const ZelTriangleList& list = mesh->triangleList;
+        ASSERT_EQ(list.Size(), static_cast<size_t>(c.left));
+        int corners = 0;
+        for (size_t k = 0; k < mesh->vertexTriangles.size(); ++k) {
+            mesh->vertexTriangles[k].ForEach([&](ZelTriangle* t) {
+                ASSERT_NE(list.IndexOf(t), SIZE_MAX) << "vertex " << k;
+                EXPECT_TRUE(t->v[0] == int(k) || t->v[1] == int(k) || t->v[2] == int(k));
+                ++corners;
+            });
+        }
+        EXPECT_EQ(corners, 3 * c.left);
+        for (ZelTriangle* t : list) {
+            for (ZelTriangle* n : t->nb) {
+                EXPECT_TRUE(n == nullptr || list.IndexOf(n) != SIZE_MAX);
+            }
+        }
+        EXPECT_EQ(Inspect(*mesh).asymmetricLinks, 0);
+        // A rebuilt mesh of what is left links the same edges.
+        Soup left;
+        for (ZelTriangle* t : list) {
+            std::array<float, 9> p{};
+            for (int i = 0; i < 3; ++i) {
+                const ZelPoint q = mesh->CornerOf(t, i);
+                p[3 * i] = q.x;
+                p[3 * i + 1] = q.y;
+                p[3 * i + 2] = q.z;
+            }
+            left.push_back(p);
+        }
+        EXPECT_EQ(Inspect(*mesh).sharedEdges, Inspect(*BuildMesh(left)).sharedEdges);
+    }
 }
 
 // The threshold step after End reuses the build's triangle order only while the list is
