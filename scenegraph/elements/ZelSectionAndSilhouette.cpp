@@ -64,7 +64,7 @@ ZelSilhouetteJudge::ZelSilhouetteJudge(const ZelBasicElement& element,
 }
 
 bool ZelSilhouetteJudge::IsSilhouette(const ZelTriangle& t, int j) const {
-    const ZelTriangle* other = t.nb[j];
+    const ZelTriangle* other = t.Neighbour(j);
     if (other == nullptr) {
         return true;
     }

@@ -84,7 +84,7 @@ private:
     bool Take(size_t i, const TriangleNumbers& numbers) {
         const ZelTriangle* t = m_triangles[i];
         for (int e = 0; e < 3; ++e) {
-            const ZelTriangle* nb = t->nb[e];
+            const ZelTriangle* nb = t->Neighbour(e);
             if (nb == nullptr) {
                 m_neighbours[3 * i + e] = kNone;
                 continue;

@@ -126,7 +126,7 @@ private:
                 for (int kind = 0; kind < 2; ++kind) {
                     const int edge = kind == 0 ? k : (k + 2) % 3;
                     const int32_t w = t->v[kind == 0 ? (k + 1) % 3 : (k + 2) % 3];
-                    if (t->IsSmoothEdge(edge) != 0 || t->nb[edge] == m_t0) {
+                    if (t->IsSmoothEdge(edge) != 0 || t->Neighbour(edge) == m_t0) {
                         continue;
                     }
                     const ZelPoint& pw = Point(w);
@@ -218,7 +218,7 @@ private:
                     const int edge = kind == 0 ? k : (k + 2) % 3;
                     const int wc = kind == 0 ? (k + 1) % 3 : (k + 2) % 3;
                     const int32_t w = t->v[wc];
-                    if (t->nb[edge] == end.triangle) {
+                    if (t->Neighbour(edge) == end.triangle) {
                         continue;
                     }
                     const ZelUnitVector step =
@@ -238,7 +238,7 @@ private:
                     const int joining = (k + 1) % 3;
                     const ZelUnitVector next =
                         forward ? DirectionOf(Point(w), Point(u)) : DirectionOf(Point(u), Point(w));
-                    if (t->nb[joining] != end.triangle &&
+                    if (t->Neighbour(joining) != end.triangle &&
                         Accepts(*t, joining, u, step, next, closing)) {
                         Take(u, true, !forward);
                         direction = next;

@@ -536,7 +536,7 @@ bool ZelTriMesh::LinkNeighbours(ZelTriangleSpan triangles) {
     bool opposed = false;
     auto look = [&opposed](const ZelTriangle* a) {
         for (int e = 0; e < 3 && !opposed; ++e) {
-            opposed = a->nb[e] && a->RunsSameWay(e, a->nb[e]);
+            opposed = a->Neighbour(e) && a->RunsSameWay(e, a->Neighbour(e));
         }
     };
     auto listOf = [this](int32_t k) -> std::optional<ZelVertexTrianglesView> {
@@ -554,7 +554,7 @@ bool ZelTriMesh::LinkNeighbours(ZelTriangleSpan triangles) {
         for (int e = 0; e < 3; ++e) {
             const int32_t p = a->v[e], q = a->v[(e + 1) % 3], r = a->v[(e + 2) % 3];
             const std::optional<ZelVertexTrianglesView> atP = listOf(p), atQ = listOf(q);
-            if (a->nb[e] || !atP || !atQ) {
+            if (a->Neighbour(e) || !atP || !atQ) {
                 continue;
             }
             const ZelVertexTrianglesView walk = atP->GetCount() <= atQ->GetCount() ? *atP : *atQ;
@@ -566,9 +566,9 @@ bool ZelTriMesh::LinkNeighbours(ZelTriangleSpan triangles) {
                     continue;
                 }
                 const int f = EdgeJoining(b, p, q);
-                if (f >= 0 && !b->nb[f]) {
-                    a->nb[e] = b;
-                    b->nb[f] = a;
+                if (f >= 0 && !b->Neighbour(f)) {
+                    a->SetNeighbour(e, b);
+                    b->SetNeighbour(f, a);
                     break;
                 }
             }
@@ -602,7 +602,7 @@ bool ZelTriMesh::OrientByWinding(ZelTriangleSpan triangles) {
             ZelTriangle* t = queue[head];
             const bool flipT = t->IsVisited();
             for (int e = 0; e < 3; ++e) {
-                ZelTriangle* n = t->nb[e];
+                ZelTriangle* n = t->Neighbour(e);
                 if (!n) {
                     continue;
                 }
@@ -743,16 +743,16 @@ void ZelTriMesh::Unlink(ZelTriangle* t) {
     GeometryChanged();
     stripsValid = 0;
     for (int e = 0; e < 3; ++e) {
-        if (ZelTriangle* n = t->nb[e]) {
+        if (ZelTriangle* n = t->Neighbour(e)) {
             const int j = n->NeighbourIndexOf(t);
             if (j >= 0) {
                 n->ClearFlag(static_cast<uint8_t>(ZelTriangle::kSmoothEdge0 << j));
-                n->nb[j] = nullptr;
+                n->SetNeighbour(j, nullptr);
             } else {
                 ZelShowMessage("Cazzo!");
             }
         }
-        t->nb[e] = nullptr;
+        t->SetNeighbour(e, nullptr);
         const size_t k = static_cast<size_t>(t->v[e]);
         if (t->v[e] >= 0 && k < vertexTriangles.size()) {
             vertexTriangles.List(k).RemoveFirst(t);

@@ -324,7 +324,7 @@ void ZelTriMesh::DrawEdgeLines(const ZelTransform& t, ZelShadeMode mode) {
         }
     };
     auto silhouettePull = [&](const ZelTriangle& tri, int j) {
-        const ZelUnitVector m(tri.faceNormal + tri.nb[j]->faceNormal);
+        const ZelUnitVector m(tri.faceNormal + tri.Neighbour(j)->faceNormal);
         const float divisor = (fromEye ? kSilhouettePullFromEye : kSilhouettePullAlong) * zoom;
         return ZelVector(m.x * distance / divisor, m.y * distance / divisor,
                          m.z * distance / divisor);

@@ -85,7 +85,7 @@ bool ZelTriMesh::SmoothNormals(ZelTriangleSpan triangles, bool decideEdges) {
                 const int edges[2] = {c, (c + 2) % 3};
                 const int32_t ends[2] = {u->v[(c + 1) % 3], u->v[(c + 2) % 3]};
                 for (int m = 0; m < 2; ++m) {
-                    ZelTriangle* n = u->nb[edges[m]];
+                    ZelTriangle* n = u->Neighbour(edges[m]);
                     if (n && std::less<const ZelTriangle*>()(u, n) && finished(ends[m])) {
                         u->DecideEdge(edges[m], n);
                     }

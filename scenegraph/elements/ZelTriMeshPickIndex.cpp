@@ -76,7 +76,7 @@ ZelTriMeshPickIndex::ZelTriMeshPickIndex(const ZelTriMesh& mesh) {
             d.corner[k][0] = p.x;
             d.corner[k][1] = p.y;
             d.corner[k][2] = p.z;
-            d.neighbour[k] = positionOf(t->nb[k]);
+            d.neighbour[k] = positionOf(t->Neighbour(k));
         }
     }
 
@@ -100,7 +100,7 @@ ZelTriMeshPickIndex::ZelTriMeshPickIndex(const ZelTriMesh& mesh) {
                         continue;
                     }
                     widen(t->faceNormal);
-                    widen(t->nb[j]->faceNormal);
+                    widen(t->Neighbour(j)->faceNormal);
                 }
             }
             return r;

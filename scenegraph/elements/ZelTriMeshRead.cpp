@@ -78,7 +78,7 @@ public:
             std::memcpy(t->v, record + 36, sizeof t->v);
             for (int c = 0; c < 3; ++c) {
                 t->cn[c].SetUnit(normals[3 * c], normals[3 * c + 1], normals[3 * c + 2]);
-                t->nb[c] = nullptr;
+                t->SetNeighbour(c, nullptr);
             }
             const ZelPoint& p0 = vertices[static_cast<size_t>(t->v[0])];
             const ZelPoint& p1 = vertices[static_cast<size_t>(t->v[1])];
@@ -315,7 +315,7 @@ void ZelTriMesh::ReadVerticesAndTriangles(ZelGeometryBuffer& buffer, size_t& off
 void ZelTriMesh::LinkAgain(ZelTriangleSpan list, const std::vector<uint8_t>& storedFlags) {
     for (size_t i = 0; i < list.size(); ++i) {
         list[i]->flags = storedFlags[i];
-        std::fill(std::begin(list[i]->nb), std::end(list[i]->nb), nullptr);
+        list[i]->ClearNeighbours();
     }
     LinkNeighbours(list);
     // Linking leaves the link mark on every triangle; deciding an edge reads neither bit.
@@ -371,11 +371,11 @@ bool ZelTriMesh::LinkArrived(ZelTriangle* t) {
         if (other == nullptr) {
             continue;
         }
-        if (other->nb[otherEdge] != nullptr) {
+        if (other->Neighbour(otherEdge) != nullptr) {
             return false;
         }
-        t->nb[e] = other;
-        other->nb[otherEdge] = t;
+        t->SetNeighbour(e, other);
+        other->SetNeighbour(otherEdge, t);
         t->DecideEdge(e, other);
     }
     return true;

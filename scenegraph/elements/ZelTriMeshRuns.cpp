@@ -33,7 +33,7 @@ public:
     bool Grow(int32_t& first, int32_t& second) {
         const ZelTriangle* t = m_startTriangle;
         const int e = m_startEdge;
-        if (t->nb[e] != nullptr && t->IsSmoothEdge(e) != 0) {
+        if (t->Neighbour(e) != nullptr && t->IsSmoothEdge(e) != 0) {
             return false;
         }
         m_length = 0.0f;
@@ -86,7 +86,7 @@ private:
             }
             for (int kind = 1; kind <= 2; ++kind) {
                 const int edge = kind == 1 ? i : (i + 2) % 3;
-                const ZelTriangle* n = u->nb[edge];
+                const ZelTriangle* n = u->Neighbour(edge);
                 if (!(n == nullptr || (u->IsSmoothEdge(edge) == 0 && n != from))) {
                     continue;
                 }
@@ -113,7 +113,7 @@ private:
     bool Follow(const ZelTriangle* t, int e, int32_t* first, int32_t* second, Side side,
                 bool countEdge) {
         for (;;) {
-            if (t->nb[e] != nullptr && t->IsSmoothEdge(e) != 0) {
+            if (t->Neighbour(e) != nullptr && t->IsSmoothEdge(e) != 0) {
                 return false;
             }
             if (countEdge) {

@@ -43,7 +43,7 @@ bool ClassifyInSlices(ZelTriangleSpan triangles, std::vector<uint8_t>& kept) {
             // An edge without a neighbour keeps its bit, as EdgeFlags leaves it.
             uint8_t bits = t->flags & kEdgeBits;
             for (int e = 0; e < 3; ++e) {
-                const ZelTriangle* n = t->nb[e];
+                const ZelTriangle* n = t->Neighbour(e);
                 if (n == nullptr) {
                     continue;
                 }
@@ -83,7 +83,7 @@ public:
     explicit TriangleGraph(ZelTriangleSpan triangles) : m_triangles(triangles) {}
     Node At(size_t i) const { return m_triangles[i]; }
     static const ZelTriangle* Triangle(Node t) { return t; }
-    static Node Neighbour(Node t, int m) { return t->nb[m]; }
+    static Node Neighbour(Node t, int m) { return t->Neighbour(m); }
     static bool Smooth(Node t, int m) { return t->IsSmoothEdge(m) != 0; }
     static int32_t Corner(Node t, int c) { return t->v[c]; }
     static int IndexOf(Node c, Node p) { return c->NeighbourIndexOf(p); }

@@ -11,9 +11,9 @@
 #include <vector>
 
 inline ZelTriMesh::EdgeKind ZelTriMesh::KindOf(const ZelTriangle& t, int j) {
-    return t.nb[j] == nullptr       ? EdgeKind::Border
-           : t.IsSmoothEdge(j) != 0 ? EdgeKind::Smooth
-                                    : EdgeKind::Feature;
+    return t.Neighbour(j) == nullptr ? EdgeKind::Border
+           : t.IsSmoothEdge(j) != 0  ? EdgeKind::Smooth
+                                     : EdgeKind::Feature;
 }
 
 template <class F> void ZelTriMesh::ForEachWalkedEdge(F&& f) {
@@ -34,7 +34,7 @@ template <class F> void ZelTriMesh::ForEachWalkedEdge(F&& f) {
     ForEachTriangle([&](ZelTriangle* t) {
         t->SetFlag(ZelTriangle::kVisited);
         for (int j = 0; j < 3; ++j) {
-            const ZelTriangle* n = t->nb[j];
+            const ZelTriangle* n = t->Neighbour(j);
             if (n != nullptr && n->IsVisited()) {
                 continue; // met from the neighbour already
             }

@@ -113,7 +113,7 @@ double ZelTriangle::AngleBetween(const ZelCartesianTriplette& a, const ZelCartes
 
 int ZelTriangle::NeighbourIndexOf(const ZelTriangle* t) const {
     for (int j = 0; j < 3; ++j) {
-        if (nb[j] == t) {
+        if (Neighbour(j) == t) {
             return j;
         }
     }
@@ -162,16 +162,16 @@ int ZelTriangle::LinkTriangles(ZelTriangle* other) {
     }
     const int e = EdgeOfCorners(mine[0], mine[1]);
     const int f = EdgeOfCorners(theirs[0], theirs[1]);
-    if (nb[e] || other->nb[f]) {
+    if (Neighbour(e) || other->Neighbour(f)) {
         return 0;
     }
-    nb[e] = other;
-    other->nb[f] = this;
+    SetNeighbour(e, other);
+    other->SetNeighbour(f, this);
     return 1;
 }
 
 int ZelTriangle::IsSmoothEdge(int e) const {
-    if (e < 0 || e > 2 || !nb[e]) {
+    if (e < 0 || e > 2 || !Neighbour(e)) {
         return 0;
     }
     return (flags & (kSmoothEdge0 << e)) ? 1 : 0;
@@ -179,7 +179,7 @@ int ZelTriangle::IsSmoothEdge(int e) const {
 
 void ZelTriangle::ComputeEdgeFlags() {
     for (int e = 0; e < 3; ++e) {
-        ZelTriangle* n = nb[e];
+        ZelTriangle* n = Neighbour(e);
         if (!n || n->IsVisited()) {
             continue;
         }
@@ -191,7 +191,7 @@ void ZelTriangle::ComputeEdgeFlags() {
 
 void ZelTriangle::ComputeEdgeFlagsOnce() {
     for (int e = 0; e < 3; ++e) {
-        ZelTriangle* n = nb[e];
+        ZelTriangle* n = Neighbour(e);
         if (!n || !std::less<const ZelTriangle*>()(this, n)) {
             continue;
         }
@@ -293,7 +293,7 @@ void OrientNeighbours(ZelTriangle* t, ZelTriangle::OrientWork& work) {
     const ZelTriangle* flipped[3] = {nullptr, nullptr, nullptr};
     int flips = 0;
     for (int e = 0; e < 3; ++e) {
-        ZelTriangle* n = t->nb[e];
+        ZelTriangle* n = t->Neighbour(e);
         if (!n || n->IsVisited() || std::find(flipped, flipped + flips, n) != flipped + flips) {
             continue;
         }
@@ -323,7 +323,7 @@ int ZelTriangle::PropagateOrientation(std::vector<OrientFrame>& stack, OrientWor
     stack.push_back({this, 0});
     while (!stack.empty()) {
         OrientFrame& top = stack.back();
-        ZelTriangle* n = top.triangle->nb[top.next++];
+        ZelTriangle* n = top.triangle->Neighbour(top.next++);
         // A frame whose last neighbour this is has nothing left to do once that neighbour's
         // flood returns, so it goes now and the stack stays shorter.
         if (top.next > 2) {
@@ -353,7 +353,7 @@ ZelTriangle& ZelTriangle::Flip() {
     const ZelCartesianTriplette old2(cn[2]);
     cn[2] = old1; // ZelUnitVector assignment renormalises
     cn[1] = old2;
-    std::swap(nb[0], nb[2]);
+    std::swap(m_nb[0], m_nb[2]);
     ClearFlag(kSmoothEdge0 | (kSmoothEdge0 << 2));
     if (s0) {
         SetFlag(kSmoothEdge0 << 2);

@@ -156,7 +156,22 @@ public:
     bool IsVisited() const { return (flags & kVisited) != 0; }
     void SetFlag(uint8_t bit) { flags = static_cast<uint8_t>(flags | bit); }
     void ClearFlag(uint8_t bit) { flags = static_cast<uint8_t>(flags & ~bit); }
-    bool HasAllNeighbours() const { return nb[0] && nb[1] && nb[2]; }
+    bool HasAllNeighbours() const { return m_nb[0] != 0 && m_nb[1] != 0 && m_nb[2] != 0; }
+
+    // Neighbour e, across edge e, or null. A neighbour is one of the same mesh's triangles,
+    // which lie side by side in one array: the link is kept as the distance in triangles, which
+    // holds wherever the array moves, in four bytes instead of eight (0: none, as a triangle is
+    // never its own neighbour).
+    ZelTriangle* Neighbour(int e) const {
+        return m_nb[e] == 0 ? nullptr : const_cast<ZelTriangle*>(this) + m_nb[e];
+    }
+    void SetNeighbour(int e, const ZelTriangle* n) {
+        m_nb[e] = n == nullptr ? 0 : static_cast<int32_t>(n - this);
+    }
+    void ClearNeighbours() { m_nb[0] = m_nb[1] = m_nb[2] = 0; }
+    // The raw distances, for the array that moves triangles within itself.
+    int32_t NeighbourDistance(int e) const { return m_nb[e]; }
+    void SetNeighbourDistance(int e, int32_t d) { m_nb[e] = d; }
 
     // The angle between two unit vectors in degrees, acos of the dot product, not clamped: a dot
     // that rounding pushed past 1 gives an undefined angle, which the callers count as within.
@@ -169,10 +184,14 @@ public:
     int32_t v[3] = {0, 1, 2};
     uint8_t flags = 0;
     uint8_t normalSource = 0;
-    ZelTriangle* nb[3] = {nullptr, nullptr, nullptr};
+
+private:
+    int32_t m_nb[3] = {0, 0, 0};
+
+public:
     ZelUnitNormal cn[3];
     ZelUnitNormal faceNormal;
 };
 // The walk fields above and the four normals of twelve bytes each: a large mesh holds
 // millions, so a field more is megabytes more.
-static_assert(sizeof(ZelTriangle) <= 88, "a triangle has no class table");
+static_assert(sizeof(ZelTriangle) <= 76, "a triangle's links are four bytes each");

@@ -16,8 +16,9 @@ void ZelTriangleList::Grow(size_t capacity) {
     }
     const size_t bytes = capacity * sizeof(ZelTriangle);
     // A large block of the allocator is its own mapping, which grows without copying the
-    // triangles; the triangles' links are fixed below wherever the block ends up.
-    void* grown = m_size == 0 ? std::malloc(bytes) : std::realloc(static_cast<void*>(m_data), bytes);
+    // triangles; their links are distances, which hold wherever the block ends up.
+    void* grown =
+        m_size == 0 ? std::malloc(bytes) : std::realloc(static_cast<void*>(m_data), bytes);
     if (grown == nullptr) {
         throw std::bad_alloc();
     }
@@ -25,16 +26,8 @@ void ZelTriangleList::Grow(size_t capacity) {
         std::free(m_data);
         ZelLargePages::Advise(grown, bytes);
     }
-    ZelTriangle* old = m_data;
     m_data = static_cast<ZelTriangle*>(grown);
     m_capacity = capacity;
-    if (old != m_data) {
-        for (size_t i = 0; i < m_size; ++i) {
-            for (ZelTriangle*& n : m_data[i].nb) {
-                n = Rebase(old, n);
-            }
-        }
-    }
 }
 
 ZelTriangle* ZelTriangleList::Reserve(size_t more) {
@@ -77,10 +70,17 @@ void ZelTriangleList::RemoveAt(const std::vector<size_t>& positions) {
     if (positions.empty()) {
         return;
     }
-    // The links first, while every address still names its old position.
+    // The links first, while every triangle is still where its links were measured from: a
+    // link becomes the distance between the two positions after the move.
     for (size_t i = 0; i < m_size; ++i) {
-        for (ZelTriangle*& n : m_data[i].nb) {
-            n = Renumber(positions, n);
+        ZelTriangle* t = m_data + i;
+        ZelTriangle* movedTo = Renumber(positions, t);
+        if (movedTo == nullptr) {
+            continue;
+        }
+        for (int e = 0; e < 3; ++e) {
+            ZelTriangle* n = Renumber(positions, t->Neighbour(e));
+            t->SetNeighbourDistance(e, n == nullptr ? 0 : static_cast<int32_t>(n - movedTo));
         }
     }
     size_t to = positions.front();

@@ -3,8 +3,9 @@
 // steps walk the array itself. A triangle is a plain record here, not an object of its own, so
 // a mesh pays for no heap block, class table or pointer per triangle.
 //
-// Growing the array may move it and taking triangles out moves those after them: whoever keeps
-// a triangle's address across either asks Rebase / Renumber to follow it.
+// Growing the array may move it and taking triangles out moves those after them. The links
+// between triangles follow by themselves; whoever keeps a triangle's address across either asks
+// Rebase / Renumber to follow it.
 #pragma once
 
 #include "scenegraph/elements/ZelTriangle.h"

@@ -120,7 +120,7 @@ inline Topology Inspect(const ZelTriMesh& mesh) {
     Topology top;
     for (ZelTriangle* t : Triangles(mesh)) {
         for (int e = 0; e < 3; ++e) {
-            ZelTriangle* n = t->nb[e];
+            ZelTriangle* n = t->Neighbour(e);
             if (!n) {
                 continue;
             }

@@ -245,7 +245,8 @@ ReadMeshState StateOf(const ZelTriMesh& mesh) {
         n[11] = t->faceNormal.z;
         state.normals.push_back(n);
         state.flags.push_back(t->flags);
-        state.neighbours.push_back({place(t->nb[0]), place(t->nb[1]), place(t->nb[2])});
+        state.neighbours.push_back(
+            {place(t->Neighbour(0)), place(t->Neighbour(1)), place(t->Neighbour(2))});
     }
     for (const ZelVertexTrianglesView triangles : mesh.vertexTriangles) {
         std::vector<long> places;

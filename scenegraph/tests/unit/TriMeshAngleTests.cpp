@@ -36,7 +36,7 @@ std::vector<uint32_t> Snapshot(const ZelTriMesh& mesh) {
             bits(t->cn[c].x);
             bits(t->cn[c].y);
             bits(t->cn[c].z);
-            out.push_back(index.at(t->nb[c]));
+            out.push_back(index.at(t->Neighbour(c)));
         }
         bits(t->faceNormal.x);
         bits(t->faceNormal.y);
@@ -309,7 +309,7 @@ TEST_F(TriMeshAngle, EdgeFlagsAreThoseOfASeparatePass) {
         for (const ZelTriangle* t : Triangles(*mesh)) {
             EXPECT_FALSE(t->IsVisited());
             for (int e = 0; e < 3; ++e) {
-                if (t->nb[e]) {
+                if (t->Neighbour(e)) {
                     (t->IsSmoothEdge(e) ? smooth : feature) += 1;
                 }
             }

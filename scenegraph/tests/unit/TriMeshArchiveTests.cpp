@@ -88,7 +88,7 @@ void ExpectSameMesh(const ZelTriMesh& read, const ZelTriMesh& written) {
         for (int c = 0; c < 3; ++c) {
             EXPECT_EQ(a[i]->v[c], b[i]->v[c]);
             EXPECT_TRUE(read.CornerOf(a[i], c).IsEqual(written.CornerOf(b[i], c))) << c;
-            EXPECT_EQ(ia[a[i]->nb[c]], ib[b[i]->nb[c]]);
+            EXPECT_EQ(ia[a[i]->Neighbour(c)], ib[b[i]->Neighbour(c)]);
             EXPECT_NEAR(a[i]->cn[c].x, b[i]->cn[c].x, 1e-6);
             EXPECT_NEAR(a[i]->cn[c].y, b[i]->cn[c].y, 1e-6);
             EXPECT_NEAR(a[i]->cn[c].z, b[i]->cn[c].z, 1e-6);

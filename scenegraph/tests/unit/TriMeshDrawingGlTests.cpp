@@ -318,7 +318,7 @@ protected:
         for (ZelTriangle* t : Triangles(m)) {
             t->SetFlag(ZelTriangle::kVisited);
             for (int j = 0; j < 3; ++j) {
-                if (t->nb[j] && t->nb[j]->IsVisited()) {
+                if (t->Neighbour(j) && t->Neighbour(j)->IsVisited()) {
                     continue;
                 }
                 ZelPoint a = m.CornerOf(t, j), b = m.CornerOf(t, (j + 1) % 3);
@@ -366,7 +366,7 @@ TEST_F(ImmediateReference, ArraysGiveThePictureOfThePlainCalls) {
             glColor3f(0, 0.17f, 0.17f); // the default cyan's darker edges
             Edges(*mesh, [&](const ZelTriangle& t, int j, ZelPoint& p) {
                 ZelVector v(eye.x - p.x, eye.y - p.y, eye.z - p.z);
-                if (t.nb[j] == nullptr) {
+                if (t.Neighbour(j) == nullptr) {
                     p.Set(p.x + v.x * 0.001f, p.y + v.y * 0.001f, p.z + v.z * 0.001f);
                     return true;
                 }
@@ -440,13 +440,13 @@ TEST_F(TriMeshDrawing, TheFirstDrawOfALargeMeshGivesWhatABuildBeforeItGives) {
                 // link: both builds then meet the one-sided link and warn of it alike.
                 std::vector<ZelTriangle*> t = Triangles(*meshes.back());
                 ZelTriangle* keeps = t[5000];
-                ZelTriangle* forgets = keeps->nb[0];
+                ZelTriangle* forgets = keeps->Neighbour(0);
                 if (std::less<const ZelTriangle*>()(forgets, keeps)) {
                     std::swap(keeps, forgets);
                 }
                 const int back = forgets->NeighbourIndexOf(keeps);
                 ASSERT_GE(back, 0);
-                forgets->nb[back] = nullptr;
+                forgets->SetNeighbour(back, nullptr);
             }
         }
         ZelTriMesh& built = *meshes[0];

@@ -208,7 +208,7 @@ TEST_F(TriMeshStrips, TheBuildBesideDrawingGivesWhatTheBuildOnTheTrianglesGives)
     std::vector<ZelTriangle*> t = Triangles(*broken);
     const int back = t[1]->NeighbourIndexOf(t[0]);
     ASSERT_GE(back, 0);
-    t[1]->nb[back] = nullptr;
+    t[1]->SetNeighbour(back, nullptr);
     ZelStripJob job(*broken);
     job.Wait();
     EXPECT_FALSE(job.built) << "links that disagree go to the build on the triangles";
@@ -245,7 +245,7 @@ TEST_F(TriMeshStrips, LinksThatDisagreeAreReportedOnceAndDrawnOneByOne) {
     // The middle triangle forgets the first, which still names it.
     const int back = t[1]->NeighbourIndexOf(t[0]);
     ASSERT_GE(back, 0);
-    t[1]->nb[back] = nullptr;
+    t[1]->SetNeighbour(back, nullptr);
     kx::SetMessageBoxHook([&](const std::string& text, const std::string&, UINT) {
         // The host may draw again from its hook: by then the mesh is whole.
         EXPECT_EQ(mesh->stripsValid, 1);

@@ -128,8 +128,8 @@ TEST_F(TriMesh, SecondOfTwoSameWayTrianglesIsFlipped) {
     EXPECT_EQ(list[1]->v[1], 3);
     EXPECT_EQ(list[1]->v[2], 1);
     EXPECT_NEAR(list[1]->faceNormal.z, 1.0f, 1e-6);
-    EXPECT_EQ(list[0]->nb[0], list[1]);
-    EXPECT_EQ(list[1]->nb[2], list[0]);
+    EXPECT_EQ(list[0]->Neighbour(0), list[1]);
+    EXPECT_EQ(list[1]->Neighbour(2), list[0]);
 }
 
 // A region far larger than one bounded run, with random winding: one orientation throughout,
@@ -358,8 +358,8 @@ TEST_F(TriMesh, TrianglesAddedInABatchMakeTheMeshTheirAddsOneByOneMake) {
             ASSERT_TRUE(same(b[i]->faceNormal, a[i]->faceNormal));
             for (int k = 0; k < 3; ++k) {
                 ASSERT_TRUE(same(b[i]->cn[k], a[i]->cn[k])) << k;
-                ASSERT_EQ(b[i]->nb[k] ? indexB.at(b[i]->nb[k]) : SIZE_MAX,
-                          a[i]->nb[k] ? indexA.at(a[i]->nb[k]) : SIZE_MAX)
+                ASSERT_EQ(b[i]->Neighbour(k) ? indexB.at(b[i]->Neighbour(k)) : SIZE_MAX,
+                          a[i]->Neighbour(k) ? indexA.at(a[i]->Neighbour(k)) : SIZE_MAX)
                     << k;
             }
             ASSERT_EQ(b[i]->flags, a[i]->flags);
@@ -487,7 +487,7 @@ TEST_F(TriMesh, RemovingATriangleUnlinksIt) {
     ASSERT_EQ(Triangles(*mesh).size(), 1u);
     // The triangles after a removed one move up.
     const ZelTriangle* keep = Triangles(*mesh)[0];
-    EXPECT_FALSE(keep->nb[0] || keep->nb[1] || keep->nb[2]);
+    EXPECT_FALSE(keep->Neighbour(0) || keep->Neighbour(1) || keep->Neighbour(2));
     EXPECT_EQ(keep->flags & (ZelTriangle::kSmoothEdge0 * 7), 0);
     EXPECT_TRUE(mesh->vertexTriangles[0].IsEmpty()); // used only by the removed one
     EXPECT_EQ(mesh->vertexTriangles[1].GetCount(), 1u);
@@ -532,7 +532,8 @@ TEST_F(TriMesh, TrianglesMovedUpByARemovalKeepTheirLinksAndVertices) {
         }
         EXPECT_EQ(corners, 3 * c.left);
         for (ZelTriangle* t : list) {
-            for (ZelTriangle* n : t->nb) {
+            for (int e = 0; e < 3; ++e) {
+                const ZelTriangle* n = t->Neighbour(e);
                 EXPECT_TRUE(n == nullptr || list.IndexOf(n) != SIZE_MAX);
             }
         }
@@ -577,7 +578,7 @@ TEST_F(TriMesh, RemovingBesideANeighbourWithoutBackLinkIsReported) {
     auto list = Triangles(*mesh);
     const int e = list[0]->NeighbourIndexOf(list[1]);
     ASSERT_GE(e, 0);
-    list[1]->nb[list[1]->NeighbourIndexOf(list[0])] = nullptr; // the damage
+    list[1]->SetNeighbour(list[1]->NeighbourIndexOf(list[0]), nullptr); // the damage
     mesh->RemoveTriangle(list[0]);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Cazzo!");
@@ -606,7 +607,7 @@ TEST_F(TriMesh, CylinderSidesAreSmoothAndCapsAreFeatures) {
     for (ZelTriangle* t : Triangles(*mesh)) {
         const bool side = std::fabs(t->faceNormal.z) < 0.5f;
         for (int e = 0; e < 3; ++e) {
-            ZelTriangle* n = t->nb[e];
+            ZelTriangle* n = t->Neighbour(e);
             if (!n || n < t) {
                 continue;
             }

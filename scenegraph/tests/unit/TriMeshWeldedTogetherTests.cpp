@@ -136,9 +136,10 @@ TEST_F(WeldedTogether, EveryPassEndsAndLinksReferBack) {
                 ASSERT_GE(t->v[e], 0);
                 ASSERT_LT(t->v[e], mesh->vertexCount);
                 if (t->v[e] == t->v[(e + 1) % 3]) {
-                    EXPECT_EQ(t->nb[e], nullptr) << "an edge of no length is shared with none";
+                    EXPECT_EQ(t->Neighbour(e), nullptr)
+                        << "an edge of no length is shared with none";
                 }
-                EXPECT_NE(t->nb[e], t);
+                EXPECT_NE(t->Neighbour(e), t);
                 EXPECT_TRUE(std::isfinite(t->cn[e].x) && std::isfinite(t->cn[e].y) &&
                             std::isfinite(t->cn[e].z));
             }
@@ -153,19 +154,22 @@ TEST_F(WeldedTogether, EveryPassEndsAndLinksReferBack) {
 // Triangles linked by hand as welding used to link corners that fell together, and what the
 // orientation pass did on them: it enters each connected triangle once and flips each at most
 // once per neighbour it has.
+// They lie side by side, as a mesh's do: a link is the distance between two of them.
 struct Linked {
-    std::vector<std::unique_ptr<ZelTriangle>> keep;
+    static constexpr size_t kRoom = 1024;
+    std::unique_ptr<ZelTriangle[]> row = std::make_unique<ZelTriangle[]>(kRoom);
+    std::vector<ZelTriangle*> keep;
     ZelTriangle* Add(int a, int b, int c) {
-        keep.push_back(std::make_unique<ZelTriangle>());
-        ZelTriangle* t = keep.back().get();
+        ZelTriangle* t = &row[keep.size()];
+        keep.push_back(t);
         t->v[0] = a;
         t->v[1] = b;
         t->v[2] = c;
         return t;
     }
     static void Join(ZelTriangle* a, int e, ZelTriangle* b, int f) {
-        a->nb[e] = b;
-        b->nb[f] = a;
+        a->SetNeighbour(e, b);
+        b->SetNeighbour(f, a);
     }
 };
 
@@ -229,7 +233,7 @@ TEST_F(WeldedTogether, OrientationEntersEachTriangleOnceAndFlipsItBoundedly) {
         EXPECT_EQ(linked.keep.front()->PropagateOrientation(stack, &work), 1);
         EXPECT_EQ(work.visits, n);
         EXPECT_LE(work.flips, 3 * n);
-        for (const auto& t : linked.keep) {
+        for (const ZelTriangle* t : linked.keep) {
             EXPECT_TRUE(t->IsVisited());
         }
     }

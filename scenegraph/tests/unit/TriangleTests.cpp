@@ -8,17 +8,21 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <random>
-#include <set>
+#include <memory>
 #include <vector>
 
 namespace {
 
 using Triangle = ElementTest;
 
-ZelTriangle* Make(std::vector<std::unique_ptr<ZelTriangle>>& keep, int a, int b, int c) {
-    keep.push_back(std::make_unique<ZelTriangle>());
-    ZelTriangle* t = keep.back().get();
+// Triangles side by side, as a mesh holds them: a link is the distance between two of them.
+struct TriangleRow {
+    std::unique_ptr<ZelTriangle[]> all = std::make_unique<ZelTriangle[]>(16);
+    size_t used = 0;
+};
+
+ZelTriangle* Make(TriangleRow& keep, int a, int b, int c) {
+    ZelTriangle* t = &keep.all[keep.used++];
     t->v[0] = a;
     t->v[1] = b;
     t->v[2] = c;
@@ -84,30 +88,30 @@ TEST_F(Triangle, NormalsHoldWhatAUnitVectorHolds) {
 }
 
 TEST_F(Triangle, LinksAcrossTheCommonEdgeOnly) {
-    std::vector<std::unique_ptr<ZelTriangle>> keep;
+    TriangleRow keep;
     // One shared vertex: no link.
     ZelTriangle* a = Make(keep, 1, 2, 3);
     ZelTriangle* b = Make(keep, 3, 4, 5);
     EXPECT_EQ(a->LinkTriangles(b), 0);
-    EXPECT_EQ(a->nb[0], nullptr);
-    EXPECT_EQ(b->nb[0], nullptr);
+    EXPECT_EQ(a->Neighbour(0), nullptr);
+    EXPECT_EQ(b->Neighbour(0), nullptr);
 
     // Vertices 5 and 9 are A's corners 1 and 2 and B's corners 0 and 2.
     ZelTriangle* c = Make(keep, 1, 5, 9);
     ZelTriangle* d = Make(keep, 5, 7, 9);
     EXPECT_EQ(c->LinkTriangles(d), 1);
-    EXPECT_EQ(c->nb[1], d);
-    EXPECT_EQ(d->nb[2], c);
+    EXPECT_EQ(c->Neighbour(1), d);
+    EXPECT_EQ(d->Neighbour(2), c);
 
     // The edge is linked already on one side: nothing changes.
     ZelTriangle* e = Make(keep, 9, 5, 8);
     EXPECT_EQ(e->LinkTriangles(c), 0);
-    EXPECT_EQ(e->nb[0], nullptr);
-    EXPECT_EQ(c->nb[1], d);
+    EXPECT_EQ(e->Neighbour(0), nullptr);
+    EXPECT_EQ(c->Neighbour(1), d);
 }
 
 TEST_F(Triangle, SmoothEdgeNeedsANeighbourAndAValidIndex) {
-    std::vector<std::unique_ptr<ZelTriangle>> keep;
+    TriangleRow keep;
     ZelTriangle* a = Make(keep, 0, 1, 2);
     ZelTriangle* b = Make(keep, 1, 0, 3);
     a->flags = 0xFF;
@@ -138,7 +142,7 @@ TEST_F(Triangle, EdgeIsSmoothOnlyWithinBothAngles) {
     };
     for (const EdgeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::unique_ptr<ZelTriangle>> keep;
+        TriangleRow keep;
         ZelTriangle* a = Make(keep, 0, 1, 2);
         ZelTriangle* b = Make(keep, 1, 0, 3);
         ASSERT_EQ(a->LinkTriangles(b), 1);
@@ -180,7 +184,7 @@ TEST_F(Triangle, EdgeAtTheLimitIsDecidedByItsAngle) {
         v.Set(0.0f, static_cast<float>(std::sin(r)), static_cast<float>(std::cos(r)));
         return v;
     };
-    std::vector<std::unique_ptr<ZelTriangle>> keep;
+    TriangleRow keep;
     ZelTriangle* a = Make(keep, 0, 1, 2);
     ZelTriangle* b = Make(keep, 1, 0, 3);
     ASSERT_EQ(a->LinkTriangles(b), 1);
@@ -211,11 +215,11 @@ TEST_F(Triangle, EdgeAtTheLimitIsDecidedByItsAngle) {
 }
 
 TEST_F(Triangle, NeighbourWithoutBackLinkIsReportedAndStopsTheTriangle) {
-    std::vector<std::unique_ptr<ZelTriangle>> keep;
+    TriangleRow keep;
     ZelTriangle* a = Make(keep, 0, 1, 2);
     ZelTriangle* stranger = Make(keep, 1, 0, 3);
     ZelTriangle* b = Make(keep, 2, 1, 4);
-    a->nb[0] = stranger; // refers nowhere back
+    a->SetNeighbour(0, stranger); // refers nowhere back
     ASSERT_EQ(a->LinkTriangles(b), 1);
     for (ZelTriangle* t : {a, b}) {
         t->faceNormal = ZelUnitVector(0, 0, 1);
@@ -227,7 +231,7 @@ TEST_F(Triangle, NeighbourWithoutBackLinkIsReportedAndStopsTheTriangle) {
 }
 
 TEST_F(Triangle, FlipReversesAndTwiceRestores) {
-    std::vector<std::unique_ptr<ZelTriangle>> keep;
+    TriangleRow keep;
     ZelTriangle* t = Make(keep, 10, 11, 12);
     ZelTriangle* n0 = Make(keep, 11, 10, 20);
     ZelTriangle* n1 = Make(keep, 12, 11, 21);
@@ -245,9 +249,9 @@ TEST_F(Triangle, FlipReversesAndTwiceRestores) {
     EXPECT_EQ(t->v[0], 10);
     EXPECT_EQ(t->v[1], 12);
     EXPECT_EQ(t->v[2], 11);
-    EXPECT_EQ(t->nb[0], nullptr);
-    EXPECT_EQ(t->nb[1], n1);
-    EXPECT_EQ(t->nb[2], n0);
+    EXPECT_EQ(t->Neighbour(0), nullptr);
+    EXPECT_EQ(t->Neighbour(1), n1);
+    EXPECT_EQ(t->Neighbour(2), n0);
     // Edge 0 had a neighbour and its bit: edge 2 gets it; edge 2 had no neighbour: edge 0 none.
     EXPECT_EQ(t->IsSmoothEdge(2), 1);
     EXPECT_EQ(t->flags & ZelTriangle::kSmoothEdge0, 0);
@@ -258,8 +262,8 @@ TEST_F(Triangle, FlipReversesAndTwiceRestores) {
     t->Flip();
     EXPECT_EQ(t->v[1], 11);
     EXPECT_EQ(t->v[2], 12);
-    EXPECT_EQ(t->nb[0], n0);
-    EXPECT_EQ(t->nb[2], nullptr);
+    EXPECT_EQ(t->Neighbour(0), n0);
+    EXPECT_EQ(t->Neighbour(2), nullptr);
     // The bit of edge 2, which had no neighbour, was dropped by the first flip.
     EXPECT_EQ(t->flags, before & ~(ZelTriangle::kSmoothEdge0 << 2));
     EXPECT_NEAR(t->cn[1].y, std::sqrt(0.5f), 1e-6);
@@ -308,44 +312,6 @@ TEST_F(Triangle, NineFloatConstructorNormalisesAndKeepsZeroFinite) {
     EXPECT_FLOAT_EQ(t.cn[1].z, 0.8f);
     EXPECT_EQ(t.cn[2].x, 0.0f);
     EXPECT_EQ(t.cn[2].z, 0.0f);
-}
-
-// Triangles released in any order are reused without two live triangles ever sharing memory,
-// across several blocks and many chunks of released slots, and after everything was released.
-TEST_F(Triangle, ReleasedTrianglesAreReusedWithoutOverlap) {
-    std::mt19937 random(11);
-    std::vector<ZelTriangle*> live;
-    int32_t stamp = 0;
-    auto make = [&] {
-        auto* t = new ZelTriangle();
-        t->v[0] = t->v[1] = t->v[2] = ++stamp;
-        live.push_back(t);
-    };
-    auto releaseSome = [&](size_t count) {
-        std::shuffle(live.begin(), live.end(), random);
-        for (size_t i = 0; i < count && !live.empty(); ++i) {
-            delete live.back();
-            live.pop_back();
-        }
-    };
-    auto check = [&] {
-        std::set<const ZelTriangle*> distinct(live.begin(), live.end());
-        ASSERT_EQ(distinct.size(), live.size());
-        for (const ZelTriangle* t : live) {
-            ASSERT_EQ(t->v[0], t->v[2]); // nothing else wrote into it
-        }
-    };
-    for (int round = 0; round < 3; ++round) {
-        for (int i = 0; i < 30000; ++i) {
-            make();
-        }
-        releaseSome(25000);
-        for (int i = 0; i < 12000; ++i) {
-            make();
-        }
-        check();
-        releaseSome(live.size()); // every triangle: the pool starts afresh
-    }
 }
 
 } // namespace
