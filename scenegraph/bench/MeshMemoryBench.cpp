@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
     sg.Draw(RootNodeID, 0, &err);
     glFinish();
     const double stripped = ResidentBytes();
-    row("strip buffer", static_cast<double>(mesh->stripBuffer.capacity() * sizeof(float)));
+    row("strip buffer", static_cast<double>(mesh->stripBuffer.size() * sizeof(float)));
     row("the strips frame's client arrays", static_cast<double>(mesh->DrawingBytes()));
     row("resident memory, mesh and strips frame", stripped - before);
 
