@@ -1,6 +1,7 @@
-// The background strip build: the triangles numbered in list order, their links and the edges'
-// smoothness by the strip angle taken into arrays of its own, and the strip walk run over those
-// arrays, so the build marks no triangle and may run while the mesh is drawn and picked.
+// The background strip build: the triangles numbered in list order, the edges' smoothness by
+// the strip angle taken into an array of its own, and the strip walk run over the triangles'
+// links and that array, so the build marks no triangle and may run while the mesh is drawn and
+// picked.
 #include "scenegraph/elements/ZelStripJob.h"
 
 #include "scenegraph/elements/ZelStripWalk.h"
@@ -33,25 +34,24 @@ private:
     ZelTriangleSpan m_triangles;
 };
 
-// The mesh as the strip walk reads it, by triangle number: neighbours, the smooth bit of each
-// edge by the strip angle and the walk's two marks; the corners are read from the triangles.
+// The mesh as the strip walk reads it, by triangle number: the neighbours from the triangles'
+// own links, which lie in the same array; the smooth bit of each edge by the strip angle and the
+// walk's two marks in one byte a triangle of its own, so that the walk marks no triangle.
 class NumberedGraph {
 public:
     using Node = uint32_t;
     static constexpr Node kNone = UINT32_MAX;
 
-    // False when the arrays cannot stand for the triangles: a link not answered by a link back,
+    // False when the triangles' links cannot be followed: a link not answered by a link back,
     // a neighbour met twice, a neighbour outside the list.
     bool Make(ZelTriangleSpan triangles, const std::atomic<bool>& stop) {
         m_triangles = triangles;
         const size_t n = triangles.size();
-        const TriangleNumbers numbers(triangles);
         if (n >= kNone) {
             return false;
         }
-        m_neighbours.resize(3 * n);
-        m_smooth.assign(n, 0);
-        m_marks.assign(n, 0);
+        const TriangleNumbers numbers(triangles);
+        m_bits.assign(n, 0);
         for (size_t i = 0; i < n; ++i) {
             if ((i % 4096 == 0 && stop.load(std::memory_order_relaxed)) || !Take(i, numbers)) {
                 return false;
@@ -62,8 +62,11 @@ public:
 
     Node At(size_t i) const { return static_cast<Node>(i); }
     const ZelTriangle* Triangle(Node t) const { return m_triangles[t]; }
-    Node Neighbour(Node t, int m) const { return m_neighbours[3 * size_t{t} + m]; }
-    bool Smooth(Node t, int m) const { return (m_smooth[t] >> m & 1) != 0; }
+    Node Neighbour(Node t, int m) const {
+        const int32_t d = m_triangles[t]->NeighbourDistance(m);
+        return d == 0 ? kNone : static_cast<Node>(static_cast<int64_t>(t) + d);
+    }
+    bool Smooth(Node t, int m) const { return (m_bits[t] >> m & 1) != 0; }
     int32_t Corner(Node t, int c) const { return m_triangles[t]->v[c]; }
     int IndexOf(Node c, Node p) const {
         for (int j = 0; j < 3; ++j) {
@@ -73,41 +76,38 @@ public:
         }
         return -1;
     }
-    bool Visited(Node t) const { return (m_marks[t] & kVisited) != 0; }
-    void Visit(Node t) { m_marks[t] |= kVisited; }
-    bool Linked(Node t) const { return (m_marks[t] & kLinked) != 0; }
-    void Link(Node t) { m_marks[t] |= kLinked; }
-    void Unlink(Node t) { m_marks[t] &= static_cast<uint8_t>(~kLinked); }
+    bool Visited(Node t) const { return (m_bits[t] & kVisited) != 0; }
+    void Visit(Node t) { m_bits[t] |= kVisited; }
+    bool Linked(Node t) const { return (m_bits[t] & kLinked) != 0; }
+    void Link(Node t) { m_bits[t] |= kLinked; }
+    void Unlink(Node t) { m_bits[t] &= static_cast<uint8_t>(~kLinked); }
 
 private:
-    // Triangle i's corners, neighbours and smooth bits; false when its links cannot be followed.
+    // Triangle i's smooth bits; false when its links cannot be followed.
     bool Take(size_t i, const TriangleNumbers& numbers) {
         const ZelTriangle* t = m_triangles[i];
         for (int e = 0; e < 3; ++e) {
             const ZelTriangle* nb = t->Neighbour(e);
             if (nb == nullptr) {
-                m_neighbours[3 * i + e] = kNone;
                 continue;
             }
-            const uint32_t k = numbers.Find(nb);
             const int smooth = t->SmoothAcross(e, nb, ZelStripWalk::kStripAngle);
-            if (k == TriangleNumbers::kMissing || smooth < 0 || t->NeighbourIndexOf(nb) != e) {
+            if (numbers.Find(nb) == TriangleNumbers::kMissing || smooth < 0 ||
+                t->NeighbourIndexOf(nb) != e) {
                 return false;
             }
-            m_neighbours[3 * i + e] = k;
             if (smooth == 1) {
-                m_smooth[i] = static_cast<uint8_t>(m_smooth[i] | (1 << e));
+                m_bits[i] = static_cast<uint8_t>(m_bits[i] | (1 << e));
             }
         }
         return true;
     }
 
-    static constexpr uint8_t kVisited = 1;
-    static constexpr uint8_t kLinked = 2;
+    static constexpr uint8_t kVisited = 8;
+    static constexpr uint8_t kLinked = 16;
     ZelTriangleSpan m_triangles;
-    std::vector<Node> m_neighbours;
-    std::vector<uint8_t> m_smooth;
-    std::vector<uint8_t> m_marks;
+    // Per triangle: the smooth bit of edge e (1 << e), then the two marks.
+    std::vector<uint8_t> m_bits;
 };
 
 } // namespace
