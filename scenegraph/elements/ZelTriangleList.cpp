@@ -42,12 +42,6 @@ ZelTriangle* ZelTriangleList::Reserve(size_t more) {
     return old;
 }
 
-ZelTriangle* ZelTriangleList::AddTail() {
-    ZelTriangle* t = ::new (static_cast<void*>(m_data + m_size)) ZelTriangle();
-    ++m_size;
-    return t;
-}
-
 void ZelTriangleList::RemoveAll() {
     std::free(m_data);
     m_data = nullptr;

@@ -82,15 +82,11 @@ public:
     // the array moved.
     ZelTriangle* Reserve(size_t more);
     size_t Capacity() const { return m_capacity; }
-    // A triangle made at the tail (indices 0, 1, 2; no links). Room must have been reserved.
-    ZelTriangle* AddTail();
     // The memory of the triangle at position i, beyond the count and inside the room reserved,
     // for a triangle made there later, perhaps on another thread.
     void* SlotAt(size_t i) const { return m_data + i; }
     // The next n slots hold made triangles: the count grows by n.
     void Made(size_t n) { m_size += n; }
-    // Drops the triangles from position n on (a triangle owns nothing, so nothing more is done).
-    void Truncate(size_t n) { m_size = n < m_size ? n : m_size; }
     // Empty, its memory given back.
     void RemoveAll();
     // The position of t, or SIZE_MAX when t is not one of the triangles.
