@@ -9,11 +9,18 @@
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
+
+#include <unistd.h>
 
 namespace kx {
 
@@ -102,11 +109,20 @@ bool HasCompoundSignature(const std::string& path) {
     return in.gcount() == sizeof head && std::memcmp(head, kCompoundSignature, sizeof head) == 0;
 }
 
-bool MakeCompoundFile(const std::vector<CompoundStream>& streams, std::string* file,
-                      std::string* error) {
+namespace {
+
+// A stream of the file to make: its path and what writes its bytes into the child made for it.
+struct StreamWriter {
+    std::string path;
+    std::function<bool(GsfOutput* out)> write;
+};
+
+// The compound file of `streams`, in their order, written into `sink` and closed; false with
+// the reason when a path is empty or names a storage and a stream at once, or a write fails.
+bool WriteCompound(GsfOutput* sink, const std::vector<StreamWriter>& streams, std::string* error) {
     // Storages by path, so each is made once; a stream's name may not be a storage's too.
     std::map<std::string, bool> isStorage;
-    for (const CompoundStream& stream : streams) {
+    for (const StreamWriter& stream : streams) {
         const std::vector<std::string> parts = SplitPath(stream.path);
         std::string prefix;
         for (size_t i = 0; i < parts.size(); ++i) {
@@ -123,12 +139,10 @@ bool MakeCompoundFile(const std::vector<CompoundStream>& streams, std::string* f
             }
         }
     }
-    InitGsf();
-    GsfOutput* sink = gsf_output_memory_new();
     GsfOutfile* root = gsf_outfile_msole_new(sink);
     std::map<std::string, GsfOutfile*> storages{{"", root}};
     bool ok = true;
-    for (const CompoundStream& stream : streams) {
+    for (const StreamWriter& stream : streams) {
         const std::vector<std::string> parts = SplitPath(stream.path);
         std::string parentPath;
         for (size_t i = 0; ok && i + 1 < parts.size(); ++i) {
@@ -146,9 +160,7 @@ bool MakeCompoundFile(const std::vector<CompoundStream>& streams, std::string* f
             ok ? gsf_outfile_new_child(storages[parentPath], parts.back().c_str(), FALSE) : nullptr;
         ok = out != nullptr;
         if (ok) {
-            ok = stream.bytes.empty() ||
-                 gsf_output_write(out, stream.bytes.size(),
-                                  reinterpret_cast<const guint8*>(stream.bytes.data()));
+            ok = stream.write(out);
             ok = gsf_output_close(out) && ok;
             g_object_unref(out);
         }
@@ -165,15 +177,79 @@ bool MakeCompoundFile(const std::vector<CompoundStream>& streams, std::string* f
     ok = gsf_output_close(GSF_OUTPUT(root)) && ok;
     g_object_unref(root);
     ok = (gsf_output_is_closed(sink) || gsf_output_close(sink)) && ok;
+    if (!ok)
+        *error = "the compound file cannot be made";
+    return ok;
+}
+
+} // namespace
+
+bool MakeCompoundFile(const std::vector<CompoundStream>& streams, std::string* file,
+                      std::string* error) {
+    InitGsf();
+    std::vector<StreamWriter> writers;
+    for (const CompoundStream& stream : streams) {
+        writers.push_back({stream.path, [bytes = stream.bytes](GsfOutput* out) {
+                               return bytes.empty() ||
+                                      gsf_output_write(
+                                          out, bytes.size(),
+                                          reinterpret_cast<const guint8*>(bytes.data()));
+                           }});
+    }
+    GsfOutput* sink = gsf_output_memory_new();
+    const bool ok = WriteCompound(sink, writers, error);
     if (ok) {
         const auto* bytes =
             reinterpret_cast<const char*>(gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink)));
         file->assign(bytes, static_cast<size_t>(gsf_output_size(sink)));
-    } else {
-        *error = "the compound file cannot be made";
     }
     g_object_unref(sink);
     return ok;
+}
+
+int WriteCompoundFile(int fd, const std::vector<CompoundSource>& streams, std::string* error) {
+    InitGsf();
+    const int own = dup(fd);
+    FILE* file = own < 0 ? nullptr : fdopen(own, "wb");
+    if (file == nullptr) {
+        const int err = errno;
+        if (own >= 0)
+            close(own);
+        *error = std::strerror(err);
+        return err;
+    }
+    // A failed write of the file is told by its errno, kept as it happens.
+    int failure = 0;
+    std::vector<StreamWriter> writers;
+    for (const CompoundSource& stream : streams) {
+        writers.push_back({stream.path, [&stream, &failure, file](GsfOutput* out) {
+                               constexpr size_t kRun = size_t{1} << 20;
+                               std::vector<guint8> run(std::min<uint64_t>(stream.size, kRun));
+                               for (uint64_t done = 0; done < stream.size;) {
+                                   const size_t n = static_cast<size_t>(
+                                       std::min<uint64_t>(kRun, stream.size - done));
+                                   if (!stream.read(run.data(), n))
+                                       return false;
+                                   if (!gsf_output_write(out, n, run.data())) {
+                                       failure = ferror(file) && errno != 0 ? errno : EIO;
+                                       return false;
+                                   }
+                                   done += n;
+                               }
+                               return true;
+                           }});
+    }
+    GsfOutput* sink = gsf_output_stdio_new_FILE("compound file", file, FALSE);
+    if (sink == nullptr) {
+        fclose(file);
+        *error = "the compound file cannot be made";
+        return EIO;
+    }
+    const bool ok = WriteCompound(sink, writers, error);
+    g_object_unref(sink);
+    if (ok)
+        return 0;
+    return failure != 0 ? failure : EIO;
 }
 
 CompoundFileReader::~CompoundFileReader() {

@@ -5,6 +5,8 @@
 
 #include "platform/archive/ArchiveStream.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +26,20 @@ struct CompoundStream {
 // a path is empty or names a storage and a stream at once.
 bool MakeCompoundFile(const std::vector<CompoundStream>& streams, std::string* file,
                       std::string* error);
+
+// A stream whose `size` bytes are handed over a run at a time: `read` fills `dst` with the
+// next `n` and answers false when they cannot be had.
+struct CompoundSource {
+    std::string path;
+    uint64_t size = 0;
+    std::function<bool(void* dst, size_t n)> read;
+};
+
+// The same file written straight into the descriptor `fd` from its current position, so that
+// neither a stream nor the file lies in memory whole: a large document's contents are written
+// as they are read. 0, or the errno of the failed write (EIO when the file cannot be made for
+// another reason, or a stream's bytes could not be had), with the reason in `error`.
+int WriteCompoundFile(int fd, const std::vector<CompoundSource>& streams, std::string* error);
 
 class CompoundFileReader {
 public:

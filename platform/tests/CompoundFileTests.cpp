@@ -6,9 +6,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -66,6 +71,48 @@ TEST_F(CompoundFileTest, StreamsInNestedStoragesReadBackExactly) {
     EXPECT_FALSE(reader.ReadStream("Obj1/Contents", large.size() - 1, &bytes, &error));
     EXPECT_NE(error.find("more than"), std::string::npos) << error;
     EXPECT_EQ(bytes, "untouched");
+}
+
+// A file written into a descriptor, its streams read a run at a time, is the file made in
+// memory byte for byte: a large document is saved the one way, a small one may be the other.
+TEST_F(CompoundFileTest, AFileWrittenAsItsStreamsAreReadIsTheFileMadeInMemory) {
+    std::string large(2500000, '\0'); // more than two of the writer's runs
+    std::mt19937 random(11);
+    for (char& c : large)
+        c = static_cast<char>(random());
+    const std::vector<kx::CompoundStream> streams = {
+        {"Contents", large},
+        {"Obj1/Contents", "small"},
+        {"Obj1/Empty", ""},
+    };
+    std::string inMemory, error;
+    ASSERT_TRUE(kx::MakeCompoundFile(streams, &inMemory, &error)) << error;
+
+    std::vector<kx::CompoundSource> sources;
+    std::vector<size_t> at(streams.size(), 0);
+    for (size_t i = 0; i < streams.size(); ++i) {
+        sources.push_back({streams[i].path, streams[i].bytes.size(), [&, i](void* dst, size_t n) {
+                               std::memcpy(dst, streams[i].bytes.data() + at[i], n);
+                               at[i] += n;
+                               return true;
+                           }});
+    }
+    const std::string path = dir_ + "/written.cfb";
+    const int fd = open(path.c_str(), O_CREAT | O_RDWR | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(kx::WriteCompoundFile(fd, sources, &error), 0) << error;
+    close(fd);
+    std::ifstream in(path, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    EXPECT_TRUE(written == inMemory) << written.size() << " bytes against " << inMemory.size();
+
+    // A stream whose bytes cannot be had fails the file, whatever it had written.
+    sources[0].read = [](void*, size_t) { return false; };
+    const int again = open(path.c_str(), O_RDWR | O_TRUNC);
+    ASSERT_GE(again, 0);
+    EXPECT_NE(kx::WriteCompoundFile(again, sources, &error), 0);
+    close(again);
 }
 
 TEST_F(CompoundFileTest, NamesAFileCannotHoldAreRefused) {

@@ -7,8 +7,12 @@
 #include "platform/files/FileReplace.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <string_view>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -75,7 +79,69 @@ bool SaveQmxPlainFile(CMyKalvexDoc& doc, const std::string& path, std::string* e
     return written;
 }
 
+namespace {
+
+// The archive written into an unnamed file beside the target (gone with its descriptor), then
+// copied into the compound file a run at a time: neither lies in memory whole. -1 when no such
+// file can be made there, and the document is then saved through memory.
+int SaveThroughUnnamedFile(CMyKalvexDoc& doc, const std::string& path, std::string* error) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
+    const int archiveFd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (archiveFd < 0)
+        return -1;
+    std::string archiveError, why;
+    bool archiveFailed = false;
+    const bool written = kx::ReplaceFileBy(
+        path,
+        [&](int fd) {
+            DescriptorStream archive(archiveFd);
+            if (!ArchiveBytes(doc, &archive, &archiveError)) {
+                if (archive.Failure() != 0)
+                    return archive.Failure();
+                archiveFailed = true;
+                return ECANCELED;
+            }
+            const off_t size = lseek(archiveFd, 0, SEEK_END);
+            if (size < 0)
+                return errno;
+            uint64_t at = 0;
+            int readFailure = 0;
+            const kx::CompoundSource contents{
+                kContentsStream, static_cast<uint64_t>(size), [&](void* dst, size_t n) {
+                    for (size_t got = 0; got < n;) {
+                        const ssize_t r = pread(archiveFd, static_cast<char*>(dst) + got, n - got,
+                                                static_cast<off_t>(at + got));
+                        if (r <= 0) {
+                            if (r < 0 && errno == EINTR)
+                                continue;
+                            readFailure = r < 0 ? errno : EIO;
+                            return false;
+                        }
+                        got += static_cast<size_t>(r);
+                    }
+                    at += n;
+                    return true;
+                }};
+            std::string compoundWhy;
+            const int failure = kx::WriteCompoundFile(fd, {contents}, &compoundWhy);
+            return readFailure != 0 ? readFailure : failure;
+        },
+        &why);
+    close(archiveFd);
+    if (!written)
+        *error = archiveFailed ? archiveError : WriteError(path, why);
+    return written ? 1 : 0;
+}
+
+} // namespace
+
 bool SaveQmxCompoundFile(CMyKalvexDoc& doc, const std::string& path, std::string* error) {
+    const int streamed = SaveThroughUnnamedFile(doc, path, error);
+    if (streamed >= 0)
+        return streamed == 1;
     CMemoryStream bytes;
     if (!ArchiveBytes(doc, &bytes, error))
         return false;
