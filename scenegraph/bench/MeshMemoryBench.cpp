@@ -138,7 +138,8 @@ int main(int argc, char** argv) {
     row("triangle objects", triangles * sizeof(ZelTriangle));
     row("triangle list",
         static_cast<double>(mesh->triangleList.Items().capacity()) * sizeof(ZelTriangle*));
-    row("vertex array (vertices made)", static_cast<double>(mesh->vertexCount) * sizeof(ZelPoint));
+    row("vertex array (vertices made)",
+        static_cast<double>(mesh->vertexCount) * sizeof(decltype(mesh->vertexArray)::value_type));
     row(mesh->vertexTriangles.IsCompact() ? "per-vertex triangles, compact table"
                                           : "per-vertex triangles, lists",
         static_cast<double>(mesh->vertexTriangles.HeapBytes()));

@@ -165,7 +165,7 @@ public:
         }
     }
 
-    std::vector<ZelPoint> vertexArray; // may be longer than the vertex count
+    std::vector<ZelVertex> vertexArray; // may be longer than the vertex count
     int32_t triangleCount = 0;
     // Owns its triangles, in insertion order: one pointer each, read with its count in one
     // array of that size.
