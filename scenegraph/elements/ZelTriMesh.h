@@ -13,6 +13,7 @@
 #include "scenegraph/elements/ZelGlBuffers.h"
 #include "scenegraph/elements/ZelPickTree.h"
 #include "scenegraph/elements/ZelSectionAndSilhouette.h"
+#include "scenegraph/geometry/ZelVertex.h"
 
 #include <cstdint>
 #include <algorithm>
@@ -165,7 +166,8 @@ public:
         }
     }
 
-    std::vector<ZelVertex> vertexArray; // may be longer than the vertex count
+    // The vertices' positions, three floats each; may be longer than the vertex count.
+    std::vector<ZelVertex> vertexArray;
     int32_t triangleCount = 0;
     // Owns its triangles, in insertion order: one pointer each, read with its count in one
     // array of that size.
