@@ -137,7 +137,8 @@ int main(int argc, char** argv) {
                 mesh->triangleCount, mesh->vertexCount);
     row("triangles (room taken)",
         static_cast<double>(mesh->triangleList.Capacity()) * sizeof(ZelTriangle));
-    row("vertex array (vertices made)", static_cast<double>(mesh->vertexCount) * sizeof(ZelPoint));
+    row("vertex array (vertices made)",
+        static_cast<double>(mesh->vertexCount) * sizeof(decltype(mesh->vertexArray)::value_type));
     row(mesh->vertexTriangles.IsCompact() ? "per-vertex triangles, compact table"
                                           : "per-vertex triangles, lists",
         static_cast<double>(mesh->vertexTriangles.HeapBytes()));

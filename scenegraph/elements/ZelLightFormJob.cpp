@@ -58,7 +58,7 @@ void ZelLightFormJob::Run(const ZelTriMesh& mesh, size_t goal) {
     const size_t vertices = mesh.vertexArray.size();
     std::vector<float> points(3 * vertices);
     for (size_t i = 0; i < vertices; ++i) {
-        const ZelPoint& p = mesh.vertexArray[i];
+        const ZelVertex& p = mesh.vertexArray[i];
         points[3 * i] = p.x;
         points[3 * i + 1] = p.y;
         points[3 * i + 2] = p.z;

@@ -53,7 +53,8 @@ bool ZelSectionCut(const ZelSectionPlane& plane, const ZelCartesianTriplette& a0
 }
 
 ZelSilhouetteJudge::ZelSilhouetteJudge(const ZelBasicElement& element,
-                                       const std::vector<ZelPoint>& vertices, const ZelTransform& t)
+                                       const std::vector<ZelVertex>& vertices,
+                                       const ZelTransform& t)
     : m_vertices(vertices), m_eye(element.eye), m_target(element.target),
       m_viewingType(element.viewingType) {
     m_eye.InverseTransform(t);

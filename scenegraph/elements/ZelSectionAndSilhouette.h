@@ -34,7 +34,7 @@ bool ZelSectionCut(const ZelSectionPlane& plane, const ZelCartesianTriplette& a0
 // which the judge reads and must outlive it.
 class ZelSilhouetteJudge {
 public:
-    ZelSilhouetteJudge(const ZelBasicElement& element, const std::vector<ZelPoint>& vertices,
+    ZelSilhouetteJudge(const ZelBasicElement& element, const std::vector<ZelVertex>& vertices,
                        const ZelTransform& t);
 
     // Edge j of t (corners j and j + 1) is a silhouette: a border edge always; otherwise when
@@ -53,7 +53,7 @@ public:
     const ZelPoint& Target() const { return m_target; }
 
 private:
-    const std::vector<ZelPoint>& m_vertices;
+    const std::vector<ZelVertex>& m_vertices;
     ZelPoint m_eye;
     ZelPoint m_target;
     ZelViewingType m_viewingType;

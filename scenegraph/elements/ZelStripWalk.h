@@ -28,7 +28,7 @@ inline float CountField(int n) {
 // positions are read from `vertices`, the mesh's vertex array, which must outlive the writer.
 class Writer {
 public:
-    Writer(std::vector<float>& buffer, size_t triangles, const std::vector<ZelPoint>& vertices)
+    Writer(std::vector<float>& buffer, size_t triangles, const std::vector<ZelVertex>& vertices)
         : m_buffer(buffer), m_vertices(vertices) {
         // The worst case, every triangle a strip of its own, so nothing grows while writing.
         // Large room is taken afresh: only what is written of it is ever backed by memory.
@@ -70,7 +70,7 @@ private:
     // Far above the C library's largest threshold for giving a block a mapping of its own.
     static constexpr size_t kKeepRoomFrom = size_t{64} << 20;
     std::vector<float>& m_buffer;
-    const std::vector<ZelPoint>& m_vertices;
+    const std::vector<ZelVertex>& m_vertices;
     size_t m_countAt = 0;
     int m_entries = 0;
 };

@@ -134,7 +134,7 @@ void ZelTriMesh::WriteGeometry(ZelGeometryBuffer& buffer, size_t& offset) {
     CheckStorable();
     ZelBasicElement::WriteGeometry(buffer, offset);
     for (int32_t i = 0; i < vertexCount; ++i) {
-        const ZelPoint& p = vertexArray[static_cast<size_t>(i)];
+        const ZelVertex& p = vertexArray[static_cast<size_t>(i)];
         const float xyz[3] = {p.x, p.y, p.z};
         buffer.Put(offset, xyz, sizeof xyz);
     }

@@ -13,6 +13,7 @@
 #include "scenegraph/elements/ZelGlBuffers.h"
 #include "scenegraph/elements/ZelPickTree.h"
 #include "scenegraph/elements/ZelSectionAndSilhouette.h"
+#include "scenegraph/geometry/ZelVertex.h"
 
 #include <cstdint>
 #include <algorithm>
@@ -166,7 +167,8 @@ public:
         }
     }
 
-    std::vector<ZelPoint> vertexArray; // may be longer than the vertex count
+    // The vertices' positions, three floats each; may be longer than the vertex count.
+    std::vector<ZelVertex> vertexArray;
     int32_t triangleCount = 0;
     // Its triangles, side by side in insertion order.
     ZelTriangleList triangleList;

@@ -52,8 +52,8 @@ public:
             return 0;
         }
         const int32_t i0 = t0.v[m_e], i1 = t0.v[(m_e + 1) % 3], i2 = t0.v[(m_e + 2) % 3];
-        const ZelPoint& v0 = Point(i0);
-        const ZelPoint& v1 = Point(i1);
+        const ZelPoint v0 = Point(i0);
+        const ZelPoint v1 = Point(i1);
         const ZelUnitVector d0 = DirectionOf(v0, v1);
         if (!Seed(i0, i1, d0)) {
             return 0;
@@ -93,7 +93,7 @@ private:
         int corner;
     };
 
-    const ZelPoint& Point(int32_t i) const { return m_mesh.vertexArray[static_cast<size_t>(i)]; }
+    ZelPoint Point(int32_t i) const { return m_mesh.vertexArray[static_cast<size_t>(i)]; }
     float Deviation(const ZelPoint& p) const { return std::fabs(p.Distance(m_c) - m_radius); }
     float PlaneDistance(const ZelPoint& p) const {
         int inFront = 0;
@@ -106,8 +106,8 @@ private:
     // The first circle and the arc's plane from a neighbouring feature edge that turns a
     // little: at the picked edge's far end first, else at its near end.
     bool Seed(int32_t i0, int32_t i1, const ZelUnitVector& d0) {
-        const ZelPoint& v0 = Point(i0);
-        const ZelPoint& v1 = Point(i1);
+        const ZelPoint v0 = Point(i0);
+        const ZelPoint v1 = Point(i1);
         const float l0 = v0.Distance(v1);
         for (bool forward : {true, false}) {
             const int32_t at = forward ? i1 : i0;
@@ -129,7 +129,7 @@ private:
                     if (t->IsSmoothEdge(edge) != 0 || t->Neighbour(edge) == m_t0) {
                         continue;
                     }
-                    const ZelPoint& pw = Point(w);
+                    const ZelPoint pw = Point(w);
                     const ZelUnitVector u =
                         forward ? DirectionOf(Point(at), pw) : DirectionOf(pw, Point(at));
                     const float length = Point(at).Distance(pw);
@@ -152,7 +152,7 @@ private:
             if (w < 0) {
                 continue;
             }
-            const ZelPoint& pw = Point(w);
+            const ZelPoint pw = Point(w);
             if (forward) {
                 m_c = ZelBasicElement::CircleCenter(v0, v1, pw);
                 m_normal = UnitCross(d0, DirectionOf(v1, pw));
@@ -203,7 +203,7 @@ private:
     bool Extend(End end, ZelUnitVector direction, bool forward, int32_t closing) {
         for (int sweep = 0; sweep < kSweepLimit; ++sweep) {
             const int32_t e = end.triangle->v[end.corner];
-            const ZelPoint& pe = Point(e);
+            const ZelPoint pe = Point(e);
             bool accepted = false;
             bool closed = false;
             m_mesh.vertexTriangles[static_cast<size_t>(e)].ForEach([&](ZelTriangle* t) {

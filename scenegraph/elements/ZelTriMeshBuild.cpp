@@ -32,7 +32,7 @@ constexpr size_t kKeepScratchBytes = size_t{1} << 20;
 
 // Where the vertices of a mesh whose room fits in kShrinkBelowBytes are welded, kept for the
 // next mesh: the mesh then takes an array of exactly its vertices, once.
-ZelSpare<std::vector<ZelPoint>> spareWelded;
+ZelSpare<std::vector<ZelVertex>> spareWelded;
 
 // ZelCartesianTriplette::IsEqual (mine against other) with the tolerance passed in, so that
 // callers neither install the process-wide tolerance nor copy a point per test.
@@ -413,14 +413,14 @@ void ZelTriMesh::Weld(ZelTriangleSpan triangles) {
     // in place, in room whose unused pages are never touched, as copying would cost more.
     const size_t room = count + std::min(count, kVertexSpare);
     const bool inScratch = room * sizeof(ZelVertexTriangles) < kShrinkBelowBytes;
-    std::unique_ptr<std::vector<ZelPoint>> scratch;
+    std::unique_ptr<std::vector<ZelVertex>> scratch;
     if (inScratch) {
         scratch = spareWelded.Take();
         if (!scratch) {
-            scratch = std::make_unique<std::vector<ZelPoint>>();
+            scratch = std::make_unique<std::vector<ZelVertex>>();
         }
     }
-    std::vector<ZelPoint>& welded = inScratch ? *scratch : vertexArray;
+    std::vector<ZelVertex>& welded = inScratch ? *scratch : vertexArray;
     vertexArray.clear();
     welded.clear();
     welded.reserve(room);
@@ -488,7 +488,7 @@ void ZelTriMesh::Weld(ZelTriangleSpan triangles) {
     vertexCount = next;
     ReturnSoup();
     if (inScratch) {
-        std::vector<ZelPoint>(welded.begin(), welded.end()).swap(vertexArray);
+        std::vector<ZelVertex>(welded.begin(), welded.end()).swap(vertexArray);
         welded.clear();
         spareWelded.Give(std::move(scratch));
     }

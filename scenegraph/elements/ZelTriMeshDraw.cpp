@@ -51,6 +51,10 @@ void Vertex(const ZelCartesianTriplette& p) {
     glVertex3f(p.x, p.y, p.z);
 }
 
+void Vertex(const ZelVertex& p) {
+    glVertex3f(p.x, p.y, p.z);
+}
+
 } // namespace
 
 int32_t ZelTriMesh::buffersFrom = kBuffersFrom;

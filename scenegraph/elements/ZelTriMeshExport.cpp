@@ -42,7 +42,7 @@ void ZelTriMesh::WritePoVRay(const ZelTransform& t, std::FILE* out) {
         }
         std::fputs("smooth_triangle { ", out);
         for (int c = 0; c < 3; ++c) {
-            const ZelPoint& p = vertexArray[static_cast<size_t>(tri->v[c])];
+            const ZelVertex& p = vertexArray[static_cast<size_t>(tri->v[c])];
             const ZelUnitNormal& n = tri->cn[c];
             std::fprintf(out,
                          c < 2 ? "<%.3f %.3f %.3f>, <%.3f %.3f %.3f>, "

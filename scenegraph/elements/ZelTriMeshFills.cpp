@@ -96,7 +96,7 @@ bool ZelTriMesh::IsPlanar() {
     // lies within kFlatWithin of its distance from the first corner off it.
     const size_t count = std::min(UsedVertexCount(), vertexArray.size());
     for (size_t i = 0; i < count; ++i) {
-        const ZelPoint& p = vertexArray[i];
+        const ZelVertex& p = vertexArray[i];
         const double dx = static_cast<double>(p.x) - o.x, dy = static_cast<double>(p.y) - o.y,
                      dz = static_cast<double>(p.z) - o.z;
         const double off = n.x * dx + n.y * dy + n.z * dz;

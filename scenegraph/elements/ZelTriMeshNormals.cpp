@@ -236,7 +236,7 @@ void ZelTriMesh::ComputeBoundBox() {
     }
     ZelPoint lo = vertexArray[0], hi = vertexArray[0];
     for (size_t i = 1; i < used; ++i) {
-        const ZelPoint& p = vertexArray[i];
+        const ZelVertex& p = vertexArray[i];
         lo.Set(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
         hi.Set(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
     }

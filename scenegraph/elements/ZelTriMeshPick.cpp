@@ -178,7 +178,7 @@ int ZelTriMesh::PickPartInstance(const ZelPickRequest& req, ZelPickResult& out,
         ZelLineTest(eye, view, margin), ZelEyeDistance(req.eye, t), margin,
         [&nearest] { return nearest.Best(); },
         [&](ZelTriangle* tri, uint32_t position) {
-            const ZelPoint* p[3];
+            const ZelVertex* p[3];
             for (int k = 0; k < 3; ++k) {
                 p[k] = &vertexArray[static_cast<size_t>(tri->v[k])];
             }

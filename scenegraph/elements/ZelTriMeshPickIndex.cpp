@@ -17,7 +17,7 @@ ZelItemBox Everywhere() {
     return {{-inf, -inf, -inf}, {inf, inf, inf}};
 }
 
-ZelItemBox BoxOf(const ZelPoint* const* p, int n) {
+ZelItemBox BoxOf(const ZelVertex* const* p, int n) {
     ZelItemBox b{{p[0]->x, p[0]->y, p[0]->z}, {p[0]->x, p[0]->y, p[0]->z}};
     for (int i = 0; i < n; ++i) {
         const float c[3] = {p[i]->x, p[i]->y, p[i]->z};
@@ -37,12 +37,12 @@ ZelItemBox BoxOf(const ZelPoint* const* p, int n) {
 ZelTriMeshPickIndex::ZelTriMeshPickIndex(const ZelTriMesh& mesh) {
     mesh.ForEachTriangle([this](ZelTriangle* t) { m_triangles.push_back(t); });
     const size_t count = m_triangles.size();
-    const std::vector<ZelPoint>& vertices = mesh.vertexArray;
+    const std::vector<ZelVertex>& vertices = mesh.vertexArray;
 
     std::vector<ZelItemBox> boxes(count);
     for (size_t i = 0; i < count; ++i) {
         const ZelTriangle* t = m_triangles[i];
-        const ZelPoint* p[3];
+        const ZelVertex* p[3];
         for (int k = 0; k < 3; ++k) {
             p[k] = &vertices[static_cast<size_t>(t->v[k])];
         }
@@ -72,7 +72,7 @@ ZelTriMeshPickIndex::ZelTriMeshPickIndex(const ZelTriMesh& mesh) {
         const ZelTriangle* t = m_triangles[m_triangleTree.ItemAt(static_cast<uint32_t>(slot))];
         TriangleSlot& d = m_triangleSlots[slot];
         for (int k = 0; k < 3; ++k) {
-            const ZelPoint& p = vertices[static_cast<size_t>(t->v[k])];
+            const ZelVertex& p = vertices[static_cast<size_t>(t->v[k])];
             d.corner[k][0] = p.x;
             d.corner[k][1] = p.y;
             d.corner[k][2] = p.z;
@@ -118,13 +118,13 @@ ZelTriMeshPickIndex::ZelTriMeshPickIndex(const ZelTriMesh& mesh) {
     const size_t used = mesh.UsedVertexCount();
     boxes.resize(used);
     for (size_t i = 0; i < used; ++i) {
-        const ZelPoint* p = &vertices[i];
+        const ZelVertex* p = &vertices[i];
         boxes[i] = BoxOf(&p, 1);
     }
     m_vertexTree.Build(boxes);
     m_vertexSlots.resize(used);
     for (size_t slot = 0; slot < used; ++slot) {
-        const ZelPoint& p = vertices[m_vertexTree.ItemAt(static_cast<uint32_t>(slot))];
+        const ZelVertex& p = vertices[m_vertexTree.ItemAt(static_cast<uint32_t>(slot))];
         m_vertexSlots[slot] = {{p.x, p.y, p.z}};
     }
 }

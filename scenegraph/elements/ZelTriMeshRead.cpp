@@ -67,7 +67,7 @@ public:
 
     // Normals, indices and face normal of run r's triangles; nothing that links them.
     void Compute(uint64_t r, const uint8_t* records) {
-        const std::vector<ZelPoint>& vertices = m_mesh.vertexArray;
+        const std::vector<ZelVertex>& vertices = m_mesh.vertexArray;
         const uint64_t first = First(r);
         const uint64_t n = Count(r);
         for (uint64_t i = 0; i < n; ++i) {
@@ -80,9 +80,9 @@ public:
                 t->cn[c].SetUnit(normals[3 * c], normals[3 * c + 1], normals[3 * c + 2]);
                 t->SetNeighbour(c, nullptr);
             }
-            const ZelPoint& p0 = vertices[static_cast<size_t>(t->v[0])];
-            const ZelPoint& p1 = vertices[static_cast<size_t>(t->v[1])];
-            const ZelPoint& p2 = vertices[static_cast<size_t>(t->v[2])];
+            const ZelPoint p0 = vertices[static_cast<size_t>(t->v[0])];
+            const ZelPoint p1 = vertices[static_cast<size_t>(t->v[1])];
+            const ZelPoint p2 = vertices[static_cast<size_t>(t->v[2])];
             t->faceNormal = UnitCross(ZelUnitVector(Minus(p1, p0)), ZelUnitVector(Minus(p2, p0)));
             t->ClearFlag(ZelTriangle::kVisited | ZelTriangle::kLinkMark);
             m_storedFlags[first + i] = t->flags;
@@ -195,7 +195,7 @@ void ZelTriMesh::ReadVerticesAndTriangles(ZelGeometryBuffer& buffer, size_t& off
     // at hand in one run, so that every index is checked before the mesh changes.
     const bool inRuns = buffer.arrival != nullptr || buffer.workers != nullptr;
     const uint64_t vertexRun = inRuns ? kArrivingRun : UINT64_MAX;
-    std::vector<ZelPoint> positions;
+    std::vector<ZelVertex> positions;
     ZelLargePages::Reserve(positions, vertices + kReadVertexSpare);
     for (uint64_t first = 0; first < vertices; first += vertexRun) {
         const uint64_t n = std::min(vertexRun, vertices - first);

@@ -60,7 +60,7 @@ private:
         float length = 0.0f;
     };
 
-    const ZelPoint& Vertex(const ZelTriangle& t, int corner) const {
+    ZelPoint Vertex(const ZelTriangle& t, int corner) const {
         return m_mesh.vertexArray[static_cast<size_t>(t.v[corner])];
     }
     float EdgeLength(const ZelTriangle& t, int e) const {
@@ -72,7 +72,7 @@ private:
         if (x < 0 || static_cast<size_t>(x) >= m_mesh.vertexTriangles.size()) {
             return s;
         }
-        const ZelPoint& at = m_mesh.vertexArray[static_cast<size_t>(x)];
+        const ZelPoint at = m_mesh.vertexArray[static_cast<size_t>(x)];
         m_mesh.vertexTriangles[static_cast<size_t>(x)].ForEach([&](ZelTriangle* u) {
             if (u == from) {
                 return;
@@ -90,7 +90,7 @@ private:
                 if (!(n == nullptr || (u->IsSmoothEdge(edge) == 0 && n != from))) {
                     continue;
                 }
-                const ZelPoint& other = Vertex(*u, kind == 1 ? (i + 1) % 3 : (i + 2) % 3);
+                const ZelPoint other = Vertex(*u, kind == 1 ? (i + 1) % 3 : (i + 2) % 3);
                 const ZelUnitVector dir =
                     side == Side::Ahead ? DirectionOf(at, other) : DirectionOf(other, at);
                 const float angle = ZelDirectionAngle(d, dir);

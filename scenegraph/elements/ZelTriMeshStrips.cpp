@@ -461,7 +461,7 @@ ZelTriMesh::CornerOrder ZelTriMesh::OrderCorners(const ZelTriangle& t,
 void ZelTriMesh::MakeCorners(DrawCache& draw, const CornerLayout& layout, float* entries,
                              uint32_t* cornerIndex) const {
     ZelTriangleSpan triangles = TrianglesInOrder();
-    auto put = [entries](size_t at, const float n[3], const ZelPoint& p) {
+    auto put = [entries](size_t at, const float n[3], const auto& p) {
         float* e = entries + 6 * at;
         e[0] = n[0];
         e[1] = n[1];

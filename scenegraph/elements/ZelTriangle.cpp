@@ -337,7 +337,7 @@ int ZelTriangle::PropagateOrientation(std::vector<OrientFrame>& stack, OrientWor
     return 1;
 }
 
-bool ZelTriangle::IsOnPositiveSide(const std::vector<ZelPoint>& vertices,
+bool ZelTriangle::IsOnPositiveSide(const std::vector<ZelVertex>& vertices,
                                    const ZelCartesianTriplette& w) const {
     const ZelPoint p0 = GetVertex(vertices, v[0]);
     const ZelUnitNormal& n = faceNormal;

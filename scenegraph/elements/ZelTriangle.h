@@ -5,6 +5,7 @@
 #pragma once
 
 #include "scenegraph/geometry/ZelCartesianTriplette.h"
+#include "scenegraph/geometry/ZelVertex.h"
 
 #include <cmath>
 #include <cstdint>
@@ -127,16 +128,16 @@ public:
     int PropagateOrientation(std::vector<OrientFrame>& stack, OrientWork* work = nullptr);
     // The vector points strictly to the positive side of the face, whose corner 0 lies in
     // `vertices`, the mesh's vertex array.
-    bool IsOnPositiveSide(const std::vector<ZelPoint>& vertices,
+    bool IsOnPositiveSide(const std::vector<ZelVertex>& vertices,
                           const ZelCartesianTriplette& w) const;
     // Reverses the orientation: corners 1 and 2, neighbours 0 and 2 and the smooth bits of
     // edges 0 and 2 exchanged, all normals negated.
     ZelTriangle& Flip();
     // The position of the vertex with the given index in `vertices`, the mesh's vertex array;
     // (0, 0, 0) for an index outside it.
-    static ZelPoint GetVertex(const std::vector<ZelPoint>& vertices, int32_t index) {
+    static ZelPoint GetVertex(const std::vector<ZelVertex>& vertices, int32_t index) {
         return index >= 0 && static_cast<size_t>(index) < vertices.size()
-                   ? vertices[static_cast<size_t>(index)]
+                   ? vertices[static_cast<size_t>(index)].Point()
                    : ZelPoint();
     }
 

@@ -53,7 +53,7 @@ void AddTriangle(const Grid& g, const ZelTriMesh& mesh, const ZelTriangle& t, in
     }
     Corner P[3];
     for (int c = 0; c < 3; ++c) {
-        const ZelPoint& p = mesh.vertexArray[static_cast<size_t>(t.v[c])];
+        const ZelVertex& p = mesh.vertexArray[static_cast<size_t>(t.v[c])];
         P[c] = {p.x, p.y, p.x, p.y, p.z};
     }
     // Highest and lowest corner; a later corner replaces only when strictly beyond.

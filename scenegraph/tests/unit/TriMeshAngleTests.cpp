@@ -124,7 +124,7 @@ TEST_F(TriMeshAngle, CornersAreSmoothedOnlyBelowTheAngle) {
         (within ? smoothed : kept) += 1;
         for (const ZelTriangle* t : list) {
             for (int c = 0; c < 3; ++c) {
-                const ZelPoint& p = mesh->vertexArray[static_cast<size_t>(t->v[c])];
+                const ZelVertex& p = mesh->vertexArray[static_cast<size_t>(t->v[c])];
                 if (p.y != 0.0f) {
                     continue; // the corner off the shared edge
                 }

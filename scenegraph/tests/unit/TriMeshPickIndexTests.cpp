@@ -194,7 +194,7 @@ int CompareAt(Pair& p, const ZelPickRequest& view, const ZelTransform& t, std::m
         const ZelTriangle* tri = triangles[anyTriangle(random)];
         const int corner = static_cast<int>(random() % 3);
         ZelPoint a = p.indexed->vertexArray[static_cast<size_t>(tri->v[corner])];
-        const ZelPoint& b = p.indexed->vertexArray[static_cast<size_t>(tri->v[(corner + 1) % 3])];
+        const ZelVertex& b = p.indexed->vertexArray[static_cast<size_t>(tri->v[(corner + 1) % 3])];
         if (c % 3 == 1) { // an edge's midpoint
             a.Set((a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2);
         }

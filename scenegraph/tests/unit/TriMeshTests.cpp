@@ -19,9 +19,9 @@ namespace {
 using TriMesh = ElementTest;
 
 ZelUnitVector WindingNormal(const ZelTriMesh& mesh, const ZelTriangle* t) {
-    const ZelPoint& p0 = mesh.vertexArray[t->v[0]];
-    const ZelPoint& p1 = mesh.vertexArray[t->v[1]];
-    const ZelPoint& p2 = mesh.vertexArray[t->v[2]];
+    const ZelVertex& p0 = mesh.vertexArray[t->v[0]];
+    const ZelVertex& p1 = mesh.vertexArray[t->v[1]];
+    const ZelVertex& p2 = mesh.vertexArray[t->v[2]];
     return UnitCross(ZelVector(p1.x - p0.x, p1.y - p0.y, p1.z - p0.z),
                      ZelVector(p2.x - p0.x, p2.y - p0.y, p2.z - p0.z));
 }
@@ -104,7 +104,7 @@ TEST_F(TriMesh, MeshesBuiltAfterOthersWeldAsTheirOwn) {
             EXPECT_EQ(top.asymmetricLinks, 0);
             ASSERT_EQ(mesh->vertexTriangles.size(), static_cast<size_t>(c.vertices));
             for (int k = 0; k < mesh->vertexCount; ++k) {
-                const ZelPoint& v = mesh->vertexArray[k];
+                const ZelVertex& v = mesh->vertexArray[k];
                 bool corner = false;
                 for (const auto& t : c.soup) {
                     for (int i = 0; i < 9 && !corner; i += 3) {

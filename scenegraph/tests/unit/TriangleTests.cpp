@@ -271,7 +271,7 @@ TEST_F(Triangle, FlipReversesAndTwiceRestores) {
 }
 
 TEST_F(Triangle, PositiveSideIsStrict) {
-    std::vector<ZelPoint> vertices = {{5, 5, 3}, {6, 5, 3}, {5, 6, 3}};
+    std::vector<ZelVertex> vertices = {{5, 5, 3}, {6, 5, 3}, {5, 6, 3}};
     ZelTriangle t;
     t.faceNormal = ZelVector(0, 0, 1);
     EXPECT_TRUE(t.IsOnPositiveSide(vertices, ZelVector(0, 0, 1)));

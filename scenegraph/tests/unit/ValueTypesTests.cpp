@@ -2,9 +2,11 @@
 #include "scenegraph/geometry/ZelCartesianTriplette.h"
 #include "scenegraph/geometry/ZelGlobals.h"
 #include "scenegraph/geometry/ZelTransform.h"
+#include "scenegraph/geometry/ZelVertex.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <cstring>
@@ -131,6 +133,57 @@ TEST_F(ValueTypes, InverseStaysInStepThroughEveryOperation) {
     p.Transform(t);
     p.InverseTransform(t);
     ExpectPoint(p, 0.5f, -2, 9);
+}
+
+// A mesh vertex is a point without its class table: whatever it does as a point must give the
+// point's own bits, or a transformed, welded or picked mesh would move by a rounding. The cases
+// are ones where the transform worked in float, or the distance in double, gives other bits.
+TEST_F(ValueTypes, VertexGivesTheBitsOfThePointItHolds) {
+    zelPointTolerance = 0.25f;
+    ZelTransform turned;
+    turned.RotateZ(0.3);
+    turned.Translate(1000.0 / 3, -2000.0 / 7, 0.1);
+    ZelTransform skewed;
+    skewed.Scale(2, 3, 4);
+    skewed.RotateX(0.3);
+    skewed.Translate(5, -6, 7);
+    struct Case {
+        const char* name;
+        ZelVertex vertex;
+        const ZelTransform* t;
+        ZelPoint other;
+        int equal;
+    };
+    const Case cases[] = {
+        {"far along x, turned", {12345.678f, -0.001f, 3.3f}, &turned, {12345.678f, 0.3f, 3.3f}, 0},
+        {"a million out, turned", {1e6f, 1e6f, 1e-3f}, &turned, {1e6f, 1e6f, 0.25f}, 1},
+        {"near the origin, skewed", {-7.77f, 8.88f, 9.99f}, &skewed, {-7.77f, 9.01f, 10.5f}, 0},
+        {"one tolerance off on two axes", {1, 2, 3}, &skewed, {1.25f, 2, 2.75f}, 1},
+        {"a float past the tolerance", {1, 2, 3}, &skewed, {1, 2.2500002f, 3}, 0},
+    };
+    auto bitsOf = [](const auto& p) {
+        return std::vector<uint32_t>{std::bit_cast<uint32_t>(p.x), std::bit_cast<uint32_t>(p.y),
+                                     std::bit_cast<uint32_t>(p.z)};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ZelPoint point(c.vertex.x, c.vertex.y, c.vertex.z);
+        EXPECT_EQ(bitsOf(ZelPoint(c.vertex)), bitsOf(point));
+
+        ZelPoint moved(point);
+        moved.Transform(*c.t);
+        ZelVertex vertex = c.vertex;
+        vertex.Transform(*c.t);
+        EXPECT_EQ(bitsOf(vertex), bitsOf(moved));
+        moved.InverseTransform(*c.t);
+        vertex.InverseTransform(*c.t);
+        EXPECT_EQ(bitsOf(vertex), bitsOf(moved));
+
+        EXPECT_EQ(c.vertex.IsEqual(c.other), c.equal);
+        EXPECT_EQ(point.IsEqual(c.other), c.equal);
+        EXPECT_EQ(std::bit_cast<uint32_t>(c.vertex.Distance(c.other)),
+                  std::bit_cast<uint32_t>(point.Distance(c.other)));
+    }
 }
 
 TEST_F(ValueTypes, MirrorTwiceIsIdentityAndSetMatrixKeepsInverse) {
