@@ -11,7 +11,8 @@ class ZelTransform;
 // what its vertex array costs. A vertex reads as a ZelPoint wherever a point is wanted (a copy,
 // by value) and takes any triplette's values; what it does as a point (Transform, IsEqual,
 // Distance) is ZelPoint's own code run on such a copy, so it gives the same float bits as the
-// point it stands for.
+// point it stands for. A `const ZelPoint&` bound to a vertex holds such a copy: a helper that
+// hands out a vertex as a point returns the point by value.
 class ZelVertex {
 public:
     ZelVertex() = default;
