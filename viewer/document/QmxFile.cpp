@@ -31,6 +31,19 @@ bool ArchiveBytes(CMyKalvexDoc& doc, CArchiveStream* bytes, std::string* error) 
     }
 }
 
+// The document's archive written into the descriptor: 0, the errno of a failed write, or
+// ECANCELED with `archiveFailed` set when the archive itself failed (its reason in `error`).
+int ArchiveInto(CMyKalvexDoc& doc, int fd, std::string* error, bool* archiveFailed) {
+    DescriptorStream file(fd);
+    if (ArchiveBytes(doc, &file, error))
+        return 0;
+    // A failed write is told as the file's failure, anything else as the archive's.
+    if (file.Failure() != 0)
+        return file.Failure();
+    *archiveFailed = true;
+    return ECANCELED;
+}
+
 std::string WriteError(const std::string& path, const std::string& why) {
     return "Error! Cannot write " + path + ": " + why.substr(why.rfind(": ") + 2) + ".";
 }
@@ -62,18 +75,7 @@ bool SaveQmxPlainFile(CMyKalvexDoc& doc, const std::string& path, std::string* e
     std::string archiveError, why;
     bool archiveFailed = false;
     const bool written = kx::ReplaceFileBy(
-        path,
-        [&](int fd) {
-            DescriptorStream file(fd);
-            if (ArchiveBytes(doc, &file, &archiveError))
-                return 0;
-            // A failed write is told as the file's failure, anything else as the archive's.
-            if (file.Failure() != 0)
-                return file.Failure();
-            archiveFailed = true;
-            return ECANCELED;
-        },
-        &why);
+        path, [&](int fd) { return ArchiveInto(doc, fd, &archiveError, &archiveFailed); }, &why);
     if (!written)
         *error = archiveFailed ? archiveError : WriteError(path, why);
     return written;
@@ -97,13 +99,8 @@ int SaveThroughUnnamedFile(CMyKalvexDoc& doc, const std::string& path, std::stri
     const bool written = kx::ReplaceFileBy(
         path,
         [&](int fd) {
-            DescriptorStream archive(archiveFd);
-            if (!ArchiveBytes(doc, &archive, &archiveError)) {
-                if (archive.Failure() != 0)
-                    return archive.Failure();
-                archiveFailed = true;
-                return ECANCELED;
-            }
+            if (const int failure = ArchiveInto(doc, archiveFd, &archiveError, &archiveFailed))
+                return failure;
             const off_t size = lseek(archiveFd, 0, SEEK_END);
             if (size < 0)
                 return errno;
