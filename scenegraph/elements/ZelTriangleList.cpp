@@ -24,10 +24,12 @@ void ZelTriangleList::Grow(size_t capacity) {
     }
     if (m_size == 0) {
         std::free(m_data);
-        ZelLargePages::Advise(grown, bytes);
     }
     m_data = static_cast<ZelTriangle*>(grown);
     m_capacity = capacity;
+    // The room beyond the triangles is untouched, wherever the block came from: filling it
+    // then takes a page fault a large page rather than one every 4 KB.
+    ZelLargePages::Advise(m_data + m_size, (m_capacity - m_size) * sizeof(ZelTriangle));
 }
 
 ZelTriangle* ZelTriangleList::Reserve(size_t more) {
