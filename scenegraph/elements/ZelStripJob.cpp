@@ -16,24 +16,6 @@ namespace {
 
 constexpr int kBuildNice = 10;
 
-// The number of each triangle of the list, from its address: the triangles lie side by side
-// in list order.
-class TriangleNumbers {
-public:
-    static constexpr uint32_t kMissing = UINT32_MAX;
-
-    explicit TriangleNumbers(ZelTriangleSpan triangles) : m_triangles(triangles) {}
-    uint32_t Find(const ZelTriangle* t) const {
-        if (m_triangles.empty() || t < m_triangles[0] || t >= m_triangles[0] + m_triangles.size()) {
-            return kMissing;
-        }
-        return static_cast<uint32_t>(t - m_triangles[0]);
-    }
-
-private:
-    ZelTriangleSpan m_triangles;
-};
-
 // The mesh as the strip walk reads it, by triangle number: the neighbours from the triangles'
 // own links, which lie in the same array; the smooth bit of each edge by the strip angle and the
 // walk's two marks in one byte a triangle of its own, so that the walk marks no triangle.
@@ -50,10 +32,9 @@ public:
         if (n >= kNone) {
             return false;
         }
-        const TriangleNumbers numbers(triangles);
         m_bits.assign(n, 0);
         for (size_t i = 0; i < n; ++i) {
-            if ((i % 4096 == 0 && stop.load(std::memory_order_relaxed)) || !Take(i, numbers)) {
+            if ((i % 4096 == 0 && stop.load(std::memory_order_relaxed)) || !Take(i)) {
                 return false;
             }
         }
@@ -84,7 +65,7 @@ public:
 
 private:
     // Triangle i's smooth bits; false when its links cannot be followed.
-    bool Take(size_t i, const TriangleNumbers& numbers) {
+    bool Take(size_t i) {
         const ZelTriangle* t = m_triangles[i];
         for (int e = 0; e < 3; ++e) {
             const ZelTriangle* nb = t->Neighbour(e);
@@ -92,8 +73,8 @@ private:
                 continue;
             }
             const int smooth = t->SmoothAcross(e, nb, ZelStripWalk::kStripAngle);
-            if (numbers.Find(nb) == TriangleNumbers::kMissing || smooth < 0 ||
-                t->NeighbourIndexOf(nb) != e) {
+            const bool inList = nb >= m_triangles[0] && nb < m_triangles[0] + m_triangles.size();
+            if (!inList || smooth < 0 || t->NeighbourIndexOf(nb) != e) {
                 return false;
             }
             if (smooth == 1) {

@@ -78,8 +78,8 @@ public:
             std::memcpy(t->v, record + 36, sizeof t->v);
             for (int c = 0; c < 3; ++c) {
                 t->cn[c].SetUnit(normals[3 * c], normals[3 * c + 1], normals[3 * c + 2]);
-                t->SetNeighbour(c, nullptr);
             }
+            t->ClearNeighbours();
             const ZelPoint p0 = vertices[static_cast<size_t>(t->v[0])];
             const ZelPoint p1 = vertices[static_cast<size_t>(t->v[1])];
             const ZelPoint p2 = vertices[static_cast<size_t>(t->v[2])];

@@ -346,8 +346,9 @@ const PickingStep& DimensionStep(const PickingStep (&steps)[2], EdgeDimensionSte
     return steps[step == EdgeDimensionStep::kEdge ? 0 : 1];
 }
 
-const PickingStep* EdgeJobStep() {
-    switch (g_EdgeJob) {
+// The step of edge job `job` with each edge dimension at the step given.
+const PickingStep* EdgeJobStepAt(EdgeJob job, EdgeDimensionStep straight, EdgeDimensionStep arc) {
+    switch (job) {
     case EdgeJob::kNone:
         break;
     case EdgeJob::kMeasureStraightEdge:
@@ -355,9 +356,9 @@ const PickingStep* EdgeJobStep() {
     case EdgeJob::kMeasureArcEdge:
         return &kMeasureArcEdge;
     case EdgeJob::kDimensionStraightEdge:
-        return &DimensionStep(kStraightEdgeDimension, g_StraightEdgeDimensionStep);
+        return &DimensionStep(kStraightEdgeDimension, straight);
     case EdgeJob::kDimensionArcEdge:
-        return &DimensionStep(kArcEdgeDimension, g_ArcEdgeDimensionStep);
+        return &DimensionStep(kArcEdgeDimension, arc);
     }
     return nullptr;
 }
@@ -427,19 +428,7 @@ const char* RestartPromptOfMode(int mode) {
 }
 
 const PickingStep* FirstEdgeJobStep(EdgeJob job) {
-    switch (job) {
-    case EdgeJob::kNone:
-        break;
-    case EdgeJob::kMeasureStraightEdge:
-        return &kMeasureStraightEdge;
-    case EdgeJob::kMeasureArcEdge:
-        return &kMeasureArcEdge;
-    case EdgeJob::kDimensionStraightEdge:
-        return &kStraightEdgeDimension[0];
-    case EdgeJob::kDimensionArcEdge:
-        return &kArcEdgeDimension[0];
-    }
-    return nullptr;
+    return EdgeJobStepAt(job, EdgeDimensionStep::kEdge, EdgeDimensionStep::kEdge);
 }
 
 StepsInProgress CurrentSteps() {
@@ -455,7 +444,7 @@ StepsInProgress CurrentSteps() {
         steps.mode = StepOfMode(g_nInteractionMode);
         break;
     }
-    steps.edge = EdgeJobStep();
+    steps.edge = EdgeJobStepAt(g_EdgeJob, g_StraightEdgeDimensionStep, g_ArcEdgeDimensionStep);
     if (g_bXSectFrom2Points > 0)
         steps.twoPointCut = &kTwoPointCut;
     return steps;
